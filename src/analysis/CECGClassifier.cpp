@@ -33,13 +33,20 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, floa
     const size_t n = std::min(channel_data.size(), static_cast<size_t>(std::numeric_limits<unsigned>::max()));
     std::deque<float> derivative(n, 0.0f);
     CTvxDerivative kernel;
-    kernel.CalcDerivative(channel_data, derivative, rate, 3, static_cast<unsigned>(n), 0);
-    t.m_derivative_max = kernel.Max();
-    t.m_derivative_min = kernel.Min();
+    // The thresholds follow the QRS's slopes, not a pacing spike's far steeper edges: they come
+    // from the lead without its spikes, while the derivative shown is the lead's own.
+    if (derivative_out) {
+        kernel.CalcDerivative(channel_data, derivative, rate, 3, static_cast<unsigned>(n), 0);
+        *derivative_out = std::move(derivative);
+        derivative.assign(n, 0.0f);
+    }
+    CTvxDerivative clean;
+    const std::deque<float> smooth = CAutoMarkCalculation::ECGWithoutSpikes(channel_data, rate);
+    clean.CalcDerivative(smooth, derivative, rate, 3, static_cast<unsigned>(n), 0);
+    t.m_derivative_max = clean.Max();
+    t.m_derivative_min = clean.Min();
     t.m_upper = static_cast<float>(t.m_derivative_max / divisor);
     t.m_lower = static_cast<float>(t.m_derivative_min / divisor);
-    if (derivative_out)
-        *derivative_out = std::move(derivative);
     return t;
 }
 
@@ -60,29 +67,22 @@ ECGSelection ECGSelectionBetween(const std::vector<float>& cursors, int count)
     return s;
 }
 
-std::vector<int> ECGDisplayRWaves(const std::deque<float>& data, const std::deque<float>& detector, int count,
-                                  float upper, float lower, int start, int end, double max_rate, double rate)
+std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, float upper, float lower, int start,
+                                  int end, double max_rate, double rate)
 {
     std::vector<int> peaks;
     // A maximum rate of 0 finds no beat: its spacing would be infinite.
     if (!(max_rate > 0.0) || !(rate > 0.0))
         return peaks;
     const double spacing = std::min(rate * 60.0 / max_rate, static_cast<double>(count) + 1.0);
+    // The marks are the R waves the analysis finds: on the lead without its pacing spikes, each
+    // then at the lead's own extreme next to it.
+    const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(shown, rate);
+    const bool negative = CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate);
     CAutoMarkCalculation marking;
-    if (CAutoMarkCalculation::ECGQRSIsNegative(data, start, end)) {
-        // The maxima of the negated lead, against its negated and swapped thresholds.
-        std::deque<float> negated(data);
-        std::deque<float> negated_detector(detector);
-        for (float& v : negated)
-            v = -v;
-        for (float& v : negated_detector)
-            v = -v;
-        marking.FindMaxVctrIndices(negated, negated_detector, peaks, count, -lower, -upper, start, end,
-                                   static_cast<int>(spacing), nullptr);
-    } else {
-        marking.FindMaxVctrIndices(data, detector, peaks, count, upper, lower, start, end, static_cast<int>(spacing),
-                                   nullptr);
-    }
+    marking.FindMaxVctrIndicesFromDerivative(data, peaks, upper, lower, start, std::min(end, count),
+                                             static_cast<int>(spacing), nullptr, static_cast<float>(rate), negative);
+    CAutoMarkCalculation::ECGPeaksToLeadExtremes(shown, rate, negative, peaks);
     return peaks;
 }
 

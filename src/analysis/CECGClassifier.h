@@ -42,11 +42,12 @@ struct ECGSelection
 ECGSelection ECGSelectionBetween(const std::vector<float>& cursors, int count);
 
 // The R waves the raw graph marks over [start, end) of `count` display points: the peaks the
-// detection finds on the display values with its derivative `detector`, the thresholds and the
-// spacing of the highest rate (`max_rate` beats a minute at `rate` points a second); the deepest
-// points on a lead whose QRS points down. None with a rate that is not positive.
-std::vector<int> ECGDisplayRWaves(const std::deque<float>& data, const std::deque<float>& detector, int count,
-                                  float upper, float lower, int start, int end, double max_rate, double rate);
+// detection finds on the display values without their pacing spikes, with the derivative of
+// those (ECGDetectionThresholds' thresholds are of it) and the spacing of the highest rate
+// (`max_rate` beats a minute at `rate` points a second); the deepest points on a lead whose QRS
+// points down. None with a rate that is not positive.
+std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, float upper, float lower, int start,
+                                  int end, double max_rate, double rate);
 
 class CECGClassifier
 {

@@ -1,4 +1,5 @@
 #include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,68 @@ void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vecto
         row[19] = kNoValue;
 }
 
+// The sums of one group's beats: each beat adds to the samples before its own next beat's onset
+// (so the mean there holds what belongs to the beats behind it, and the count how many they are)
+// and, for the samples no beat reaches, to the sums of the whole window as it was cut.
+class ECGBeatSums
+{
+public:
+    explicit ECGBeatSums(size_t length) : m_own(length, 0.0), m_whole(length, 0.0), m_counts(length, 0) {}
+
+    // Beat `window`, averaged up to `own`, its baseline sloping by `slope` per sample and its
+    // samples there holding noise of variance `noise2`.
+    void Add(const std::deque<float>& window, const ECGBeatEnd& own, double slope, double noise2)
+    {
+        const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
+        for (size_t i = 0; i < window.size(); ++i) {
+            m_whole[i] += window[i];
+            if (i < stop) {
+                m_own[i] += window[i];
+                ++m_counts[i];
+            }
+        }
+        m_slope += slope;
+        m_noise2 += noise2;
+        if (m_beats == 0 || own.m_end < m_first.m_end)
+            m_first = own;
+        if (m_beats == 0 || own.m_end > m_last.m_end)
+            m_last = own;
+        ++m_beats;
+    }
+
+    // The average with the group's tilt taken off about `centre` (the baseline stretch's middle):
+    // the mean of its beats' tilts, also where fewer of them reach a sample, so that one beat's
+    // own does not tilt the samples only it and a few others reach. Of that tilt only the part
+    // beyond three times the average's noise is taken off: nearer the stretch the beat stays as
+    // it was, as a shift the noise hides cannot be told from one it made.
+    void Finish(ECGGroupAverage& out, double centre) const
+    {
+        out.m_average.clear();
+        const double beats = std::max(m_beats, 1);
+        const double slope = m_slope / beats;
+        const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
+        for (size_t i = 0; i < m_own.size(); ++i) {
+            const double mean = m_counts[i] > 0 ? m_own[i] / m_counts[i] : m_whole[i] / beats;
+            const double tilt = slope * (static_cast<double>(i) - centre);
+            const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
+            out.m_average.push_back(static_cast<float>(mean - off));
+        }
+        out.m_counts = m_counts;
+        out.m_end = m_first;
+        out.m_last_end = m_last;
+    }
+
+private:
+    std::vector<double> m_own;
+    std::vector<double> m_whole;
+    double m_slope = 0.0;
+    double m_noise2 = 0.0;
+    std::vector<int> m_counts;
+    int m_beats = 0;
+    ECGBeatEnd m_first;
+    ECGBeatEnd m_last;
+};
+
 } // namespace
 
 CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
@@ -58,7 +121,73 @@ double CECGGroupAverager::GroupRate(int g) const
     return UsableRate(rate) ? rate : 0.0;
 }
 
-ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
+ECGBaselineStretch CECGGroupAverager::BaselineStretch(size_t length, double rate, const std::vector<double>& params)
+{
+    ECGBaselineStretch out;
+    if (!UsableRate(rate) || params.size() <= 7)
+        return out;
+    // Ending a QRS width before R: within the P-R segment (or the P wave) of any heart and out of
+    // the reach of the beat before; 20 ms long (a whole period of 50 Hz hum), or the QRS width
+    // where that is shorter.
+    const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
+    const double width = std::round(params[5] * rate / 1000.0);
+    const double n = std::min(std::round(0.02 * rate), width);
+    const double end = r - width;
+    if (!(std::isfinite(r) && std::isfinite(n) && n >= 1.0 && end - n >= 0.0 && end <= static_cast<double>(length)))
+        return out;
+    out.m_start = static_cast<size_t>(end - n);
+    out.m_count = static_cast<size_t>(n);
+    return out;
+}
+
+CECGGroupAverager::StretchLevel CECGGroupAverager::LevelOf(int k, const ECGBaselineStretch& at) const
+{
+    const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+    StretchLevel out;
+    double sum = 0.0;
+    for (size_t i = at.m_start; i < at.m_start + at.m_count; ++i)
+        sum += window[i];
+    out.m_level = sum / static_cast<double>(at.m_count);
+    // From the scatter of the steps between neighbouring samples about their mean: a slope, even
+    // a steep one, does not enter it, nor does the rounded top of a P wave much.
+    const size_t steps = at.m_count - 1;
+    if (steps < 2)
+        return out;
+    const double mean_step =
+        (window[at.m_start + steps] - window[at.m_start]) / static_cast<double>(steps);
+    double scatter = 0.0;
+    for (size_t i = at.m_start + 1; i <= at.m_start + steps; ++i) {
+        const double d = window[i] - window[i - 1] - mean_step;
+        scatter += d * d;
+    }
+    out.m_noise = std::sqrt(scatter / (2.0 * static_cast<double>(steps - 1)));
+    return out;
+}
+
+double CECGGroupAverager::BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const
+{
+    // Neighbouring beats' windows hold the stretch at the same point of their cycles, so the
+    // difference of its level from one beat to the next is what the baseline moved, the beats'
+    // own waves cancelling. The beat after is taken, as the T wave lies between the two; the one
+    // before serves the last beat. A rejected neighbour (another shape, an artefact) or one of
+    // another block measures nothing.
+    if (at.m_count == 0)
+        return 0.0;
+    const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
+    for (const int j : {k + 1, k - 1}) {
+        if (j < 0 || static_cast<size_t>(j) >= m_windows.size() || static_cast<size_t>(j) >= beats.size() ||
+            !Accepted(j) || m_windows[static_cast<size_t>(j)].size() != length ||
+            beats[static_cast<size_t>(j)].m_block_number != beats[static_cast<size_t>(k)].m_block_number)
+            continue;
+        const long apart =
+            static_cast<long>(beats[static_cast<size_t>(j)].m_r_index) - beats[static_cast<size_t>(k)].m_r_index;
+        if (apart != 0)
+            return (LevelOf(j, at).m_level - LevelOf(k, at).m_level) / static_cast<double>(apart);
+    }
+    return 0.0;
+}
+
+ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>& params) const
 {
     ECGGroupAverage out;
     out.m_rate = GroupRate(g);
@@ -72,21 +201,59 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g) const
             length = m_windows[static_cast<size_t>(k)].size();
     if (length == 0)
         return out;
-    std::vector<double> sum(length, 0.0);
+    // A wandering baseline tilts each beat; a group's few tilts do not cancel, and the averaged
+    // T wave would end on a slope. Each beat's tilt, the line through its level at the baseline
+    // stretch and the next beat's, is summed apart from the beats.
+    const ECGBaselineStretch at = BaselineStretch(length, out.m_rate, params);
+    const double centre = static_cast<double>(at.m_start) + 0.5 * static_cast<double>(at.m_count) - 0.5;
+    ECGBeatSums sums(length);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
             continue;
         ++out.m_count;
         const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
-        if (std::isfinite(rr) && rr > 0.0)
-            out.m_shortest_rr = std::min(out.m_shortest_rr, rr);
-        for (size_t i = 0; i < length; ++i)
-            sum[i] += window[i];
+        const double noise = at.m_count > 0 ? LevelOf(k, at).m_noise : 0.0;
+        sums.Add(window,
+                 params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
+                                : ECGBeatEndOf(params, out.m_rate, length, rr),
+                 BaselineSlope(k, length, at), noise * noise);
     }
-    for (double v : sum)
-        out.m_average.push_back(static_cast<float>(v / out.m_count));
+    sums.Finish(out, centre);
     return out;
+}
+
+// The wave points of an averaged beat, sought before the onset of the next beat of the beat whose
+// next beat comes first. Where the T wave has not ended by then, or by the next beat's P wave,
+// and other beats reach on past it (a beat coupled to a premature one ends early), the points
+// are sought again before the last beat's next onset, over the beats that still reach each
+// sample, and that T end is taken.
+void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
+                                              std::vector<double>& row, const std::vector<double>& params,
+                                              CAutoMarkCalculation::TEndLimit& limit,
+                                              CAutoMarkCalculation::PWaveLimit& p_limit,
+                                              CAutoMarkCalculation::HiddenPoints& hidden)
+{
+    using TEnd = CAutoMarkCalculation::TEndLimit;
+    const std::vector<double> before = row;
+    const float rate = static_cast<float>(average.m_rate);
+    marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
+                                          &hidden);
+    const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
+    if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
+        return;
+    std::vector<double> later = before;
+    TEnd later_limit = TEnd::Found;
+    CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
+    CAutoMarkCalculation::HiddenPoints later_hidden;
+    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
+                                          &later_limit, &later_p, &later_hidden);
+    if (later.size() > 36 && std::isfinite(later[36])) {
+        row = std::move(later);
+        limit = later_limit;
+        p_limit = later_p;
+        hidden = later_hidden;
+    }
 }
 
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
@@ -144,15 +311,34 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         }
         row[0] = g;
 
-        ECGGroupAverage average = AverageGroup(g);
+        ECGGroupAverage average = AverageGroup(g, params);
         if (average.m_count > 0 && UsableRate(rate)) {
-            const ECGBeatEnd end = ECGBeatEndOf(params, rate, average.m_average.size(), average.m_shortest_rr);
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
-            marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(rate), params, end.m_end,
-                                                  &limit);
+            CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
+            CAutoMarkCalculation::HiddenPoints hidden;
+            DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
+            if (hidden.m_p_onset)
+                ++result.m_hidden_p_onset;
+            else if (row.size() > 26 && std::isnan(row[26]))
+                switch (p_limit) {
+                case CAutoMarkCalculation::PWaveLimit::Noise:
+                    ++result.m_no_p_noise;
+                    break;
+                case CAutoMarkCalculation::PWaveLimit::Fibrillation:
+                    ++result.m_no_p_fibrillation;
+                    break;
+                case CAutoMarkCalculation::PWaveLimit::WithinNoise:
+                    ++result.m_no_p_within_noise;
+                    break;
+                default:
+                    ++result.m_no_p_window;
+                    break;
+                }
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
-            if (row.size() > 36 && std::isnan(row[36]))
+            if (hidden.m_t_end)
+                ++result.m_no_t_end_noise;
+            else if (row.size() > 36 && std::isnan(row[36]))
                 switch (limit) {
                 case CAutoMarkCalculation::TEndLimit::NoTWave:
                     ++result.m_no_t_wave;
@@ -215,6 +401,9 @@ ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIn
     m_pr += other.m_pr;
     m_t += other.m_t;
     m_p += other.m_p;
+    m_qt_rr += other.m_qt_rr;
+    if (other.Any())
+        m_width = std::max(m_width, other.m_width);
     return *this;
 }
 
@@ -223,7 +412,10 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     ECGImpossibleIntervals out;
     if (row.size() < kECGRowSize)
         return out;
-    const double width = params.size() > 5 && std::isfinite(params[5]) && params[5] > 0.0 ? params[5] : 0.0;
+    // The limits are those of the species' physiology (the heart beating at the row's rate),
+    // not of a width setting.
+    const double width = ECGSpeciesQrsWidth(params, row[2]);
+    out.m_width = width;
     const auto clear = [&row](size_t e, int& count) {
         if (std::isfinite(row[e])) {
             row[e] = kNoValue;
@@ -237,6 +429,9 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
         row[8] = kNoValue;
+    } else if (row[3] > 0.0 && row[7] < kECGLeastQtOfRr * row[3]) {
+        clear(7, out.m_qt_rr);
+        row[8] = kNoValue;
     }
     if (row[12] < 0.5 * width) {
         clear(12, out.m_p);
@@ -249,11 +444,11 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     return out;
 }
 
-ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr)
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr)
 {
     ECGBeatEnd out;
     out.m_end = static_cast<long>(std::min<size_t>(length, 1000000000));
-    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(shortest_rr) || shortest_rr <= 0.0)
+    if (params.size() <= 8 || !UsableRate(rate) || !std::isfinite(rr) || rr <= 0.0)
         return out;
     // R sits pre-P plus P-R into the window (whole samples, as the beat was cut); the next R
     // follows one R-R interval later, and its beat begins the longest P-R before it.
@@ -261,7 +456,7 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
     const double pr = params[7] * rate / 1000.0;
     if (!(pre >= 0.0 && pr >= 0.0 && std::isfinite(pre + pr)))
         return out;
-    const double onset = std::floor(pre + pr) + shortest_rr * rate - pr;
+    const double onset = std::floor(pre + pr) + rr * rate - pr;
     if (onset < static_cast<double>(out.m_end)) {
         out.m_end = static_cast<long>(std::ceil(std::max(onset, 0.0)));
         out.m_next_beat = true;
@@ -272,17 +467,20 @@ ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t l
 namespace {
 
 // "; left empty as no heart has them: ..." for the cells an impossible interval emptied.
-wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n, const std::vector<double>& params)
+wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n)
 {
     if (!n.Any())
         return wxString();
-    const double width = params.size() > 5 && std::isfinite(params[5]) && params[5] > 0.0 ? params[5] : 0.0;
+    const double width = n.m_width;
     const auto ms = [](double v) { return wxString::FromUTF8(numtext::FormatG(v)); };
     wxArrayString parts;
     if (n.m_qrs > 0)
         parts.Add(wxString::Format(_("%d QRS under %s ms"), n.m_qrs, ms(0.5 * width)));
     if (n.m_qt > 0)
         parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS"), n.m_qt, ms(2.5 * width)));
+    if (n.m_qt_rr > 0)
+        parts.Add(wxString::Format(_("%d QT under %s %% of the R-R"), n.m_qt_rr,
+                                   wxString::FromUTF8(numtext::FormatG(100.0 * kECGLeastQtOfRr))));
     if (n.m_pr > 0)
         parts.Add(wxString::Format(_("%d PR shorter than the P wave"), n.m_pr));
     if (n.m_t > 0)
@@ -304,7 +502,8 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
     const int next_beat = std::max(result.m_no_t_end_next_beat, 0);
     const int next_p = std::max(result.m_no_t_end_next_p_wave, 0);
     const int none = std::max(result.m_no_t_wave, 0);
-    const int missing = window + next_beat + next_p + none;
+    const int noise = std::max(result.m_no_t_end_noise, 0);
+    const int missing = window + next_beat + next_p + none + noise;
     if (missing <= 0)
         return _("Done: Calculating Groups");
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
@@ -325,6 +524,9 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
         return wxString::Format(_("Done: %d of %d groups have no T end %s"), next_p, groups, p_wave);
     if (none == missing)
         return wxString::Format(_("Done: %d of %d groups show no T wave after the QRS"), none, groups);
+    const wxString hides = _("the noise hides where the T wave ends");
+    if (noise == missing)
+        return wxString::Format(_("Done: %d of %d groups have no T end: %s"), noise, groups, hides);
     // Several: how many for each.
     wxArrayString parts;
     if (window > 0)
@@ -336,17 +538,63 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
         parts.Add(wxString::Format(wxT("%d %s"), next_p, p_wave));
     if (none > 0)
         parts.Add(wxString::Format(_("%d show no T wave after the QRS"), none));
+    if (noise > 0)
+        parts.Add(wxString::Format(wxT("%d where %s"), noise, hides));
     wxString text = wxString::Format(_("Done: %d of %d groups have no T end: "), missing, groups);
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i > 0 ? wxString(wxT("; ")) : wxString()) + parts[i];
     return text;
 }
 
+// "; N of M groups show no P wave: ..." with what left each empty, or nothing when every group
+// shows one.
+wxString PWaveStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
+{
+    const int window = std::max(result.m_no_p_window, 0);
+    const int noise = std::max(result.m_no_p_noise, 0);
+    const int fibrillation = std::max(result.m_no_p_fibrillation, 0);
+    const int within_noise = std::max(result.m_no_p_within_noise, 0);
+    const int missing = window + noise + fibrillation + within_noise;
+    if (missing <= 0)
+        return wxString();
+    const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
+    wxArrayString parts;
+    const wxString longest_pr = wxString::FromUTF8(numtext::FormatG(params.size() > 7 ? params[7] : 0.0));
+    if (window > 0)
+        parts.Add(wxString::Format(_("%d with no wave within the Maximum P-R (%s ms) before the QRS"), window,
+                                   longest_pr));
+    if (within_noise > 0)
+        parts.Add(wxString::Format(_("%d with no wave above the baseline's noise within the Maximum P-R (%s ms) "
+                                     "before the QRS"),
+                                   within_noise, longest_pr));
+    if (noise > 0)
+        parts.Add(wxString::Format(_("%d whose wave is too low or too short (against the baseline's noise or the QRS)"), noise));
+    if (fibrillation > 0)
+        parts.Add(wxString::Format(_("%d whose wave is no higher than the baseline's next wave (fibrillatory "
+                                     "waves)"),
+                                   fibrillation));
+    wxString text = wxString::Format(_("; %d of %d groups show no P wave: "), missing, groups);
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i > 0 ? wxString(wxT(", ")) : wxString()) + parts[i];
+    return text;
+}
+
+// "; N of M groups: the noise hides where the P wave begins", or nothing.
+wxString HiddenPointsStatus(const CECGGroupAverager::Result& result)
+{
+    const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
+    if (result.m_hidden_p_onset <= 0)
+        return wxString();
+    return wxString::Format(_("; %d of %d groups: the noise hides where the P wave begins"), result.m_hidden_p_onset,
+                            groups);
+}
+
 } // namespace
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
-    return TEndStatus(result, params) + ImpossibleIntervalsText(result.m_impossible, params);
+    return TEndStatus(result, params) + PWaveStatus(result, params) + HiddenPointsStatus(result) +
+           ImpossibleIntervalsText(result.m_impossible);
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,

@@ -11,9 +11,11 @@
 // by neighbouring accepted beats of one block. A beat without a window (too near an end of its
 // data) enters no average but still counts for the R-R interval; a group without an R-R pair has
 // no HR, R-R or Delta RR (NaN, an empty cell in the sheet). A group without any averaged beat
-// keeps its time and R-R entries; its wave entries are NaN. The wave points of an averaged beat
-// end before the next beat's onset (ECGBeatEndOf), or before its P wave once the averaged beat's
-// own P wave is known.
+// keeps its time and R-R entries; its wave entries are NaN. Each beat is averaged up to its own
+// next beat's onset (ECGBeatEndOf). The wave points of an averaged beat end before the next
+// beat's onset of the beat whose next beat comes first, or before its P wave once the averaged
+// beat's own P wave is known; a T wave not ended by then is sought on over the beats that still
+// reach on.
 #pragma once
 
 #include <deque>
@@ -23,12 +25,23 @@
 #include <wx/string.h>
 
 #include "analysis/CECGClassifier.h"
+#include "dsp/CAutoMarkCalculation.h"
 
 constexpr int kECGRowSize = 38;
 
 // Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
 // R, Se, Tb, T, Te.
 constexpr int kECGMarkerEntries[9] = {26, 27, 28, 29, 31, 33, 34, 35, 36};
+
+// Where a beat's own wave points must end (samples from its window's start): before the onset
+// of its next beat, one R-R (`rr`, seconds) after its R and the longest P-R before that R; the
+// window's length when that onset lies past it or the R-R is unknown (m_next_beat false).
+struct ECGBeatEnd
+{
+    long m_end = 0;
+    bool m_next_beat = false;
+};
+ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr);
 
 struct ECGGroupAverage
 {
@@ -37,26 +50,32 @@ struct ECGGroupAverage
     int m_count = 0;
     // Samples per second of the group's block.
     double m_rate = 0.0;
-    // The shortest time from an averaged beat's R wave to the next (seconds); infinite without.
-    double m_shortest_rr = std::numeric_limits<double>::infinity();
+    // How many beats each sample of m_average is the mean of: a beat is averaged only up to its
+    // own next beat's onset (ECGBeatEndOf with its own R-R), so a sample past it holds the beats
+    // that still reach it. A sample no beat reaches holds all of them (the window as cut) and
+    // counts 0.
+    std::vector<int> m_counts;
+    // The first and the last of the averaged beats' own ends: where the first beat's next beat
+    // begins (the wave points of the average are sought before it) and where the last one's does
+    // (past it no beat is averaged on its own).
+    ECGBeatEnd m_end;
+    ECGBeatEnd m_last_end;
 };
 
-// Where the wave points of an averaged beat must end (samples from the window's start): before
-// the onset of the next beat, its R wave less the longest P-R, for the averaged beat whose next R
-// comes soonest; the window's length when that onset lies past it (m_next_beat false).
-struct ECGBeatEnd
-{
-    long m_end = 0;
-    bool m_next_beat = false;
-};
-ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double shortest_rr);
 
-// Intervals no heart can have, measured against the typical QRS width of the settings (entry 5;
-// 80 ms for the "Human" preset): a QRS or a T wave shorter than half of it (40 ms), a QT shorter
+// Intervals no heart can have, measured against the typical QRS width of the species
+// (ECGSpeciesQrsWidth: the preset the settings hold, else the narrowest of the species whose
+// heart beats at the row's rate; 80 ms for a human): a QRS or a T wave shorter than half of it
+// (40 ms), a QT shorter
 // than two and a half times it (200 ms) or not longer than its QRS, a PR shorter than its P wave.
 // Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
 // shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
 // The counts are of cells (P waves) emptied.
+// The shortest QT of any heart as a share of its R-R interval: a human QT is about 0.4 of the
+// R-R at 75 bpm and 0.35 at 40 bpm, a mouse's about 0.45 at 600 bpm; the shortest QTs seen
+// (short-QT hearts) stay above 0.3.
+constexpr double kECGLeastQtOfRr = 0.3;
+
 struct ECGImpossibleIntervals
 {
     int m_qrs = 0;
@@ -64,10 +83,23 @@ struct ECGImpossibleIntervals
     int m_pr = 0;
     int m_t = 0;
     int m_p = 0;
+    // The typical QRS width (ms) of the species the limits came from (the widest where groups
+    // differ): the limits are half of it (QRS, T and P wave) and two and a half times it (QT).
+    double m_width = 0.0;
+    // QTs shorter than kECGLeastQtOfRr of their R-R (the ventricles repolarise over a share of
+    // the cycle at every rate of every species), apart from those under the width limit.
+    int m_qt_rr = 0;
     ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
-    bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p > 0; }
+    bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p + m_qt_rr > 0; }
 };
 ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, const std::vector<double>& params);
+
+// Samples [m_start, m_start + m_count) of a beat's window.
+struct ECGBaselineStretch
+{
+    size_t m_start = 0;
+    size_t m_count = 0;
+};
 
 class CECGGroupAverager
 {
@@ -81,8 +113,11 @@ public:
     // when none is accepted); 0 when unknown.
     double GroupRate(int g) const;
     // The average of the accepted beats of group g whose window has the length of the group's
-    // first stored window.
-    ECGGroupAverage AverageGroup(int g) const;
+    // first stored window, each sample over the beats whose window has not reached their own next
+    // beat's onset there, with the tilt a wandering baseline gave them taken off (`params`, the
+    // settings record, gives the onset and places R and the baseline stretch in the window;
+    // without it every beat is averaged over its whole window as it is).
+    ECGGroupAverage AverageGroup(int g, const std::vector<double>& params = {}) const;
 
     struct Result
     {
@@ -98,6 +133,19 @@ public:
         int m_no_t_end_next_beat = 0;
         int m_no_t_end_next_p_wave = 0;
         int m_no_t_wave = 0;
+        // ... or the noise of the averaged beat hides where the T wave ends.
+        int m_no_t_end_noise = 0;
+        // Groups whose P onset the noise of the averaged beat hides (the point is empty, and so
+        // are the PR and the P duration).
+        int m_hidden_p_onset = 0;
+        // Groups without a P wave: no wave before the QRS within the longest P-R; one too low or
+        // short against the baseline's noise; one no higher than the wave after it (fibrillation).
+        int m_no_p_window = 0;
+        int m_no_p_noise = 0;
+        int m_no_p_fibrillation = 0;
+        // ... or none stands higher out of the level than the baseline's noise ranges there (the
+        // window holds only the noise, or a P wave the noise hides).
+        int m_no_p_within_noise = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
     };
@@ -113,6 +161,23 @@ public:
 
 private:
     bool Accepted(int k) const;
+    // Where in a beat's window (length samples, R where `params` put it) the baseline is read:
+    // 20 ms ending a QRS width before R; none (m_count 0) where the window has no room for it.
+    static ECGBaselineStretch BaselineStretch(size_t length, double rate, const std::vector<double>& params);
+    // The mean of beat k's window over the stretch, and the noise of its samples.
+    struct StretchLevel
+    {
+        double m_level = 0.0;
+        double m_noise = 0.0;
+    };
+    StretchLevel LevelOf(int k, const ECGBaselineStretch& at) const;
+    // The slope (per sample) of the baseline under beat k, from its level at the stretch to that
+    // of the beat after it (before it, for the last); 0 without a usable neighbour.
+    double BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const;
+    static void DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
+                                      std::vector<double>& row, const std::vector<double>& params,
+                                      CAutoMarkCalculation::TEndLimit& limit, CAutoMarkCalculation::PWaveLimit& p_limit,
+                                      CAutoMarkCalculation::HiddenPoints& hidden);
     const CECGClassifier& m_classifier;
     const std::vector<std::deque<float>>& m_windows;
     CECGClassifier::BlockRate m_rate;
@@ -120,8 +185,9 @@ private:
 
 // The status line after a calculation: "Done: Calculating Groups", or for the groups without a
 // T end how many there are and why (the T wave outlasts the Maximum RT, runs into the next beat's
-// onset or its P wave, or the beat shows no T wave); then how many cells were left empty as
-// intervals no heart has, and which.
+// onset or its P wave, the beat shows no T wave, or the noise hides where it ends); then the
+// groups whose P onset the noise hides; then how many cells were left empty
+// as intervals no heart has, and which.
 // `params` is the settings record the calculation used.
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params);
 

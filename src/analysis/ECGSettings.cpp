@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
@@ -35,17 +36,20 @@ struct EcgPreset
 {
     const char* name;
     int values[7];
+    // The heart rates (bpm) this species' heart reaches, at rest, asleep and at its fastest.
+    double slowest;
+    double fastest;
 };
 
 const EcgPreset kEcgPresets[] = {
-    {wxTRANSLATE("Human"), {10, 200, 80, 120, 240, 400, 50}},
-    {wxTRANSLATE("Mouse"), {100, 1000, 10, 10, 50, 40, 5}},
-    {wxTRANSLATE("Rat"), {100, 600, 12, 10, 70, 90, 10}},
-    {wxTRANSLATE("Rabbit"), {100, 600, 35, 20, 100, 220, 50}},
-    {wxTRANSLATE("Pig"), {10, 300, 40, 50, 140, 400, 50}},
-    {wxTRANSLATE("Guinea Pig"), {10, 400, 35, 20, 80, 200, 50}},
-    {wxTRANSLATE("Small Dog"), {50, 400, 40, 50, 100, 250, 50}},
-    {wxTRANSLATE("Large Dog"), {50, 350, 60, 50, 150, 350, 50}},
+    {wxTRANSLATE("Human"), {10, 200, 80, 120, 240, 400, 50}, 25.0, 250.0},
+    {wxTRANSLATE("Mouse"), {100, 1000, 10, 10, 50, 40, 5}, 250.0, 850.0},
+    {wxTRANSLATE("Rat"), {100, 600, 12, 10, 70, 90, 10}, 200.0, 650.0},
+    {wxTRANSLATE("Rabbit"), {100, 600, 35, 20, 100, 220, 50}, 120.0, 380.0},
+    {wxTRANSLATE("Pig"), {10, 300, 40, 50, 140, 400, 50}, 40.0, 250.0},
+    {wxTRANSLATE("Guinea Pig"), {10, 400, 35, 20, 80, 200, 50}, 180.0, 420.0},
+    {wxTRANSLATE("Small Dog"), {50, 400, 40, 50, 100, 250, 50}, 60.0, 250.0},
+    {wxTRANSLATE("Large Dog"), {50, 350, 60, 50, 150, 350, 50}, 40.0, 200.0},
 };
 
 wxString EcgNumber(double value)
@@ -174,6 +178,23 @@ bool ApplyECGPreset(int index, ECGSettings& s)
     s.m_max_rt = v[5];
     s.m_st_point = v[6];
     return true;
+}
+
+double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)
+{
+    for (const EcgPreset& preset : kEcgPresets)
+        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1] &&
+            EcgEntry(p, 5) == preset.values[2])
+            return preset.values[2];
+    double width = std::numeric_limits<double>::infinity();
+    for (const EcgPreset& preset : kEcgPresets)
+        if (!std::isfinite(heart_rate) || (heart_rate >= preset.slowest && heart_rate <= preset.fastest))
+            width = std::min(width, static_cast<double>(preset.values[2]));
+    if (std::isfinite(width))
+        return width;
+    for (const EcgPreset& preset : kEcgPresets)
+        width = std::min(width, static_cast<double>(preset.values[2]));
+    return width;
 }
 
 wxString FormatECGSettingsReport(const std::vector<double>& p, const wxString& channel_title,

@@ -70,6 +70,12 @@ ECGBeatWindow ECGBeatWindowOf(const std::vector<double>& params);
 wxArrayString ECGPresetNames();
 bool ApplyECGPreset(int index, ECGSettings& settings);
 
+// The typical QRS width (ms) of the hearts a record's intervals are judged against: that of the
+// species whose preset the record holds (its rate limits and typical QRS width), else the
+// narrowest of every species whose heart can beat at `heart_rate` (bpm; every species when it
+// is not a rate), never the width setting alone (the dialog opens on a width no species has).
+double ECGSpeciesQrsWidth(const std::vector<double>& params, double heart_rate);
+
 // The settings report of a stored record: the channel title, the selection start (when valid)
 // and, for a selection between cursors, its duration and stop time.
 wxString FormatECGSettingsReport(const std::vector<double>& params, const wxString& channel_title,

@@ -14,6 +14,23 @@ namespace {
 
 constexpr int CODE_TOO_FEW_POINTS = 20;
 
+// Excursions of an ECG's detector closer than this are one QRS complex (a notched QRS, an R wave
+// and the steep return of its S wave).
+constexpr double kQrsJoinMs = 40.0;
+// No QRS complex lasts longer than this.
+constexpr double kQrsLongestMs = 200.0;
+// Of two complexes closer than the highest rate allows, the beat is the one standing higher above
+// the lowest value of the 100 ms before it: the R wave, not the noise on the T wave before it nor
+// the first peak of a notched QRS.
+constexpr double kQrsRiseMs = 100.0;
+// A complex rising less than a third as high as the complexes' median rise is the noise's. That
+// rise is the R wave's own: over the 40 ms before the complex's peak, on the lead averaged over
+// 4 ms either side, where a QRS keeps its height and the noise of an electrode in motion (single
+// samples of white noise, swings of a few hertz) loses most of its own.
+constexpr double kLeastRiseFraction = 1.0 / 3.0;
+constexpr double kSteepRiseMs = 40.0;
+constexpr double kSteepRiseSmoothMs = 4.0;
+
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
 inline const float* WalkFrom(const float* values, long first)
@@ -582,10 +599,16 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     const float H = inverted ? -std::min(upper, lower) : std::max(upper, lower);
     const float L = inverted ? -std::max(upper, lower) : std::min(upper, lower);
     const double scale = sign * rate / 9.0;
+    // Thresholds without a band between them (a flat channel's) find no excursion.
+    if (!(H > L))
+        return 0;
 
-    // The detector follows i: the register holds the samples up to i.
-    CTvxThreeSampleDerivative<float> reg(data[0]);
-    reg.Push(data[0]);
+    // The detector follows i: the register holds the samples up to i, from the six before the
+    // first one searched (a register primed with another sample would start on a step).
+    const long primed = std::max(0L, static_cast<long>(first) - 6);
+    CTvxThreeSampleDerivative<float> reg(data[static_cast<size_t>(primed)]);
+    for (long k = primed + 1; k < first; ++k)
+        reg.Push(data[static_cast<size_t>(k)]);
     long i = first;
     reg.Push(data[static_cast<size_t>(i)]);
     double d = reg.Difference() * scale;
@@ -597,37 +620,87 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         }
     };
 
+    // A QRS complex runs from the detector's rise above H to its fall below L (at most
+    // `longest` samples on: a wide beat whose fall stays above L, such as a premature beat of
+    // another shape, ends there), and on over each further such excursion that rises within
+    // `joined` samples of the last one's fall (the second peak of a notched QRS, the return of a
+    // deep S wave); its fiducial point is the complex's largest value. A complex ending within
+    // `min_distance` of the last beat is none.
+    const long joined = std::max(2L, std::lround(kQrsJoinMs * rate / 1000.0));
+    const long longest = std::max(joined, std::lround(kQrsLongestMs * rate / 1000.0));
     int found = 0;
+    long next = first;
+    const long rise_span = std::max(1L, std::lround(kQrsRiseMs * rate / 1000.0));
+    const auto rise_of = [&](long j) {
+        float lowest = sign * data[static_cast<size_t>(j)];
+        for (long k = std::max(0L, j - rise_span); k < j; ++k)
+            lowest = std::min(lowest, sign * data[static_cast<size_t>(k)]);
+        return sign * data[static_cast<size_t>(j)] - lowest;
+    };
     while (i < end && d < H)
         step();
-    long start = first;
-    long cand = first;
-    long next = first;
-    long scan = first;
-    float maximum = -1.0e9f;
     while (i < end) {
-        step();
-        while (i < end && d >= L)
-            step();
-        // A window without a cycle is extended by the next one: the scan goes on from where it
-        // stopped with the maximum found so far.
-        for (long j = std::max(scan, start); j < i && j < end; ++j)
-            if (sign * data[static_cast<size_t>(j)] > maximum) {
-                maximum = sign * data[static_cast<size_t>(j)];
-                cand = j;
-            }
-        scan = std::max(scan, i);
-        if (cand > 0 && cand >= start && i > next && first < cand && cand < end) {
+        long cand = -1;
+        float maximum = -std::numeric_limits<float>::infinity();
+        long scan = std::max(static_cast<long>(first), i - 2);
+        const long rise = i;
+        long fall = i;
+        for (;;) {
+            while (i < end && d >= L && i - rise < longest)
+                step();
+            fall = i;
+            for (; scan < i && scan < end; ++scan)
+                if (sign * data[static_cast<size_t>(scan)] > maximum) {
+                    maximum = sign * data[static_cast<size_t>(scan)];
+                    cand = scan;
+                }
+            if (d >= L)
+                break; // cut off at `longest`
+            while (i < end && d < H && i - fall < joined)
+                step();
+            if (i >= end || d < H)
+                break;
+        }
+        if (cand > first && fall > next && cand < end) {
             indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
-            start = cand + min_distance / 2;
-            scan = start;
-            maximum = -1.0e9f;
             ReportCycle(progress, found);
+        } else if (cand > first && cand < end && !indexes.empty() && rise_of(cand) > rise_of(indexes.back())) {
+            indexes.back() = static_cast<int>(cand);
+            next = cand + min_distance;
         }
-        step();
         while (i < end && d < H)
             step();
+    }
+    // Noise that sets the detector off between beats (an electrode in motion under a low-voltage
+    // QRS) rises far less steeply than the R waves do.
+    const long steep_half = std::lround(kSteepRiseSmoothMs * rate / 1000.0);
+    const long steep_span = std::max(1L, std::lround(kSteepRiseMs * rate / 1000.0));
+    const auto averaged = [&](long j) {
+        const long a = std::max(0L, j - steep_half);
+        const long b = std::min(size - 1, j + steep_half);
+        double sum = 0.0;
+        for (long k = a; k <= b; ++k)
+            sum += data[static_cast<size_t>(k)];
+        return sign * sum / static_cast<double>(b - a + 1);
+    };
+    const auto steep_rise_of = [&](long j) {
+        // The peak of the averaged lead within the averaging's reach of the complex's peak.
+        double top = averaged(j);
+        for (long k = std::max(0L, j - steep_half); k <= std::min(size - 1, j + steep_half); ++k)
+            top = std::max(top, averaged(k));
+        double lowest = top;
+        for (long k = std::max(0L, j - steep_span); k < j; ++k)
+            lowest = std::min(lowest, averaged(k));
+        return top - lowest;
+    };
+    if (indexes.size() >= 3) {
+        std::vector<double> rises;
+        for (const int k : indexes)
+            rises.push_back(steep_rise_of(k));
+        std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2), rises.end());
+        const double least = kLeastRiseFraction * rises[rises.size() / 2];
+        std::erase_if(indexes, [&](int k) { return steep_rise_of(k) < least; });
     }
     return 0;
 }

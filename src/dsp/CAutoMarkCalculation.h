@@ -160,8 +160,13 @@ public:
                            int count, float upper, float lower, int start, int end, int min_distance,
                            CProgress* progress) const;
     // As FindMaxVctrIndices with the smoothed derivative of the data as detector (computed on
-    // the fly). last < 0 means the data size. `inverted` finds the minima of the data instead: the
-    // maxima of -data, whose derivative is -d, against the thresholds -lower and -upper.
+    // the fly), one index per QRS complex: the largest value from the detector's rise above the
+    // higher threshold to its fall below the lower (or 200 ms on, where a wide beat's fall stays
+    // above it), taking in each further such excursion that
+    // rises within 40 ms of the last one's fall (a notched QRS has its fiducial point on its
+    // larger peak). last < 0 means the data size. `inverted` finds the minima of the data
+    // instead: the maxima of -data, whose derivative is -d, against the thresholds -lower and
+    // -upper.
     int FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes, float upper,
                                          float lower, int first, int last, int min_distance, CProgress* progress,
                                          float rate, bool inverted = false) const;
@@ -170,10 +175,27 @@ public:
     // reads, or a rate that is not positive, gives the operation's empty or all-zero result.
 
     // Whether the QRS complexes of an ECG between first and last (negative: start, end of the
-    // data) point downwards: the lead's deepest deflections below its median level (its 0.5th
-    // percentile) reach further than its highest above it (its 99.5th percentile). A QRS fills
-    // about a tenth of every beat, so these percentiles lie on the QRS whichever way it points.
-    static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last);
+    // data) point downwards: with the slow baseline taken away (each sample less the mean of the
+    // 200 ms around it, at `rate` samples per second), the lead's deepest deflections below its median
+    // (its 0.5th percentile) reach further than its highest above it (its 99.5th percentile). A QRS fills about a
+    // tenth of every beat, so these percentiles lie on the QRS whichever way it points, however
+    // far a breath or a moving electrode carries the baseline.
+    static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate);
+
+    // The ECG without its pacing spikes: every peak and trough no wider than a 2-ms spike's
+    // samples at `rate` samples per second (2 ms plus two samples) is cut to the level of the
+    // samples beside it (a morphological opening, then a closing), where the samples on either
+    // side lie about as high as each other. A QRS's flanks, what the R-wave search and its
+    // thresholds follow, keep their slopes; only its apex is cut as wide. A cliff (a QRS stored
+    // wrapped beyond the unit's range) keeps its corners.
+    static std::deque<float> ECGWithoutSpikes(const std::deque<float>& data, double rate);
+    // Wider than any run of samples a pacing spike covers at `rate` samples per second: the
+    // reach within which an R wave found without the spikes moves to the lead's own extreme.
+    static long ECGSpikeWidth(double rate);
+    // Moves each R wave found on the lead without its spikes to the lead's own extreme (its
+    // lowest on a `negative` lead) within ECGSpikeWidth of it.
+    static void ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
+                                       std::vector<int>& peaks);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
@@ -207,9 +229,32 @@ public:
         NextBeat,
         NextPWave
     };
+    // What `p_wave` (when given) is told: the beat's P wave was found; no wave rises before the
+    // QRS within the longest P-R; the highest wave there is too low (against the baseline's
+    // noise or the QRS) or too short; or it is no higher than the wave that follows it (fibrillatory waves);
+    // or the highest wave there stands no higher out of the level than the baseline's noise
+    // ranges (the window holds only the noise, or a P wave the noise hides).
+    enum class PWaveLimit
+    {
+        Found,
+        NoWave,
+        Noise,
+        Fibrillation,
+        WithinNoise
+    };
+    // The wave points the beat's noise hides (`hidden`, when given): a T end or P onset whose
+    // wave, as far from it as an expert reader's tolerance for that point (T end 30.6 ms, P onset
+    // 10.2 ms), still lies within the noise of the baseline beside it (the noise over the wave's
+    // slope exceeds the tolerance) cannot be placed within that tolerance: it has no value (NaN),
+    // nor have the measures of it.
+    struct HiddenPoints
+    {
+        bool m_t_end = false;
+        bool m_p_onset = false;
+    };
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
-                                      const std::vector<double>& params, long end,
-                                      TEndLimit* t_end = nullptr) const;
+                                      const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
+                                      PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

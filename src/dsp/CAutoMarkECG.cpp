@@ -18,6 +18,9 @@ using automark::UsableRate;
 
 namespace {
 
+// The slow baseline under an ECG: the mean of the samples within 100 ms of each.
+constexpr double kBaselineHalfMs = 100.0;
+
 // Highest settings index the ECG operations read.
 constexpr size_t ECG_PARAM_COUNT = 31;
 
@@ -63,18 +66,37 @@ long Position(double stored, long n)
 
 } // namespace
 
-bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long first, long last)
+bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate)
 {
     const long size = static_cast<long>(data.size());
     first = std::clamp(first, 0L, size);
     last = last < 0 ? size : std::clamp(last, first, size);
-    // A long recording is judged on an even spread of some hundred thousand of its samples.
+    if (!UsableRate(rate) || last - first < 3)
+        return false;
+    // A long recording is judged on an even spread of some hundred thousand of its samples, each
+    // against the mean of the samples around it (a window's sum moved along the whole stretch).
     const long stride = std::max(1L, (last - first) / 100000);
+    const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
     std::vector<float> values;
     values.reserve(static_cast<size_t>((last - first) / stride + 1));
-    for (long i = first; i < last; i += stride)
-        if (std::isfinite(data[static_cast<size_t>(i)]))
-            values.push_back(data[static_cast<size_t>(i)]);
+    double sum = 0.0;
+    long count = 0;
+    long lo = first;
+    long hi = first; // the window is [lo, hi)
+    for (long i = first; i < last; i += stride) {
+        for (; hi < std::min(last, i + half + 1); ++hi)
+            if (std::isfinite(data[static_cast<size_t>(hi)])) {
+                sum += data[static_cast<size_t>(hi)];
+                ++count;
+            }
+        for (; lo < i - half; ++lo)
+            if (std::isfinite(data[static_cast<size_t>(lo)])) {
+                sum -= data[static_cast<size_t>(lo)];
+                --count;
+            }
+        if (count > 0 && std::isfinite(data[static_cast<size_t>(i)]))
+            values.push_back(static_cast<float>(data[static_cast<size_t>(i)] - sum / static_cast<double>(count)));
+    }
     if (values.size() < 3)
         return false;
     const auto at = [&values](double fraction) {
@@ -86,6 +108,116 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
     const double high = at(0.995);
     const double low = at(0.005);
     return median - low > high - median;
+}
+
+namespace {
+constexpr double kSpikeMs = 2.0;
+constexpr double kSpikeRFraction = 0.1;
+
+long SpikeWidth(double rate)
+{
+    return CAutoMarkCalculation::ECGSpikeWidth(rate);
+}
+
+// The extreme of each run of `width` samples: out[i] over in[i .. i + width - 1] (`later`) or
+// over in[i - width + 1 .. i], the run shortened at the ends; `less` picks the minimum.
+template <class Better>
+std::deque<float> RunExtreme(const std::deque<float>& in, long width, bool later, Better better)
+{
+    const long n = static_cast<long>(in.size());
+    std::deque<float> out(in.size());
+    std::deque<long> window; // indices whose values worsen from front to back
+    const auto push = [&](long j) {
+        while (!window.empty() && !better(in[static_cast<size_t>(window.back())], in[static_cast<size_t>(j)]))
+            window.pop_back();
+        window.push_back(j);
+    };
+    if (later) {
+        for (long j = n - 1; j >= 0; --j) {
+            push(j);
+            while (window.front() > j + width - 1)
+                window.pop_front();
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(window.front())];
+        }
+    } else {
+        for (long j = 0; j < n; ++j) {
+            push(j);
+            while (window.front() < j - width + 1)
+                window.pop_front();
+            out[static_cast<size_t>(j)] = in[static_cast<size_t>(window.front())];
+        }
+    }
+    return out;
+}
+// `cut` is `in` with its narrow peaks (or troughs) cut off. The corner of a cliff (a QRS beyond
+// the unit's range stored wrapped) is no peak: where a step between two samples at either edge
+// of a cut is more than twice the cut's height and more than half the lead's range (between
+// its 0.5th and 99.5th percentile), the beat keeps its samples there. A spike's edges are as
+// high as the cut that takes it off; the noise's steps are a small part of the range.
+std::deque<float> KeepSpikeCutsOnly(const std::deque<float>& in, std::deque<float> cut)
+{
+    const long n = static_cast<long>(in.size());
+    std::vector<float> values(in.begin(), in.end());
+    const auto percentile = [&values](double fraction) {
+        const auto k = static_cast<std::ptrdiff_t>(fraction * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), values.begin() + k, values.end());
+        return static_cast<double>(values[static_cast<size_t>(k)]);
+    };
+    const double cliff = 0.5 * (percentile(0.995) - percentile(0.005));
+    const auto at = [](const std::deque<float>& d, long j) { return static_cast<double>(d[static_cast<size_t>(j)]); };
+    for (long a = 0; a < n;) {
+        if (at(cut, a) == at(in, a)) {
+            ++a;
+            continue;
+        }
+        long b = a;
+        double height = 0.0;
+        while (b < n && at(cut, b) != at(in, b)) {
+            height = std::max(height, std::fabs(at(in, b) - at(cut, b)));
+            ++b;
+        }
+        // [a, b) was cut; its neighbours kept their values.
+        const double edge = std::max(a > 0 ? std::fabs(at(in, a) - at(in, a - 1)) : 0.0,
+                                     b < n ? std::fabs(at(in, b) - at(in, b - 1)) : 0.0);
+        if (edge > 2.0 * height && edge > cliff)
+            for (long j = a; j < b; ++j)
+                cut[static_cast<size_t>(j)] = in[static_cast<size_t>(j)];
+        a = b;
+    }
+    return cut;
+}
+} // namespace
+
+long CAutoMarkCalculation::ECGSpikeWidth(double rate)
+{
+    return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
+}
+
+void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
+                                                  std::vector<int>& peaks)
+{
+    const long reach = ECGSpikeWidth(rate);
+    const long size = static_cast<long>(data.size());
+    const float sign = negative ? -1.0f : 1.0f;
+    for (int& p : peaks) {
+        long best = std::clamp(static_cast<long>(p), 0L, std::max(0L, size - 1));
+        for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
+            if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
+                best = j;
+        p = static_cast<int>(best);
+    }
+}
+
+std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
+{
+    if (!UsableRate(rate) || data.size() < 3)
+        return data;
+    const long width = SpikeWidth(rate);
+    const auto lower = [](float a, float b) { return a < b; };
+    const auto higher = [](float a, float b) { return a > b; };
+    // Opening (erode, dilate) cuts the narrow peaks, closing (dilate, erode) the narrow troughs.
+    std::deque<float> out = KeepSpikeCutsOnly(data, RunExtreme(RunExtreme(data, width, true, lower), width, false, higher));
+    return KeepSpikeCutsOnly(out, RunExtreme(RunExtreme(out, width, true, higher), width, false, lower));
 }
 
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
@@ -124,11 +256,15 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, _("Detecting R waves"));
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last) {
-            negative = ECGQRSIsNegative(data, first, last);
-            FindMaxVctrIndicesFromDerivative(data, peaks, static_cast<float>(params[17]),
+            // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
+            // fiducial point is then the lead's own extreme within the spikes' width of it.
+            const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
+            negative = ECGQRSIsNegative(smooth, first, last, rate);
+            FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
                                              negative);
+            ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
     }
@@ -230,6 +366,10 @@ constexpr double kQrsNoiseFrom = 120.0;
 constexpr double kQrsNoiseTo = 40.0;
 constexpr double kQrsNoiseFactor = 2.0;
 constexpr double kQrsNoiseMs = 20.0;
+// A wave after the QRS's fiducial point that is no steeper than the end fraction (an s wave's
+// return) is part of the QRS when it is over within 40 ms of its turn; a longer one is the T wave.
+constexpr double kQrsWaveMs = 40.0;
+constexpr double kQrsWaveHeightFraction = 0.03;
 // The QRS's steepest slope lies within 40 ms of its fiducial point (or the typical QRS width),
 // and its bounds within 150 ms (or three widths). A fiducial point found on another lead (an
 // average over another lead's groups) may lie on a flank of this lead's R wave: the QRS's slopes
@@ -237,6 +377,10 @@ constexpr double kQrsNoiseMs = 20.0;
 constexpr double kQrsApexMs = 10.0;
 constexpr double kQrsReachMs = 40.0;
 constexpr double kQrsSpanMs = 150.0;
+// A beat whose baseline's noise exceeds 2 % of its QRS's height is also searched smoothed
+// over 12 ms.
+constexpr double kQrsNoisyFraction = 0.02;
+constexpr double kQrsSmoothMs = 12.0;
 // The isoelectric level is the mean of the flattest 20 ms before the QRS.
 constexpr double kFlatMs = 20.0;
 // A P wave stands clear of the baseline's noise: its height from the level more than twice the
@@ -244,6 +388,18 @@ constexpr double kFlatMs = 20.0;
 // baseline (a few microvolts for 20 ms) is no P wave.
 constexpr double kPWaveNoiseFactor = 2.0;
 constexpr double kPWaveShortestMs = 30.0;
+// ... and it is more than twice as high as the next wave after it (fibrillatory waves are
+// alike).
+constexpr double kPWaveClearFactor = 2.0;
+// A P wave is higher than a twenty-fifth of its QRS (the lowest of the real leads' P waves is
+// about a seventeenth; averaged fibrillatory waves reach a thirtieth); one rising from before the
+// P-R window only when it is higher than a twentieth.
+constexpr double kPWaveLeastRFraction = 0.04;
+constexpr double kPWaveOpenRFraction = 0.05;
+// The P wave's onset is followed back over the beat averaged over 4 ms either side where the
+// beat's noise is above a twentieth of the P wave's height.
+constexpr double kPOnsetSmoothMs = 4.0;
+constexpr double kPOnsetNoiseFraction = 0.05;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -253,6 +409,14 @@ constexpr double kFlankSmoothMs = 4.0;
 // An ST segment below the level is back at it within one and a half typical QRS widths (120 ms
 // for a width of 80 ms); a beat below the level for longer after the QRS holds an inverted T wave.
 constexpr double kLowStQrsWidths = 1.5;
+// A T wave stands out from the ST segment by the baseline's noise and a hundredth of
+// the R wave; the second lobe of a biphasic T wave reaches a quarter of the first at least.
+constexpr double kTWaveNoiseFactor = 1.0;
+constexpr double kTWaveRFraction = 0.01;
+constexpr double kSecondLobeFraction = 0.25;
+// A T wave's fall that eases within this fraction of its height of the end level has ended there.
+constexpr double kTEndNearFraction = 0.15;
+constexpr double kTEndNoiseFraction = 0.05;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -270,6 +434,18 @@ struct BeatFrame
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
 
+// The mean of the samples within `smooth` of j, inside the beat.
+double MeanNear(const std::deque<float>& beat, long j, long smooth)
+{
+    const long n = static_cast<long>(beat.size());
+    const long lo = std::clamp(j - smooth, 0L, n - 1);
+    const long hi = std::clamp(j + smooth, 0L, n - 1);
+    double sum = 0.0;
+    for (long k = lo; k <= hi; ++k)
+        sum += beat[static_cast<size_t>(k)];
+    return sum / static_cast<double>(hi - lo + 1);
+}
+
 // The median of the stretch the QRS's noise floor is read from (120 to 40 ms before the
 // fiducial point), which lies on the baseline: a rough level before the isoelectric one is known.
 double BaselineMedian(const BeatFrame& f)
@@ -283,6 +459,8 @@ double BaselineMedian(const BeatFrame& f)
     return values[values.size() / 2];
 }
 
+ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo);
+
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found).
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 {
@@ -294,27 +472,108 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long wrap = ecgwave::WrapStep(f.beat, std::max(0L, f.R - reach), std::min(f.E, f.R + reach + 1));
     if (wrap >= 0)
         return ecgwave::QrsBounds{wrap, wrap};
+    const ecgwave::QrsBounds own = QrsBoundsOf(f, reach, span, lo);
+    // Under noise the slopes of the noise reach those of a small q or s wave, and the search
+    // stops at a wobble of the noise. Where the baseline's noise (what smoothing over 12 ms takes
+    // off it, root mean square, over the whole stretch the noise floor is read from) exceeds
+    // 2 % of the QRS's height, the bounds are also sought on the smoothed beat, whose waves keep
+    // their shape only a few milliseconds wider: a bound of the beat itself holds where it lies
+    // within those few milliseconds of the smoothed beat's, else the smoothed beat's does.
+    const long smooth = f.Samples(0.5 * kQrsSmoothMs);
+    std::deque<float> smoothed(f.beat.size());
+    for (long j = 0; j < f.n; ++j)
+        smoothed[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, smooth));
+    double squares = 0.0;
+    long count = 0;
+    for (long j = std::max(0L, f.R - f.Samples(kQrsNoiseFrom)); j < std::min(f.n, f.R - f.Samples(kQrsNoiseTo));
+         ++j, ++count)
+        squares += std::pow(static_cast<double>(f.At(j)) - smoothed[static_cast<size_t>(j)], 2);
+    const double noise = count > 0 ? std::sqrt(squares / static_cast<double>(count)) : 0.0;
+    const auto first = f.beat.begin() + std::max(0L, f.R - reach);
+    const auto last = f.beat.begin() + std::min(f.E, f.R + reach + 1);
+    const auto [low, high] = std::minmax_element(first, last);
+    if (!(noise > kQrsNoisyFraction * (static_cast<double>(*high) - *low)))
+        return own;
+    const BeatFrame calm_frame{smoothed, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    const ecgwave::QrsBounds calm = QrsBoundsOf(calm_frame, reach, span, lo);
+    const auto pick = [smooth](long mine, long calmer) {
+        if (mine < 0)
+            return calmer;
+        return calmer >= 0 && std::labs(mine - calmer) > smooth ? calmer : mine;
+    };
+    return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick(own.end, calm.end)};
+}
+
+ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo)
+{
     const long half = f.Samples(kQrsSlopeHalfMs);
     const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
                                                  f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
-    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), BaselineMedian(f));
-    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, std::min(f.E, f.R + span + 1),
-                                        f.Samples(kQrsHoldMs), kQrsOnsetFraction, kQrsEndFraction,
-                                        half, half, kQrsNoiseFactor * noise);
+    const long hi = std::min(f.E, f.R + span + 1);
+    // The ST segment's noise: that of the flattest 20 ms after R, within the QRS's reach.
+    const double st_noise = ecgwave::FlatSlopeNoise(f.beat, f.R, hi, f.Samples(kQrsNoiseMs), half);
+    const double baseline = BaselineMedian(f);
+    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), baseline);
+    // A wave of the QRS goes back by more than the baseline's noise makes and 3 % of the QRS's
+    // height (its range within its reach): the wobbles of an average of a few noisy beats, and
+    // the overshoot of an S wave's return, are none.
+    const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
+                                                           f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs));
+    const auto first = f.beat.begin() + std::max(0L, apex - reach);
+    const auto last = f.beat.begin() + std::min(f.E, apex + reach + 1);
+    const auto [low, high] = std::minmax_element(first, last);
+    // The noise is the smaller range of the flattest 20 ms before the QRS and after it (a short
+    // PR segment leaves only a P wave's flank to read it from).
+    const ecgwave::Stretch st = ecgwave::FlattestStretch(f.beat, f.R, hi, f.Samples(kQrsNoiseMs));
+    const double noise_range = st.first >= 0 ? std::min(flat.range, st.range) : flat.range;
+    // The noise alone, without the slow waves the stretch may hold (the fall of a P wave at a
+    // fast rate, the swings of an electrode in motion): the slope noise of what smoothing over
+    // 12 ms takes off the beat there. Mains hum and white noise stay in it.
+    const long noise_lo = std::max(0L, f.R - f.Samples(kQrsNoiseFrom));
+    const long noise_hi = std::clamp(f.R - f.Samples(kQrsNoiseTo), noise_lo, f.n);
+    const long smooth = f.Samples(0.5 * kQrsSmoothMs);
+    std::deque<float> residual;
+    for (long j = noise_lo; j < noise_hi; ++j)
+        residual.push_back(static_cast<float>(f.At(j) - MeanNear(f.beat, j, smooth)));
+    const double fast_noise = ecgwave::FlatSlopeNoise(residual, 0, static_cast<long>(residual.size()),
+                                                      f.Samples(kQrsNoiseMs), half);
+    // Nor is a wave one the noise alone makes: the beat goes back by more than the noise swings
+    // within a wave's time (the widest range of that residual within `kQrsWaveMs`). The range of
+    // the flattest 20 ms falls short of it under white noise or mains hum, whose swings after an R
+    // wave's fall were followed as an s wave.
+    double swing = 0.0;
+    const long wave = f.Samples(kQrsWaveMs);
+    for (size_t a = 0; a < residual.size(); ++a) {
+        const size_t b = std::min(residual.size(), a + static_cast<size_t>(wave));
+        const auto [least_it, most_it] = std::minmax_element(residual.begin() + static_cast<std::ptrdiff_t>(a),
+                                                             residual.begin() + static_cast<std::ptrdiff_t>(b));
+        swing = std::max(swing, static_cast<double>(*most_it) - *least_it);
+    }
+    const double least =
+        std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
+    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
+                                        kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
+                                        kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
+                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
 // stretch within the longest P-R before the QRS onset, the PR segment or the TP segment,
 // whatever the rate (the mean of a whole beat window holds the previous T wave and this P and T
 // wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0.
-double IsoelectricLevel(const BeatFrame& f, long onset)
+double IsoelectricLevel(const BeatFrame& f, long onset, double rr)
 {
     const double mode = f.p[19];
     if (mode == 0.0) {
         if (onset < 0)
             onset = static_cast<long>(f.R - f.qrs / 2.0);
-        const ecgwave::Stretch flat = ecgwave::FlattestStretch(
-            f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+        // At a fast rate the longest P-R reaches back into the previous beat's T wave, which with
+        // the P wave fills most of it: the level is sought after the middle of the R-R interval.
+        double from = onset - f.pr;
+        if (std::isfinite(rr) && rr > 0.0)
+            from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
+        const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(from)), onset,
+                                                               f.Samples(kFlatMs));
         if (flat.first >= 0)
             return flat.level;
         double sum = 0.0;
@@ -431,6 +690,16 @@ ecgwave::QrsBounds QrsBoundsFromLevels(const BeatFrame& f, double iso, long Qi, 
     return out;
 }
 
+// The least deflection a T wave makes: the range of the baseline's noise (the
+// flattest 20 ms before the QRS) and a hundredth of the R wave's height.
+double TWaveLeast(const BeatFrame& f, double iso)
+{
+    const long onset = std::max(1L, static_cast<long>(f.R - f.qrs / 2.0));
+    const ecgwave::Stretch flat =
+        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    return std::max(kTWaveNoiseFactor * flat.range, kTWaveRFraction * std::fabs(f.At(f.R) - iso));
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -454,12 +723,26 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const std::vector<double>& p = f.p;
     result[34] = result[35] = result[36] = kNone;
     const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
+    const double least = TWaveLeast(f, iso);
     const ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
-        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs));
+        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs), least);
     if (peak.at < 0)
         return TEndSearch::NoWave;
     if (peak.outlasts)
         return TEndSearch::Cut;
+    // A T wave's peak is one: the beat comes back from it within the stretch. A lowest point of
+    // a flat ST segment off the level (a depressed one, in a window that ends before the T wave
+    // begins) is none: the T wave outlasts the stretch.
+    {
+        const double side = peak.inverted ? -1.0 : 1.0;
+        const long smooth = f.Samples(kEdgeHalfMs);
+        const double top = MeanNear(f.beat, peak.at, smooth);
+        double back = 0.0;
+        for (long j = peak.at + 1; j < f.E; ++j)
+            back = std::max(back, side * (top - MeanNear(f.beat, j, smooth)));
+        if (back < least)
+            return TEndSearch::Cut;
+    }
     std::deque<float> mirrored;
     if (peak.inverted) {
         mirrored.resize(f.beat.size());
@@ -475,10 +758,113 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
                                          f.Samples(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
-    const long end =
-        ecgwave::WaveEdge(beat, peak.at, f.E, 1, edge(p[29], p[30]), f.Samples(kEdgeHalfMs), kEdgeFraction);
+    // The T wave ends where it is back at its end level, or where its fall has eased near that
+    // level; a fall easing further off it (a plateau in the flank) goes on to the level. A flank
+    // that never comes near the level within the stretch ends where its fall first eased.
+    const float end_level = edge(p[29], p[30]);
+    const double near = std::max(least, kTEndNearFraction * (tValue - end_level));
+    // A T wave low against the noise of the beat (that of a few averaged beats: what smoothing
+    // over kEdgeHalfMs either side takes off the ST-T stretch, root mean square, above a twentieth
+    // of the T wave's height) meets its level first at a dip of the noise: its end is sought on
+    // the smoothed beat, on which a T wave's slow fall keeps its course.
+    const long calm_half = f.Samples(kEdgeHalfMs);
+    std::deque<float> calm(beat.size());
+    for (long j = 0; j < f.n; ++j)
+        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(beat, j, calm_half));
+    double squares = 0.0;
+    for (long j = from; j < f.E; ++j)
+        squares += std::pow(static_cast<double>(beat[static_cast<size_t>(j)]) - calm[static_cast<size_t>(j)], 2);
+    const double beat_noise = f.E > from ? std::sqrt(squares / static_cast<double>(f.E - from)) : 0.0;
+    const bool noisy = beat_noise > kTEndNoiseFraction * (tValue - end_level);
+    // Below that, the raw beat's slope, read over kEdgeHalfMs either side, still wobbles with
+    // the noise (its standard deviation times the root of 2 over the span); where the wobble
+    // reaches the tenth of the fall's steepest slope at which the fall counts as eased, a ripple
+    // would end the fall early. The beat is then followed smoothed just enough to bring the
+    // wobble under that tenth (a mean of m samples holds the root of m times less noise). The
+    // noise is read from the second differences (the median of their size; white noise of
+    // standard deviation s makes it 0.6745 s times the root of 6), which a wave's bends hardly
+    // enter.
+    long light_half = 0;
+    if (!noisy) {
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double steepest_fall = 0.0;
+        for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
+            steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
+        std::vector<double> bends;
+        for (long j = std::max(from, 1L); j + 1 < f.E; ++j)
+            bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
+                                      2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
+        double white = 0.0;
+        if (!bends.empty()) {
+            std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2),
+                             bends.end());
+            white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
+        }
+        const double wobble = white * std::sqrt(2.0) / (2.0 * static_cast<double>(edge_half));
+        const double eased = kEdgeFraction * steepest_fall;
+        if (eased > 0.0 && wobble > eased) {
+            const double m = (wobble / eased) * (wobble / eased);
+            light_half = std::clamp(static_cast<long>(std::ceil((m - 1.0) / 2.0)), 1L, calm_half);
+        }
+    }
+    std::deque<float> light;
+    if (light_half > 0) {
+        light.resize(beat.size());
+        for (long j = 0; j < f.n; ++j)
+            light[static_cast<size_t>(j)] = static_cast<float>(MeanNear(beat, j, light_half));
+    }
+    const long smoothed_half = noisy ? calm_half : light_half;
+    const std::deque<float>& traced = noisy ? calm : light_half > 0 ? light : beat;
+    // (The mean of 2 * half + 1 samples holds the root of that many times less noise.)
+    const double calm_near =
+        smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
+                                     kTEndNearFraction * (tValue - end_level))
+                          : near;
+    long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
+    if (end < 0)
+        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
     if (end < 0)
         return TEndSearch::Cut;
+    // A biphasic T wave: a second lobe the other way follows the first straight from the
+    // crossing between them; the T wave ends where that lobe is back at the level (not at the
+    // crossing).
+    // A first lobe that opens from an ST segment already off the level its way (a depressed ST
+    // segment sinking into an inverted T wave: off the level just after the QRS's end) is no
+    // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
+    // the T wave rises out of a short ST segment at the level.)
+    const bool st_off =
+        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso > least;
+    const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+    if (!st_off && end + 1 < reach) {
+        const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
+        const long second = static_cast<long>(low - beat.begin());
+        const double depth = iso - *low;
+        // The second lobe follows straight from the crossing: half-way to its extreme the beat
+        // already lies on its side of the level (judged over a quarter of that stretch either
+        // side, which the noise of a few averaged beats does not tip).
+        const long half_way = (end + second) / 2;
+        // A second lobe still deepening where the stretch ends (the next beat's onset), having
+        // left the level straight from the crossing (a U wave follows a stretch at the level),
+        // is cut off: the T wave outlasts the stretch, whose search goes on to the next P wave.
+        if (reach == f.E && second + 1 >= reach && depth >= least &&
+            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
+            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
+            return TEndSearch::Cut;
+        if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && second + 1 < reach &&
+            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.5 * depth * kSecondLobeFraction) {
+            std::deque<float> flipped(beat.size());
+            std::transform(beat.begin(), beat.end(), flipped.begin(),
+                           [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+            const long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
+                                                    f.Samples(kEdgeHalfMs), kEdgeFraction);
+            // A second lobe not back at the level within the stretch (where it has eased, it lies
+            // off the level by more than a quarter of its depth and a T wave's least deflection)
+            // is a plateau running into the next beat, no part of the T wave.
+            const double off_level = std::fabs(MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs)) - iso);
+            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth))
+                end = lobe_end;
+        }
+    }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
 }
@@ -488,25 +874,29 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 // P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
-void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector<double>& result)
+// `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
+CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
+                                           std::vector<double>& result, long past = -1)
 {
+    using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     const long R = f.R;
     const long limit = static_cast<long>(R - f.pr);
-    long start = std::max(limit, 0L);
+    long after_t = -1; // where the previous beat's T wave has ended, when known
     const double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t))
-            start = std::max(start, static_cast<long>(std::floor(previous_t - rr)));
+            after_t = static_cast<long>(std::floor(previous_t - rr));
     }
+    const long start = std::max({limit, 0L, after_t, past});
     const long smooth = f.Samples(kFlankSmoothMs);
     const long to = std::clamp(qBegin, 0L, Qi);
     const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
     if (Pi < 0) {
         result[26] = result[27] = result[28] = kNone;
-        return;
+        return Limit::NoWave;
     }
     result[27] = Pi;
     const float rValue = f.At(R);
@@ -524,9 +914,28 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
     }
     // P begin: searched back from the P peak to its level or to where the wave has run out; an
     // unmet level is retried once with a wider one.
-    const long stop = std::max({limit, static_cast<long>(std::floor(f.pre)), start, -1L});
+    // The P-R interval runs from the P wave's onset to the QRS's, so the onset of a P wave whose
+    // peak the window holds may lie before the window where the QRS is wide.
+    const long reach = std::min(limit, static_cast<long>(std::floor(static_cast<double>(to) - f.pr)));
+    const long stop = std::max({reach, after_t, past, -1L});
+    // Where the beat's noise (what averaging over 4 ms either side takes away, up to the QRS) is
+    // above a twentieth of the P wave's height, the walk goes over the beat so averaged: a single
+    // sample of the noise dipping to the level, or tipping the slope flat, on the P wave's gentle
+    // start is not where the wave begins.
+    std::deque<float> calm(f.beat);
+    for (long j = 0; j < f.n; ++j)
+        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
+    double squares = 0.0;
+    const long noise_from = start;
+    for (long j = noise_from; j < to; ++j) {
+        const double d = f.At(j) - calm[static_cast<size_t>(j)];
+        squares += d * d;
+    }
+    const bool noisy = to > noise_from && std::sqrt(squares / static_cast<double>(to - noise_from)) >
+                                              kPOnsetNoiseFraction * std::fabs(pValue - iso);
+    const std::deque<float>& traced = noisy ? calm : f.beat;
     auto search = [&](double thr) {
-        return ecgwave::WaveEdge(f.beat, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
+        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
                                  kEdgeFraction);
     };
     long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
@@ -538,28 +947,147 @@ void FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin, std::vector
         else
             found = search(iso + 0.01 * (rValue - iso));
     }
-    if (found < 0)
-        found = std::max(limit, 1L);
+    // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
+    // its peak, lies within half its height of the level. A wave rising out of the previous
+    // beat's T wave or out of a fibrillatory wave does not.
+    const double height = std::fabs(pValue - iso);
+    const auto quiet_before = [&](long from) {
+        double before = 0.0;
+        for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
+            before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - iso));
+        return before < 0.5 * height;
+    };
+    // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
+    // such a baseline there.
+    if (found >= 0 && found < limit && !quiet_before(found))
+        found = -1;
+    // An unmet level: the P wave begins where the window does, when it is one: higher than a
+    // twentieth of the QRS and rising out of a quiet baseline before the window.
+    if (found < 0) {
+        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max({limit, past, 0L}))) {
+            result[26] = result[27] = result[28] = kNone;
+            return Limit::NoWave;
+        }
+        found = std::max({limit, past, 1L});
+    }
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
     // A ripple of the baseline is no P wave: too low against the noise of the flattest stretch
-    // before the QRS, or too short (its end no later than the QRS onset).
+    // before the QRS or against the QRS, or too short (its end no later than the QRS onset). One
+    // within the baseline's noise is no wave that can be told from it: the window holds only the
+    // noise, or a P wave no higher than the noise. At a fast rate the
+    // P-R window holds the previous beat's T wave, whose gentle fall at the window's middle level
+    // can pass for its flattest stretch: the stretch after that T wave, when known, is also
+    // looked at, and the flatter of the two is the baseline (the stretch after the T wave may be
+    // too short to hold one clear of the P wave's flanks).
     const long onset = std::max(to, 1L);
-    const ecgwave::Stretch flat =
-        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+    const long flat_width = f.Samples(kFlatMs);
+    const long flat_from = std::max(0L, static_cast<long>(onset - f.pr));
+    ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, flat_from, onset, flat_width);
+    if (after_t > flat_from && onset - after_t >= flat_width) {
+        const ecgwave::Stretch after = ecgwave::FlattestStretch(f.beat, after_t, onset, flat_width);
+        if (after.range < flat.range)
+            flat = after;
+    }
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) || !(width >= kPWaveShortestMs))
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
         result[26] = result[27] = result[28] = kNone;
+        return Limit::WithinNoise;
+    }
+    if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+        // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
+        // P wave; one may follow it.
+        const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
+        result[26] = result[27] = result[28] = kNone;
+        if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
+            return FindPWave(f, iso, Qi, qBegin, result, short_end);
+        return Limit::Noise;
+    }
+    // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
+    // the highest wave's fall (as long as that wave at most, and short of the QRS) holds the next
+    // wave, nearly as high, where a P wave is followed by a PR segment at the level or below it.
+    // (The stretch before it may hold the previous beat's T wave.)
+    const long b = static_cast<long>(result[26]);
+    const long e = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
+    const long span = std::max(e - b, 1L);
+    // The P wave's own fall runs on past its end (a percentage of its height): the stretch after
+    // it begins where that fall has run out.
+    const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Samples(kEdgeHalfMs),
+                                        kEdgeFraction);
+    const long after = std::max(e + 1, back);
+    double beside = 0.0;
+    if (back >= 0)
+        for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
+            beside = std::max(beside, MeanNear(f.beat, j, smooth) - iso);
+    if (!(std::fabs(pValue - iso) > kPWaveClearFactor * beside)) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::Fibrillation;
+    }
+    return Limit::Found;
+}
+
+// Step 6: a wave point is only as sure as its wave stands out of the noise beside it. The time
+// a point can be told to is about the noise over the wave's slope there: where the wave, as far
+// from the point as a reader's tolerance for it, still lies within the noise of the baseline
+// beside the point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins or ends, and the point is left
+// empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
+// averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
+// and the wave is read on the same smoothed beat.
+constexpr double kTEndToleranceMs = 30.6;
+constexpr double kPOnsetToleranceMs = 10.2;
+constexpr double kHiddenNoiseFactor = 1.0;
+constexpr double kHiddenSmoothMs = 2.0;
+
+CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result)
+{
+    CAutoMarkCalculation::HiddenPoints out;
+    const long smooth = f.Samples(kHiddenSmoothMs);
+    const long flat = f.Samples(kFlatMs);
+    const long calm = f.Samples(kEdgeHalfMs);
+    // `wave` is the side of the point the wave lies on (+1 after it, -1 before it).
+    const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
+        if (!std::isfinite(result[e]))
+            return false;
+        const long j = Position(result[e], f.n);
+        const long at = j + wave * f.Samples(tolerance_ms);
+        const long lo = wave > 0 ? std::max(0L, j - flat) : j;
+        const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
+        if (at < 0 || at >= f.n || hi - lo < 2)
+            return false;
+        // The level is the smoothed beat's at the point; the noise what smoothing the baseline
+        // further, over 8 ms either side, takes off it (root mean square): the flank of a
+        // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
+        // the wave leaves it.
+        const double level = MeanNear(f.beat, j, smooth);
+        double squares = 0.0;
+        for (long k = lo; k <= hi; ++k)
+            squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
+        const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
+        return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
+    };
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs);
+    out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    if (out.m_t_end)
+        result[36] = kNone;
+    if (out.m_p_onset)
+        result[26] = kNone;
+    return out;
 }
 
 } // namespace
 
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end,
-                                                        TEndLimit* t_end) const
+                                                        TEndLimit* t_end, PWaveLimit* p_wave,
+                                                        HiddenPoints* hidden) const
 {
+    if (hidden)
+        *hidden = HiddenPoints{};
     if (t_end)
         *t_end = TEndLimit::NoTWave;
+    if (p_wave)
+        *p_wave = PWaveLimit::NoWave;
     if (result.size() < 38)
         result.resize(38, 0.0);
     const long n = static_cast<long>(beat.size());
@@ -577,7 +1105,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
 
     // 1. The QRS's bounds from its slopes; 2. the isoelectric level before it.
     const ecgwave::QrsBounds slopes = FindQrsBounds(f);
-    const double iso = IsoelectricLevel(f, slopes.onset);
+    const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0);
     result[37] = iso;
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
@@ -600,12 +1128,41 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // 4. The T wave; 5. the P wave, after the previous beat's T wave.
     TEndSearch t = FindTWave(f, iso, Si, sEnd, result);
     long searched = f.E;
-    FindPWave(f, iso, Qi, qBegin, result);
+    // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
+    // removal takes away) is no part of it: the P wave is then sought on the beat without its
+    // spikes, its peak being the beat's own where that removal flattened the apex.
+    const std::deque<float> unspiked = ECGWithoutSpikes(beat, rate);
+    bool spiked = false;
+    for (long j = std::max(0L, static_cast<long>(f.R - f.pr)); j < std::min(qBegin, n) && !spiked; ++j)
+        spiked = std::fabs(beat[static_cast<size_t>(j)] - unspiked[static_cast<size_t>(j)]) >
+                 kSpikeRFraction * std::fabs(f.At(f.R) - iso);
+    const auto find_p = [&]() {
+        const PWaveLimit found =
+            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
+                      qBegin, result);
+        if (spiked && std::isfinite(result[27])) {
+            const long at = static_cast<long>(result[27]);
+            const long reach = SpikeWidth(rate);
+            const long lo =
+                std::max({0L, at - reach, static_cast<long>(std::isfinite(result[26]) ? result[26] : 0.0)});
+            const long hi =
+                std::min({n - 1, at + reach, static_cast<long>(std::isfinite(result[28]) ? result[28] : n - 1)});
+            long best = at;
+            for (long j = lo; j <= hi; ++j)
+                if (beat[static_cast<size_t>(j)] > beat[static_cast<size_t>(best)])
+                    best = j;
+            result[27] = static_cast<double>(best);
+        }
+        return found;
+    };
+    const bool t_known = std::isfinite(result[36]) || std::isfinite(result[35]);
+    const bool t_end_known = std::isfinite(result[36]);
+    PWaveLimit p_found = find_p();
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
     bool to_next_p = false;
-    if (!std::isfinite(result[36])) {
+    if (!std::isfinite(result[36]) || result[36] >= static_cast<double>(f.E - f.Samples(kFlatMs))) {
         const bool p_wave = std::isfinite(result[26]);
         const double next_onset = p_wave ? result[26] : static_cast<double>(qBegin);
         const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
@@ -618,6 +1175,47 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             to_next_p = p_wave;
         }
     }
+    // A T wave found only on the longer search bounds the P wave's search too: without it the
+    // previous beat's T wave, one R-R earlier, may have been taken for the P wave (a biphasic T
+    // wave's second lobe at a fast rate, higher than the P wave).
+    if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
+        p_found = find_p();
+    // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
+    // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
+    // ended before the next beat's P wave, the T wave is sought on up to the next beat's QRS, and
+    // the T end found there is kept when the P wave then found after it begins later still.
+    if (!t_end_known && std::isfinite(result[26]) && !std::isfinite(result[36])) {
+        const long window_start = static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
+        const long stop = std::min({g.length, n, end + std::max(0L, qBegin - window_start)});
+        if (stop > searched) {
+            const std::vector<double> kept = result;
+            BeatFrame longer = f;
+            longer.E = stop;
+            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result);
+            bool keep = false;
+            if (std::isfinite(result[36])) {
+                const PWaveLimit p_after = find_p();
+                const double next_p =
+                    std::isfinite(result[26]) ? static_cast<double>(end) + result[26] - window_start : stop;
+                // The T wave leaves the next beat room for its P wave before its QRS (one R-R after
+                // this one's): one that does not is the next beat's P wave itself.
+                const double rr = result[3] * f.rate / 1000.0;
+                const bool room = !(std::isfinite(rr) && rr > 0.0) ||
+                                  result[36] - rr + f.Samples(kPWaveShortestMs) <= static_cast<double>(qBegin);
+                keep = room && result[36] < next_p;
+                if (keep) {
+                    t = t_longer;
+                    p_found = p_after;
+                    searched = stop;
+                    to_next_p = std::isfinite(result[26]);
+                }
+            }
+            if (!keep)
+                result = kept;
+        }
+    }
+    if (p_wave)
+        *p_wave = p_found;
     if (t_end) {
         if (t == TEndSearch::Found)
             *t_end = TEndLimit::Found;
@@ -631,6 +1229,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // The P wave has ended where the QRS begins.
     if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
+    // 6. The points the noise hides.
+    const HiddenPoints noise_hides =
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result);
+    if (hidden)
+        *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
 }
 
@@ -746,7 +1349,8 @@ double Slope(const std::deque<float>& beat, long j, long half)
 
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
-                              double floor)
+                              double floor, double end_floor, long wave_longest, double wave_least,
+                              double level_noise, double wave_noise)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -755,6 +1359,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     if (r < lo || r >= hi || reach < 1)
         return out;
     hold = std::max(hold, 1L);
+    if (wave_longest < 0)
+        wave_longest = hold * 5 / 2;
     // The steepest slope of the QRS, and where it lies on either side of r.
     long before = r;
     long after = r;
@@ -775,55 +1381,340 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     if (!(steep > 0.0) || !std::isfinite(steep))
         return out;
     const double noise = std::isfinite(floor) ? std::max(floor, 0.0) : 0.0;
-    const double on = std::max(onset_fraction * steep, noise);
-    const double off = std::max(end_fraction * steep, noise);
-    // The QRS turns at most once before its fiducial point (a q wave before R, the r before a
-    // deep S; a turn: the slope over `turn_half` samples reaching half the onset threshold the
-    // other way): a second turn walking back is the wave before it (a P wave, or the drift of the
-    // PR segment), and the onset is where the two meet.
+    const double end_noise = std::isfinite(end_floor) ? std::max(noise, end_floor) : noise;
+    // A turn (the slope over `turn_half` samples reaching half the onset threshold the other way)
+    // begins the next wave; each wave is flat where its slope has fallen below its own fraction
+    // of the steepest slope that wave reached (the main wave: of the QRS's steepest), and below
+    // the noise.
+    const double turn = 0.5 * std::max(onset_fraction * steep, noise);
     const auto smoothed = [&](long j) { return Slope(beat, j, turn_half); };
+    const auto direction = [](double v) { return v < 0.0 ? -1 : 1; };
+
+    // The onset. The QRS turns at most once before its fiducial point (a q wave before R, the r
+    // before a deep S): a second turn walking back is the wave before it (a P wave, or the drift
+    // of the PR segment), and the onset is where the two meet.
+    const double on_main = std::max(onset_fraction * steep, noise);
+    double on = on_main;
     long run = 0;
-    int sign = smoothed(before) < 0.0 ? -1 : 1;
+    int sign = direction(smoothed(before));
     long first_turn = -1;
     long wave_steepest = before;
+    // A q wave (or the r before an S) is followed to where its own slope has eased below a third
+    // of its steepest: within its own flank, not over the noise of the PR segment nor over the
+    // gentle slope of a PR segment sinking into it (the atria's repolarisation, the end of a P
+    // wave's fall), which reaches a fifth to a third of a q wave's steepest slope.
+    constexpr double kFirstWaveFraction = 1.0 / 3.0;
+    const long wave_hold = std::max(1L, hold / 4);
+    // A wave no steeper than twice the noise is followed as the main wave is.
+    const auto wave_threshold = [&](long at, double fraction, double floor_here) {
+        const double top = std::fabs(slope(at));
+        return top >= 2.0 * floor_here ? std::max(fraction * top, floor_here) : floor_here;
+    };
+    long wave_run = hold;
+    // A turn is a wave when, walking back, the beat goes back by more than `wave_least` from the
+    // wave's furthest point within `wave_longest` samples before it (a wobble of the noise is none).
+    const double least = std::isfinite(wave_least) ? std::max(wave_least, 0.0) : 0.0;
+    const auto value = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    long ext = before;
+    const auto goes_back_before = [&](long from) {
+        double back = 0.0;
+        for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
+            back = std::max(back, sign * (value(k) - value(from)));
+        return back > least;
+    };
+    // A wave beyond a later turn as steep as a third of the QRS's steepest slope is one more wave
+    // of the QRS (the first peak of a notched QRS, the R before the S of an RSR'), which leaves
+    // the level as the main wave does; a P wave or the drift of a PR segment is far gentler.
+    constexpr double kSteepWaveFraction = 1.0 / 3.0;
+    constexpr int kMostTurnsBefore = 3;
+    int turns = 0;
+    bool steep_wave = false;
+    const auto steep_beyond = [&](long from) {
+        double top = 0.0;
+        for (long k = from; k >= std::max(lo, from - wave_longest); --k)
+            top = std::max(top, std::fabs(slope(k)));
+        return top >= kSteepWaveFraction * steep;
+    };
+    long first_ext = -1; // the first wave's extreme (a q wave's nadir)
     for (long j = before; j >= lo; --j) {
+        if (first_turn >= 0) {
+            if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
+                wave_steepest = j;
+            on = steep_wave ? on_main : wave_threshold(wave_steepest, kFirstWaveFraction, noise);
+            wave_run = std::fabs(slope(wave_steepest)) >= 2.0 * noise && !steep_wave ? wave_hold : hold;
+        }
         run = std::fabs(slope(j)) < on ? run + 1 : 0;
-        if (run >= hold) {
-            out.onset = j + hold;
+        // A first wave easing at the peak of a steep wave beyond it (the notch of a notched QRS
+        // walked back to its first peak) is not over: that wave is the QRS's too.
+        if (first_turn >= 0 && !steep_wave && run >= wave_run && turns < kMostTurnsBefore && steep_beyond(j))
+            run = 0;
+        if (run >= (first_turn >= 0 ? wave_run : hold)) {
+            out.onset = j + run;
+            // A slope over 2 * `slope_half` samples is flat at a sharp corner's next samples:
+            // the q wave leaves the level before each step into the onset as steep as the threshold.
+            for (long k = 0; first_turn >= 0 && k < slope_half && out.onset - 1 >= lo &&
+                             sign * (value(out.onset) - value(out.onset - 1)) >= on;
+                 ++k)
+                --out.onset;
             break;
         }
+        if (-sign * (value(j) - value(ext)) > 0.0)
+            ext = j;
         const double t = smoothed(j);
-        if (std::fabs(t) > 0.5 * on && (t < 0.0 ? -1 : 1) != sign) {
+        if (std::fabs(t) > turn && direction(t) != sign && goes_back_before(ext)) {
             sign = -sign;
+            ext = j;
+            if (first_turn >= 0 && turns < kMostTurnsBefore && steep_beyond(j)) {
+                ++turns;
+                steep_wave = true;
+                first_turn = j;
+                wave_steepest = j;
+                run = 0;
+                continue;
+            }
             if (first_turn >= 0) {
                 // The onset lies between the wave before and the steepest slope of the QRS's first
                 // wave: walking back from that slope, at the first point flatter than the
-                // fraction where the slope eases no further (a wave running into the QRS in the
+                // threshold where the slope eases no further (a wave running into the QRS in the
                 // same direction, without a turn between, ends there), else at the flattest.
                 long flattest = wave_steepest;
                 long eased = -1;
                 for (long k = wave_steepest; k > j && eased < 0; --k) {
                     if (std::fabs(slope(k)) < std::fabs(slope(flattest)))
                         flattest = k;
-                    if (std::fabs(slope(k)) < on && std::fabs(slope(k - 1)) >= std::fabs(slope(k)))
+                    if (std::fabs(slope(k)) < on_main && std::fabs(slope(k - 1)) >= std::fabs(slope(k)))
                         eased = k;
                 }
                 out.onset = eased >= 0 ? eased : flattest;
                 break;
             }
+            first_ext = ext;
             first_turn = j;
             wave_steepest = j;
+            run = 0;
+            ++turns;
         }
-        if (first_turn >= 0 && std::fabs(smoothed(j)) > std::fabs(smoothed(wave_steepest)))
-            wave_steepest = j;
     }
-    run = 0;
-    for (long j = after; j < hi; ++j) {
-        run = std::fabs(slope(j)) < off ? run + 1 : 0;
-        if (run >= hold) {
-            out.end = j - hold;
-            break;
+    // A first wave whose slopes lie within the noise (a small q wave under mains hum) has no
+    // flank to read its onset from sample by sample: its slopes stay below the noise floor over
+    // most of its way, so the run of flat slopes ends it near its extreme, or runs on over a dip
+    // of the noise just before it (an onset 14 ms early). Its onset is where the
+    // tangent at the middle of its flank (half-way from the level to its extreme, where the wave
+    // is steepest and far from the noise) meets the level, the mean of the flattest `hold`
+    // samples within `wave_longest` before it: a wave of a few noise ranges keeps its onset
+    // within a few milliseconds, where the level is crossed in the noise anywhere on its first
+    // half.
+    if (first_ext >= 0 && !steep_wave && out.onset >= 0 && level_noise > 0.0 && std::isfinite(level_noise) &&
+        std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
+        // The level: the mean of the `hold` samples of least range within `wave_longest` before
+        // the wave's last `hold` samples (the nearest of equal ones).
+        Stretch flat;
+        double least_range = std::numeric_limits<double>::infinity();
+        for (long a = std::max(lo, first_ext - wave_longest - hold); a + 2 * hold <= first_ext; ++a) {
+            const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
+            if (static_cast<double>(*high) - *low <= least_range) {
+                least_range = static_cast<double>(*high) - *low;
+                flat.first = a;
+            }
         }
+        if (flat.first >= 0) {
+            for (long k = flat.first; k < flat.first + hold; ++k)
+                flat.level += value(k);
+            flat.level /= static_cast<double>(hold);
+        }
+        // The wave is read as a mean over `slope_half` samples either side, so that no sample of
+        // the noise is taken for its extreme or its middle.
+        const auto mean = [&](long j) {
+            const long a = std::max(lo, j - slope_half);
+            const long b = std::min(n - 1, j + slope_half);
+            double sum = 0.0;
+            for (long k = a; k <= b; ++k)
+                sum += value(k);
+            return sum / static_cast<double>(b - a + 1);
+        };
+        const int d = value(first_ext) < flat.level ? -1 : 1;
+        long extreme = first_ext;
+        for (long j = first_ext - slope_half; j <= first_ext + slope_half; ++j)
+            if (j >= lo && j < r && d * (mean(j) - mean(extreme)) > 0.0)
+                extreme = j;
+        const double depth = flat.first >= 0 ? d * (mean(extreme) - flat.level) : 0.0;
+        if (depth > 0.5 * level_noise && flat.first >= 0) {
+            long mid = extreme;
+            while (mid > flat.first + hold && d * (mean(mid - 1) - flat.level) > 0.5 * depth)
+                --mid;
+            const double pace = d * (mean(mid + slope_half) - mean(mid - slope_half)) /
+                                static_cast<double>(2 * slope_half); // away from the level
+            if (pace > 0.0) {
+                const double back = d * (mean(mid) - flat.level) / pace;
+                const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
+                if (tangent >= lo)
+                    out.onset = tangent;
+            }
+        }
+    }
+
+    // The end: the end of the QRS's last wave. The main wave is followed until its slope has
+    // stayed below the end fraction of the steepest (no s wave: its end) or until it turns back
+    // by more than `wave_least` (a turn of the noise of an average of a few beats is no wave).
+    // A wave after a turn (an s wave's return, an r') is over where it turns back by more than
+    // that, or where it has slowed: past its own steepest slope, it goes on over the next `hold`
+    // samples by less than a quarter of what that slope would make there, without turning back.
+    // It ends where it is within 5 % of its way (and no more than `wave_least`) of its furthest
+    // point, from the turn it leaves to its
+    // furthest point. A wave after a turn is part of the QRS when it is steep (its slope reaching
+    // the end fraction of the QRS's steepest) or over within `wave_longest` samples of its turn;
+    // else it is the T wave (or the ST segment rising into it), and the QRS ends at the flattest
+    // point between the steepest slope of the wave before and that turn. A wave after an s
+    // wave's return belongs to the QRS only when it is steep (an r'). The QRS turns three times
+    // at most.
+    double off = std::max(end_fraction * steep, end_noise);
+    run = 0;
+    sign = direction(smoothed(after));
+    const auto at = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    long turned = -1;
+    long eased = -1; // where the main wave flattened before it turned back
+    {
+        long ext = after;
+        for (long j = after; j < hi; ++j) {
+            if (sign * (at(j) - at(ext)) > 0.0)
+                ext = j;
+            // A turn is a wave when the beat goes back by more than `wave_least` from its
+            // furthest point within `wave_longest` samples: the slope turning the other way, or
+            // the main wave easing into a slow s wave's return.
+            const auto goes_back = [&]() {
+                double back = 0.0;
+                for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
+                    back = std::max(back, sign * (at(ext) - at(k)));
+                return back > least;
+            };
+            run = std::fabs(slope(j)) < off ? run + 1 : 0;
+            const double t = smoothed(j);
+            if ((run >= hold || (std::fabs(t) > turn && direction(t) != sign)) && goes_back()) {
+                turned = ext;
+                if (run >= hold)
+                    eased = j - run;
+                break;
+            }
+            if (run >= hold) {
+                out.end = j - run;
+                break;
+            }
+        }
+    }
+    struct Followed
+    {
+        long end = -1;     // where it is within 5 % of its way (at most wave_least) of its end
+        long over = -1;    // where it turned back or slowed; -1 when it runs on to hi
+        long ext = -1;     // its furthest point
+        long top_at = -1;  // its steepest slope
+        double top = 0.0;
+        bool reversed = false;
+    };
+    const long ahead = std::max(1L, hold / 2);
+    const auto follow = [&](long from, int d, double pace = 0.25) {
+        Followed w;
+        w.ext = w.top_at = from;
+        for (long j = from + 1; j < hi; ++j) {
+            if (d * (at(j) - at(w.ext)) > 0.0)
+                w.ext = j;
+            if (d * slope(j) > w.top) {
+                w.top = d * slope(j);
+                w.top_at = j;
+            }
+            if (d * (at(w.ext) - at(j)) > least && d * smoothed(j) < -turn) {
+                w.reversed = true;
+                w.over = j;
+                break;
+            }
+            if (j > w.top_at && j + ahead < hi) {
+                long ext = w.ext;
+                double back = 0.0;
+                for (long k = j + 1; k <= j + ahead; ++k) {
+                    if (d * (at(k) - at(ext)) > 0.0)
+                        ext = k;
+                    back = std::max(back, d * (at(ext) - at(k)));
+                }
+                if (d * (at(j + ahead) - at(j)) < pace * w.top * static_cast<double>(ahead) && back <= least) {
+                    // The wave is over where its own steps have slowed below that pace.
+                    long k = j;
+                    while (k + 1 < hi && d * (at(k + 1) - at(k)) >= pace * w.top)
+                        ++k;
+                    if (d * (at(k) - at(w.ext)) > 0.0)
+                        w.ext = k;
+                    w.over = j;
+                    break;
+                }
+            }
+        }
+        if (w.over >= 0) {
+            const double way = d * (at(w.ext) - at(from));
+            w.end = w.ext;
+            for (long k = from; k <= w.ext; ++k)
+                if (d * (at(k) - at(from)) >= way - std::min(0.05 * way, least)) {
+                    w.end = k;
+                    break;
+                }
+        }
+        return w;
+    };
+    const auto flattest_between = [&](long from, long to) {
+        long flattest = from;
+        for (long k = from; k < to; ++k)
+            if (std::fabs(slope(k)) < std::fabs(slope(flattest)))
+                flattest = k;
+        return flattest;
+    };
+    bool followed = false;
+    if (turned < 0 && out.end >= 0) {
+        // A main wave that eases slowly into the ST segment (the return of a QS complex) is
+        // over where it has slowed to a tenth of its steepest pace, as close to its furthest point.
+        const Followed main = follow(r, sign, 0.1);
+        if (main.end > out.end && !main.reversed) {
+            out.end = main.end;
+            followed = true;
+        }
+    }
+    if (turned >= 0) {
+        followed = true;
+        long from = turned;
+        int d = -sign;
+        long before_top = after; // the steepest point of the wave before the one followed
+        Followed w = follow(from, d);
+        if (w.over >= 0 && d * (at(w.ext) - at(from)) <= least) {
+            // What goes back is slow and small: no wave, the main wave's end holds.
+            out.end = eased >= 0 ? eased : flattest_between(after, from);
+            followed = eased < 0;
+            w.reversed = false;
+        }
+        for (int turns = 1; out.end < 0; ++turns) {
+            const bool steep_wave = w.top >= end_fraction * steep;
+            if (!steep_wave && (w.over < 0 || w.ext - from > wave_longest)) {
+                out.end = flattest_between(before_top, from);
+                break;
+            }
+            out.end = w.end;
+            if (!w.reversed || turns >= 3)
+                break;
+            const Followed next = follow(w.ext, -d);
+            if (next.top < end_fraction * steep)
+                break;
+            before_top = w.top_at;
+            from = w.ext;
+            d = -d;
+            w = next;
+        }
+    }
+    // A QRS without a turn before its fiducial point (no q wave, no r before an S) leaves the
+    // level where the beat first moves off the value at the onset by more than the baseline's
+    // noise (`level_noise`): the slopes of that noise reach a twentieth of a gentle QS wave's and
+    // would otherwise walk the onset back into the PR segment. (A q wave's onset is read against
+    // the q wave's own slope.)
+    if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
+        const double level = at(out.onset);
+        long k = out.onset;
+        while (k + 1 < before && std::fabs(at(k + 1) - level) <= level_noise)
+            ++k;
+        out.onset = k;
     }
     // A slope over several samples reaches a sharp corner as many samples early, and leaves a
     // ramp only a little steeper than the fraction as many samples before its end: within that
@@ -833,9 +1724,9 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         --out.onset;
     for (long k = 1; k < slope_half && out.onset >= 0 && out.onset < r && own(out.onset) < on; ++k)
         ++out.onset;
-    for (long k = 1; k < slope_half && out.end >= 0 && out.end + 1 < hi && own(out.end + 1) >= off; ++k)
+    for (long k = 1; !followed && k < slope_half && out.end >= 0 && out.end + 1 < hi && own(out.end + 1) >= off; ++k)
         ++out.end;
-    for (long k = 1; k < slope_half && out.end > r && own(out.end) < off; ++k)
+    for (long k = 1; !followed && k < slope_half && out.end > r && own(out.end) < off; ++k)
         --out.end;
     return out;
 }
@@ -900,21 +1791,6 @@ double FlatSlopeNoise(const std::deque<float>& beat, long lo, long hi, long widt
     return std::isfinite(best) ? best : 0.0;
 }
 
-namespace {
-
-// The mean of the samples within `smooth` of j (inside the beat).
-double Around(const std::deque<float>& beat, long j, long smooth)
-{
-    const long n = static_cast<long>(beat.size());
-    const long lo = std::clamp(j - smooth, 0L, n - 1);
-    const long hi = std::clamp(j + smooth, 0L, n - 1);
-    double sum = 0.0;
-    for (long k = lo; k <= hi; ++k)
-        sum += beat[static_cast<size_t>(k)];
-    return sum / static_cast<double>(hi - lo + 1);
-}
-
-} // namespace
 
 Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long width)
 {
@@ -959,7 +1835,7 @@ long PastFallingFlank(const std::deque<float>& beat, long start, long end, long 
         return start;
     smooth = std::max(smooth, 0L);
     long j = start;
-    while (j + 1 < end && Around(beat, j + 1, smooth) < Around(beat, j, smooth))
+    while (j + 1 < end && MeanNear(beat, j + 1, smooth) < MeanNear(beat, j, smooth))
         ++j;
     return j;
 }
@@ -980,9 +1856,19 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
         if (peak < 0)
             return -1;
         // Still rising where the search ends: the foot of the wave that follows (the QRS's own
-        // upstroke, an r wave or the drift into it), no peak of its own.
-        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50))
-            return -1;
+        // upstroke, an r wave or the drift into it), no peak of its own. A wave before it lies
+        // before that rise's foot: look again up to there.
+        if (peak >= to - 1 - std::max(2L, (to - from - 1) / 50)) {
+            // (Walked over means that end before the search's end, which the rise outlasts.)
+            const long top = peak - smooth;
+            long foot = top;
+            while (foot - 1 > from && MeanNear(beat, foot - 1, smooth) < MeanNear(beat, foot, smooth))
+                --foot;
+            if (foot >= top || foot <= from + 1)
+                return -1;
+            to = foot;
+            continue;
+        }
         const long far = from + 1;
         if (peak - far > std::max(2L, (to - far) / 50))
             return peak;
@@ -996,7 +1882,7 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
 }
 
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
-              double fraction)
+              double fraction, double near)
 {
     const long n = static_cast<long>(beat.size());
     if (peak < 0 || peak >= n || (step != 1 && step != -1))
@@ -1019,14 +1905,15 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
             return j;
         // Flat only where the slope's whole span lies inside the beat.
         const bool inside = j - half >= 0 && j + half < n;
-        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep)
+        if (steep > 0.0 && inside && (j - steepest) * step > 0 && -step * Slope(beat, j, half) <= fraction * steep &&
+            beat[static_cast<size_t>(j)] - level <= near)
             return j;
     }
     return -1;
 }
 
 TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, double level, long st_longest,
-                            long smooth)
+                            long smooth, double noise)
 {
     TWavePeak out;
     const long n = static_cast<long>(beat.size());
@@ -1037,7 +1924,7 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     // Values over `smooth` samples either side: a ripple is no wave's peak.
     std::vector<double> smoothed(static_cast<size_t>(to - from));
     for (long j = from; j < to; ++j)
-        smoothed[static_cast<size_t>(j - from)] = Around(beat, j, std::max(smooth, 0L));
+        smoothed[static_cast<size_t>(j - from)] = MeanNear(beat, j, std::max(smooth, 0L));
     const auto v = [&](long j) { return smoothed[static_cast<size_t>(j - from)]; };
     long high = from;
     long low = from;
@@ -1053,18 +1940,37 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     const auto deflection = [&](long j, double side) {
         return j > from + margin ? std::max(0.0, side * (v(j) - level)) : 0.0;
     };
+    // A low ST segment before an upright T wave is no inverted T wave: where the beat opens below
+    // the level and is back above it within `st_longest` samples, the upright wave after it is
+    // the T wave. A beat that stays below the level longer holds an inverted T wave (a low hump
+    // after it is a U wave), whose lowest point may lie anywhere in a flat depressed ST segment:
+    // there it is the lowest point past the opening when that lies about as low as the opening.
+    // (A low stretch goes below the level by more than the noise of a few averaged beats, and
+    // the T wave after it rises above by more: a ripple of that noise is neither.)
+    long below = 0;
+    double lowest_below = level;
+    while (from + below < to && v(from + below) < level) {
+        lowest_below = std::min(lowest_below, v(from + below));
+        ++below;
+    }
+    if (!(lowest_below < level - noise))
+        below = 0;
+    if (below > st_longest && low <= from + margin) {
+        long deepest = -1;
+        for (long j = from + margin + 1; j < to; ++j)
+            if (deepest < 0 || v(j) < v(deepest))
+                deepest = j;
+        // (An ST segment rising out of the QRS from its opening has none: its lowest point past
+        // the opening lies well above the opening.)
+        if (deepest >= 0 && v(deepest) - v(from) <= 0.25 * (level - v(deepest)))
+            low = deepest;
+    }
     const double up = deflection(high, 1.0);
     const double down = deflection(low, -1.0);
     if (!(up > 0.0) && !(down > 0.0))
         return out;
-    // A low ST segment before an upright T wave is no inverted T wave: where the beat opens below
-    // the level and is back above it within `st_longest` samples, the upright wave after it is
-    // the T wave. A beat that stays below the level longer holds an inverted T wave (a low hump
-    // after it is a U wave).
-    long below = 0;
-    while (from + below < to && v(from + below) < level)
-        ++below;
-    const bool low_st = below > 0 && below <= st_longest && up > 0.0;
+    // (An upright wave still rising where the stretch ends outlasts it, however low it is there.)
+    const bool low_st = below > 0 && below <= st_longest && (up > noise || (up > 0.0 && high >= to - 1 - margin));
     out.inverted = !low_st && down > up;
     out.at = out.inverted ? low : high;
     out.outlasts = out.at >= to - 1 - margin;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <limits>
 
 namespace ecgwave {
 
@@ -15,15 +16,36 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // QRS onset and end from the QRS's own slopes, whatever its polarity: the steepest slope (over
 // `slope_half` samples either side) within `reach` samples of the fiducial point r on either
 // side; walking out from the steepest point before (after) r, the onset (end) is the last sample
-// steeper than `fraction` of the steepest of the whole QRS, and steeper than `floor` (the slopes
-// that the baseline's noise reaches), before a run of `hold` samples less steep. A q or s wave,
-// or the r before an S, is part of the QRS: the slope passes through zero there for fewer
-// samples. The QRS turns at most once before r (slopes over `turn_half` samples either side
-// reaching half the onset threshold the other way): at a second turn the onset is where the wave
-// before it meets the QRS, walking back from the steepest slope of the QRS's first wave the first
-// point flatter than the threshold where the slope eases no further (else the flattest). A bound
-// found from slopes over several samples is moved, within that many samples, to the last sample
-// whose own slope is steep. -1 where no bound lies in [lo, hi).
+// of the QRS's outermost wave before a run of `hold` samples flatter than that wave's own
+// fraction (`onset_fraction` before r, `end_fraction` after it) of its steepest slope, the main
+// wave's being the steepest of the whole QRS, and flatter than `floor` (the slopes that the
+// baseline's noise reaches; after r also `end_floor`, the ST segment's). A wave begins at a turn
+// (slopes over `turn_half` samples reaching half the onset threshold the other way) where the
+// beat goes back from the wave's furthest point by more than `wave_least` within `wave_longest`
+// samples (2.5 holds unless given): a q or s wave, or the r before an S, is part of the QRS; a
+// wobble of an average of a few noisy beats is none. Walking back, the first wave after a turn
+// (a q wave, the r before an S) ends where its slope has eased below a third of its own steepest
+// (a PR segment sinking into it is no part of it), moved back over each step into it (up to
+// `slope_half`) as steep as that. The QRS turns at most once before r: at a
+// second turn the onset is where the wave before it meets the QRS, walking back from the
+// steepest slope of the QRS's first wave the first point flatter than the threshold where the
+// slope eases no further (else the flattest). Without a turn before r, the onset moves on to the
+// last sample within `level_noise` of the value there. After r it turns at most three times (s,
+// r', s'). A wave after a turn is over where it turns back by more than `wave_least` or where,
+// past its own steepest slope, it goes on over the next hold / 2 samples by less than a quarter
+// of that slope's pace; it ends at its first sample within 5 % of its way (at most `wave_least`)
+// of its furthest point. It belongs to the QRS when it is steep (reaching the end fraction of the
+// QRS's steepest slope) or over within `wave_longest` samples of its turn; else it is the T wave,
+// and the QRS ends at the flattest point between the steepest slope of the wave before and that
+// turn; a wave after an s wave's return belongs to it only when steep (an r'). A main wave
+// without a turn that eases more gently than the run of flat slopes says (a QS complex's return)
+// ends as a wave after a turn does, at a tenth of its pace. A bound found from slopes over
+// several samples is moved, within that many samples, to the last sample whose own slope is
+// steep. A first wave before r whose steepest slope is below twice `wave_noise` (the slope
+// noise without the slow waves of the stretch it was read from; infinite: below twice `floor`)
+// and which lies more than half `level_noise` from the level before it begins where the tangent
+// at the middle of its flank meets that level, before or after the onset its slopes give.
+// -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
     long onset = -1;
@@ -31,7 +53,9 @@ struct QrsBounds
 };
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
-                              double floor = 0.0);
+                              double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
+                              double wave_least = 0.0, double level_noise = 0.0,
+                              double wave_noise = std::numeric_limits<double>::infinity());
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one
@@ -72,18 +96,22 @@ long PastFallingFlank(const std::deque<float>& beat, long start, long end, long 
 // The highest sample in (from, to) above `floor`; a highest point at the far end of the search
 // (within a fiftieth of it, at least two samples from `from`) is the flank of an earlier wave: the
 // search then starts again past that flank, up to three times. A highest point as near `to` is
-// the foot of the wave that follows, still rising: none. -1 without one.
+// the wave that follows, still rising: the search then ends again at that rise's foot (none where
+// the rise has no foot inside the search). -1 without one.
 long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floor, long smooth);
 
 // The T wave's peak in [from, to): of the highest and the lowest point, the one lying further
 // from `level` on its own side, whichever the polarity (the largest deflection of the ST-T
 // stretch). Where the beat opens below the level and is back above it within `st_longest`
 // samples (a low ST segment), the highest point is the T wave whenever it lies above the level;
-// a beat that stays below longer holds an inverted T wave (a low hump after it is a U wave). Values are
+// a beat that stays below longer holds an inverted T wave (a low hump after it is a U wave),
+// whose lowest point, where a flat depressed ST segment is lowest at the opening, is the lowest
+// point past the opening that lies about as low (within a quarter of its depth). Values are
 // means over `smooth` samples either side. A point at either end of the stretch (within a
 // fiftieth of it, at least two samples) is no peak: at the opening it is the ST segment leaving
 // the QRS, at the far end a wave still growing there, which outlasts the stretch (`outlasts`).
-// `at` is -1 where neither point is a wave.
+// `at` is -1 where neither point is a wave. A low ST segment lies below the level by more than
+// `noise`, and the T wave after it above the level by more.
 struct TWavePeak
 {
     long at = -1;
@@ -91,13 +119,14 @@ struct TWavePeak
     bool outlasts = false;
 };
 TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, double level, long st_longest,
-                            long smooth);
+                            long smooth, double noise = 0.0);
 
 // Where a wave has run out, walking from its peak in `step` (+1 or -1) direction up to (not
 // including) `stop`: the first sample at or below `level`, or, once past the wave's steepest
 // slope on that side, the first whose slope (over `half` samples either side) has fallen to
-// `fraction` of that steepest. -1 when neither happens before `stop`.
+// `fraction` of that steepest while lying within `near` of `level` (a wave that eases further
+// off it, a plateau in its flank, goes on). -1 when neither happens before `stop`.
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
-              double fraction);
+              double fraction, double near = std::numeric_limits<double>::infinity());
 
 } // namespace ecgwave

@@ -12,8 +12,10 @@
 #include <wx/datetime.h>
 
 #include "analysis/CECGClassifier.h"
+#include "analysis/CECGGroupAverager.h"
 #include "analysis/ECGSettings.h"
 #include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
 
 namespace ecgtest {
 
@@ -52,6 +54,29 @@ inline std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const 
     if (windows)
         *windows = std::move(waves);
     return cycles;
+}
+
+// A recording of one block at `rate` samples/s analysed as the ECG module does it: its beats
+// detected with `settings`, classified, sorted into groups and each group averaged.
+struct GroupRun
+{
+    std::vector<CECGClassifierData> cycles;
+    std::vector<double> params;
+    CECGClassifier classifier;
+    CECGGroupAverager::Result result;
+};
+inline void AverageGroups(const std::deque<float>& ecg, double rate, const ECGSettings& settings, GroupRun& out)
+{
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(ecg.size()),
+                               {[&](int i) { return ecg[static_cast<size_t>(i)]; }}, rate);
+    std::vector<std::deque<float>> windows;
+    out.cycles = DetectWholeFile(data, ecg, static_cast<float>(rate), &windows, &out.params, settings);
+    out.classifier.SetBeats(out.cycles);
+    out.classifier.Classify(out.params);
+    const auto block_rate = [rate](int) { return rate; };
+    out.classifier.SortIntoGroups(out.params, 0, block_rate);
+    out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
 }
 
 // A sinus rhythm at 1000 samples per second on a baseline of exactly 0, its wave points known to
@@ -98,97 +123,6 @@ inline std::deque<float> KnownWavesEcg(long size, long first_r, const KnownWaves
             v[static_cast<size_t>(i)] += y;
         }
     return std::deque<float>(v.begin(), v.end());
-}
-
-// The QRS of an averaged beat from its slopes, written for the tests apart from the analysis: where
-// the slope (over 4 ms either side) exceeds a small fraction of its largest within 80 ms of R, a
-// twentieth before R and a seventh after it (an ST segment rising into the T wave stays below),
-// and in any case twice the largest slope of the flattest 20 ms from 120 to 40 ms before R (the
-// noise an average of a few beats keeps). Walking out from the steepest slope on either side of R
-// (within 40 ms), the QRS goes on over stretches of fewer than 16 ms below that (the turn of a q
-// or s wave) and turns once at most on either side (a turn: the slope reaches half that the other
-// way). The wave met after a second turn is the P wave (or the T wave): the QRS begins (ends)
-// between it and the steepest slope of the QRS's first (last) wave, where the slope, below the
-// threshold, stops easing (else at the flattest point between).
-struct QrsExtent
-{
-    long onset = -1;
-    long end = -1;
-};
-
-inline QrsExtent QrsBySlopes(const std::deque<float>& beat, long r, double rate)
-{
-    const long n = static_cast<long>(beat.size());
-    auto ms = [rate](double t) { return std::max(1L, static_cast<long>(std::lround(t * rate / 1000.0))); };
-    const long h = ms(4);
-    std::vector<double> d(static_cast<size_t>(n), 0.0);
-    for (long j = 0; j < n; ++j) {
-        const long a = std::max(0L, j - h);
-        const long b = std::min(n - 1, j + h);
-        d[static_cast<size_t>(j)] = b > a ? (beat[static_cast<size_t>(b)] - beat[static_cast<size_t>(a)]) / (b - a) : 0.0;
-    }
-    auto slope = [&d](long j) { return d[static_cast<size_t>(j)]; };
-    double steep = 0.0;
-    for (long j = std::max(0L, r - ms(80)); j < std::min(n, r + ms(80)); ++j)
-        steep = std::max(steep, std::fabs(slope(j)));
-    double noise = INFINITY;
-    for (long first = std::max(0L, r - ms(120)); first + ms(20) <= r - ms(40); ++first) {
-        double largest = 0.0;
-        for (long j = first; j < first + ms(20); ++j)
-            largest = std::max(largest, std::fabs(slope(j)));
-        noise = std::min(noise, largest);
-    }
-    if (!std::isfinite(noise))
-        noise = 0.0;
-    auto bound = [&](long step, double fraction) {
-        const double threshold = std::max(fraction * steep, 2.0 * noise);
-        long last = r;
-        for (long j = r; j >= 0 && j < n && std::labs(j - r) <= ms(40); j += step)
-            if (std::fabs(slope(j)) > std::fabs(slope(last)))
-                last = j;
-        bool rising = slope(last) > 0.0;
-        int turns = 0;
-        long gap = 0;
-        long wave_steepest = last;
-        for (long j = last; j >= 0 && j < n; j += step) {
-            const bool steep_here = std::fabs(slope(j)) > threshold;
-            gap = steep_here ? 0 : gap + 1;
-            if (gap >= ms(16))
-                break;
-            if ((slope(j) > 0.0) != rising && std::fabs(slope(j)) > 0.5 * threshold) {
-                rising = !rising;
-                if (++turns > 1) {
-                    // Between the wave before and the steepest of the QRS's first wave: the
-                    // first point, walking out from the latter, flatter than the threshold
-                    // where the slope stops easing; else the flattest.
-                    long flattest = wave_steepest;
-                    last = -1;
-                    for (long k = wave_steepest; k != j && last < 0; k += step) {
-                        const double here = std::fabs(slope(k));
-                        if (here < std::fabs(slope(flattest)))
-                            flattest = k;
-                        if (here < threshold && std::fabs(slope(k + step)) >= here)
-                            last = k;
-                    }
-                    if (last < 0)
-                        last = flattest;
-                    break;
-                }
-                wave_steepest = j;
-            }
-            if (turns == 1 && std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
-                wave_steepest = j;
-            if (steep_here)
-                last = j;
-        }
-        return last;
-    };
-    QrsExtent out;
-    if (r < 0 || r >= n)
-        return out;
-    out.onset = bound(-1, 0.05);
-    out.end = bound(1, 0.15);
-    return out;
 }
 
 // The deepest point of every downward QRS of a lead: each stretch below half the lead's lowest

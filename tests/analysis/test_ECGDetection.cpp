@@ -180,10 +180,21 @@ TEST(ECGDetection, RawGraphSelectionAndItsRWaveMarks)
         const ECGThresholds t = ECGDetectionThresholds(shown, 1000.0f, 2.0, &derivative);
         const int n = static_cast<int>(shown.size());
         const std::vector<int> marks =
-            ECGDisplayRWaves(shown, derivative, n, t.m_upper, t.m_lower, 0, n, 200.0, 1000.0);
+            ECGDisplayRWaves(shown, n, t.m_upper, t.m_lower, 0, n, 200.0, 1000.0);
         ASSERT_GE(marks.size(), 9u) << sign;
         for (size_t k = 0; k < marks.size(); ++k)
             EXPECT_NEAR(marks[k], 500 + 800 * static_cast<long>(k) + (marks[0] > 1000 ? 800 : 0), 2) << sign;
-        EXPECT_TRUE(ECGDisplayRWaves(shown, derivative, n, t.m_upper, t.m_lower, 0, n, 0.0, 1000.0).empty());
+        EXPECT_TRUE(ECGDisplayRWaves(shown, n, t.m_upper, t.m_lower, 0, n, 0.0, 1000.0).empty());
     }
+    // A pacing spike of 0.8 for 2 ms, 156 ms before each R wave, is no R wave on the raw graph.
+    std::deque<float> paced(lead);
+    for (long r = 500; r + 1 < static_cast<long>(paced.size()); r += 800)
+        for (long j = r - 156; j < r - 154; ++j)
+            paced[static_cast<size_t>(j)] += 0.8f;
+    const ECGThresholds t = ECGDetectionThresholds(paced, 1000.0f, 2.0, nullptr);
+    const int n = static_cast<int>(paced.size());
+    const std::vector<int> marks = ECGDisplayRWaves(paced, n, t.m_upper, t.m_lower, 0, n, 200.0, 1000.0);
+    ASSERT_GE(marks.size(), 9u);
+    for (size_t k = 0; k < marks.size(); ++k)
+        EXPECT_NEAR(marks[k], 500 + 800 * static_cast<long>(k) + (marks[0] > 1000 ? 800 : 0), 2) << "paced, " << k;
 }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "analysis/CECGArtifactGeometry.h"
 #include "analysis/CECGGroupAverager.h"
@@ -94,7 +95,7 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
         const auto rows = averager.Calculate(AvgParams()).m_rows;
         EXPECT_DOUBLE_EQ(rows[0][3], 850.0);
         EXPECT_TRUE(std::isnan(rows[0][4])) << "no beat has two accepted predecessors";
-        const ECGGroupAverage average = averager.AverageGroup(0);
+        const ECGGroupAverage average = averager.AverageGroup(0, AvgParams());
         EXPECT_EQ(average.m_count, 4);
         EXPECT_EQ(average.m_average, std::deque<float>(10, 1.0f)) << "the rejected beat is not averaged";
     }
@@ -108,6 +109,119 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
         EXPECT_DOUBLE_EQ(rows[0][3], 800.0);
         EXPECT_DOUBLE_EQ(rows[1][3], 800.0) << "2 intervals, none from 2600 to 300";
     }
+}
+
+TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
+{
+    // Six beats 800 ms apart at 500 Hz cut with the "Human" window (R at sample 180 of 381),
+    // each a T wave of 0.3 mV, 200 to 360 ms after R, on a baseline rising at 0.5 mV/s; and the
+    // same beats under white noise on a still baseline.
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    std::vector<double> p;
+    SaveECGSettings(human, p);
+    const double rate = 500.0;
+    const size_t length = 381;
+    const long r0 = 180;
+    const auto t_wave = [](double ms) {
+        return ms > 200.0 && ms < 360.0 ? 0.15 * (1.0 - std::cos(2.0 * 3.14159265358979 * (ms - 200.0) / 160.0)) : 0.0;
+    };
+    std::vector<CECGClassifierData> beats;
+    for (int k = 0; k < 6; ++k)
+        beats.push_back(AvgBeat(1000 + 400 * k));
+    const CECGClassifier c = AvgClassifier(beats, {0, 5, 6});
+    const auto windows = [&](const std::function<double(long)>& baseline) {
+        std::vector<std::deque<float>> w;
+        for (int k = 0; k < 6; ++k) {
+            std::deque<float> window;
+            for (size_t i = 0; i < length; ++i) {
+                const long at = 1000 + 400 * k - r0 + static_cast<long>(i);
+                window.push_back(static_cast<float>(t_wave((static_cast<double>(i) - r0) * 2.0) + baseline(at)));
+            }
+            w.push_back(std::move(window));
+        }
+        return w;
+    };
+    {
+        const auto drifting = windows([rate](long at) { return 0.5 * static_cast<double>(at) / rate; });
+        const ECGGroupAverage average = CECGGroupAverager(c, drifting, AvgRate(rate)).AverageGroup(0, p);
+        ASSERT_EQ(average.m_average.size(), length);
+        // The beat as drawn, at the level the baseline had 90 ms before the R waves (the middle
+        // beat's: 1000 + 800 - 45 samples): the drift moved it 0.38 mV across the window.
+        const double level = 0.5 * (1000.0 + 800.0 - 45.0 - 0.5) / rate;
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_NEAR(average.m_average[i], t_wave((static_cast<double>(i) - r0) * 2.0) + level, 2e-4)
+                << "sample " << i;
+    }
+    {
+        std::mt19937 rng(5);
+        std::normal_distribution<double> noise(0.0, 0.02);
+        std::vector<double> drawn(1000 + 400 * 6 + length);
+        for (double& v : drawn)
+            v = noise(rng);
+        const auto still = windows([&drawn](long at) { return drawn[static_cast<size_t>(at)]; });
+        const ECGGroupAverage average = CECGGroupAverager(c, still, AvgRate(rate)).AverageGroup(0, p);
+        // Where the baseline did not move, the average is the beats' mean, untilted by the noise.
+        double worst = 0.0;
+        for (size_t i = 0; i < length; ++i) {
+            double mean = 0.0;
+            for (int k = 0; k < 5; ++k)
+                mean += still[static_cast<size_t>(k)][i] / 5.0;
+            worst = std::max(worst, std::abs(average.m_average[i] - mean));
+        }
+        EXPECT_LT(worst, 0.004) << "a fifth of the noise of the average";
+    }
+}
+
+TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
+{
+    // 1000 samples/s, pre-P 20 ms and longest P-R 100 ms: a beat's window begins 120 samples
+    // before its R, and its next beat begins one R-R after its R less 100 ms, i.e. R-R + 20
+    // samples after the window's start. Three beats of 1, 2 and 3 over a 700-sample window, their next R
+    // 300 ms, 500 ms and 2 s later (the third's next beat lies past the window).
+    std::vector<CECGClassifierData> beats = {AvgBeat(1000), AvgBeat(1300), AvgBeat(1800)};
+    beats[0].m_rr_interval = 0.3;
+    beats[1].m_rr_interval = 0.5;
+    beats[2].m_rr_interval = 2.0;
+    CECGClassifier c = AvgClassifier(beats, {0, 3});
+    // The beats stand at one level up to R (the baseline stretch before the QRS, so no tilt is
+    // taken off) and at 1, 2 and 3 after it.
+    auto windows = AvgWindows(3, 700, [](int k) { return static_cast<float>(k + 1); });
+    for (auto& w : windows)
+        std::fill(w.begin(), w.begin() + 120, 0.0f);
+    const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
+    const ECGGroupAverage average = averager.AverageGroup(0, AvgParams());
+    ASSERT_EQ(average.m_average.size(), 700u);
+    ASSERT_EQ(average.m_counts.size(), 700u);
+    struct Stretch
+    {
+        size_t from, to;
+        float mean;
+        int count;
+    };
+    for (const Stretch& s : {Stretch{0, 120, 0.0f, 3}, Stretch{120, 320, 2.0f, 3}, Stretch{320, 520, 2.5f, 2},
+                              Stretch{520, 700, 3.0f, 1}})
+        for (size_t i = s.from; i < s.to; ++i) {
+            ASSERT_FLOAT_EQ(average.m_average[i], s.mean) << i;
+            ASSERT_EQ(average.m_counts[i], s.count) << i;
+        }
+    // The points are sought before the first beat's next onset; the last beat reaches the end.
+    EXPECT_EQ(average.m_end.m_end, 320);
+    EXPECT_TRUE(average.m_end.m_next_beat);
+    EXPECT_EQ(average.m_last_end.m_end, 700);
+    EXPECT_FALSE(average.m_last_end.m_next_beat);
+    // Past every beat's next onset no beat is its own: the window as cut, over all of them.
+    beats[2].m_rr_interval = 0.6;
+    CECGClassifier short_rr = AvgClassifier(beats, {0, 3});
+    const ECGGroupAverage cut = CECGGroupAverager(short_rr, windows, AvgRate(1000.0)).AverageGroup(0, AvgParams());
+    EXPECT_FLOAT_EQ(cut.m_average[600], 3.0f);
+    EXPECT_EQ(cut.m_counts[600], 1);
+    EXPECT_FLOAT_EQ(cut.m_average[650], 2.0f);
+    EXPECT_EQ(cut.m_counts[650], 0);
+    // Without the settings every beat is averaged over its whole window.
+    std::deque<float> whole(700, 2.0f);
+    std::fill(whole.begin(), whole.begin() + 120, 0.0f);
+    EXPECT_EQ(averager.AverageGroup(0).m_average, whole);
 }
 
 TEST(ECGGroupAverager, DeltaRRIsTheMeanChangeOfSuccessiveIntervals)
@@ -137,7 +251,7 @@ TEST(ECGGroupAverager, BlockRatesTurnSamplesIntoTimeForEachGroup)
     EXPECT_DOUBLE_EQ(result.m_rows[1][3], 800.0);
     EXPECT_DOUBLE_EQ(result.m_rows[1][1], 1.0) << "500 / 500 s";
     EXPECT_EQ(result.m_rates, (std::vector<double>{1000.0, 500.0}));
-    EXPECT_EQ(averager.AverageGroup(1).m_average.size(), 162u);
+    EXPECT_EQ(averager.AverageGroup(1, AvgParams()).m_average.size(), 162u);
     EXPECT_EQ(result.m_last_average.size(), 162u);
 
     // Alone, the 500 samples/s block gives the same ms values.
@@ -158,15 +272,15 @@ TEST(ECGGroupAverager, BeatsWithoutWindowsUnickedGroupsAndSingleBeats)
     auto windows = AvgWindows(6, 322, [](int k) { return static_cast<float>(k); });
     windows[1].clear();
     const CECGGroupAverager averager(c, windows, AvgRate(1000.0));
-    const ECGGroupAverage first = averager.AverageGroup(0);
+    const ECGGroupAverage first = averager.AverageGroup(0, AvgParams());
     EXPECT_EQ(first.m_count, 2);
     EXPECT_EQ(first.m_average, std::deque<float>(322, 1.0f)) << "(0 + 2) / 2";
     const auto rows = averager.Calculate(AvgParams()).m_rows;
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_DOUBLE_EQ(rows[0][3], 800.0);
     // Group 1: both beats unticked; its time stays, its wave values are missing, not divided by 0.
-    EXPECT_EQ(averager.AverageGroup(1).m_count, 0);
-    EXPECT_TRUE(averager.AverageGroup(1).m_average.empty());
+    EXPECT_EQ(averager.AverageGroup(1, AvgParams()).m_count, 0);
+    EXPECT_TRUE(averager.AverageGroup(1, AvgParams()).m_average.empty());
     EXPECT_DOUBLE_EQ(rows[1][1], 2.4);
     EXPECT_TRUE(std::isnan(rows[1][3]));
     for (int e : {5, 7, 8, 14, 16, 26, 31, 36, 37})
@@ -175,7 +289,7 @@ TEST(ECGGroupAverager, BeatsWithoutWindowsUnickedGroupsAndSingleBeats)
     // no T wave either); its average is the beat.
     for (int e : {2, 3, 4, 8})
         EXPECT_TRUE(std::isnan(rows[2][static_cast<size_t>(e)])) << e;
-    EXPECT_EQ(averager.AverageGroup(2).m_average, std::deque<float>(322, 5.0f));
+    EXPECT_EQ(averager.AverageGroup(2, AvgParams()).m_average, std::deque<float>(322, 5.0f));
 }
 
 TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
@@ -231,7 +345,7 @@ TEST(ECGGroupAverager, TemplateWavePointsTPAndQTc)
     // Te moved back by 20 samples: QT and T duration follow, the points of the others stay.
     std::vector<double> moved = row;
     moved[36] -= 20.0;
-    ECGRemeasure(CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0).m_average, moved, 1000.0, p);
+    ECGRemeasure(CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0, p).m_average, moved, 1000.0, p);
     EXPECT_NEAR(moved[7], row[7] - 20.0, 1e-9);
     EXPECT_NEAR(moved[11], row[11] - 20.0, 1e-9);
     EXPECT_DOUBLE_EQ(moved[6], row[6]);
@@ -598,8 +712,10 @@ TEST(ECGGroupAverager, Record100MeanRateMatchesTheAnnotatedBeats)
 
 TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
 {
-    // Typical QRS widths of 80 ms ("Human": QRS and T under 40 ms, QT under 200 ms) and 10 ms
-    // ("Mouse": 5 and 25 ms).
+    // The presets' species: a typical QRS width of 80 ms ("Human": QRS and T under 40 ms, QT
+    // under 200 ms) and 10 ms ("Mouse": 5 and 25 ms). The dialog's opening values (35 ms, 10 to
+    // 1000 bpm) are no species: a row at 75 bpm is judged as the narrowest heart beating at that
+    // rate (40 ms: QRS under 20 ms, QT under 100 ms), never as 35 ms would have it.
     struct Case
     {
         const char* name;
@@ -618,8 +734,11 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         {"human, a ripple for a P wave", 80, 60, 90, 400, 160, 8, false, true, true, true},
     };
     for (const Case& c : cases) {
+        // The species is the preset the settings hold: its rate limits and typical width.
         std::vector<double> p = AvgParams();
         p[5] = c.width;
+        p[3] = c.width == 80 ? 10.0 : 100.0;
+        p[4] = c.width == 80 ? 200.0 : 1000.0;
         std::vector<double> row(kECGRowSize, 0.0);
         row[5] = c.pr;
         row[6] = c.qrs;
@@ -640,6 +759,20 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         EXPECT_EQ(std::isfinite(row[12]), !ripple) << c.name << ": the P duration";
         EXPECT_EQ(std::isfinite(row[14]), !ripple) << c.name << ": the P amplitude";
     }
+    {
+        std::vector<double> p = AvgParams();
+        std::vector<double> row(kECGRowSize, 0.0);
+        row[2] = 75.0;
+        row[3] = 800.0;
+        row[6] = 18.0;
+        row[7] = 90.0;
+        row[11] = row[12] = 100.0;
+        row[5] = 160.0;
+        const ECGImpossibleIntervals n = ECGClearImpossibleIntervals(row, p);
+        EXPECT_TRUE(std::isnan(row[6])) << "an 18-ms QRS at the dialog's opening values";
+        EXPECT_TRUE(std::isnan(row[7])) << "a 90-ms QT at the dialog's opening values";
+        EXPECT_EQ(n.m_width, 40.0);
+    }
     // The status line counts them and says why.
     CECGGroupAverager::Result result;
     result.m_rows.resize(4);
@@ -647,11 +780,49 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
     result.m_impossible.m_t = 2;
     std::vector<double> p = AvgParams();
     p[5] = 80.0;
+    result.m_impossible.m_width = 80.0;
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 3 QRS under 40 ms, 2 T durations "
                   "under 40 ms"));
-    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2};
+    result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2, 80.0};
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
                   "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
+}
+
+TEST(ECGGroupAverager, APWaveBeforeAWrappedQrsIsStillThePWave)
+{
+    // A damaged recording: 75 bpm at 1000 samples/s, every QRS beyond the unit's range of +-1 mV
+    // and stored wrapped (an R wave of 2.2 mV reads 0.2 mV past a jump of 2 mV). The P wave
+    // before it (0.33 mV, from 150 to 70 ms before R) lies well inside the range: every group
+    // shows it where the generator put it.
+    const ecgtest::KnownWaves waves{800, 150, 300};
+    std::deque<float> ecg = ecgtest::KnownWavesEcg(500 + 30 * 800 + 600, 500, waves);
+    for (float& v : ecg) {
+        const double x = 2.2 * v + 1.0;
+        v = static_cast<float>(x - 2.0 * std::floor(x / 2.0) - 1.0);
+    }
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    ecgtest::GroupRun run;
+    ecgtest::AverageGroups(ecg, 1000.0, human, run);
+    const CECGGroupAverager::Result& result = run.result;
+    const std::vector<CECGClassifierData>& cycles = run.cycles;
+    const std::vector<double>& params = run.params;
+    ASSERT_GE(result.m_rows.size(), 4u);
+    // The beats are marked at a corner of the wrap, a few samples off the generator's R waves
+    // (every 800 samples from 500): the wave points are placed against the generator's R.
+    ASSERT_FALSE(cycles.empty());
+    const long marked = cycles.front().m_r_index;
+    const double off = static_cast<double>(marked - (500 + (marked - 100) / 800 * 800));
+    ASSERT_LE(std::fabs(off), 20.0);
+    for (size_t g = 0; g < result.m_rows.size(); ++g) {
+        const std::vector<double>& row = result.m_rows[g];
+        const double r = row[31] - off;
+        EXPECT_NEAR(row[26] - r, -150.0, 10.0) << "P onset, group " << g;
+        EXPECT_NEAR(row[27] - r, -110.0, 4.0) << "P peak, group " << g;
+        EXPECT_NEAR(row[14], 0.33, 0.02) << "P amplitude, group " << g;
+    }
+    EXPECT_EQ(ECGCalculationStatus(result, params).Find(wxT("no P wave")), wxNOT_FOUND)
+        << ECGCalculationStatus(result, params);
 }

@@ -244,7 +244,7 @@ TEST(ECGTWave, Record100LeadsMLIIAndV5ReadTheSameQTOnTheSameBeats)
             const std::pair<const CECGGroupAverager*, const std::vector<double>*> leads[] = {{&mlii_groups, &a},
                                                                                              {&v5_groups, &b}};
             for (const auto& [groups, row] : leads) {
-                const std::deque<float> beat = groups->AverageGroup(static_cast<int>(g)).m_average;
+                const std::deque<float> beat = groups->AverageGroup(static_cast<int>(g), run.params).m_average;
                 const double tangent = TangentTEnd(beat, static_cast<long>((*row)[33]), static_cast<long>((*row)[31]),
                                                    360.0, (*row)[3], (*row)[37], true);
                 EXPECT_NEAR((*row)[36], tangent, 30.0 / ms) << (groups == &mlii_groups ? "MLII, " : "V5, ") << at;
@@ -285,7 +285,7 @@ TEST(ECGTWave, Record100LeadsMLIIAndV5StartTheirQRSTogetherOnTheSameBeats)
             const double b = on_v5.m_rows[g][29];
             EXPECT_LE(std::fabs(a - b) * ms, 12.0) << at;
             within_10 += std::fabs(a - b) * ms <= 10.0 ? 1 : 0;
-            const std::deque<float> beat = v5_groups.AverageGroup(static_cast<int>(g)).m_average;
+            const std::deque<float> beat = v5_groups.AverageGroup(static_cast<int>(g), run.params).m_average;
             const long r = static_cast<long>(on_v5.m_rows[g][31]);
             const long peak = static_cast<long>(std::max_element(beat.begin() + r - 4, beat.begin() + r + 5) - beat.begin());
             const long trough =
@@ -300,20 +300,24 @@ TEST(ECGTWave, A103lLeadVHasItsTEndWhereTheAveragedBeatShowsATWave)
 {
     // Lead V of a103l at 128 bpm: an rS lead whose inverted T wave is followed by a plateau rising
     // into the next P wave, which the "Human" preset's P-R window reaches (the next beat's onset
-    // lies inside the T wave). A T wave is shown where the averaged beat dips more than 0.05 mV
-    // below the level after the QRS; there it has its T end, within the tolerance of the tangent
-    // rule's.
+    // lies inside the T wave). Read off the lead's median beat (python3
+    // scripts/ecg_median_beat.py a103l 1 --seconds 120 --from 240 --to 470 --png FILE): the T
+    // wave's lowest point 0.722 mV at +39 (156 ms), its rise joining the TP segment (0.875 mV) at
+    // +64 (256 ms). A T wave is shown where the averaged beat dips more than 0.05 mV below the
+    // level after the QRS; there it has its T end at that reading, within the 20 ms a T end is
+    // read to, and its peak at the lowest point's.
     const std::vector<float> lead = testsupport::RecordA103lLead(1, 120);
     ASSERT_GT(lead.size(), 100u * 250u) << "a103l is not in " << testsupport::PhysioNetDir();
     GroupRun run;
     RunGroups(std::deque<float>(lead.begin(), lead.end()), 250.0, Human(), run);
     ASSERT_GE(run.classifier.GroupCount(), 40);
     const CECGGroupAverager groups(run.classifier, run.windows, [](int) { return 250.0; });
+    constexpr double kMs = 4.0;
     int shown = 0;
     int ended = 0;
     for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
         const std::vector<double>& row = run.result.m_rows[g];
-        const std::deque<float> beat = groups.AverageGroup(static_cast<int>(g)).m_average;
+        const std::deque<float> beat = groups.AverageGroup(static_cast<int>(g), run.params).m_average;
         const long from = static_cast<long>(row[33]) + 10; // 40 ms after the QRS end
         const long to = std::min(static_cast<long>(beat.size()), static_cast<long>(row[31] + 0.6 * row[3] / 4.0));
         ASSERT_LT(from, to) << g;
@@ -324,10 +328,8 @@ TEST(ECGTWave, A103lLeadVHasItsTEndWhereTheAveragedBeatShowsATWave)
         if (!std::isfinite(row[36]))
             continue;
         ++ended;
-        const double tangent = TangentTEnd(beat, static_cast<long>(row[33]), static_cast<long>(row[31]), 250.0,
-                                           row[3], row[37], true);
-        EXPECT_NEAR(row[36], tangent, 30.0 / 4.0) << "group " << g;
-        EXPECT_LT(row[35], row[36]) << "T peak before T end, group " << g;
+        EXPECT_NEAR((row[36] - row[31]) * kMs, 256.0, 20.0) << "T end, group " << g;
+        EXPECT_NEAR((row[35] - row[31]) * kMs, 156.0, 20.0) << "T peak, group " << g;
         EXPECT_LT(row[18], 0.0) << "an inverted T wave, group " << g;
     }
     EXPECT_GE(shown, 45);

@@ -512,6 +512,15 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
         {"rS", {{0, 0}, {100, 0}, {110, 0.2}, {130, -1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
         // A q wave whose turn is flat for 8 samples stays part of the QRS.
         {"flat-bottomed q", {{0, 0}, {90, 0}, {100, -0.1}, {108, -0.1}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 90, 160},
+        // Nor is a PR segment sinking into the q wave at a fifth of its slope (0.06 over 15
+        // samples before a q wave falling 0.02 a sample): the QRS begins where the q wave steepens.
+        {"PR sinking into the q wave",
+         {{0, 0}, {85, 0}, {100, -0.06}, {110, -0.26}, {130, 1.0}, {145, -0.2}, {160, 0}, {400, 0}}, 130, 100, 160},
+        // A wide notched QRS (80 to 160) begins where its first peak leaves the level, not at
+        // the notch, nor where a P wave ends 10 samples before it.
+        {"notched", {{0, 0}, {80, 0}, {110, 0.85}, {120, 0.5}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 80, 160},
+        {"notched after a P wave",
+         {{0, 0}, {30, 0}, {50, 0.12}, {70, 0}, {80, 0}, {110, 0.85}, {120, 0.5}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 80, 160},
         // A P wave before the QRS is not: the PR segment between is flat.
         {"P wave 40 samples before",
          {{0, 0}, {20, 0}, {40, 0.15}, {60, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 130, 100, 160},
@@ -605,6 +614,28 @@ TEST(ECGWaveSteps, WrapStepIsAJumpNoHeartMakes)
     EXPECT_EQ(ecgwave::WrapStep(wrapped, 200, 300), -1) << "outside the range searched";
 }
 
+TEST(AutoMarkECG, SpikeRemovalTakesOffPacingSpikesButNotTheCornersOfAWrappedQRS)
+{
+    // 1000 samples per second: a 2-ms pacing spike of 0.8 on the baseline, then an R wave of
+    // 2.2 over a range of +-1 stored wrapped (it climbs to 0.99, jumps to -0.89 at 131 and back
+    // up at 153).
+    const std::deque<float> lead = signals::Sample(300, [](long i) {
+        double x = 1.0 + Polyline(static_cast<double>(i), {{0, 0}, {110, 0}, {140, 2.2}, {170, 0}, {300, 0}});
+        x = x - 2.0 * std::floor(x / 2.0) - 1.0;
+        return i == 50 || i == 51 ? x + 0.8 : x;
+    });
+    const std::deque<float> out = CAutoMarkCalculation::ECGWithoutSpikes(lead, 1000.0);
+    ASSERT_EQ(out.size(), lead.size());
+    EXPECT_NEAR(out[50], 0.0f, 1e-6f);
+    EXPECT_NEAR(out[51], 0.0f, 1e-6f);
+    // The cliffs keep their corners: the highest sample before the first jump, the lowest after.
+    for (long j = 120; j < 165; ++j)
+        if (std::fabs(lead[static_cast<size_t>(j + 1)] - lead[static_cast<size_t>(j)]) > 1.0) {
+            EXPECT_FLOAT_EQ(out[static_cast<size_t>(j)], lead[static_cast<size_t>(j)]) << j;
+            EXPECT_FLOAT_EQ(out[static_cast<size_t>(j + 1)], lead[static_cast<size_t>(j + 1)]) << j + 1;
+        }
+}
+
 TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
 {
     // TP segment at 0.05 (with a little ripple), a P wave with a flat top of 30 samples at 0.2,
@@ -646,6 +677,10 @@ TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
     EXPECT_EQ(ecgwave::WavePeakAfter(r_wave, 40, 104, -1.0f, 2), -1) << "the r wave's foot";
     EXPECT_EQ(ecgwave::WavePeakAfter(r_wave, 40, 95, -1.0f, 2), -1) << "the drift into it";
     EXPECT_EQ(ecgwave::WavePeakAfter(beat, 5, 150, 0.0f, 2), 120) << "a P wave before the QRS";
+    // A search that ends on the rise into the QRS (its onset misplaced, as on a QRS stored
+    // wrapped) still finds the P wave before that rise's foot.
+    const std::deque<float> rising = Line({{0, 0}, {60, 0}, {90, 0.15}, {120, 0}, {140, 0}, {170, 0.9}, {200, 0.9}}, 200);
+    EXPECT_EQ(ecgwave::WavePeakAfter(rising, 5, 165, -1.0f, 2), 90);
 }
 
 TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)
@@ -659,6 +694,12 @@ TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)
     // Still falling where the search must stop: no edge.
     EXPECT_EQ(ecgwave::WaveEdge(beat, 100, 140, 1, 0.0f, 8, 0.1), -1);
     EXPECT_EQ(ecgwave::WaveEdge(beat, 400, 300, 1, 0.0f, 8, 0.1), -1);
+
+    // A fall that pauses a third of the way down (0.1 from 140 to 160) before it reaches the level
+    // at 200: where the wave must ease near the level (0.045), the pause is no end.
+    const std::deque<float> paused = Line({{0, 0}, {40, 0}, {100, 0.3}, {140, 0.1}, {160, 0.1}, {200, 0}, {300, 0}}, 300);
+    EXPECT_NEAR(ecgwave::WaveEdge(paused, 100, 300, 1, 0.0f, 8, 0.1), 150, 12) << "the pause, without a band";
+    EXPECT_NEAR(ecgwave::WaveEdge(paused, 100, 300, 1, 0.0f, 8, 0.1, 0.045), 200, 2) << "back at the level";
 }
 
 TEST(ECGWaveSteps, LargestDeflectionIsTheTWavesPeakEitherPolarity)

@@ -306,6 +306,49 @@ TEST(AutoMarkDetectors, MaximaFromTheDerivative)
     EXPECT_TRUE(r.empty());
 }
 
+TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat)
+{
+    // 500 samples/s, R waves every 200 samples (150 bpm) unless given, the spacing of 250 bpm
+    // (120 samples).
+    // Each lead is drawn through corners (samples from R, mV); the detector's thresholds are
+    // low enough for every wave to set it off. The beats are the R waves, each found once.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> corners;
+        long rr = 200;
+    };
+    const Case cases[] = {
+        // A low-voltage R wave (0.3 mV) with a sharp blip of the noise (0.08 mV) on the T wave
+        // before it, 117 samples (234 ms) before R.
+        {"blip before R", {{-120, 0.0}, {-117, 0.08}, {-114, 0.0}, {-10, 0.0}, {0, 0.3}, {10, 0.0}}},
+        // At 100 bpm (R-R 300), one of 0.06 mV midway between the beats, beyond the spacing from
+        // either: the noise of an electrode in motion, far lower than the R waves.
+        {"blip between beats", {{-153, 0.0}, {-150, 0.06}, {-147, 0.0}, {-10, 0.0}, {0, 0.3}, {10, 0.0}}, 300},
+        // A notched QRS of 140 ms whose second peak is the taller, its notch (38 ms) too long to
+        // join the two.
+        {"notched", {{-45, 0.0}, {-35, 0.85}, {-25, 0.5}, {-6, 0.5}, {0, 1.0}, {25, 0.0}}},
+    };
+    for (const Case& c : cases) {
+        std::deque<float> lead(1200, 0.0f);
+        std::vector<int> truth;
+        for (long r = 160; r + 30 < 1200; r += c.rr) {
+            truth.push_back(static_cast<int>(r));
+            for (size_t k = 1; k < c.corners.size(); ++k) {
+                const auto [t0, v0] = c.corners[k - 1];
+                const auto [t1, v1] = c.corners[k];
+                for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
+                    if (r + t >= 0)
+                        lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
+            }
+        }
+        CAutoMarkCalculation calc;
+        std::vector<int> r;
+        calc.FindMaxVctrIndicesFromDerivative(lead, r, 2.0f, -2.0f, 0, -1, 120, nullptr, 500.0f);
+        EXPECT_EQ(r, truth) << c.name;
+    }
+}
+
 TEST(AutoMarkDetectors, NanDetectorStillAdvances)
 {
     CAutoMarkCalculation calc;

@@ -700,8 +700,8 @@ void CECGcalculationsdialog::UpdateClassifierData()
     params[18] = m_lower_threshold;
 
     // The display pass marks the R waves on the raw graph.
-    m_cycle_bounds = ECGDisplayRWaves(m_channel_data, m_derivative_data, m_num_samples, m_upper_threshold,
-                                      m_lower_threshold, m_range_start, m_range_end, params[4], m_sample_rate);
+    m_cycle_bounds = ECGDisplayRWaves(m_channel_data, m_num_samples, m_upper_threshold, m_lower_threshold,
+                                      m_range_start, m_range_end, params[4], m_sample_rate);
     if (m_cycle_bounds.size() >= 2)
         for (int r : m_cycle_bounds)
             if (r >= 0 && r < m_num_samples)
@@ -917,7 +917,7 @@ bool CECGcalculationsdialog::AverageOfGroup(int g)
 {
     if (g != m_average_group) {
         const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
-        m_average_beat = averager.AverageGroup(g).m_average;
+        m_average_beat = averager.AverageGroup(g, m_calc_data.m_params).m_average;
         m_average_group = g;
     }
     return !m_average_beat.empty();
@@ -990,7 +990,7 @@ void CECGcalculationsdialog::UpdateECGGraph()
     // The whole window is averaged (it is what a marker move measures and the export writes);
     // only the shown part is drawn.
     const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
-    ECGGroupAverage average = averager.AverageGroup(g);
+    ECGGroupAverage average = averager.AverageGroup(g, m_calc_data.m_params);
     m_average_beat = std::move(average.m_average);
     m_average_group = g;
     const size_t length = m_average_beat.size();

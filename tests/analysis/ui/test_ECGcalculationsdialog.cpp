@@ -404,10 +404,12 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     EXPECT_EQ(Lines(*d->m_group_cycles_list), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(EcgText(d->m_info_text->GetValue()), "Outliers \n\n\n\nCycles Marked OK.\n\n");
     // The generated T waves peak 300 ms after R, past the default R-T window of 200 ms; their P
-    // waves peak 160 ms before R, before the default P-R window of 100 ms, which holds no more
-    // than a P wave's tail: no P wave.
+    // waves peak 160 ms before R (0.15 mV, 15 ms wide), before the default P-R window of 100 ms,
+    // which holds only the baseline's noise: no P wave, and none too low, within that window.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave");
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; 2 of 2 "
+              "groups show no P wave: 2 with no wave above the baseline's noise within the Maximum P-R (100 ms) "
+              "before the QRS");
     EXPECT_FALSE(std::isfinite(d->m_row_values[0][26])) << "P begin";
     EXPECT_FALSE(d->m_reclassify);
     EXPECT_FALSE(d->m_regroup);
@@ -1316,9 +1318,10 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
     for (int g = 0; g < d->m_num_rows; ++g) {
         double v = 0.0;
         ASSERT_TRUE(d->m_table->GetCellValue(g, qrs).ToCDouble(&v)) << g;
-        // (The QRS from its slopes: 53 to 64 ms on this lead, test_ECGWavePoints.)
-        EXPECT_GE(v, 50.0) << "QRS, group " << g;
-        EXPECT_LE(v, 120.0) << "QRS, group " << g;
+        // The median beat's q wave leaves the PR level 50 ms before R, its s wave is back at the
+        // ST level 28 ms after R: a QRS of 78 ms, within the onset's and the end's tolerances
+        // (8 and 12 ms).
+        EXPECT_NEAR(v, 78.0, 20.0) << "QRS, group " << g;
         ASSERT_TRUE(d->m_table->GetCellValue(g, pr).ToCDouble(&v)) << g;
         EXPECT_GE(v, 120.0) << "PR, group " << g;
         EXPECT_LE(v, 220.0) << "PR, group " << g;
@@ -1329,8 +1332,9 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
             EXPECT_GE(v, 40.0) << "T Duration, group " << g;
         }
         // The T wave is a dip below the level after a depressed ST segment (a low U wave after
-        // it), ending within the preset's 400 ms after R: QT 330 to 400 ms, as lead V5 of the
-        // same beats and the tangent rule read it (test_ECGTWave); QTc (Bazett) in the normal
+        // it): on the median beat it rises back through the level before the P wave (-0.333 mV)
+        // 312 ms after R, a QT of 362 ms (the delineators' T end tolerance 30 ms), as lead V5 of
+        // the same beats and the tangent rule read it (test_ECGTWave); QTc (Bazett) in the normal
         // adult range.
         const wxString qt_cell = d->m_table->GetCellValue(g, qt);
         if (qt_cell.IsEmpty()) {
@@ -1338,8 +1342,7 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
             continue;
         }
         ASSERT_TRUE(qt_cell.ToCDouble(&v)) << g;
-        EXPECT_GE(v, 330.0) << "QT, group " << g;
-        EXPECT_LE(v, 400.0) << "QT, group " << g;
+        EXPECT_NEAR(v, 362.0, 30.0) << "QT, group " << g;
         double rr_ms = 0.0;
         double qtc = 0.0;
         ASSERT_TRUE(d->m_table->GetCellValue(g, ColumnOf(d, "R-R Interval")).ToCDouble(&rr_ms)) << g;
@@ -1348,20 +1351,20 @@ TEST_F(EcgResultsTest, Record100WithTheHumanPresetShowsWavePointsWithinPhysiolog
         EXPECT_GE(qtc, 350.0) << "QTc, group " << g;
         EXPECT_LE(qtc, 450.0) << "QTc, group " << g;
     }
-    // A group holding a premature beat may end its search before the T wave has ended; the
-    // status line says how many and why.
+    // A group holding a beat coupled to a premature one keeps the T end of its other beats; one
+    // the noise leaves without has the status line say how many and why.
     EXPECT_LE(without_t_end, 2);
     const std::string status = EcgText(d->m_status_text->GetLabel());
-    if (without_t_end == 0)
+    if (without_t_end == 0) {
         EXPECT_EQ(status, "Done: Calculating Groups");
-    else
-        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end "), without_t_end,
+    } else {
+        EXPECT_EQ(status.rfind(wxString::Format(wxT("Done: %d of %d groups have no T end"), without_t_end,
                                                 d->m_num_rows)
                                    .utf8_string(),
                                0),
                   0u)
             << status;
-    EXPECT_NE(status.find(wxString::Format(wxT(" of %d groups"), d->m_num_rows).utf8_string()), std::string::npos);
+    }
     // The last group has no next P wave to end its TP stretch.
     const int tp = ColumnOf(d, "TP Duration");
     EXPECT_GE(tp, 0) << "the TP column's label";
@@ -1566,7 +1569,10 @@ namespace {
 class EcgDefaultsOnRealLeadTest : public EcgResultsTest
 {
 protected:
-    void Check(const char* name, const std::vector<float>& lead, double rate, const char* screenshot)
+    // `onset` and `end`: the QRS bounds read off the lead's median beat, in samples from R
+    // (python3 scripts/ecg_median_beat.py RECORD LEAD --seconds 120 --png FILE).
+    void Check(const char* name, const std::vector<float>& lead, double rate, long onset, long end,
+               const char* screenshot)
     {
         testsupport::ScopedDialogExpectations expectations;
         ASSERT_GT(lead.size(), 100u * rate) << name << " is not in " << testsupport::PhysioNetDir();
@@ -1590,18 +1596,19 @@ protected:
             ASSERT_EQ(d->m_average_group, g) << name;
             ASSERT_FALSE(d->m_average_beat.empty()) << name << ", group " << g;
             const std::vector<double>& row = d->m_row_values[static_cast<size_t>(g)];
-            const ecgtest::QrsExtent truth = ecgtest::QrsBySlopes(d->m_average_beat, std::lround(row[31]), rate);
-            ASSERT_GE(truth.onset, 0) << name << ", group " << g;
-            EXPECT_NEAR(row[29], static_cast<double>(truth.onset), 10.0 / ms) << name << ", Qb, group " << g;
-            EXPECT_NEAR(row[33], static_cast<double>(truth.end), 10.0 / ms) << name << ", Se, group " << g;
+            // Within the delineators' tolerances of the reading: 8 ms at the onset, 12 at the end;
+            // the QRS cell the user reads within both.
+            const double r = row[31];
+            EXPECT_NEAR((row[29] - r) * ms, static_cast<double>(onset) * ms, 8.0) << name << ", Qb, group " << g;
+            EXPECT_NEAR((row[33] - r) * ms, static_cast<double>(end) * ms, 12.0) << name << ", Se, group " << g;
             double v = 0.0;
             ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, qrs)).ToCDouble(&v)) << name << ", group " << g;
-            EXPECT_NEAR(v, static_cast<double>(truth.end - truth.onset) * ms, 20.0) << name << ", QRS, group " << g;
+            EXPECT_NEAR(v, static_cast<double>(end - onset) * ms, 20.0) << name << ", QRS, group " << g;
             ExpectMarkersAsTheTableShows(d, g, std::string(name) + ", group " + std::to_string(g));
             // A P wave shown lies wholly before the QRS (never its r wave), its PR past it.
             if (wxString::FromUTF8(EcgCell(d, g, pr)).ToCDouble(&v)) {
-                EXPECT_LT(row[27], static_cast<double>(truth.onset)) << name << ", P peak, group " << g;
-                EXPECT_LE(row[28], static_cast<double>(truth.onset)) << name << ", P end, group " << g;
+                EXPECT_LT(row[27], r + static_cast<double>(onset)) << name << ", P peak, group " << g;
+                EXPECT_LE(row[28], r + static_cast<double>(onset)) << name << ", P end, group " << g;
                 double p = 0.0;
                 ASSERT_TRUE(wxString::FromUTF8(EcgCell(d, g, p_duration)).ToCDouble(&p)) << name << ", group " << g;
                 EXPECT_GE(v, p) << name << ", PR, group " << g;
@@ -1615,12 +1622,16 @@ protected:
 
 TEST_F(EcgDefaultsOnRealLeadTest, QSLeadOfRecord03700181)
 {
-    Check("03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, "ecg-03700181-mcl1-defaults.png");
+    // The QS wave leaves the baseline 56 ms before its deepest point and its return has flattened
+    // at the raised ST level 66 ms after it.
+    Check("03700181 MCL1", testsupport::Record03700181Lead(120), 500.0, -28, 33, "ecg-03700181-mcl1-defaults.png");
 }
 
 TEST_F(EcgDefaultsOnRealLeadTest, RSLeadVOfRecordA103l)
 {
-    Check("a103l V", testsupport::RecordA103lLead(1, 120), 250.0, "ecg-a103l-v-defaults.png");
+    // The r wave leaves the PR level 48 ms before the S wave's nadir, the S wave's return is flat
+    // 40 ms after it.
+    Check("a103l V", testsupport::RecordA103lLead(1, 120), 250.0, -12, 10, "ecg-a103l-v-defaults.png");
 }
 
 TEST_F(EcgResultsTest, AShortPWaveTheTableEmptiesHasNoMarkersOnTheGraph)
@@ -1720,6 +1731,8 @@ TEST_F(EcgResultsTest, WrappedQRSComplexesShowNoIntervalAHeartCannotHave)
         EXPECT_FALSE(number(g, qt) < 200.0) << "group " << g;
         EXPECT_FALSE(number(g, t_duration) < 40.0) << "group " << g;
         EXPECT_FALSE(number(g, pr) < number(g, p_duration)) << "group " << g;
+        // The P wave (0.33 mV over 80 ms) lies inside the unit's range: it is shown.
+        EXPECT_NEAR(number(g, p_duration), 80.0, 10.0) << "group " << g;
     }
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
               EcgText(wxString::Format(wxT("Done: Calculating Groups; left empty, as no heart has them: %d QRS under "

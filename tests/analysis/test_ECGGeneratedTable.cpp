@@ -1,0 +1,854 @@
+// The ECG analysis over a table of generated recordings whose wave points are known by
+// construction (ECGSynth.h): the shapes a clinic sees, at a slow, a normal and a fast human rate,
+// from a clean trace to the noise of an electrode in motion, each recording opening at another
+// phase of the cycle. Every beat is found once; each group's QRS onset, QRS end, T end and P
+// onset are where the generator put them (within the delineators' tolerances of 8, 12, 20 and
+// 10 ms), or empty with the status line saying why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "analysis/CECGGroupAverager.h"
+#include "analysis/ECGRuns.h"
+#include "analysis/ECGSettings.h"
+#include "analysis/ECGSynth.h"
+#include "datamodule/CDataModule.h"
+#include "datamodule/SignalBlocks.h"
+#include "support/PhysioNetRecord.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using ecgsynth::BeatShape;
+using ecgsynth::Corner;
+
+enum class Shape
+{
+    SmallQAndS,
+    LargeQAndS,
+    ROnly,
+    RS,
+    QS,
+    BiphasicUpDown,
+    BiphasicDownUp,
+    InvertedT,
+    Fibrillation,
+    WideNotched,
+    Wander,
+    Premature,
+    Pacing,
+    LongPR,
+    LowVoltage,
+};
+
+const char* NameOf(Shape s)
+{
+    switch (s) {
+    case Shape::SmallQAndS: return "small q and s";
+    case Shape::LargeQAndS: return "large q and s";
+    case Shape::ROnly: return "R only";
+    case Shape::RS: return "rS lead";
+    case Shape::QS: return "QS lead";
+    case Shape::BiphasicUpDown: return "biphasic T, up then down";
+    case Shape::BiphasicDownUp: return "biphasic T, down then up";
+    case Shape::InvertedT: return "inverted T";
+    case Shape::Fibrillation: return "atrial fibrillation";
+    case Shape::WideNotched: return "wide notched QRS";
+    case Shape::Wander: return "baseline wander";
+    case Shape::Premature: return "premature beats of another shape";
+    case Shape::Pacing: return "pacing spikes";
+    case Shape::LongPR: return "long PR";
+    case Shape::LowVoltage: return "low voltage";
+    }
+    return "";
+}
+
+// A human heart at 50, 75 and 150 bpm: R-R, the PR (P onset to QRS onset), the ST segment and
+// the T end after R, as a sinus rhythm has them (the QT near 0.4 s times the root of R-R).
+struct Rate
+{
+    double rr;
+    double pr;
+    double st;
+    double t_end;
+};
+const Rate kRates[] = {{1200.0, 180.0, 70.0, 370.0}, {800.0, 160.0, 60.0, 330.0}, {400.0, 130.0, 30.0, 215.0}};
+
+// From a clean trace to an electrode in motion (mV).
+struct Level
+{
+    const char* name;
+    ecgsynth::Noise noise;
+};
+const Level kLevels[] = {
+    {"clean", {}},
+    {"10 uV noise", {0.010, 0.0, 0.0}},
+    {"25 uV noise and 50 Hz hum", {0.025, 0.010, 0.0}},
+    {"motion: 40 uV noise, 50 uV swings", {0.040, 0.010, 0.050}},
+};
+
+// The ST-T stretch from the QRS end `end` (at the ST level 0): an upright T wave of 0.3 (or
+// `t_amp`) peaking at 60 % of its span; biphasic waves have two lobes of 0.2 meeting at 55 %.
+std::vector<Corner> STT(double end, const Rate& r, Shape shape, double t_amp = 0.3)
+{
+    const double on = end + r.st;
+    const double span = r.t_end - on;
+    switch (shape) {
+    case Shape::BiphasicUpDown:
+    case Shape::BiphasicDownUp: {
+        const double k = shape == Shape::BiphasicUpDown ? 1.0 : -1.0;
+        const double mid = on + 0.55 * span;
+        return {{end, 0.0}, {on, 0.0}, {on + 0.3 * span, 0.2 * k}, {mid, 0.0}, {mid + 0.45 * (r.t_end - mid) + 10.0, -0.2 * k},
+                {r.t_end, 0.0}};
+    }
+    case Shape::InvertedT:
+        return {{end, 0.0}, {on, 0.0}, {on + 0.6 * span, -t_amp}, {r.t_end, 0.0}};
+    default:
+        return {{end, 0.0}, {on, 0.0}, {on + 0.6 * span, t_amp}, {r.t_end, 0.0}};
+    }
+}
+
+BeatShape ShapeOf(Shape shape, const Rate& r)
+{
+    BeatShape b;
+    switch (shape) {
+    case Shape::LargeQAndS:
+        b.qrs = {{-38.0, 0.0}, {-24.0, -0.3}, {0.0, 1.0}, {20.0, -0.45}, {42.0, 0.0}};
+        break;
+    case Shape::ROnly:
+        b.qrs = {{-40.0, 0.0}, {0.0, 1.0}, {40.0, 0.0}};
+        break;
+    case Shape::RS:
+        // The deepest point, S, is the fiducial point.
+        b.qrs = {{-36.0, 0.0}, {-20.0, 0.25}, {0.0, -1.0}, {38.0, 0.0}};
+        break;
+    case Shape::QS:
+        b.qrs = {{-50.0, 0.0}, {0.0, -1.0}, {60.0, 0.0}};
+        break;
+    case Shape::WideNotched:
+        // 140 ms: a first peak, a notch and the higher second peak (the fiducial point), with
+        // the T wave opposite to it.
+        b.qrs = {{-90.0, 0.0}, {-45.0, 0.85}, {-22.0, 0.5}, {0.0, 1.0}, {50.0, 0.0}};
+        // The QT is 50 ms longer than a narrow QRS's, so the T wave ends where it does after R;
+        // at 150 bpm the PR is shorter, lest the next P wave run into this T wave.
+        b.st_t = STT(50.0, {r.rr, r.pr, r.st, r.t_end - (r.rr < 500.0 ? 10.0 : 0.0)}, Shape::InvertedT, 0.35);
+        b.p_onset = -90.0 - std::min(r.pr, 0.225 * r.rr);
+        return b;
+    case Shape::Premature:
+    case Shape::SmallQAndS:
+    case Shape::BiphasicUpDown:
+    case Shape::BiphasicDownUp:
+    case Shape::InvertedT:
+    case Shape::Fibrillation:
+    case Shape::Wander:
+    case Shape::Pacing:
+    case Shape::LongPR:
+    case Shape::LowVoltage:
+        b.qrs = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}};
+        break;
+    }
+    b.st_t = STT(b.End(), r, shape);
+    if (shape != Shape::Fibrillation)
+        b.p_onset = b.Onset() - (shape == Shape::LongPR ? 280.0 : r.pr);
+    if (shape == Shape::LowVoltage)
+        return b.Scaled(0.3);
+    return b;
+}
+
+// A premature beat of ventricular shape: wide, no P wave, its T wave opposite.
+BeatShape Ectopic(const Rate& r)
+{
+    BeatShape b;
+    b.qrs = {{-60.0, 0.0}, {-30.0, 0.6}, {0.0, 1.4}, {70.0, 0.0}};
+    b.st_t = {{70.0, 0.0}, {90.0, 0.0}, {170.0, -0.45}, {std::min(r.t_end + 60.0, 0.8 * r.rr), 0.0}};
+    return b;
+}
+
+struct Row
+{
+    Shape shape;
+    int rate;
+    int level;
+    double phase; // of the cycle at which the recording opens
+};
+
+// The R times (ms) of a row's recording, each with its shape: 34 beats from about one R-R before
+// the recording opens. Fibrillation beats irregularly (R-R within +-25 %); every sixth beat is
+// premature (at 62 % of R-R, then a full compensatory pause) where asked for.
+std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const BeatShape& normal,
+                                                          const BeatShape& ectopic, double& length)
+{
+    const double rr = kRates[row.rate].rr;
+    std::vector<std::pair<double, const BeatShape*>> beats;
+    std::mt19937 rng(17u + static_cast<unsigned>(row.level) * 3u + static_cast<unsigned>(row.rate));
+    double t = -row.phase * rr;
+    for (int k = 0; k < 34; ++k) {
+        if (row.shape == Shape::Premature && k % 6 == 5) {
+            beats.emplace_back(t - 0.38 * rr, &ectopic);
+            t += rr;
+            continue;
+        }
+        beats.emplace_back(t, &normal);
+        const double u = (static_cast<double>(rng()) + 0.5) / 4294967296.0;
+        t += row.shape == Shape::Fibrillation ? rr * (0.75 + 0.5 * u) : rr;
+    }
+    length = t;
+    return beats;
+}
+
+// What the analysis made of a recording.
+struct Analysis
+{
+    std::vector<CECGClassifierData> cycles;
+    CECGClassifier classifier;
+    std::vector<double> params;
+    CECGGroupAverager::Result result;
+    wxString status;
+};
+
+void Analyse(const ecgsynth::Recording& rec, const ECGSettings& settings, Analysis& out)
+{
+    CDataModule data;
+    signaltest::AddSignalBlock(data, 0, static_cast<int>(rec.ecg.size()),
+                               {[&](int i) { return rec.ecg[static_cast<size_t>(i)]; }}, rec.rate);
+    std::vector<std::deque<float>> windows;
+    out.cycles = ecgtest::DetectWholeFile(data, rec.ecg, static_cast<float>(rec.rate), &windows, &out.params, settings);
+    out.classifier.SetBeats(out.cycles);
+    out.classifier.Classify(out.params);
+    const double rate = rec.rate;
+    const auto block_rate = [rate](int) { return rate; };
+    out.classifier.SortIntoGroups(out.params, 0, block_rate);
+    out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
+    out.status = ECGCalculationStatus(out.result, out.params);
+}
+
+// A real lead at `rate` samples/s, analysed as a generated recording is.
+void AnalyseLead(const std::vector<float>& lead, double rate, const ECGSettings& settings, Analysis& out)
+{
+    ecgsynth::Recording rec;
+    rec.rate = rate;
+    rec.ecg.assign(lead.begin(), lead.end());
+    Analyse(rec, settings, out);
+}
+
+// Every table row: each shape at each rate and noise level, the phase the recording opens at
+// turning with the row.
+std::vector<Row> TableRows()
+{
+    std::vector<Row> rows;
+    int k = 0;
+    for (int s = 0; s <= static_cast<int>(Shape::LowVoltage); ++s)
+        for (int rate = 0; rate < 3; ++rate)
+            for (int level = 0; level < 4; ++level, ++k)
+                rows.push_back({static_cast<Shape>(s), rate, level, 0.1 + 0.23 * (k % 4)});
+    return rows;
+}
+
+std::string RowName(const Row& row)
+{
+    static const char* rates[] = {"50 bpm", "75 bpm", "150 bpm"};
+    return std::string(NameOf(row.shape)) + ", " + rates[row.rate] + ", " + kLevels[row.level].name +
+           ", opening at " + std::to_string(static_cast<int>(std::lround(row.phase * 100.0))) + " % of a cycle";
+}
+
+// One row's recording, generated, and what the analysis made of it with the "Human" values.
+struct RowRun
+{
+    BeatShape normal;
+    BeatShape ectopic;
+    ecgsynth::Recording rec; // its beats point at `normal` and `ectopic`
+    ECGSettings settings;
+    Analysis a;
+};
+
+bool RunRow(const Row& row, RowRun& out)
+{
+    const Rate& rate = kRates[row.rate];
+    out.normal = ShapeOf(row.shape, rate);
+    out.ectopic = Ectopic(rate);
+    double length = 0.0;
+    const auto schedule = Schedule(row, out.normal, out.ectopic, length);
+    ecgsynth::Noise noise = kLevels[row.level].noise;
+    noise.seed = 3u + static_cast<unsigned>(row.level);
+    if (row.shape == Shape::Wander)
+        noise.wander = 0.4; // two waves: swings of up to 1.6 mV under a 1-mV QRS
+    if (row.shape == Shape::Fibrillation)
+        noise.fibrillation = 0.03;
+    if (row.shape == Shape::Pacing)
+        noise.spike = 0.8;
+    out.rec = ecgsynth::Generate(500.0, length, schedule, noise);
+    if (!ApplyECGPreset(0, out.settings)) // "Human"
+        return false;
+    // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV where
+    // the normal beats' is 1 mV) are left out with the artifact limits, as a physiologist
+    // measuring the normal beats would.
+    out.settings.m_average = 5;
+    if (row.shape == Shape::Premature)
+        out.settings.m_max_r_amplitude = 1.2;
+    Analyse(out.rec, out.settings, out.a);
+    return true;
+}
+
+} // namespace
+
+// What one row of the table got wrong: each check that failed, said as a failed expectation says
+// it.
+class RowFaults
+{
+public:
+    template <typename... T> void Add(const T&... parts)
+    {
+        std::ostringstream text;
+        (text << ... << parts);
+        m_faults.push_back(text.str());
+    }
+    void Near(double value, double truth, double within, const std::string& what)
+    {
+        if (!(std::fabs(value - truth) <= within))
+            Add(what, ": ", value, " for ", truth, " (within ", within, ")");
+    }
+    void True(bool holds, const std::string& what)
+    {
+        if (!holds)
+            Add(what);
+    }
+    const std::vector<std::string>& Faults() const { return m_faults; }
+
+private:
+    std::vector<std::string> m_faults;
+};
+
+// The rows whose analysis still goes wrong in some check (mostly under mains hum and an electrode
+// in motion; the clean and 10 uV ones on a fibrillating atrium, a wandering baseline and a QS
+// lead): their checks run and what they get wrong is printed, and the test fails as soon as one of
+// them comes right, to be taken off the list, as it does when any row not listed goes wrong.
+const std::set<std::string>& RowsStillWrong()
+{
+    static const std::set<std::string> rows = {
+        "QS lead, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "QS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
+        "QS lead, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "QS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "R only, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "R only, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "R only, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle",
+        "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
+        "atrial fibrillation, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle",
+        "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "atrial fibrillation, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
+        "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle",
+        "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+        "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "baseline wander, 150 bpm, clean, opening at 10 % of a cycle",
+        "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "baseline wander, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
+        "baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "baseline wander, 75 bpm, clean, opening at 10 % of a cycle",
+        "baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "biphasic T, down then up, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "biphasic T, down then up, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "inverted T, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "large q and s, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "large q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "large q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "long PR, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "long PR, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "pacing spikes, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "pacing spikes, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "pacing spikes, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "pacing spikes, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "premature beats of another shape, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "rS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "small q and s, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "small q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "small q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "small q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+        "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+        "wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+    };
+    return rows;
+}
+
+TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
+{
+    int checked_groups = 0;
+    int listed_faults = 0;
+    for (const Row& row : TableRows()) {
+        const std::string name = RowName(row);
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run)) << name;
+        const ecgsynth::Recording& rec = run.rec;
+        const ECGSettings& settings = run.settings;
+        const Analysis& a = run.a;
+        const double ms = 1000.0 / rec.rate;
+        RowFaults faults;
+
+        // Every beat the search can reach (R from half the shortest R-R after the opening) found
+        // once, and no other; the last R wave closes the last beat (from R to R) and is no beat
+        // of its own.
+        const long first = static_cast<long>(0.5 * 60.0 * rec.rate / settings.m_max_rate) + 1;
+        long last = -1; // the closing R wave
+        for (const ecgsynth::BeatTruth& b : rec.beats)
+            if (b.r < static_cast<long>(rec.ecg.size()) - static_cast<long>(0.1 * rec.rate))
+                last = std::max(last, b.r);
+        std::vector<int> found_as(rec.beats.size(), -1);
+        const size_t detected = a.cycles.size() >= 2 ? a.cycles.size() - 2 : 0;
+        std::vector<int> truth_of(detected, -1);
+        for (size_t k = 0; k < detected; ++k) {
+            const long r = a.cycles[k].m_r_index;
+            for (size_t b = 0; b < rec.beats.size(); ++b)
+                if (std::labs(rec.beats[b].r - r) <= std::lround(0.02 * rec.rate)) {
+                    if (found_as[b] != -1)
+                        faults.Add(name, ": beat at ", rec.beats[b].r, " found twice");
+                    found_as[b] = static_cast<int>(k);
+                    truth_of[k] = static_cast<int>(b);
+                }
+            if (truth_of[k] < 0)
+                faults.Add(name, ": a beat invented at sample ", r);
+        }
+        for (size_t b = 0; b < rec.beats.size(); ++b)
+            if (rec.beats[b].r >= first + 10 && rec.beats[b].r < last && found_as[b] < 0)
+                faults.Add(name, ": the beat at sample ", rec.beats[b].r, " is missed");
+
+        // Each group's wave points against the shape of its beats. A T end or P onset the noise
+        // hides is empty where the status says so.
+        const std::vector<std::vector<double>>& rows = a.result.m_rows;
+        if (rows.size() < 3u)
+            faults.Add(name, ": ", rows.size(), " groups");
+        const std::string status = a.status.utf8_string();
+        const bool p_onset_hidden = status.find("the noise hides where the P wave begins") != std::string::npos;
+        int p_empty = 0;
+        int t_empty = 0;
+        int p_hidden = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& v = rows[g];
+            const auto [from, to] = a.classifier.GroupRange(static_cast<int>(g));
+            const BeatShape* shape = nullptr;
+            bool mixed = false;
+            for (int k = from; k < to; ++k) {
+                const int b = truth_of[static_cast<size_t>(k)];
+                if (b < 0 || !a.classifier.IsAccepted(k))
+                    continue;
+                mixed = mixed || (shape && shape != rec.beats[static_cast<size_t>(b)].shape);
+                shape = rec.beats[static_cast<size_t>(b)].shape;
+            }
+            if (!shape || mixed)
+                continue;
+            ++checked_groups;
+            const std::string at = name + ", group " + std::to_string(g);
+            const double r = v[31];
+            faults.Near((v[29] - r) * ms, shape->Onset(), 8.0, "QRS onset, " + at);
+            faults.Near((v[33] - r) * ms, shape->End(), 12.0, "QRS end, " + at);
+            faults.Near(v[6], shape->End() - shape->Onset(), 16.0, "QRS, " + at);
+            // The T end lies within the preset's longest R-T (400 ms) on every shape.
+            if (std::isfinite(v[36])) {
+                faults.Near((v[36] - r) * ms, shape->TEnd(), 20.0, "T end, " + at);
+                faults.Near(v[7], shape->TEnd() - shape->Onset(), 24.0, "QT, " + at);
+            } else {
+                ++t_empty;
+                faults.True(std::isnan(v[7]), "QT without a T end, " + at);
+            }
+            // A P wave within the longest P-R (240 ms) is found; none is invented.
+            const bool p_shown = std::isfinite(shape->p_onset) && shape->p_onset - shape->Onset() >= -240.0;
+            if (std::isfinite(v[26])) {
+                if (!p_shown)
+                    faults.Add("a P wave invented at ", (v[26] - r) * ms, " ms, ", at);
+                else
+                    faults.Near((v[26] - r) * ms, shape->p_onset, 10.0, "P onset, " + at);
+            } else if (p_onset_hidden && std::isfinite(v[27])) {
+                // The P wave stands out, where it begins the noise hides: no PR, no P duration.
+                ++p_hidden;
+                if (!p_shown)
+                    faults.Add("a P wave invented at ", (v[27] - r) * ms, " ms, ", at);
+                faults.True(std::isnan(v[5]) && std::isnan(v[12]), "PR without a P onset, " + at);
+            } else {
+                ++p_empty;
+                faults.True(!p_shown, "P wave missed, " + at);
+                faults.True(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14]), "PR, P without a P, " + at);
+            }
+        }
+        // Whatever is empty, the status says why.
+        if (t_empty > 0)
+            faults.True(status.find("no T") != std::string::npos, name + ": " + status);
+        if (p_empty > 0)
+            faults.True(status.find("no P wave") != std::string::npos, name + ": " + status);
+        if (t_empty == 0 && p_empty == 0 && p_hidden == 0)
+            faults.True(status == "Done: Calculating Groups", name + ": " + status);
+
+        if (RowsStillWrong().count(name) > 0) {
+            EXPECT_FALSE(faults.Faults().empty()) << name << " is right now: take it off the rows still wrong";
+            listed_faults += static_cast<int>(faults.Faults().size());
+            for (const std::string& fault : faults.Faults())
+                std::cout << "still wrong: " << fault << "\n";
+        } else {
+            if (!faults.Faults().empty()) std::cout << "ROWWRONG|" << name << "\n";
+            for (const std::string& fault : faults.Faults())
+                ADD_FAILURE() << fault;
+        }
+    }
+    EXPECT_GE(checked_groups, 180 * 3);
+    std::cout << listed_faults << " faults in the " << RowsStillWrong().size() << " rows still wrong\n";
+}
+
+// Every group of a row's recording has the wave point `entry` (26 the P onset, 27 the P peak, 29
+// the QRS onset) within `within` ms of where the generator put it (`at` of the normal beat's
+// shape, ms from R); with `p_wave`, every group shows its P wave and the status names none
+// without one.
+void ExpectEveryGroupsPoint(const Row& row, size_t entry, const std::function<double(const BeatShape&)>& at, double within,
+                            bool p_wave)
+{
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+    ASSERT_GE(rows.size(), 3u) << RowName(row);
+    for (size_t g = 0; g < rows.size(); ++g)
+        EXPECT_NEAR((rows[g][entry] - rows[g][31]) * ms, at(run.normal), within) << RowName(row) << ", group " << g;
+    if (p_wave) {
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const BeatShape&), double within)
+{
+    ExpectEveryGroupsPoint(row, entry, at, within, true);
+}
+
+// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
+// ms of `at` ms from R.
+void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
+{
+    ExpectEveryGroupsPoint(row, entry, [at](const BeatShape&) { return at; }, tolerance, false);
+}
+
+TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
+{
+    // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
+    // beats, are no steeper than those of 25 uV of noise with 10 uV of 50 Hz hum (or of an
+    // electrode in motion): every group's QRS begins where the q wave leaves the PR level, within
+    // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
+        for (int rate = 0; rate < 2; ++rate)
+            for (int level = 2; level < 4; ++level)
+                ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
+                                       [](const BeatShape&) { return -40.0; }, 8.0, false);
+}
+
+TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
+{
+    // The same q wave at 75 bpm under 25 uV of noise with 50 Hz hum, the recording opening at
+    // 56 % of a cycle: in one group a dip of the noise runs into the q wave's flank, and its slopes
+    // walked the onset back to -54 ms. Every group's QRS begins within 8 ms of -40 ms, whatever
+    // the T wave that follows.
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR})
+        ExpectEveryGroupsBound({shape, 1, 2, 0.56}, 29, -40.0, 8.0);
+}
+
+TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
+{
+    // R waves of 0.3 mV under 40 uV of noise with 50 uV swings below 4 Hz: the noise sets the
+    // detector off between beats (at 50 bpm twice, 852 and 254 ms after an R wave), rising over
+    // the 100 ms before it by more than a third of what the R waves do, but far less steeply.
+    // Every beat found is one the generator made.
+    for (int rate = 0; rate < 3; ++rate) {
+        const Row row{Shape::LowVoltage, rate, 3, 0.79};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const size_t found = run.a.cycles.size() >= 2 ? run.a.cycles.size() - 2 : 0; // the summary records
+        ASSERT_GE(found, 20u) << RowName(row);
+        for (size_t k = 0; k < found; ++k) {
+            const long r = run.a.cycles[k].m_r_index;
+            const bool made = std::any_of(run.rec.beats.begin(), run.rec.beats.end(), [&](const ecgsynth::BeatTruth& b) {
+                return std::labs(b.r - r) <= std::lround(0.02 * run.rec.rate);
+            });
+            EXPECT_TRUE(made) << RowName(row) << ": a beat invented at sample " << r;
+        }
+    }
+}
+
+TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
+{
+    // A wide notched QRS ends 50 ms after its second peak, falling straight into the ST segment.
+    // In an average of five beats under 25 uV of noise with 50 Hz hum, or an electrode in motion,
+    // the noise swings after that fall within 40 ms by more than the flattest 20 ms of the
+    // baseline spans: every group's QRS ends within 12 ms of the generator's end, not where such
+    // a swing of the noise has turned back (+64 to +78 ms).
+    for (int rate = 0; rate < 3; ++rate)
+        for (int level = 2; level < 4; ++level)
+            ExpectEveryGroupsBound({Shape::WideNotched, rate, level, 0.1 + 0.23 * level}, 33, 50.0, 12.0);
+}
+
+double POnsetOf(const BeatShape& b)
+{
+    return b.p_onset;
+}
+double PMiddleOf(const BeatShape& b)
+{
+    return b.p_onset + 0.5 * b.p_width;
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
+{
+    // 150 bpm: a biphasic T wave ending 215 ms after R, its upright second lobe (0.2 mV) 190 ms
+    // after R, i.e. 210 ms before the next R, inside the next beat's P-R window and higher than
+    // its P wave (0.12 mV from 170 to 80 ms before R). Every group of a clean trace shows that P
+    // wave, beginning within 10 ms of the generator's -170 ms.
+    for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown})
+        ExpectEveryGroupsPWave({shape, 2, 0, 0.1}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
+{
+    // 150 bpm: the previous beat's T wave ends 215 ms after its R, 185 ms before this R, and
+    // falls through the P-R window's middle level (a 0.12-mV P wave from 170 to 80 ms before R
+    // and a PR segment at the level after it). Against the noise of the baseline, 10 uV in an
+    // average of five beats, the P wave stands out: every group shows it, beginning within 10 ms
+    // of the generator's onset, whatever the QRS.
+    for (const Shape shape : {Shape::LargeQAndS, Shape::ROnly, Shape::RS, Shape::Premature})
+        ExpectEveryGroupsPWave({shape, 2, 1, 0.33}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateAPWaveTakenBeforeTheTWaveIsFoundDoesNotHideThatTWave)
+{
+    // 150 bpm, 10 uV: a wave the P-wave search takes before any T wave bounds it may be the
+    // previous beats' T waves. Beating irregularly (fibrillation, R-R 300 to 500 ms), the average's
+    // P-R window holds their T waves smeared over 120 ms and no P wave: every group shows its own T
+    // end (215 ms after R, within 20 ms) and no P wave. With a biphasic T wave (down, then up)
+    // beating regularly, the second lobe one R-R earlier is no P wave: every group's P onset lies
+    // within 10 ms of the generator's.
+    const Row fibrillation{Shape::Fibrillation, 2, 1, 0.33};
+    RowRun run;
+    ASSERT_TRUE(RunRow(fibrillation, run));
+    const double ms = 1000.0 / run.rec.rate;
+    for (const std::vector<double>& v : run.a.result.m_rows) {
+        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(fibrillation);
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    }
+    ExpectEveryGroupsPWave({Shape::BiphasicDownUp, 2, 1, 0.33}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
+{
+    // 75 bpm, every sixth beat premature (at 62 % of the R-R, left out by the R-amplitude limit):
+    // the normal beat before it meets the next beat 496 ms after its R, 74 ms before its own
+    // T wave has ended (330 ms after R; the next beat's onset is its R less the longest P-R of
+    // 240 ms). The other four beats of its group reach on past their T end: every group shows the
+    // T end within 20 ms of the generator's, clean and at 10 uV of noise.
+    for (int level = 0; level < 2; ++level) {
+        const Row row{Shape::Premature, 1, level, 0.1 + 0.23 * level};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u);
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ": " << run.a.status;
+            EXPECT_NEAR(v[7], run.normal.TEnd() - run.normal.Onset(), 24.0) << RowName(row);
+        }
+    }
+}
+
+TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFollowsIt)
+{
+    // A 0.8-mV, 2-ms pacing spike 6 ms before each P wave (0.12 mV over 90 ms): averaged five
+    // beats a group under 25 uV of noise and 10 uV of mains hum, the spike leaves a blip higher
+    // than the P wave and a few ms long. Every group shows the P wave after it, its peak within
+    // a quarter of the wave's length of the generator's middle, at a slow, a normal and a fast rate.
+    for (int rate = 0; rate < 3; ++rate)
+        ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
+}
+
+TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
+{
+    // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
+    // the QRS onset (270 ms before R, more than the longest P-R of 240 ms before R): the P-R
+    // interval runs from the P wave's onset to the QRS's, so every group shows the P wave,
+    // beginning within 10 ms of the generator's -270 ms, at 50 bpm from clean to mains hum.
+    for (int level = 0; level < 3; ++level)
+        ExpectEveryGroupsPWave({Shape::WideNotched, 0, level, 0.1 + 0.23 * level}, 26, POnsetOf, 10.0);
+}
+
+// Each shape at a slow, a normal and a fast rate at the noise levels [first_level, end_level),
+// each opening at another phase: every group's T end within 20 ms of the generator's, at most
+// one group in `empty_share` without one, and the status says why those are empty.
+void ExpectTEndsOfTheGenerator(std::initializer_list<Shape> shapes, int first_level, int end_level, size_t empty_share)
+{
+    for (const Shape shape : shapes)
+        for (int rate = 0; rate < 3; ++rate)
+            for (int level = first_level; level < end_level; ++level) {
+                const Row row{shape, rate, level, 0.1 + 0.23 * level};
+                RowRun run;
+                ASSERT_TRUE(RunRow(row, run));
+                const double ms = 1000.0 / run.rec.rate;
+                const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+                ASSERT_GE(rows.size(), 3u) << RowName(row);
+                size_t empty = 0;
+                for (size_t g = 0; g < rows.size(); ++g) {
+                    if (std::isnan(rows[g][36])) {
+                        ++empty;
+                        continue;
+                    }
+                    EXPECT_NEAR((rows[g][36] - rows[g][31]) * ms, run.normal.TEnd(), 20.0)
+                        << RowName(row) << ", group " << g;
+                }
+                EXPECT_LE(empty * empty_share, rows.size()) << RowName(row);
+                if (empty > 0) {
+                    EXPECT_NE(run.a.status.utf8_string().find("no T end"), std::string::npos) << run.a.status.utf8_string();
+                }
+            }
+}
+
+TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
+{
+    // Either order of lobes (at 150 bpm the T wave rises out of an ST segment of 30 ms), from a
+    // clean trace to 25 uV of noise and hum: never at the crossing between the lobes; at least
+    // half the groups show a T end.
+    ExpectTEndsOfTheGenerator({Shape::BiphasicUpDown, Shape::BiphasicDownUp}, 0, 3, 2);
+}
+
+TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
+{
+    // An upright and an inverted T wave (0.3 and -0.3 mV), and one of 0.09 mV on a low-voltage
+    // trace, under 10 uV of noise: a group's average of a few beats keeps enough noise that a
+    // sample meets the level before the wave has come down to it, that a ripple of it rises
+    // above the level before an inverted T wave, and that a wobble of it flattens the low T
+    // wave's fall 20 uV above the level. Three groups in four at least show a T end.
+    ExpectTEndsOfTheGenerator({Shape::SmallQAndS, Shape::InvertedT, Shape::LowVoltage}, 1, 2, 4);
+}
+
+TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
+{
+    // 03700181 MCL1, its first two minutes (244 beats), measured beat by beat ("Average 1") with
+    // the "Human" values: its baseline holds fine fibrillatory waves and no P wave (none shows in
+    // the plotted median beat: python3 scripts/ecg_median_beat.py 03700181 MCL1 --png FILE).
+    const std::vector<float> lead = testsupport::Record03700181Lead(120);
+    ASSERT_GT(lead.size(), 100u * 500u) << "03700181 is not in " << testsupport::PhysioNetDir();
+    ECGSettings settings;
+    ASSERT_TRUE(ApplyECGPreset(0, settings));
+    settings.m_average = 1;
+    Analysis a;
+    AnalyseLead(lead, 500.0, settings, a);
+    ASSERT_GE(a.result.m_rows.size(), 200u);
+    int with_p = 0;
+    for (const std::vector<double>& row : a.result.m_rows)
+        with_p += std::isfinite(row[26]) ? 1 : 0;
+    EXPECT_EQ(with_p, 0) << "of " << a.result.m_rows.size() << " beats";
+    EXPECT_NE(a.status.utf8_string().find("no P wave"), std::string::npos) << a.status.utf8_string();
+}
+
+TEST(ECGGeneratedTable, NoImpossibleQtOnARealLeadWithTheDialogsOpeningValues)
+{
+    // Record 100 MLII, its first five minutes, with the values a new dialog shows: its beats end
+    // 200 ms after R, before the T wave does (its QT reads about 350 to 380 ms off the plotted
+    // median beat: python3 scripts/ecg_median_beat.py 100 MLII --png FILE). A QT shown is one
+    // a heart has at its rate, else the cell is empty and the status line says why.
+    const std::vector<float> lead = testsupport::Record100Lead(300);
+    ASSERT_GT(lead.size(), 250u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    Analysis a;
+    AnalyseLead(lead, 360.0, ECGSettings{}, a);
+    ASSERT_GE(a.result.m_rows.size(), 50u);
+    for (const std::vector<double>& row : a.result.m_rows) {
+        if (!std::isfinite(row[7]))
+            continue;
+        EXPECT_GE(row[7], 330.0) << "QT at R-R " << row[3] << " ms";
+    }
+    const std::string status = a.status.utf8_string();
+    EXPECT_NE(status.find("QT under 30 % of the R-R"), std::string::npos) << status;
+}
+
+TEST(ECGGeneratedTable, ATEndTheNoiseHidesIsEmptyAndTheStatusSaysSo)
+{
+    // A QS lead at 150 bpm: its T wave ends 5 ms before the next P wave begins. Under the noise of
+    // an electrode in motion, averaged five beats a group, a T end is either where the generator
+    // put it (215 ms after the fiducial point, within 20 ms) or empty with the noise named as the
+    // reason; clean, every group keeps its T end there.
+    for (const int level : {0, 3}) {
+        const Row row{Shape::QS, 2, level, 0.1 + 0.23 * level};
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::string status = run.a.status.utf8_string();
+        int empty = 0;
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            if (std::isfinite(v[36])) {
+                EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row);
+            } else {
+                ++empty;
+                EXPECT_TRUE(std::isnan(v[7])) << RowName(row);
+            }
+        }
+        if (level == 0) {
+            EXPECT_EQ(empty, 0) << status;
+        } else if (empty > 0) {
+            // The noise is named, alone or beside another reason ("N where the noise hides ...").
+            EXPECT_NE(status.find("have no T end"), std::string::npos) << status;
+            EXPECT_NE(status.find("the noise hides where the T wave ends"), std::string::npos) << status;
+        }
+    }
+}
+
+TEST(ECGGeneratedTable, APWaveNoHigherThanTheNoiseIsMissingWithTheNoiseNamedAsTheReason)
+{
+    // Low voltage at 150 bpm: the generator's P wave is 0.036 mV high, under the 40 uV of noise
+    // and 50 uV swings of an electrode in motion. Where the highest wave in the P-R window stands
+    // no higher out of the level than the baseline's noise ranges, the status says that the
+    // window holds no wave above the noise, not merely that it holds none.
+    const Row row{Shape::LowVoltage, 2, 3, 0.1 + 0.23 * 3};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    ASSERT_LT(run.normal.p_amp, 0.04) << "the row's P wave is meant to be within the noise";
+    const std::string status = run.a.status.utf8_string();
+    int without = 0;
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        if (!std::isfinite(v[27]))
+            ++without;
+    ASSERT_GT(without, 0) << status;
+    const std::string said = std::to_string(without) + " of " + std::to_string(run.a.result.m_rows.size()) +
+                             " groups show no P wave";
+    EXPECT_NE(status.find(said), std::string::npos) << status;
+    EXPECT_NE(status.find("with no wave above the baseline's noise within the Maximum P-R (240 ms)"),
+              std::string::npos)
+        << status;
+}
