@@ -1595,7 +1595,16 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         const long flat_from = std::max(lo, out.onset - hold);
         const double level = mean(out.onset);
         long clear = out.onset;
-        while (clear + 1 < before && std::fabs(at(clear + 1) - level) <= level_noise)
+        // Off the level there: `slope_half` samples in a row beyond the noise on one side (one
+        // sample of the noise reaches that far alone).
+        const auto stays_off = [&](long k) {
+            const int side = at(k) < level ? -1 : 1;
+            for (long m = k; m < std::min(before, k + slope_half); ++m)
+                if (!(side * (at(m) - level) > level_noise))
+                    return false;
+            return true;
+        };
+        while (clear + 1 < before && !stays_off(clear + 1))
             ++clear;
         const int away = mean(clear) < level ? -1 : 1;
         const double pace = away * (mean(clear + slope_half) - mean(clear - slope_half)) /
