@@ -1282,6 +1282,15 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // wave's furthest point within `wave_longest` samples before it (a wobble of the noise is none).
     const double least = std::isfinite(wave_least) ? std::max(wave_least, 0.0) : 0.0;
     const auto value = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    // The beat's mean over `slope_half` samples either side of j.
+    const auto mean = [&](long j) {
+        const long a = std::max(lo, j - slope_half);
+        const long b = std::min(n - 1, j + slope_half);
+        double sum = 0.0;
+        for (long k = a; k <= b; ++k)
+            sum += value(k);
+        return sum / static_cast<double>(b - a + 1);
+    };
     long ext = before;
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
@@ -1389,16 +1398,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 flat.level += value(k);
             flat.level /= static_cast<double>(hold);
         }
-        // The wave is read as a mean over `slope_half` samples either side, so that no sample of
-        // the noise is taken for its extreme or its middle.
-        const auto mean = [&](long j) {
-            const long a = std::max(lo, j - slope_half);
-            const long b = std::min(n - 1, j + slope_half);
-            double sum = 0.0;
-            for (long k = a; k <= b; ++k)
-                sum += value(k);
-            return sum / static_cast<double>(b - a + 1);
-        };
+        // The wave is read as a mean over `slope_half` samples either side (`mean`), so that no
+        // sample of the noise is taken for its extreme or its middle.
         const int d = value(first_ext) < flat.level ? -1 : 1;
         long extreme = first_ext;
         for (long j = first_ext - slope_half; j <= first_ext + slope_half; ++j)
@@ -1584,14 +1585,6 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // back than the flat run the walk ended on).
     bool tangent_onset = false;
     if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
-        const auto mean = [&](long j) {
-            const long a = std::max(lo, j - slope_half);
-            const long b = std::min(n - 1, j + slope_half);
-            double sum = 0.0;
-            for (long k = a; k <= b; ++k)
-                sum += at(k);
-            return sum / static_cast<double>(b - a + 1);
-        };
         const long flat_from = std::max(lo, out.onset - hold);
         const double level = mean(out.onset);
         long clear = out.onset;
