@@ -417,6 +417,8 @@ constexpr double kSecondLobeFraction = 0.25;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
 constexpr double kTEndNoiseFraction = 0.05;
+// A fall still steeper than this fraction of its steepest where it meets the level is cut there.
+constexpr double kTEndCutFraction = 0.5;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -823,6 +825,33 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
     if (end < 0)
         end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
+    // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
+    // steepest) need not have ended there: the baseline under the T wave may have moved off the
+    // PR segment's level (an electrode in motion between beats), and the fall then eases on the
+    // baseline it falls to, beyond the level by more than the traced beat's noise and within the
+    // band near the level; or a U wave follows the T wave straight from the crossing, which is
+    // its end. Where the T wave's baseline lies between the two levels is not known, so its end
+    // is read halfway between the crossing and the point where the fall eases. A fall that eases
+    // at the level itself (a straight flank joining a flat stretch) ends where it met it.
+    if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double traced_noise =
+            smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
+        if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
+            for (long j = end + 1; j + edge_half < f.E; ++j) {
+                if (traced[static_cast<size_t>(j)] < end_level - calm_near)
+                    break;
+                if (-ecgwave::Slope(traced, j, edge_half) <= kEdgeFraction * steep) {
+                    if (traced[static_cast<size_t>(j)] < end_level - traced_noise)
+                        end = (end + j) / 2;
+                    break;
+                }
+            }
+        }
+    }
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
