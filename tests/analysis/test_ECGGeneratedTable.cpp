@@ -332,9 +332,7 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "QS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
         "QS lead, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "QS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -380,7 +378,6 @@ const std::set<std::string>& RowsStillWrong()
         "large q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "long PR, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "long PR, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -524,7 +521,6 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             for (const std::string& fault : faults.Faults())
                 std::cout << "still wrong: " << fault << "\n";
         } else {
-            if (!faults.Faults().empty()) std::cout << "ROWWRONG|" << name << "\n";
             for (const std::string& fault : faults.Faults())
                 ADD_FAILURE() << fault;
         }
