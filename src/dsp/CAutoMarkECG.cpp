@@ -417,6 +417,8 @@ constexpr double kSecondLobeFraction = 0.25;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
 constexpr double kTEndNoiseFraction = 0.05;
+// A fall still steeper than this fraction of its steepest where it meets the level is cut there.
+constexpr double kTEndCutFraction = 0.5;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -823,6 +825,33 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
     if (end < 0)
         end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
+    // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
+    // steepest) need not have ended there: the baseline under the T wave may have moved off the
+    // PR segment's level (an electrode in motion between beats), and the fall then eases on the
+    // baseline it falls to, beyond the level by more than the traced beat's noise and within the
+    // band near the level; or a U wave follows the T wave straight from the crossing, which is
+    // its end. Where the T wave's baseline lies between the two levels is not known, so its end
+    // is read halfway between the crossing and the point where the fall eases. A fall that eases
+    // at the level itself (a straight flank joining a flat stretch) ends where it met it.
+    if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double traced_noise =
+            smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
+        if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
+            for (long j = end + 1; j + edge_half < f.E; ++j) {
+                if (traced[static_cast<size_t>(j)] < end_level - calm_near)
+                    break;
+                if (-ecgwave::Slope(traced, j, edge_half) <= kEdgeFraction * steep) {
+                    if (traced[static_cast<size_t>(j)] < end_level - traced_noise)
+                        end = (end + j) / 2;
+                    break;
+                }
+            }
+        }
+    }
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
@@ -1415,6 +1444,15 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // wave's furthest point within `wave_longest` samples before it (a wobble of the noise is none).
     const double least = std::isfinite(wave_least) ? std::max(wave_least, 0.0) : 0.0;
     const auto value = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    // The beat's mean over `slope_half` samples either side of j.
+    const auto mean = [&](long j) {
+        const long a = std::max(lo, j - slope_half);
+        const long b = std::min(n - 1, j + slope_half);
+        double sum = 0.0;
+        for (long k = a; k <= b; ++k)
+            sum += value(k);
+        return sum / static_cast<double>(b - a + 1);
+    };
     long ext = before;
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
@@ -1522,16 +1560,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 flat.level += value(k);
             flat.level /= static_cast<double>(hold);
         }
-        // The wave is read as a mean over `slope_half` samples either side, so that no sample of
-        // the noise is taken for its extreme or its middle.
-        const auto mean = [&](long j) {
-            const long a = std::max(lo, j - slope_half);
-            const long b = std::min(n - 1, j + slope_half);
-            double sum = 0.0;
-            for (long k = a; k <= b; ++k)
-                sum += value(k);
-            return sum / static_cast<double>(b - a + 1);
-        };
+        // The wave is read as a mean over `slope_half` samples either side (`mean`), so that no
+        // sample of the noise is taken for its extreme or its middle.
         const int d = value(first_ext) < flat.level ? -1 : 1;
         long extreme = first_ext;
         for (long j = first_ext - slope_half; j <= first_ext + slope_half; ++j)
@@ -1708,21 +1738,47 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // level where the beat first moves off the value at the onset by more than the baseline's
     // noise (`level_noise`): the slopes of that noise reach a twentieth of a gentle QS wave's and
     // would otherwise walk the onset back into the PR segment. (A q wave's onset is read against
-    // the q wave's own slope.)
+    // the q wave's own slope.) The value there is the beat's mean over `slope_half` samples
+    // either side, not one sample of its noise. A wave that leaves the level gently (the rounded
+    // start of a QS or R wave) is by then well inside: under noise, whose largest excursion
+    // reaches a tenth of a QS wave, 10 ms inside. Its onset is where the tangent there, as steep
+    // as the onset's slope threshold at least, meets the level; it lies between the wave's true
+    // onset and that point wherever the wave steepens as it leaves the level (and no further
+    // back than the flat run the walk ended on).
+    bool tangent_onset = false;
     if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
-        const double level = at(out.onset);
-        long k = out.onset;
-        while (k + 1 < before && std::fabs(at(k + 1) - level) <= level_noise)
-            ++k;
-        out.onset = k;
+        const long flat_from = std::max(lo, out.onset - hold);
+        const double level = mean(out.onset);
+        long clear = out.onset;
+        // Off the level there: `slope_half` samples in a row beyond the noise on one side (one
+        // sample of the noise reaches that far alone).
+        const auto stays_off = [&](long k) {
+            const int side = at(k) < level ? -1 : 1;
+            for (long m = k; m < std::min(before, k + slope_half); ++m)
+                if (!(side * (at(m) - level) > level_noise))
+                    return false;
+            return true;
+        };
+        while (clear + 1 < before && !stays_off(clear + 1))
+            ++clear;
+        const int away = mean(clear) < level ? -1 : 1;
+        const double pace = away * (mean(clear + slope_half) - mean(clear - slope_half)) /
+                            static_cast<double>(2 * slope_half);
+        const double off_level = away * (mean(clear) - level);
+        out.onset = clear;
+        if (pace >= on && off_level > 0.0) {
+            const long tangent = static_cast<long>(std::lround(static_cast<double>(clear) - off_level / pace));
+            out.onset = std::clamp(tangent, flat_from, clear);
+            tangent_onset = true;
+        }
     }
     // A slope over several samples reaches a sharp corner as many samples early, and leaves a
     // ramp only a little steeper than the fraction as many samples before its end: within that
     // reach, the bound is the last sample whose own slope is steep.
     const auto own = [&](long j) { return std::fabs(Slope(beat, j)); };
-    for (long k = 1; k < slope_half && out.onset - 1 >= lo && own(out.onset - 1) >= on; ++k)
+    for (long k = 1; !tangent_onset && k < slope_half && out.onset - 1 >= lo && own(out.onset - 1) >= on; ++k)
         --out.onset;
-    for (long k = 1; k < slope_half && out.onset >= 0 && out.onset < r && own(out.onset) < on; ++k)
+    for (long k = 1; !tangent_onset && k < slope_half && out.onset >= 0 && out.onset < r && own(out.onset) < on; ++k)
         ++out.onset;
     for (long k = 1; !followed && k < slope_half && out.end >= 0 && out.end + 1 < hi && own(out.end + 1) >= off; ++k)
         ++out.end;

@@ -332,9 +332,7 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "QS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
         "QS lead, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "QS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -380,7 +378,6 @@ const std::set<std::string>& RowsStillWrong()
         "large q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "long PR, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "long PR, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -524,7 +521,6 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             for (const std::string& fault : faults.Faults())
                 std::cout << "still wrong: " << fault << "\n";
         } else {
-            if (!faults.Faults().empty()) std::cout << "ROWWRONG|" << name << "\n";
             for (const std::string& fault : faults.Faults())
                 ADD_FAILURE() << fault;
         }
@@ -584,6 +580,27 @@ TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
     // the T wave that follows.
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR})
         ExpectEveryGroupsBound({shape, 1, 2, 0.56}, 29, -40.0, 8.0);
+}
+
+TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoes)
+{
+    // A QS wave (or an R wave without a q) leaves the level along a half cosine: 5 ms after its
+    // onset it is 25 uV off the level, little more than the white noise of an electrode in motion
+    // averaged over five beats (18 uV rms), 10 ms after it 95 uV. Its slopes reach the noise's
+    // only 8 to 10 ms inside, and the beat leaves the noise later still: the onset read -40 ms
+    // for -50 (QS) and -30 for -40 (R only). Nor is the wave off the level where one sample of
+    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms). Every group's QRS
+    // begins within 8 ms of the generator's.
+    struct Case
+    {
+        Shape shape;
+        int rate;
+        int level;
+        double onset;
+    };
+    for (const Case& c : {Case{Shape::QS, 0, 1, -50.0}, Case{Shape::QS, 0, 3, -50.0}, Case{Shape::QS, 1, 3, -50.0},
+                          Case{Shape::QS, 2, 2, -50.0}, Case{Shape::ROnly, 0, 3, -40.0}, Case{Shape::ROnly, 1, 3, -40.0}})
+        ExpectEveryGroupsBound({c.shape, c.rate, c.level, 0.1 + 0.23 * c.level}, 29, c.onset, 8.0);
 }
 
 TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)

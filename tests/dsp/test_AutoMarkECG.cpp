@@ -344,6 +344,52 @@ TEST(AutoMarkECG, TWaveOutlastingTheBeatHasNoEnd)
     EXPECT_NEAR(60.0, r[6], 5.0) << "QRS keeps its value";
 }
 
+TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLevel)
+{
+    // R at 300; a T wave of half cosines peaking 264 ms after R and back on its baseline at 370
+    // ms, with no slope there. Over the ST-T stretch the baseline sags smoothly from the PR level
+    // by `sag` (as an electrode in motion moves it between beats) and stays there: the wave passes
+    // the PR level still falling steeply, 21 to 25 ms before its end, and settles on the sagged
+    // baseline at 370 ms. Its T end lies within the 20-ms tolerance of 370 ms; without a sag it
+    // is there within a few ms. An inverted T wave on a baseline risen the other way likewise.
+    struct Case
+    {
+        double t;   // the T wave's height, mV
+        double sag; // the baseline's at and after the T end, mV
+    };
+    for (const Case c : {Case{0.3, 0.0}, Case{0.3, -0.03}, Case{0.3, -0.04}, Case{-0.3, 0.04}}) {
+        const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+            return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+        };
+        const std::deque<float> beat = signals::Sample(752, [&](long i) {
+            const double t = static_cast<double>(i) - 300.0;
+            double y = 0.0;
+            if (t >= -40.0 && t < -26.0)
+                y = cosine(t, -40.0, 0.0, -26.0, -0.08);
+            else if (t >= -26.0 && t < 0.0)
+                y = cosine(t, -26.0, -0.08, 0.0, 1.0);
+            else if (t >= 0.0 && t < 18.0)
+                y = cosine(t, 0.0, 1.0, 18.0, -0.12);
+            else if (t >= 18.0 && t < 36.0)
+                y = cosine(t, 18.0, -0.12, 36.0, 0.0);
+            else if (t >= 106.0 && t < 264.0)
+                y = cosine(t, 106.0, 0.0, 264.0, c.t);
+            else if (t >= 264.0 && t < 370.0)
+                y = cosine(t, 264.0, c.t, 370.0, 0.0);
+            if (t >= 36.0)
+                y += t < 370.0 ? cosine(t, 36.0, 0.0, 370.0, c.sag) : c.sag;
+            return y;
+        });
+        std::vector<double> p = EcgSettings();
+        p[19] = 1.0;
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p);
+        EXPECT_NEAR(r[36] - 300.0, 370.0, c.sag == 0.0 ? 4.0 : 20.0)
+            << "T " << c.t << " mV, baseline sagged by " << c.sag << " mV";
+    }
+}
+
 TEST(AutoMarkECG, CorrectedQT)
 {
     // QT 400 ms, R-R 640 ms, HR 93.75.
