@@ -400,6 +400,9 @@ constexpr double kPWaveOpenRFraction = 0.05;
 // beat's noise is above a twentieth of the P wave's height.
 constexpr double kPOnsetSmoothMs = 4.0;
 constexpr double kPOnsetNoiseFraction = 0.05;
+// A P wave's flank that meets the level still steeper than half its steepest has not run out
+// there.
+constexpr double kPOnsetSteepFraction = 0.5;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -898,6 +901,41 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     return TEndSearch::Found;
 }
 
+// A wave point is only as sure as its wave stands out of the noise beside it. The time
+// a point can be told to is about the noise over the wave's slope there: where the wave, as far
+// from the point as a reader's tolerance for it, still lies within the noise of the baseline
+// beside the point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins or ends, and the point is left
+// empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
+// averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
+// and the wave is read on the same smoothed beat.
+constexpr double kTEndToleranceMs = 30.6;
+constexpr double kPOnsetToleranceMs = 10.2;
+constexpr double kHiddenNoiseFactor = 1.0;
+constexpr double kHiddenSmoothMs = 2.0;
+
+// `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it).
+bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms)
+{
+    const long smooth = f.Samples(kHiddenSmoothMs);
+    const long flat = f.Samples(kFlatMs);
+    const long calm = f.Samples(kEdgeHalfMs);
+    const long at = j + wave * f.Samples(tolerance_ms);
+    const long lo = wave > 0 ? std::max(0L, j - flat) : j;
+    const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
+    if (at < 0 || at >= f.n || hi - lo < 2)
+        return false;
+    // The level is the smoothed beat's at the point; the noise what smoothing the baseline
+    // further, over 8 ms either side, takes off it (root mean square): the flank of a
+    // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
+    // the wave leaves it.
+    const double level = MeanNear(f.beat, j, smooth);
+    double squares = 0.0;
+    for (long k = lo; k <= hi; ++k)
+        squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
+    const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
+    return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
+}
+
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
 // previous beat's T wave, above Q itself, standing clear of the baseline's noise and lasting as a
 // P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
@@ -975,6 +1013,30 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             found = search(iso);
         else
             found = search(iso + 0.01 * (rValue - iso));
+    }
+    // The P wave begins where it leaves the baseline before it, which a drifting baseline (a
+    // wander, an electrode in motion) leaves off the PR segment's level. Where the walk meets
+    // that level on a flank still falling at more than half its steepest, the baseline before
+    // the wave lies lower: the walk goes on, below the level all the way, to where the flank
+    // eases on a baseline lower by more than a twentieth of the wave's height (and less than
+    // half), and where the wave stands clear of the noise a reader's tolerance after it. A wave
+    // with straight flanks, or a trough of the noise, meets none of these.
+    if (p[20] == 0.0 && found > stop && found < Pi) {
+        double steep = 0.0;
+        for (long j = found; j <= Pi; ++j)
+            steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+        if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
+            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1,
+                                                 static_cast<float>(iso - kPOnsetSteepFraction * (pValue - iso)),
+                                                 f.Samples(kEdgeHalfMs), kEdgeFraction);
+            const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
+            bool under = eased >= 0;
+            for (long j = std::max(eased, 0L); j < found && under; ++j)
+                under = traced[static_cast<size_t>(j)] < iso;
+            if (under && eased < found && below < kPOnsetSteepFraction * (pValue - iso) &&
+                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs))
+                found = eased;
+        }
     }
     // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
     // its peak, lies within half its height of the level. A wave rising out of the previous
@@ -1055,44 +1117,12 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     return Limit::Found;
 }
 
-// Step 6: a wave point is only as sure as its wave stands out of the noise beside it. The time
-// a point can be told to is about the noise over the wave's slope there: where the wave, as far
-// from the point as a reader's tolerance for it, still lies within the noise of the baseline
-// beside the point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins or ends, and the point is left
-// empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
-// averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
-// and the wave is read on the same smoothed beat.
-constexpr double kTEndToleranceMs = 30.6;
-constexpr double kPOnsetToleranceMs = 10.2;
-constexpr double kHiddenNoiseFactor = 1.0;
-constexpr double kHiddenSmoothMs = 2.0;
-
+// Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result)
 {
     CAutoMarkCalculation::HiddenPoints out;
-    const long smooth = f.Samples(kHiddenSmoothMs);
-    const long flat = f.Samples(kFlatMs);
-    const long calm = f.Samples(kEdgeHalfMs);
-    // `wave` is the side of the point the wave lies on (+1 after it, -1 before it).
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
-        if (!std::isfinite(result[e]))
-            return false;
-        const long j = Position(result[e], f.n);
-        const long at = j + wave * f.Samples(tolerance_ms);
-        const long lo = wave > 0 ? std::max(0L, j - flat) : j;
-        const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
-        if (at < 0 || at >= f.n || hi - lo < 2)
-            return false;
-        // The level is the smoothed beat's at the point; the noise what smoothing the baseline
-        // further, over 8 ms either side, takes off it (root mean square): the flank of a
-        // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
-        // the wave leaves it.
-        const double level = MeanNear(f.beat, j, smooth);
-        double squares = 0.0;
-        for (long k = lo; k <= hi; ++k)
-            squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
-        const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
-        return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
+        return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
     out.m_t_end = hidden(36, -1, kTEndToleranceMs);
     out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);

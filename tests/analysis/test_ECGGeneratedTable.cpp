@@ -355,7 +355,6 @@ const std::set<std::string>& RowsStillWrong()
         "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "baseline wander, 150 bpm, clean, opening at 10 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
@@ -390,7 +389,6 @@ const std::set<std::string>& RowsStillWrong()
         "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "pacing spikes, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -404,7 +402,6 @@ const std::set<std::string>& RowsStillWrong()
         "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
     return rows;
 }
