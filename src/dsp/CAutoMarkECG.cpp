@@ -1062,12 +1062,13 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
 // empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
 // averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
 // and the wave is read on the same smoothed beat.
-constexpr double kTEndToleranceMs = 30.6;
+constexpr double kTEndToleranceMs = CAutoMarkCalculation::kTEndToleranceMs;
 constexpr double kPOnsetToleranceMs = 10.2;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
 
-CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result)
+CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
+                                                     const std::vector<float>* spread)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const long smooth = f.Samples(kHiddenSmoothMs);
@@ -1095,6 +1096,19 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
         return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
     };
     out.m_t_end = hidden(36, -1, kTEndToleranceMs);
+    // An averaged beat's T end is also uncertain by how far the average's step over the
+    // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
+    // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
+    // as a ripple as steep as a T wave's tail. Where the wave a tolerance before the T end
+    // stands off the T end's level by less than that, the ripple may have moved the T end by as
+    // much.
+    if (!out.m_t_end && spread && std::isfinite(result[36])) {
+        const long j = Position(result[36], f.n);
+        const long at = j - f.Samples(kTEndToleranceMs);
+        if (at >= 0 && static_cast<size_t>(j) < spread->size())
+            out.m_t_end = std::fabs(MeanNear(f.beat, at, smooth) - MeanNear(f.beat, j, smooth)) <
+                          kHiddenNoiseFactor * (*spread)[static_cast<size_t>(j)];
+    }
     out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
@@ -1109,7 +1123,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end,
                                                         TEndLimit* t_end, PWaveLimit* p_wave,
-                                                        HiddenPoints* hidden) const
+                                                        HiddenPoints* hidden,
+                                                        const std::vector<float>* spread) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -1260,7 +1275,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
-        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result);
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
+                          spread && spread->size() == beat.size() ? spread : nullptr);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

@@ -775,6 +775,14 @@ TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedB
     ExpectTEndsOfTheGenerator({Shape::SmallQAndS, Shape::InvertedT, Shape::LowVoltage}, 1, 2, 4);
 }
 
+TEST(ECGGeneratedTable, AFibrillatoryRippleLeavesATEndRightOrEmptyWithItsReason)
+{
+    // Under 25 uV of noise and hum the average of a few fibrillating beats keeps a 5-7 Hz ripple
+    // as steep as the T wave's tail: where it may have moved the T end beyond the tolerance
+    // (75 bpm, one group read 362 ms for 330) the group has no T end and the status says so.
+    ExpectTEndsOfTheGenerator({Shape::Fibrillation}, 2, 3, 2);
+}
+
 TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
 {
     // 03700181 MCL1, its first two minutes (244 beats), measured beat by beat ("Average 1") with
