@@ -722,7 +722,8 @@ enum class TEndSearch
 // T end: past the peak, the first sample back at its end level or where the fall, past its
 // steepest, has eased to a tenth of that steepest. A T wave still growing at the stretch's end
 // (the window's or the next beat's) has no points; one still falling there has no end.
-TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result)
+TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
+                     const std::vector<float>* spread)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
@@ -790,21 +791,23 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // standard deviation s makes it 0.6745 s times the root of 6), which a wave's bends hardly
     // enter.
     long light_half = 0;
-    if (!noisy) {
-        const long edge_half = f.Samples(kEdgeHalfMs);
-        double steepest_fall = 0.0;
-        for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
-            steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
+    double white = 0.0;
+    {
         std::vector<double> bends;
         for (long j = std::max(from, 1L); j + 1 < f.E; ++j)
             bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
                                       2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
-        double white = 0.0;
         if (!bends.empty()) {
             std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2),
                              bends.end());
             white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
         }
+    }
+    if (!noisy) {
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double steepest_fall = 0.0;
+        for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
+            steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
         const double wobble = white * std::sqrt(2.0) / (2.0 * static_cast<double>(edge_half));
         const double eased = kEdgeFraction * steepest_fall;
         if (eased > 0.0 && wobble > eased) {
@@ -825,9 +828,34 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
                                      kTEndNearFraction * (tValue - end_level))
                           : near;
-    long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
+    // An average of a few beats keeps what is not locked to them (fibrillatory waves) as a ripple
+    // whose slope may be steeper than a tenth of the fall's steepest: the fall then never eases
+    // to that tenth and runs on with the ripple. Where the average's slope may lie off that of
+    // all such beats (`spread`: the root mean square, past the peak, of how far its step over a
+    // T end's tolerance may, over that tolerance; less the white noise's share, which the
+    // smoothing above has dealt with: the step of white noise of standard deviation s has the
+    // root of 2 times s) by more, the fall counts as eased where its slope is within that. (On a
+    // beat followed smoothed over kEdgeHalfMs the spread of its raw samples, mains hum and all,
+    // says nothing of the slope traced.)
+    double eased_fraction = kEdgeFraction;
+    if (spread && !noisy) {
+        const long lag = f.Samples(CAutoMarkCalculation::kTEndToleranceMs);
+        double squares = 0.0;
+        long count = 0;
+        for (long j = peak.at; j < f.E; ++j, ++count)
+            squares += std::pow((*spread)[static_cast<size_t>(j)], 2);
+        const double steps2 = count > 0 ? squares / static_cast<double>(count) : 0.0;
+        const double ripple = std::sqrt(std::max(0.0, steps2 - 2.0 * white * white)) / static_cast<double>(lag);
+        double steep = 0.0;
+        for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+        if (steep > 0.0)
+            eased_fraction = std::max(kEdgeFraction, ripple / steep);
+    }
+    long end =
+        ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
-        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
+        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction);
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -901,14 +929,14 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     return TEndSearch::Found;
 }
 
-// A wave point is only as sure as its wave stands out of the noise beside it. The time
-// a point can be told to is about the noise over the wave's slope there: where the wave, as far
-// from the point as a reader's tolerance for it, still lies within the noise of the baseline
-// beside the point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins or ends, and the point is left
-// empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
-// averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
-// and the wave is read on the same smoothed beat.
-constexpr double kTEndToleranceMs = 30.6;
+// A wave point is only as sure as its wave stands out of the noise beside it. The time a point
+// can be told to is about the noise over the wave's slope there: where the wave, as far from the
+// point as a reader's tolerance for it, still lies within the noise of the baseline beside the
+// point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins
+// or ends, and the point is left empty. The noise is read on the beat smoothed over 2 ms either
+// side (the white noise of a few averaged beats and mains hum stay in it) over the 20 ms of
+// baseline on the point's other side, and the wave is read on the same smoothed beat.
+constexpr double kTEndToleranceMs = CAutoMarkCalculation::kTEndToleranceMs;
 constexpr double kPOnsetToleranceMs = 10.2;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
@@ -1118,13 +1146,30 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
 }
 
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
-CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result)
+CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
+                                                     const std::vector<float>* spread)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
     out.m_t_end = hidden(36, -1, kTEndToleranceMs);
+    // An averaged beat's T end is also uncertain by how far the average's step over the
+    // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
+    // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
+    // as a ripple as steep as a T wave's tail. Where the wave a tolerance before the T end
+    // stands off the T end's level by less than that, the ripple may have moved the T end by as
+    // much.
+    if (!out.m_t_end && spread && std::isfinite(result[36])) {
+        const long j = Position(result[36], f.n);
+        const long at = j - f.Samples(kTEndToleranceMs);
+        if (at >= 0 && static_cast<size_t>(j) < spread->size())
+        {
+            const long smooth = f.Samples(kHiddenSmoothMs);
+            out.m_t_end = std::fabs(MeanNear(f.beat, at, smooth) - MeanNear(f.beat, j, smooth)) <
+                          kHiddenNoiseFactor * (*spread)[static_cast<size_t>(j)];
+        }
+    }
     out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
@@ -1139,7 +1184,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end,
                                                         TEndLimit* t_end, PWaveLimit* p_wave,
-                                                        HiddenPoints* hidden) const
+                                                        HiddenPoints* hidden,
+                                                        const std::vector<float>* spread) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -1185,7 +1231,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const long qBegin = Position(result[29], n);
     const long sEnd = Position(result[33], n);
     // 4. The T wave; 5. the P wave, after the previous beat's T wave.
-    TEndSearch t = FindTWave(f, iso, Si, sEnd, result);
+    const std::vector<float>* beat_spread = spread && spread->size() == beat.size() ? spread : nullptr;
+    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without its
@@ -1229,7 +1276,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
-            t = FindTWave(longer, iso, Si, sEnd, result);
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -1250,7 +1297,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             const std::vector<double> kept = result;
             BeatFrame longer = f;
             longer.E = stop;
-            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result);
+            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result, beat_spread);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -1290,7 +1337,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
-        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result);
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
+                          spread && spread->size() == beat.size() ? spread : nullptr);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
