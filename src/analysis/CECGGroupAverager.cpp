@@ -37,7 +37,13 @@ void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vecto
 class ECGBeatSums
 {
 public:
-    explicit ECGBeatSums(size_t length) : m_own(length, 0.0), m_whole(length, 0.0), m_counts(length, 0) {}
+    // `lag`: the spread is that of each sample's step from the sample `lag` before it.
+    ECGBeatSums(size_t length, long lag)
+        : m_own(length, 0.0), m_whole(length, 0.0), m_steps(length, 0.0), m_squares(length, 0.0),
+          m_tilted(length, 0.0), m_slopes(length, 0.0), m_slopes2(length, 0.0), m_counts(length, 0),
+          m_stepped(length, 0), m_lag(std::max(lag, 1L))
+    {
+    }
 
     // Beat `window`, averaged up to `own`, its baseline sloping by `slope` per sample and its
     // samples there holding noise of variance `noise2`.
@@ -49,6 +55,15 @@ public:
             if (i < stop) {
                 m_own[i] += window[i];
                 ++m_counts[i];
+                if (i >= static_cast<size_t>(m_lag)) {
+                    const double step = static_cast<double>(window[i]) - window[i - static_cast<size_t>(m_lag)];
+                    m_steps[i] += step;
+                    m_squares[i] += step * step;
+                    m_tilted[i] += slope * step;
+                    m_slopes[i] += slope;
+                    m_slopes2[i] += slope * slope;
+                    ++m_stepped[i];
+                }
             }
         }
         m_slope += slope;
@@ -68,6 +83,7 @@ public:
     void Finish(ECGGroupAverage& out, double centre) const
     {
         out.m_average.clear();
+        out.m_spread.clear();
         const double beats = std::max(m_beats, 1);
         const double slope = m_slope / beats;
         const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
@@ -76,6 +92,18 @@ public:
             const double tilt = slope * (static_cast<double>(i) - centre);
             const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
             out.m_average.push_back(static_cast<float>(mean - off));
+            // The spread of the beats' steps over the lag, each with its own tilt taken off
+            // (y = x - s L): the sums of y and y squared follow from those of x, x squared, s x, s
+            // and s squared.
+            double spread = 0.0;
+            if (m_stepped[i] >= 2) {
+                const double c = m_stepped[i];
+                const double l = static_cast<double>(m_lag);
+                const double sum = m_steps[i] - l * m_slopes[i];
+                const double squares = m_squares[i] - 2.0 * l * m_tilted[i] + l * l * m_slopes2[i];
+                spread = std::sqrt(std::max(0.0, (squares - sum * sum / c) / (c - 1.0)) / c);
+            }
+            out.m_spread.push_back(static_cast<float>(spread));
         }
         out.m_counts = m_counts;
         out.m_end = m_first;
@@ -85,9 +113,16 @@ public:
 private:
     std::vector<double> m_own;
     std::vector<double> m_whole;
+    std::vector<double> m_steps;
+    std::vector<double> m_squares;
+    std::vector<double> m_tilted;
+    std::vector<double> m_slopes;
+    std::vector<double> m_slopes2;
     double m_slope = 0.0;
     double m_noise2 = 0.0;
     std::vector<int> m_counts;
+    std::vector<int> m_stepped;
+    long m_lag = 1;
     int m_beats = 0;
     ECGBeatEnd m_first;
     ECGBeatEnd m_last;
@@ -206,7 +241,8 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
     // stretch and the next beat's, is summed apart from the beats.
     const ECGBaselineStretch at = BaselineStretch(length, out.m_rate, params);
     const double centre = static_cast<double>(at.m_start) + 0.5 * static_cast<double>(at.m_count) - 0.5;
-    ECGBeatSums sums(length);
+    const long lag = std::lround(CAutoMarkCalculation::kTEndToleranceMs * out.m_rate / 1000.0);
+    ECGBeatSums sums(length, lag);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
@@ -238,7 +274,7 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     const std::vector<double> before = row;
     const float rate = static_cast<float>(average.m_rate);
     marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
-                                          &hidden);
+                                          &hidden, &average.m_spread);
     const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
     if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
         return;
@@ -247,7 +283,7 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
     CAutoMarkCalculation::HiddenPoints later_hidden;
     marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
-                                          &later_limit, &later_p, &later_hidden);
+                                          &later_limit, &later_p, &later_hidden, &average.m_spread);
     if (later.size() > 36 && std::isfinite(later[36])) {
         row = std::move(later);
         limit = later_limit;

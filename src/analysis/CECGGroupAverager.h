@@ -55,6 +55,13 @@ struct ECGGroupAverage
     // that still reach it. A sample no beat reaches holds all of them (the window as cut) and
     // counts 0.
     std::vector<int> m_counts;
+    // How far each sample's step from the sample a T end's tolerance before it
+    // (CAutoMarkCalculation::kTEndToleranceMs) may lie off the mean step of all such beats: the
+    // standard error of the mean of the beats behind it, each with its own tilt taken off (0 where
+    // fewer than two beats reach it). What is not locked to the beat and changes within that
+    // stretch (fibrillatory waves, the noise) spreads the beats; the waves of the beat and a slow
+    // swing of the baseline hardly do.
+    std::vector<float> m_spread;
     // The first and the last of the averaged beats' own ends: where the first beat's next beat
     // begins (the wave points of the average are sought before it) and where the last one's does
     // (past it no beat is averaged on its own).

@@ -400,6 +400,9 @@ constexpr double kPWaveOpenRFraction = 0.05;
 // beat's noise is above a twentieth of the P wave's height.
 constexpr double kPOnsetSmoothMs = 4.0;
 constexpr double kPOnsetNoiseFraction = 0.05;
+// A P wave's flank that meets the level still steeper than half its steepest has not run out
+// there.
+constexpr double kPOnsetSteepFraction = 0.5;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -719,7 +722,8 @@ enum class TEndSearch
 // T end: past the peak, the first sample back at its end level or where the fall, past its
 // steepest, has eased to a tenth of that steepest. A T wave still growing at the stretch's end
 // (the window's or the next beat's) has no points; one still falling there has no end.
-TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result)
+TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
+                     const std::vector<float>* spread)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
@@ -787,21 +791,23 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // standard deviation s makes it 0.6745 s times the root of 6), which a wave's bends hardly
     // enter.
     long light_half = 0;
-    if (!noisy) {
-        const long edge_half = f.Samples(kEdgeHalfMs);
-        double steepest_fall = 0.0;
-        for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
-            steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
+    double white = 0.0;
+    {
         std::vector<double> bends;
         for (long j = std::max(from, 1L); j + 1 < f.E; ++j)
             bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
                                       2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
-        double white = 0.0;
         if (!bends.empty()) {
             std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2),
                              bends.end());
             white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
         }
+    }
+    if (!noisy) {
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double steepest_fall = 0.0;
+        for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
+            steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
         const double wobble = white * std::sqrt(2.0) / (2.0 * static_cast<double>(edge_half));
         const double eased = kEdgeFraction * steepest_fall;
         if (eased > 0.0 && wobble > eased) {
@@ -822,9 +828,34 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
                                      kTEndNearFraction * (tValue - end_level))
                           : near;
-    long end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction, calm_near);
+    // An average of a few beats keeps what is not locked to them (fibrillatory waves) as a ripple
+    // whose slope may be steeper than a tenth of the fall's steepest: the fall then never eases
+    // to that tenth and runs on with the ripple. Where the average's slope may lie off that of
+    // all such beats (`spread`: the root mean square, past the peak, of how far its step over a
+    // T end's tolerance may, over that tolerance; less the white noise's share, which the
+    // smoothing above has dealt with: the step of white noise of standard deviation s has the
+    // root of 2 times s) by more, the fall counts as eased where its slope is within that. (On a
+    // beat followed smoothed over kEdgeHalfMs the spread of its raw samples, mains hum and all,
+    // says nothing of the slope traced.)
+    double eased_fraction = kEdgeFraction;
+    if (spread && !noisy) {
+        const long lag = f.Samples(CAutoMarkCalculation::kTEndToleranceMs);
+        double squares = 0.0;
+        long count = 0;
+        for (long j = peak.at; j < f.E; ++j, ++count)
+            squares += std::pow((*spread)[static_cast<size_t>(j)], 2);
+        const double steps2 = count > 0 ? squares / static_cast<double>(count) : 0.0;
+        const double ripple = std::sqrt(std::max(0.0, steps2 - 2.0 * white * white)) / static_cast<double>(lag);
+        double steep = 0.0;
+        for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+        if (steep > 0.0)
+            eased_fraction = std::max(kEdgeFraction, ripple / steep);
+    }
+    long end =
+        ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
-        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), kEdgeFraction);
+        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction);
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -896,6 +927,41 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
+}
+
+// A wave point is only as sure as its wave stands out of the noise beside it. The time a point
+// can be told to is about the noise over the wave's slope there: where the wave, as far from the
+// point as a reader's tolerance for it, still lies within the noise of the baseline beside the
+// point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins
+// or ends, and the point is left empty. The noise is read on the beat smoothed over 2 ms either
+// side (the white noise of a few averaged beats and mains hum stay in it) over the 20 ms of
+// baseline on the point's other side, and the wave is read on the same smoothed beat.
+constexpr double kTEndToleranceMs = CAutoMarkCalculation::kTEndToleranceMs;
+constexpr double kPOnsetToleranceMs = 10.2;
+constexpr double kHiddenNoiseFactor = 1.0;
+constexpr double kHiddenSmoothMs = 2.0;
+
+// `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it).
+bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms)
+{
+    const long smooth = f.Samples(kHiddenSmoothMs);
+    const long flat = f.Samples(kFlatMs);
+    const long calm = f.Samples(kEdgeHalfMs);
+    const long at = j + wave * f.Samples(tolerance_ms);
+    const long lo = wave > 0 ? std::max(0L, j - flat) : j;
+    const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
+    if (at < 0 || at >= f.n || hi - lo < 2)
+        return false;
+    // The level is the smoothed beat's at the point; the noise what smoothing the baseline
+    // further, over 8 ms either side, takes off it (root mean square): the flank of a
+    // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
+    // the wave leaves it.
+    const double level = MeanNear(f.beat, j, smooth);
+    double squares = 0.0;
+    for (long k = lo; k <= hi; ++k)
+        squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
+    const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
+    return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
 }
 
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
@@ -976,6 +1042,30 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         else
             found = search(iso + 0.01 * (rValue - iso));
     }
+    // The P wave begins where it leaves the baseline before it, which a drifting baseline (a
+    // wander, an electrode in motion) leaves off the PR segment's level. Where the walk meets
+    // that level on a flank still falling at more than half its steepest, the baseline before
+    // the wave lies lower: the walk goes on, below the level all the way, to where the flank
+    // eases on a baseline lower by more than a twentieth of the wave's height (and less than
+    // half), and where the wave stands clear of the noise a reader's tolerance after it. A wave
+    // with straight flanks, or a trough of the noise, meets none of these.
+    if (p[20] == 0.0 && found > stop && found < Pi) {
+        double steep = 0.0;
+        for (long j = found; j <= Pi; ++j)
+            steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+        if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
+            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1,
+                                                 static_cast<float>(iso - kPOnsetSteepFraction * (pValue - iso)),
+                                                 f.Samples(kEdgeHalfMs), kEdgeFraction);
+            const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
+            bool under = eased >= 0;
+            for (long j = std::max(eased, 0L); j < found && under; ++j)
+                under = traced[static_cast<size_t>(j)] < iso;
+            if (under && eased < found && below < kPOnsetSteepFraction * (pValue - iso) &&
+                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs))
+                found = eased;
+        }
+    }
     // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
     // its peak, lies within half its height of the level. A wave rising out of the previous
     // beat's T wave or out of a fibrillatory wave does not.
@@ -1055,46 +1145,31 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     return Limit::Found;
 }
 
-// Step 6: a wave point is only as sure as its wave stands out of the noise beside it. The time
-// a point can be told to is about the noise over the wave's slope there: where the wave, as far
-// from the point as a reader's tolerance for it, still lies within the noise of the baseline
-// beside the point (the noise over the slope exceeds the tolerance), the noise hides where the wave begins or ends, and the point is left
-// empty. The noise is read on the beat smoothed over 2 ms either side (the white noise of a few
-// averaged beats and mains hum stay in it) over the 20 ms of baseline on the point's other side,
-// and the wave is read on the same smoothed beat.
-constexpr double kTEndToleranceMs = 30.6;
-constexpr double kPOnsetToleranceMs = 10.2;
-constexpr double kHiddenNoiseFactor = 1.0;
-constexpr double kHiddenSmoothMs = 2.0;
-
-CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result)
+// Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
+CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
+                                                     const std::vector<float>* spread)
 {
     CAutoMarkCalculation::HiddenPoints out;
-    const long smooth = f.Samples(kHiddenSmoothMs);
-    const long flat = f.Samples(kFlatMs);
-    const long calm = f.Samples(kEdgeHalfMs);
-    // `wave` is the side of the point the wave lies on (+1 after it, -1 before it).
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
-        if (!std::isfinite(result[e]))
-            return false;
-        const long j = Position(result[e], f.n);
-        const long at = j + wave * f.Samples(tolerance_ms);
-        const long lo = wave > 0 ? std::max(0L, j - flat) : j;
-        const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
-        if (at < 0 || at >= f.n || hi - lo < 2)
-            return false;
-        // The level is the smoothed beat's at the point; the noise what smoothing the baseline
-        // further, over 8 ms either side, takes off it (root mean square): the flank of a
-        // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
-        // the wave leaves it.
-        const double level = MeanNear(f.beat, j, smooth);
-        double squares = 0.0;
-        for (long k = lo; k <= hi; ++k)
-            squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
-        const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
-        return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
+        return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
     out.m_t_end = hidden(36, -1, kTEndToleranceMs);
+    // An averaged beat's T end is also uncertain by how far the average's step over the
+    // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
+    // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
+    // as a ripple as steep as a T wave's tail. Where the wave a tolerance before the T end
+    // stands off the T end's level by less than that, the ripple may have moved the T end by as
+    // much.
+    if (!out.m_t_end && spread && std::isfinite(result[36])) {
+        const long j = Position(result[36], f.n);
+        const long at = j - f.Samples(kTEndToleranceMs);
+        if (at >= 0 && static_cast<size_t>(j) < spread->size())
+        {
+            const long smooth = f.Samples(kHiddenSmoothMs);
+            out.m_t_end = std::fabs(MeanNear(f.beat, at, smooth) - MeanNear(f.beat, j, smooth)) <
+                          kHiddenNoiseFactor * (*spread)[static_cast<size_t>(j)];
+        }
+    }
     out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
@@ -1109,7 +1184,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
 int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                                         float rate, const std::vector<double>& p, long end,
                                                         TEndLimit* t_end, PWaveLimit* p_wave,
-                                                        HiddenPoints* hidden) const
+                                                        HiddenPoints* hidden,
+                                                        const std::vector<float>* spread) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -1155,7 +1231,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const long qBegin = Position(result[29], n);
     const long sEnd = Position(result[33], n);
     // 4. The T wave; 5. the P wave, after the previous beat's T wave.
-    TEndSearch t = FindTWave(f, iso, Si, sEnd, result);
+    const std::vector<float>* beat_spread = spread && spread->size() == beat.size() ? spread : nullptr;
+    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without its
@@ -1199,7 +1276,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
-            t = FindTWave(longer, iso, Si, sEnd, result);
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -1220,7 +1297,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             const std::vector<double> kept = result;
             BeatFrame longer = f;
             longer.E = stop;
-            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result);
+            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result, beat_spread);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -1260,7 +1337,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
-        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result);
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
+                          spread && spread->size() == beat.size() ? spread : nullptr);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

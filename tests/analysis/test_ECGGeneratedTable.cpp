@@ -336,7 +336,6 @@ const std::set<std::string>& RowsStillWrong()
         "QS lead, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "QS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -347,7 +346,6 @@ const std::set<std::string>& RowsStillWrong()
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
         "atrial fibrillation, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle",
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -355,7 +353,6 @@ const std::set<std::string>& RowsStillWrong()
         "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "baseline wander, 150 bpm, clean, opening at 10 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
@@ -390,7 +387,6 @@ const std::set<std::string>& RowsStillWrong()
         "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "pacing spikes, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -404,7 +400,6 @@ const std::set<std::string>& RowsStillWrong()
         "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
     return rows;
 }
@@ -773,6 +768,14 @@ TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedB
     // above the level before an inverted T wave, and that a wobble of it flattens the low T
     // wave's fall 20 uV above the level. Three groups in four at least show a T end.
     ExpectTEndsOfTheGenerator({Shape::SmallQAndS, Shape::InvertedT, Shape::LowVoltage}, 1, 2, 4);
+}
+
+TEST(ECGGeneratedTable, AFibrillatoryRippleLeavesATEndRightOrEmptyWithItsReason)
+{
+    // Under 25 uV of noise and hum the average of a few fibrillating beats keeps a 5-7 Hz ripple
+    // as steep as the T wave's tail: where it may have moved the T end beyond the tolerance
+    // (75 bpm, one group read 362 ms for 330) the group has no T end and the status says so.
+    ExpectTEndsOfTheGenerator({Shape::Fibrillation}, 2, 3, 2);
 }
 
 TEST(ECGGeneratedTable, AFibrillatingAtriumShowsNoPWaveBeatByBeat)
