@@ -45,10 +45,12 @@ public:
     {
     }
 
-    // Beat `window`, averaged up to `own`, its baseline sloping by `slope` per sample and its
-    // samples there holding noise of variance `noise2`.
-    void Add(const std::deque<float>& window, const ECGBeatEnd& own, double slope, double noise2)
+    // Beat `window`, averaged up to `own`, its baseline `under` it (sloping by `slope` per sample)
+    // and its samples there holding noise of variance `noise2`.
+    void Add(const std::deque<float>& window, const ECGBeatEnd& own, const CECGGroupAverager::BaselineShape& under,
+             double noise2)
     {
+        const double slope = under.m_slope;
         const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
         for (size_t i = 0; i < window.size(); ++i) {
             m_whole[i] += window[i];
@@ -67,6 +69,8 @@ public:
             }
         }
         m_slope += slope;
+        m_curve += under.m_curve;
+        m_curve_apart += under.m_curve * under.m_apart;
         m_noise2 += noise2;
         if (m_beats == 0 || own.m_end < m_first.m_end)
             m_first = own;
@@ -89,7 +93,8 @@ public:
         const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
         for (size_t i = 0; i < m_own.size(); ++i) {
             const double mean = m_counts[i] > 0 ? m_own[i] / m_counts[i] : m_whole[i] / beats;
-            const double tilt = slope * (static_cast<double>(i) - centre);
+            const double x = static_cast<double>(i) - centre;
+            const double tilt = slope * x + (m_curve * x - m_curve_apart) * x / beats;
             const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
             out.m_average.push_back(static_cast<float>(mean - off));
             // The spread of the beats' steps over the lag, each with its own tilt taken off
@@ -119,6 +124,8 @@ private:
     std::vector<double> m_slopes;
     std::vector<double> m_slopes2;
     double m_slope = 0.0;
+    double m_curve = 0.0;
+    double m_curve_apart = 0.0;
     double m_noise2 = 0.0;
     std::vector<int> m_counts;
     std::vector<int> m_stepped;
@@ -199,27 +206,59 @@ CECGGroupAverager::StretchLevel CECGGroupAverager::LevelOf(int k, const ECGBasel
     return out;
 }
 
-double CECGGroupAverager::BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const
+CECGGroupAverager::BaselineShape CECGGroupAverager::BaselineUnder(int k, size_t length,
+                                                                  const ECGBaselineStretch& at) const
 {
     // Neighbouring beats' windows hold the stretch at the same point of their cycles, so the
     // difference of its level from one beat to the next is what the baseline moved, the beats'
     // own waves cancelling. The beat after is taken, as the T wave lies between the two; the one
     // before serves the last beat. A rejected neighbour (another shape, an artefact) or one of
     // another block measures nothing.
+    BaselineShape out;
     if (at.m_count == 0)
-        return 0.0;
+        return out;
     const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
+    const auto usable = [&](int j) {
+        return j >= 0 && static_cast<size_t>(j) < m_windows.size() && static_cast<size_t>(j) < beats.size() &&
+               Accepted(j) && m_windows[static_cast<size_t>(j)].size() == length &&
+               beats[static_cast<size_t>(j)].m_block_number == beats[static_cast<size_t>(k)].m_block_number;
+    };
+    const auto apart = [&](int j) {
+        return static_cast<double>(static_cast<long>(beats[static_cast<size_t>(j)].m_r_index) -
+                                   static_cast<long>(beats[static_cast<size_t>(k)].m_r_index));
+    };
+    const double own = LevelOf(k, at).m_level;
+    int next = 0;
     for (const int j : {k + 1, k - 1}) {
-        if (j < 0 || static_cast<size_t>(j) >= m_windows.size() || static_cast<size_t>(j) >= beats.size() ||
-            !Accepted(j) || m_windows[static_cast<size_t>(j)].size() != length ||
-            beats[static_cast<size_t>(j)].m_block_number != beats[static_cast<size_t>(k)].m_block_number)
+        if (!usable(j) || apart(j) == 0.0)
             continue;
-        const long apart =
-            static_cast<long>(beats[static_cast<size_t>(j)].m_r_index) - beats[static_cast<size_t>(k)].m_r_index;
-        if (apart != 0)
-            return (LevelOf(j, at).m_level - LevelOf(k, at).m_level) / static_cast<double>(apart);
+        out.m_apart = apart(j);
+        out.m_slope = (LevelOf(j, at).m_level - own) / out.m_apart;
+        next = j;
+        break;
     }
-    return 0.0;
+    if (out.m_apart == 0.0)
+        return out;
+    // A wander of a few tenths of a hertz bends within a beat 0.8 s long: the line between two
+    // beats' levels misses the baseline under the T wave by a good part of its swing. Each beat on
+    // either side of the pair gives the bend of the parabola through it and the pair; their mean
+    // is the bend that holds over the pair (the two parabolas' errors being of opposite signs).
+    const int step = next > k ? 1 : -1;
+    double bends = 0.0;
+    int count = 0;
+    for (const int j : {k - step, next + step}) {
+        if (!usable(j))
+            continue;
+        const double x = apart(j);
+        const double span = x * (x - out.m_apart);
+        if (span == 0.0)
+            continue;
+        bends += (LevelOf(j, at).m_level - own - out.m_slope * x) / span;
+        ++count;
+    }
+    if (count > 0)
+        out.m_curve = bends / count;
+    return out;
 }
 
 ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>& params) const
@@ -253,7 +292,7 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
         sums.Add(window,
                  params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
                                 : ECGBeatEndOf(params, out.m_rate, length, rr),
-                 BaselineSlope(k, length, at), noise * noise);
+                 BaselineUnder(k, length, at), noise * noise);
     }
     sums.Finish(out, centre);
     return out;

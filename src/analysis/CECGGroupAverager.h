@@ -111,6 +111,14 @@ struct ECGBaselineStretch
 class CECGGroupAverager
 {
 public:
+    // The baseline under a beat, relative to its level at the baseline stretch, x samples on:
+    // m_slope x + m_curve x (x - m_apart).
+    struct BaselineShape
+    {
+        double m_slope = 0.0;
+        double m_curve = 0.0;
+        double m_apart = 0.0;
+    };
     // `windows` holds window k for beat k of the classifier (possibly empty); `rate` gives a block's
     // sampling rate by block index.
     CECGGroupAverager(const CECGClassifier& classifier, const std::vector<std::deque<float>>& windows,
@@ -178,9 +186,10 @@ private:
         double m_noise = 0.0;
     };
     StretchLevel LevelOf(int k, const ECGBaselineStretch& at) const;
-    // The slope (per sample) of the baseline under beat k, from its level at the stretch to that
-    // of the beat after it (before it, for the last); 0 without a usable neighbour.
-    double BaselineSlope(int k, size_t length, const ECGBaselineStretch& at) const;
+    // The baseline under beat k. The slope is that of the line to the beat after's
+    // level (the beat before's, for the last); the curve bends it through the levels of the beats
+    // on either side of those two; all 0 without usable neighbours.
+    BaselineShape BaselineUnder(int k, size_t length, const ECGBaselineStretch& at) const;
     static void DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
                                       std::vector<double>& row, const std::vector<double>& params,
                                       CAutoMarkCalculation::TEndLimit& limit, CAutoMarkCalculation::PWaveLimit& p_limit,
