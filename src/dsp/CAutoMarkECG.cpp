@@ -391,6 +391,8 @@ constexpr double kPWaveShortestMs = 30.0;
 // ... and it is more than twice as high as the next wave after it (fibrillatory waves are
 // alike).
 constexpr double kPWaveClearFactor = 2.0;
+// How much higher or lower a fibrillatory wave before the highest one may be and still be alike.
+constexpr double kPWaveAlike = 1.5;
 // A P wave is higher than a twenty-fifth of its QRS (the lowest of the real leads' P waves is
 // about a seventeenth; averaged fibrillatory waves reach a thirtieth); one rising from before the
 // P-R window only when it is higher than a twentieth.
@@ -1141,6 +1143,44 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     if (!(std::fabs(pValue - iso) > kPWaveClearFactor * beside)) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::Fibrillation;
+    }
+    // A P wave is one wave: on a fibrillating atrium the highest wave of the window is preceded,
+    // about one wave's period back (within three of its rises before its peak, after the previous
+    // beat's T wave when known), by another alike: a peak inside that stretch (not a flank at its
+    // edge) as high within half again, with a trough below the level between them that the wave
+    // before falls to about as fast as the highest one rises from it.
+    {
+        const long rise = std::max(Pi - b, 1L);
+        const long lo = std::max({0L, Pi - 3 * rise, after_t});
+        const long hi = b - rise / 2;
+        long prev = -1;
+        double prev_value = -std::numeric_limits<double>::infinity();
+        for (long j = lo; j <= hi; ++j) {
+            const double v = MeanNear(f.beat, j, smooth);
+            if (v > prev_value) {
+                prev_value = v;
+                prev = j;
+            }
+        }
+        if (prev > lo && prev < hi) {
+            double trough = std::numeric_limits<double>::infinity();
+            long low = prev;
+            for (long j = prev; j <= Pi; ++j) {
+                const double v = MeanNear(f.beat, j, smooth);
+                if (v < trough) {
+                    trough = v;
+                    low = j;
+                }
+            }
+            const double h = pValue - iso;
+            const double fall = static_cast<double>(low - prev);
+            const double up = static_cast<double>(Pi - low);
+            if (h > 0.0 && prev_value - iso > h / kPWaveAlike && prev_value - iso < h * kPWaveAlike && trough < iso &&
+                fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
+                result[26] = result[27] = result[28] = kNone;
+                return Limit::Fibrillation;
+            }
+        }
     }
     return Limit::Found;
 }

@@ -680,6 +680,21 @@ TEST(ECGGeneratedTable, AtAFastRateAPWaveTakenBeforeTheTWaveIsFoundDoesNotHideTh
     ExpectEveryGroupsPWave({Shape::BiphasicDownUp, 2, 1, 0.33}, 26, POnsetOf, 10.0);
 }
 
+TEST(ECGGeneratedTable, AFibrillatoryWaveAlikeToTheOneBeforeItIsNoPWave)
+{
+    // 50 bpm, 10 uV: a fibrillating atrium's waves (about 160 ms apart) rise and fall across the
+    // whole P-R window; the highest of them, preceded by one as high with a trough between, is no
+    // P wave: no group shows one.
+    const Row fibrillation{Shape::Fibrillation, 0, 1, 0.33};
+    RowRun run;
+    ASSERT_TRUE(RunRow(fibrillation, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_FALSE(run.a.result.m_rows.empty());
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+}
+
 TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
 {
     // 75 bpm, every sixth beat premature (at 62 % of the R-R, left out by the R-amplitude limit):
