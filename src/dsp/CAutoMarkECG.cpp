@@ -1115,7 +1115,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
     }
-    if (!(width >= kPWaveShortestMs) || !(std::fabs(pValue - iso) > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+    // Against the QRS the wave's height is read where it stands, over the 4 ms either side its
+    // peak was found with: a sample of the noise or of mains hum on top of a lower wave does not
+    // lift that wave to a P wave's height.
+    const double wave_height = std::fabs(MeanNear(f.beat, Pi, smooth) - iso);
+    if (!(width >= kPWaveShortestMs) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
         // P wave; one may follow it.
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
