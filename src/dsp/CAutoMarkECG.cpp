@@ -1117,8 +1117,14 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     }
     // Against the QRS the wave's height is read where it stands, over the 4 ms either side its
     // peak was found with: a sample of the noise or of mains hum on top of a lower wave does not
-    // lift that wave to a P wave's height.
-    const double wave_height = std::fabs(MeanNear(f.beat, Pi, smooth) - iso);
+    // lift that wave to a P wave's height. A wave is no higher than it rises out of where it
+    // begins: a bump on the previous T wave's falling tail, or a fibrillatory wave's crest
+    // beginning high above the level, rises a few microvolts, where a P wave on that tail rises
+    // as high as a P wave does.
+    const double peak_level = MeanNear(f.beat, Pi, smooth);
+    double wave_height = std::fabs(peak_level - iso);
+    if (peak_level > iso)
+        wave_height = std::min(wave_height, peak_level - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
     if (!(width >= kPWaveShortestMs) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
         // P wave; one may follow it.
