@@ -186,6 +186,57 @@ std::deque<float> KeepSpikeCutsOnly(const std::deque<float>& in, std::deque<floa
     }
     return cut;
 }
+
+// A pacing spike stands out of the beat's noise: higher than eight times the root mean square of
+// what cutting the narrow peaks and troughs takes off the rest of the stretch (the noise's own
+// narrow peaks reach three to four times it).
+constexpr double kSpikeNoiseFactor = 8.0;
+
+// `cut` is `beat` with its narrow peaks and troughs cut off. Of the runs of samples the cut
+// changes in [from, to), those cut by more than `least` and standing out of the noise there
+// (kSpikeNoiseFactor) are pacing spikes: where there are any, `out` is `beat` with only those
+// runs cut, keeping the noise and the waves as they are, and the answer is true.
+bool CutPacingSpikesOnly(const std::deque<float>& beat, const std::deque<float>& cut, long from, long to,
+                         double least, std::deque<float>& out)
+{
+    const long n = std::min(static_cast<long>(beat.size()), static_cast<long>(cut.size()));
+    from = std::max(from, 0L);
+    to = std::min(to, n);
+    const auto off = [&](long j) {
+        return std::fabs(static_cast<double>(beat[static_cast<size_t>(j)]) - cut[static_cast<size_t>(j)]);
+    };
+    double squares = 0.0;
+    for (long j = from; j < to; ++j)
+        squares += off(j) * off(j);
+    std::deque<float> only(beat);
+    bool any = false;
+    for (long a = from; a < to;) {
+        if (off(a) == 0.0) {
+            ++a;
+            continue;
+        }
+        long b = a;
+        double height = 0.0;
+        double own = 0.0;
+        while (b < n && off(b) != 0.0) {
+            height = std::max(height, off(b));
+            if (b < to)
+                own += off(b) * off(b);
+            ++b;
+        }
+        const long rest = (to - from) - (std::min(b, to) - a);
+        const double noise = rest > 0 ? std::sqrt(std::max(0.0, squares - own) / static_cast<double>(rest)) : 0.0;
+        if (height > least && height > kSpikeNoiseFactor * noise) {
+            any = true;
+            for (long j = a; j < b; ++j)
+                only[static_cast<size_t>(j)] = cut[static_cast<size_t>(j)];
+        }
+        a = b;
+    }
+    if (any)
+        out = std::move(only);
+    return any;
+}
 } // namespace
 
 long CAutoMarkCalculation::ECGSpikeWidth(double rate)
@@ -208,16 +259,23 @@ void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data,
     }
 }
 
-std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
+namespace {
+// `data` with its peaks and troughs narrower than `width` samples cut off (ECGWithoutSpikes).
+std::deque<float> WithoutRunsNarrowerThan(const std::deque<float>& data, long width)
 {
-    if (!UsableRate(rate) || data.size() < 3)
-        return data;
-    const long width = SpikeWidth(rate);
     const auto lower = [](float a, float b) { return a < b; };
     const auto higher = [](float a, float b) { return a > b; };
     // Opening (erode, dilate) cuts the narrow peaks, closing (dilate, erode) the narrow troughs.
     std::deque<float> out = KeepSpikeCutsOnly(data, RunExtreme(RunExtreme(data, width, true, lower), width, false, higher));
     return KeepSpikeCutsOnly(out, RunExtreme(RunExtreme(out, width, true, higher), width, false, lower));
+}
+} // namespace
+
+std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>& data, double rate)
+{
+    if (!UsableRate(rate) || data.size() < 3)
+        return data;
+    return WithoutRunsNarrowerThan(data, SpikeWidth(rate));
 }
 
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
@@ -1285,13 +1343,23 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
-    // removal takes away) is no part of it: the P wave is then sought on the beat without its
-    // spikes, its peak being the beat's own where that removal flattened the apex.
-    const std::deque<float> unspiked = ECGWithoutSpikes(beat, rate);
+    // removal takes away) is no part of it: the P wave is then sought on the beat without that
+    // spike, its peak being the beat's own where that removal flattened the apex.
+    std::deque<float> unspiked = ECGWithoutSpikes(beat, rate);
     bool spiked = false;
     for (long j = std::max(0L, static_cast<long>(f.R - f.pr)); j < std::min(qBegin, n) && !spiked; ++j)
         spiked = std::fabs(beat[static_cast<size_t>(j)] - unspiked[static_cast<size_t>(j)]) >
                  kSpikeRFraction * std::fabs(f.At(f.R) - iso);
+    // What stands out of the beat's noise there is the spike, cut off alone; where nothing does
+    // (a low QRS under noise, whose narrow peaks reach a tenth of it), the beat is sought with all
+    // its narrow peaks and troughs cut. In an average each beat's R, to which the spike is
+    // locked, lies within a sample either way of the others': the spike there may be a sample
+    // wider on each side.
+    if (spiked) {
+        const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
+        CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
+                            kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
+    }
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
