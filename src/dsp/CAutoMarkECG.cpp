@@ -1039,11 +1039,14 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const long R = f.R;
     const long limit = static_cast<long>(R - f.pr);
     long after_t = -1; // where the previous beat's T wave has ended, when known
+    bool t_end_known = false; // ... from its T end (not only its peak)
     const double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
-        if (std::isfinite(previous_t))
+        if (std::isfinite(previous_t)) {
             after_t = static_cast<long>(std::floor(previous_t - rr));
+            t_end_known = std::isfinite(result[36]);
+        }
     }
     const long start = std::max({limit, 0L, after_t, past});
     const long smooth = f.Samples(kFlankSmoothMs);
@@ -1213,14 +1216,25 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         return Limit::Fibrillation;
     }
     // A P wave is one wave: on a fibrillating atrium the highest wave of the window is preceded,
-    // about one wave's period back (within three of its rises before its peak, after the previous
-    // beat's T wave when known), by another alike: a peak inside that stretch (not a flank at its
-    // edge) as high within half again, with a trough below the level between them that the wave
-    // before falls to about as fast as the highest one rises from it.
+    // about one wave's period back, by another alike: a peak (not a flank at the edge of the
+    // stretch searched) as high within half again, with a trough below the level between them
+    // that the wave before falls to about as fast as the highest one rises from it. A
+    // fibrillatory wave rises from its trough for half its period, so the wave before peaks about
+    // as long before that trough as the highest one peaks after it: it is sought within a
+    // quarter of a period either side of there (the trough itself within three of the highest
+    // wave's rises before its peak), after the previous beat's T wave when known. Between the
+    // previous beat's T end and a P wave the baseline is flat: a wave there, after a T end found,
+    // may stand higher than the highest one by any amount (where only the previous T wave's peak
+    // is known, a higher wave may be that T wave).
     {
         const long rise = std::max(Pi - b, 1L);
-        const long lo = std::max({0L, Pi - 3 * rise, after_t});
-        const long hi = b - rise / 2;
+        long trough_at = b;
+        for (long j = std::max({0L, Pi - 3 * rise, after_t}); j <= b; ++j)
+            if (MeanNear(f.beat, j, smooth) < MeanNear(f.beat, trough_at, smooth))
+                trough_at = j;
+        const long half = std::max(Pi - trough_at, 1L);
+        const long lo = std::max({0L, trough_at - 3 * half / 2, after_t});
+        const long hi = trough_at - half / 2;
         long prev = -1;
         double prev_value = -std::numeric_limits<double>::infinity();
         for (long j = lo; j <= hi; ++j) {
@@ -1243,7 +1257,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const double h = pValue - iso;
             const double fall = static_cast<double>(low - prev);
             const double up = static_cast<double>(Pi - low);
-            if (h > 0.0 && prev_value - iso > h / kPWaveAlike && prev_value - iso < h * kPWaveAlike && trough < iso &&
+            const bool not_higher = prev_value - iso < h * kPWaveAlike || t_end_known;
+            if (h > 0.0 && prev_value - iso > h / kPWaveAlike && not_higher && trough < iso &&
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
                 result[26] = result[27] = result[28] = kNone;
                 return Limit::Fibrillation;
