@@ -342,6 +342,53 @@ TEST_F(RecordingTest, AMarkSetOnThePausedDisplayGoesOntoTheSampleUnderTheCursor)
     EXPECT_NEAR(static_cast<double>(index), (start + 0.05) * 1000.0, 0.5);
 }
 
+// The paused display ends with the block being recorded: the mark list and the block under the
+// cursors take it as the displayed last block, so a mark set while paused is listed at the time
+// it is shown at, and the samples between the cursors are the ones played there.
+TEST_F(RecordingTest, ThePausedDisplaysMarkListAndBlockIncludeTheBlockBeingRecorded)
+{
+    UsePlayback();
+    double display_time = 0.2;
+    ASSERT_EQ(dm.Start(0x1, display_time), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_acquisition_settings.m_num_ch_points >= 300;
+    }));
+    ASSERT_EQ(dm.OnPauseDisplay(), 0);
+    double start = dm.GetTotalTimeInFile() - 0.2;
+    double length = 0.2;
+    float speed = 0.0f;
+    ASSERT_GT(start, 0.0);
+    ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
+    CDisplayChannel::SetCursorPositions(50, 150);
+    EXPECT_EQ(dm.AddOnlineMark(wxT("paused"), -1), 0);
+    // The recording thread puts the queued mark into the block at its next batch.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_online_block && dm.m_online_block->GetMarks().size() == 1;
+    }));
+
+    // Cursor 1 stands 0.05 s into the display: the mark's time there, within a sample.
+    const std::vector<MarkValueTime>* marks = dm.GetMarkTimeVector(true);
+    ASSERT_EQ(marks->size(), 1u);
+    EXPECT_EQ(marks->front().m_text, wxT("paused"));
+    EXPECT_NEAR(marks->front().m_time, start + 0.05, 0.0015);
+
+    // Both cursors in the block being recorded: its samples, the second column playing -i at row
+    // i of 37.
+    ASSERT_GT(dm.m_display_channels.size(), 1u);
+    const int id = dm.m_display_channels[1].GetMappedIndex();
+    float block_speed = 0.0f;
+    const std::deque<float>* samples = dm.GetConstDataVectorForCurrentBlk(id, block_speed);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_FLOAT_EQ(block_speed, 1000.0f);
+    const long at = std::lround((start + 0.05) * 1000.0);
+    ASSERT_GT(static_cast<long>(samples->size()), at);
+    EXPECT_FLOAT_EQ((*samples)[static_cast<size_t>(at)], -static_cast<float>(at % kRows));
+    ASSERT_EQ(dm.OnResumeDisplay(), 0);
+    ASSERT_EQ(dm.Stop(true), 0);
+}
+
 TEST_F(RecordingTest, StartRaisesAShortDisplayTimeAndRefusesASecondRun)
 {
     UsePlayback();
