@@ -1076,6 +1076,9 @@ public:
         int block = 0;
     };
     RecordingOverflows m_recording_overflows;
+    // While a part of a chart series that another part follows is stopped (GUI thread): the
+    // overflows wait for the series' end.
+    bool m_series_goes_on = false;
     void GatherCalibrationOverflows(const CBlock& block);
     void TellCalibrationOverflows();
 

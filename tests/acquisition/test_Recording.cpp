@@ -1292,6 +1292,56 @@ TEST_F(SeriesTest, ChartPartsStartTheSetTimeApart)
         EXPECT_FALSE(line.Contains(wxT("late"))) << line;
 }
 
+// A series whose calibration takes values past what a sample holds in every part or sweep tells
+// them in one message when it ends, with the count over the whole series and the first: at its
+// time in a chart part, in its block for a sweep (sweeps are gathered after their run).
+TEST_F(SeriesTest, OverflowsOfASeriesAreToldOnceForTheSeries)
+{
+    // Input 0 plays 2 V, except rows 5 and 20 of each pass of 37 rows, 12345 V: at 1e35 N/V
+    // those pass a float's 3.4e38 N.
+    std::vector<float> played;
+    for (int i = 0; i < kRows; ++i) {
+        played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
+        played.push_back(static_cast<float>(-i));
+    }
+    UsePlayback(true, played);
+    pace.Watch(dm);
+    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+    s.m_analog_units[0].SetTitle(wxT("Force"));
+    s.m_analog_units[0].m_cal_slope = 1e35;
+    s.m_analog_units[0].m_cal_offset = 0.0;
+    struct Case
+    {
+        int mode;
+        int count;
+        const char* where;
+    };
+    for (const Case c : {Case{4, 3, "at 5.00 msec"}, Case{2, 2, "in block 1"}}) {
+        SCOPED_TRACE(c.mode);
+        RecordingLog log;
+        wxDateTime pressed;
+        ASSERT_NO_FATAL_FAILURE(StartSeries(c.mode, 0.5f, 0.2f, c.count, pressed));
+        ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
+        ASSERT_EQ(dm.m_block_list.size(), static_cast<size_t>(c.count));
+        // Each part or sweep holds 500 rows: the playback's 37-row passes start again in each.
+        long past = 0;
+        for (const CBlock& block : dm.m_block_list)
+            for (float v : block.GetRecordedChannelVectors()[0]->GetSamples())
+                past += std::isinf(v);
+        EXPECT_EQ(past, c.count * 27L);
+        std::vector<wxString> told;
+        for (const wxString& line : log.lines)
+            if (line.Contains(wxT("beyond what a sample holds")))
+                told.push_back(line);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], wxString::Format(wxT("The recording holds %ld values that their channel's calibration "
+                                                "takes beyond what a sample holds, kept as infinite; the first, "
+                                                "12345 from the unit on channel \"Force\" %s. Check the "
+                                                "channel's units conversion."),
+                                            past, c.where));
+    }
+}
+
 namespace {
 
 // A unit that takes half a second to start and then sends rows of zeros at 1000 a second, on the
