@@ -71,6 +71,25 @@ std::vector<float> PlaybackRows()
     return rows;
 }
 
+// The lines of `log` that tell values the calibration took past what a sample holds.
+std::vector<wxString> OverflowMessages(const RecordingLog& log)
+{
+    std::vector<wxString> told;
+    for (const wxString& line : log.lines)
+        if (line.Contains(wxT("beyond what a sample holds")))
+            told.push_back(line);
+    return told;
+}
+
+// That message for `count` values, the first 12345 V on channel "Force", `where` it was.
+wxString OverflowMessage(long count, const char* where)
+{
+    return wxString::Format(wxT("The recording holds %ld values that their channel's calibration takes beyond what a "
+                                "sample holds, kept as infinite; the first, 12345 from the unit on channel \"Force\" "
+                                "%s. Check the channel's units conversion."),
+                            count, where);
+}
+
 class RecordingTest : public ::testing::Test
 {
 protected:
@@ -111,6 +130,42 @@ protected:
     bool WaitForData(int count)
     {
         return testsupport::WaitUntil([&] { return events.Count(wxEVT_TVX_ON_DATA_ACQUIRED) >= count; });
+    }
+
+    // Records until 300 rows are stored, pauses the display and shows the last 0.2 s recorded,
+    // which start at `start`, cursor 1 on its 51st point and cursor 2 on its 151st.
+    void PauseOnTheLastScreen(double& start)
+    {
+        UsePlayback();
+        double display_time = 0.2;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+            return dm.m_acquisition_settings.m_num_ch_points >= 300;
+        }));
+        ASSERT_EQ(dm.OnPauseDisplay(), 0);
+        start = dm.GetTotalTimeInFile() - 0.2;
+        double length = 0.2;
+        float speed = 0.0f;
+        ASSERT_GT(start, 0.0);
+        ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
+        CDisplayChannel::SetCursorPositions(50, 150);
+    }
+
+    // Input 0, titled "Force", plays 2 V, except rows 5 and 20 of each pass of kRows rows,
+    // 12345 V: at its calibration of 1e35 N/V those pass a float's 3.4e38 N.
+    void UsePlaybackPastTheCalibration()
+    {
+        std::vector<float> played;
+        for (int i = 0; i < kRows; ++i) {
+            played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
+            played.push_back(static_cast<float>(-i));
+        }
+        ASSERT_NO_FATAL_FAILURE(UsePlayback(true, played));
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Force"));
+        s.m_analog_units[0].m_cal_slope = 1e35;
+        s.m_analog_units[0].m_cal_offset = 0.0;
     }
 
     std::string BlockFile(const std::string& name) const
@@ -159,18 +214,8 @@ TEST_F(RecordingTest, ChannelsOfAFileBeyondTheUnitsInputsAreNotRecorded)
 // first; the recording thread only counts them.
 TEST_F(RecordingTest, ValuesTheCalibrationTakesPastWhatASampleHoldsAreNamedOnceAtTheStop)
 {
-    // Input 0 plays 2 V, except rows 5 and 20 of each pass, 12345 V: at 1e35 N/V those pass a
-    // float's 3.4e38 N.
-    std::vector<float> played;
-    for (int i = 0; i < kRows; ++i) {
-        played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
-        played.push_back(static_cast<float>(-i));
-    }
-    UsePlayback(true, played);
+    ASSERT_NO_FATAL_FAILURE(UsePlaybackPastTheCalibration());
     CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-    s.m_analog_units[0].SetTitle(wxT("Force"));
-    s.m_analog_units[0].m_cal_slope = 1e35;
-    s.m_analog_units[0].m_cal_offset = 0.0;
     dm.OnAcquisitionSettingsChanged(false);
     RecordingLog log;
     double display_time = 2.0;
@@ -197,16 +242,7 @@ TEST_F(RecordingTest, ValuesTheCalibrationTakesPastWhatASampleHoldsAreNamedOnceA
         else
             ASSERT_EQ(force[static_cast<size_t>(i)], 2e35f) << i;
     }
-    std::vector<wxString> told;
-    for (const wxString& line : log.lines)
-        if (line.Contains(wxT("beyond what a sample holds")))
-            told.push_back(line);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], wxString::Format(wxT("The recording holds %ld values that their channel's calibration takes "
-                                            "beyond what a sample holds, kept as infinite; the first, 12345 from "
-                                            "the unit on channel \"Force\" at 5.00 msec. Check the channel's units "
-                                            "conversion."),
-                                        past));
+    EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(past, "at 5.00 msec")});
 
     // The next recording starts counting afresh: without such values it says nothing.
     s.m_analog_units[0].m_cal_slope = 1.0;
@@ -311,22 +347,9 @@ TEST_F(RecordingTest, AMarkTakenJustBeforeStopStaysOnTheLastSample)
 
 TEST_F(RecordingTest, AMarkSetOnThePausedDisplayGoesOntoTheSampleUnderTheCursor)
 {
-    UsePlayback();
-    double display_time = 0.2;
-    ASSERT_EQ(dm.Start(0x1, display_time), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        return dm.m_acquisition_settings.m_num_ch_points >= 300;
-    }));
-    // The paused display shows the last 0.2 s recorded; the first cursor stands on its 51st point.
-    ASSERT_EQ(dm.OnPauseDisplay(), 0);
-    double start = dm.GetTotalTimeInFile() - 0.2;
-    double length = 0.2;
-    float speed = 0.0f;
-    ASSERT_GT(start, 0.0);
-    ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
+    double start = 0.0;
+    ASSERT_NO_FATAL_FAILURE(PauseOnTheLastScreen(start));
     const long cursor = 50;
-    CDisplayChannel::SetCursorPositions(cursor, 150);
     ASSERT_GT(dm.m_display_channels.size(), 1u);
     const float shown = dm.m_display_channels[1].GetDisplayData().at(static_cast<size_t>(cursor));
     EXPECT_EQ(dm.AddOnlineMark(wxT("paused"), -1), 0);
@@ -347,20 +370,8 @@ TEST_F(RecordingTest, AMarkSetOnThePausedDisplayGoesOntoTheSampleUnderTheCursor)
 // it is shown at, and the samples between the cursors are the ones played there.
 TEST_F(RecordingTest, ThePausedDisplaysMarkListAndBlockIncludeTheBlockBeingRecorded)
 {
-    UsePlayback();
-    double display_time = 0.2;
-    ASSERT_EQ(dm.Start(0x1, display_time), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        return dm.m_acquisition_settings.m_num_ch_points >= 300;
-    }));
-    ASSERT_EQ(dm.OnPauseDisplay(), 0);
-    double start = dm.GetTotalTimeInFile() - 0.2;
-    double length = 0.2;
-    float speed = 0.0f;
-    ASSERT_GT(start, 0.0);
-    ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
-    CDisplayChannel::SetCursorPositions(50, 150);
+    double start = 0.0;
+    ASSERT_NO_FATAL_FAILURE(PauseOnTheLastScreen(start));
     EXPECT_EQ(dm.AddOnlineMark(wxT("paused"), -1), 0);
     // The recording thread puts the queued mark into the block at its next batch.
     ASSERT_TRUE(testsupport::WaitUntil([&] {
@@ -1297,19 +1308,8 @@ TEST_F(SeriesTest, ChartPartsStartTheSetTimeApart)
 // time in a chart part, in its block for a sweep (sweeps are gathered after their run).
 TEST_F(SeriesTest, OverflowsOfASeriesAreToldOnceForTheSeries)
 {
-    // Input 0 plays 2 V, except rows 5 and 20 of each pass of 37 rows, 12345 V: at 1e35 N/V
-    // those pass a float's 3.4e38 N.
-    std::vector<float> played;
-    for (int i = 0; i < kRows; ++i) {
-        played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
-        played.push_back(static_cast<float>(-i));
-    }
-    UsePlayback(true, played);
+    ASSERT_NO_FATAL_FAILURE(UsePlaybackPastTheCalibration());
     pace.Watch(dm);
-    CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-    s.m_analog_units[0].SetTitle(wxT("Force"));
-    s.m_analog_units[0].m_cal_slope = 1e35;
-    s.m_analog_units[0].m_cal_offset = 0.0;
     struct Case
     {
         int mode;
@@ -1329,16 +1329,7 @@ TEST_F(SeriesTest, OverflowsOfASeriesAreToldOnceForTheSeries)
             for (float v : block.GetRecordedChannelVectors()[0]->GetSamples())
                 past += std::isinf(v);
         EXPECT_EQ(past, c.count * 27L);
-        std::vector<wxString> told;
-        for (const wxString& line : log.lines)
-            if (line.Contains(wxT("beyond what a sample holds")))
-                told.push_back(line);
-        ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0], wxString::Format(wxT("The recording holds %ld values that their channel's calibration "
-                                                "takes beyond what a sample holds, kept as infinite; the first, "
-                                                "12345 from the unit on channel \"Force\" %s. Check the "
-                                                "channel's units conversion."),
-                                            past, c.where));
+        EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(past, c.where)});
     }
 }
 
