@@ -1331,6 +1331,23 @@ TEST_F(SeriesTest, OverflowsOfASeriesAreToldOnceForTheSeries)
         EXPECT_EQ(past, c.count * 27L);
         EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(past, c.where)});
     }
+
+    // Stopped while the second part waits for its time, a second into its wait: the rows it
+    // passed over (about 54 overflows) are in no block and in no count.
+    RecordingLog log;
+    wxDateTime pressed;
+    const CClock::Duration started = clock.Now();
+    ASSERT_NO_FATAL_FAILURE(StartSeries(4, 0.5f, 2.0f, 2, pressed));
+    driver.HoldWhen([&] { return clock.Now() - started >= std::chrono::milliseconds(1500); });
+    ASSERT_NO_FATAL_FAILURE(TakeNextNotice());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
+    ASSERT_TRUE(dm.GetRecordingMode() & RECORD_SAVE_MODE);
+    dm.m_pending_flags |= RECORD_STOP;
+    driver.Release();
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(27, "at 5.00 msec")});
 }
 
 namespace {
