@@ -508,7 +508,8 @@ int CDataModule::Stop(bool final_stop)
                     m_online_block->EndSweepAtStop(m_record.load());
                 m_online_block->Stop(m_display_channels);
                 m_online_block->KeepThresholdsTakenFromData(m_acquisition_settings.m_comp_settings);
-                if (m_record.load() & RECORD_SAVE)
+                // A part still waiting for its time is not kept: its rows are in no block.
+                if ((m_record.load() & RECORD_SAVE) && !(m_record.load() & RECORD_SAVE_MODE))
                     GatherCalibrationOverflows(*m_online_block);
             }
             ReportStatus(m_progress, wxT("After m_block_list.back().Stop"));
@@ -590,7 +591,9 @@ int CDataModule::Stop(bool final_stop)
         ReportStatus(m_progress, _("Analysis Mode"));
         ReportGauge(m_progress, 0);
         PostTvxCommandEvent(this, wxEVT_TVX_ON_RECORDING_STOPPED);
-        TellCalibrationOverflows();
+        // A chart part followed by another keeps its overflows for the series' one message.
+        if (!m_series_goes_on)
+            TellCalibrationOverflows();
     }
     ReportStatus(m_progress, _("Acquisition Thread Stopped"));
     m_changed_parts.set(0);
@@ -684,7 +687,9 @@ void CDataModule::OnPartMultipleSweepAcquired()
             if (m_online_block)
                 m_online_block->FirstRowClockTime(first_row);
         }
+        m_series_goes_on = m_sweeps_left > 0;
         Stop(true);
+        m_series_goes_on = false;
         const long counted = s.m_num_ch_points;
         // Until the next part has saved its first rows a typed mark waits for its first sample.
         m_between_chart_parts = saving && m_sweeps_left > 0;
@@ -701,8 +706,10 @@ void CDataModule::OnPartMultipleSweepAcquired()
         // first saved rows end the wait of the marks typed until then.
         const int started = Start(RECORD_SAVE, display_time, true);
         m_chart_part_due = false;
-        if (started != 0 || !(m_record.load() & RECORD_RUNNING))
+        if (started != 0 || !(m_record.load() & RECORD_RUNNING)) {
             KeepMarksTypedBetweenParts();
+            TellCalibrationOverflows();
+        }
         return;
     }
 

@@ -526,8 +526,14 @@ void CDataModule::MakeMarkTimes()
         return;
     m_mark_times.clear();
     double t = 0.0;
-    for (const CBlock& block : m_block_list)
-        block.GetMarkValuesAndTimes(m_mark_times, t);
+    for (const ShownBlock& shown : ShownBlocks()) {
+        const double start = t;
+        shown.block->GetMarkValuesAndTimes(m_mark_times, t);
+        t = start + shown.span;
+        // The block being recorded lists the marks up to the pause, as its display shows them.
+        if (shown.recording)
+            std::erase_if(m_mark_times, [&](const MarkValueTime& mark) { return mark.m_time >= t; });
+    }
     m_mark_times_made = true;
 }
 

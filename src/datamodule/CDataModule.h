@@ -813,9 +813,10 @@ public:
     // The elapsed-time labels of one axis at `seconds`, all in the form of the largest.
     static std::vector<wxString> AxisTimeTexts(const double* seconds, size_t count);
     // 0, or 36 when an index is negative. `first` names the block holding the earlier time; `second`
-    // names a block only when both times lie in the same one (else both may be the list end).
-    int FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,
-                                  long index1, long index2);
+    // names a block only when both times lie in the same one (else both may be null). The blocks
+    // are those of the display: on the paused display of a recording, the block being recorded
+    // is the last.
+    int FindBlksContainingCursors(CBlock*& first, CBlock*& second, long index1, long index2);
     // The samples of channel `id` of the block holding both cursors; null otherwise.
     const std::deque<float>* GetConstDataVectorForCurrentBlk(int id, float& speed);
 
@@ -1075,6 +1076,9 @@ public:
         int block = 0;
     };
     RecordingOverflows m_recording_overflows;
+    // While a part of a chart series that another part follows is stopped (GUI thread): the
+    // overflows wait for the series' end.
+    bool m_series_goes_on = false;
     void GatherCalibrationOverflows(const CBlock& block);
     void TellCalibrationOverflows();
 

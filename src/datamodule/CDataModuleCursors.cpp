@@ -412,30 +412,28 @@ void CDataModule::GetTimeLabelArray(wxArrayString& labels, bool online)
     FormatAxisTimes(seconds, labels);
 }
 
-int CDataModule::FindBlksContainingCursors(std::list<CBlock>::iterator& first, std::list<CBlock>::iterator& second,
-                                           long index1, long index2)
+int CDataModule::FindBlksContainingCursors(CBlock*& first, CBlock*& second, long index1, long index2)
 {
     if (index1 < 0 || index2 < 0)
         return 36;
-    first = m_block_list.end();
-    second = m_block_list.end();
+    first = nullptr;
+    second = nullptr;
     const double speed = m_current_max_speed;
     if (!(speed > 0.0))
         return 0;
     double low = m_display_start + std::min(index1, index2) / speed;
     double high = m_display_start + std::max(index1, index2) / speed;
-    for (auto it = m_block_list.begin(); it != m_block_list.end(); ++it) {
-        const double span = it->GetTimeSpan();
-        const bool has_low = low >= 0.0 && span > low;
-        const bool has_high = high >= 0.0 && span > high;
+    for (const ShownBlock& shown : ShownBlocks()) {
+        const bool has_low = low >= 0.0 && shown.span > low;
+        const bool has_high = high >= 0.0 && shown.span > high;
         if (has_low)
-            first = it;
+            first = shown.block;
         if (has_high)
-            second = it;
+            second = shown.block;
         if (has_low || has_high)
             break;
-        low -= span;
-        high -= span;
+        low -= shown.span;
+        high -= shown.span;
     }
     return 0;
 }
@@ -446,9 +444,9 @@ const std::deque<float>* CDataModule::GetConstDataVectorForCurrentBlk(int id, fl
     const long c2 = CDisplayChannel::GetCursor2PointIndex();
     if (m_display_channels.empty() || c1 < 0 || c2 < 0)
         return nullptr;
-    auto first = m_block_list.end();
-    auto second = m_block_list.end();
-    if (FindBlksContainingCursors(first, second, c1, c2) != 0 || first == m_block_list.end() || first != second)
+    CBlock* first = nullptr;
+    CBlock* second = nullptr;
+    if (FindBlksContainingCursors(first, second, c1, c2) != 0 || !first || first != second)
         return nullptr;
     return first->GetConstDataVector(id, speed);
 }

@@ -64,7 +64,13 @@ public:
     const std::deque<float>& GetSamples() const { return m_samples; }
     // The samples, for the edits that change them in place.
     std::deque<float>& GetSamples() { return m_samples; }
-    void ClearChannelData() { m_samples.clear(); }
+    // The samples go, and with them the overflows counted in them (rows a part skipped while it
+    // waited for its time or its trigger).
+    void ClearChannelData()
+    {
+        m_samples.clear();
+        m_overflows = CalibrationOverflows();
+    }
 
     // Puts the samples into slots[id], the changed flag into mask[id] and clears the flag.
     // Returns the sample count.

@@ -95,12 +95,24 @@ int CDisplayChannel::GetAwinValueVector(const wxString& time1, const wxString& t
     while (first_number < stop && !std::isfinite(m_display_data[static_cast<size_t>(first_number)]))
         ++first_number;
     CTvxGenMath stats(first_number < stop ? static_cast<double>(m_display_data[static_cast<size_t>(first_number)]) : v1);
+    // A slope whose six samples reach into a gap is no number and is left out: the slopes are
+    // never joined across a gap, and those on either side of it are read.
     CTvxDerivativeMath derivative(v1, r);
+    double slope_max = -std::numeric_limits<double>::infinity();
+    double slope_min = std::numeric_limits<double>::infinity();
+    double slope_sum = 0.0;
+    long slopes = 0;
     for (long k = c1; k < stop; ++k) {
         const double v = m_display_data[static_cast<size_t>(k)];
         if (std::isfinite(v))
             stats.AddData(v);
-        derivative.AddData(v);
+        const double d = derivative.AddData(v);
+        if (std::isfinite(d)) {
+            slope_max = std::max(slope_max, d);
+            slope_min = std::min(slope_min, d);
+            slope_sum += d;
+            ++slopes;
+        }
     }
 
     auto number = [](double v) { return FormatValue(v); };
@@ -141,9 +153,18 @@ int CDisplayChannel::GetAwinValueVector(const wxString& time1, const wxString& t
                     text = number(static_cast<float>(r) *
                                   (static_cast<float>(v2) - m_display_data[static_cast<size_t>(c2 - 1)]));
                 break;
-            case 2: text = number(derivative.Max()); break;
-            case 3: text = number(derivative.Min()); break;
-            case 4: text = number(derivative.Mean()); break;
+            case 2:
+                if (slopes > 0)
+                    text = number(slope_max);
+                break;
+            case 3:
+                if (slopes > 0)
+                    text = number(slope_min);
+                break;
+            case 4:
+                if (slopes > 0)
+                    text = number(slope_sum / static_cast<double>(slopes));
+                break;
             default: break;
             }
             break;

@@ -71,6 +71,25 @@ std::vector<float> PlaybackRows()
     return rows;
 }
 
+// The lines of `log` that tell values the calibration took past what a sample holds.
+std::vector<wxString> OverflowMessages(const RecordingLog& log)
+{
+    std::vector<wxString> told;
+    for (const wxString& line : log.lines)
+        if (line.Contains(wxT("beyond what a sample holds")))
+            told.push_back(line);
+    return told;
+}
+
+// That message for `count` values, the first 12345 V on channel "Force", `where` it was.
+wxString OverflowMessage(long count, const char* where)
+{
+    return wxString::Format(wxT("The recording holds %ld values that their channel's calibration takes beyond what a "
+                                "sample holds, kept as infinite; the first, 12345 from the unit on channel \"Force\" "
+                                "%s. Check the channel's units conversion."),
+                            count, where);
+}
+
 class RecordingTest : public ::testing::Test
 {
 protected:
@@ -111,6 +130,42 @@ protected:
     bool WaitForData(int count)
     {
         return testsupport::WaitUntil([&] { return events.Count(wxEVT_TVX_ON_DATA_ACQUIRED) >= count; });
+    }
+
+    // Records until 300 rows are stored, pauses the display and shows the last 0.2 s recorded,
+    // which start at `start`, cursor 1 on its 51st point and cursor 2 on its 151st.
+    void PauseOnTheLastScreen(double& start)
+    {
+        UsePlayback();
+        double display_time = 0.2;
+        ASSERT_EQ(dm.Start(0x1, display_time), 0);
+        ASSERT_TRUE(testsupport::WaitUntil([&] {
+            std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+            return dm.m_acquisition_settings.m_num_ch_points >= 300;
+        }));
+        ASSERT_EQ(dm.OnPauseDisplay(), 0);
+        start = dm.GetTotalTimeInFile() - 0.2;
+        double length = 0.2;
+        float speed = 0.0f;
+        ASSERT_GT(start, 0.0);
+        ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
+        CDisplayChannel::SetCursorPositions(50, 150);
+    }
+
+    // Input 0, titled "Force", plays 2 V, except rows 5 and 20 of each pass of kRows rows,
+    // 12345 V: at its calibration of 1e35 N/V those pass a float's 3.4e38 N.
+    void UsePlaybackPastTheCalibration()
+    {
+        std::vector<float> played;
+        for (int i = 0; i < kRows; ++i) {
+            played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
+            played.push_back(static_cast<float>(-i));
+        }
+        ASSERT_NO_FATAL_FAILURE(UsePlayback(true, played));
+        CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
+        s.m_analog_units[0].SetTitle(wxT("Force"));
+        s.m_analog_units[0].m_cal_slope = 1e35;
+        s.m_analog_units[0].m_cal_offset = 0.0;
     }
 
     std::string BlockFile(const std::string& name) const
@@ -159,18 +214,8 @@ TEST_F(RecordingTest, ChannelsOfAFileBeyondTheUnitsInputsAreNotRecorded)
 // first; the recording thread only counts them.
 TEST_F(RecordingTest, ValuesTheCalibrationTakesPastWhatASampleHoldsAreNamedOnceAtTheStop)
 {
-    // Input 0 plays 2 V, except rows 5 and 20 of each pass, 12345 V: at 1e35 N/V those pass a
-    // float's 3.4e38 N.
-    std::vector<float> played;
-    for (int i = 0; i < kRows; ++i) {
-        played.push_back(i == 5 || i == 20 ? 12345.0f : 2.0f);
-        played.push_back(static_cast<float>(-i));
-    }
-    UsePlayback(true, played);
+    ASSERT_NO_FATAL_FAILURE(UsePlaybackPastTheCalibration());
     CAcquisitionSettings& s = *dm.GetAcquisitionSettings();
-    s.m_analog_units[0].SetTitle(wxT("Force"));
-    s.m_analog_units[0].m_cal_slope = 1e35;
-    s.m_analog_units[0].m_cal_offset = 0.0;
     dm.OnAcquisitionSettingsChanged(false);
     RecordingLog log;
     double display_time = 2.0;
@@ -197,16 +242,7 @@ TEST_F(RecordingTest, ValuesTheCalibrationTakesPastWhatASampleHoldsAreNamedOnceA
         else
             ASSERT_EQ(force[static_cast<size_t>(i)], 2e35f) << i;
     }
-    std::vector<wxString> told;
-    for (const wxString& line : log.lines)
-        if (line.Contains(wxT("beyond what a sample holds")))
-            told.push_back(line);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], wxString::Format(wxT("The recording holds %ld values that their channel's calibration takes "
-                                            "beyond what a sample holds, kept as infinite; the first, 12345 from "
-                                            "the unit on channel \"Force\" at 5.00 msec. Check the channel's units "
-                                            "conversion."),
-                                        past));
+    EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(past, "at 5.00 msec")});
 
     // The next recording starts counting afresh: without such values it says nothing.
     s.m_analog_units[0].m_cal_slope = 1.0;
@@ -311,22 +347,9 @@ TEST_F(RecordingTest, AMarkTakenJustBeforeStopStaysOnTheLastSample)
 
 TEST_F(RecordingTest, AMarkSetOnThePausedDisplayGoesOntoTheSampleUnderTheCursor)
 {
-    UsePlayback();
-    double display_time = 0.2;
-    ASSERT_EQ(dm.Start(0x1, display_time), 0);
-    ASSERT_TRUE(testsupport::WaitUntil([&] {
-        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
-        return dm.m_acquisition_settings.m_num_ch_points >= 300;
-    }));
-    // The paused display shows the last 0.2 s recorded; the first cursor stands on its 51st point.
-    ASSERT_EQ(dm.OnPauseDisplay(), 0);
-    double start = dm.GetTotalTimeInFile() - 0.2;
-    double length = 0.2;
-    float speed = 0.0f;
-    ASSERT_GT(start, 0.0);
-    ASSERT_EQ(dm.SetDisplayTime(start, length, speed), 0);
+    double start = 0.0;
+    ASSERT_NO_FATAL_FAILURE(PauseOnTheLastScreen(start));
     const long cursor = 50;
-    CDisplayChannel::SetCursorPositions(cursor, 150);
     ASSERT_GT(dm.m_display_channels.size(), 1u);
     const float shown = dm.m_display_channels[1].GetDisplayData().at(static_cast<size_t>(cursor));
     EXPECT_EQ(dm.AddOnlineMark(wxT("paused"), -1), 0);
@@ -340,6 +363,41 @@ TEST_F(RecordingTest, AMarkSetOnThePausedDisplayGoesOntoTheSampleUnderTheCursor)
     const long index = block.GetMarks().front().GetPointIndex();
     EXPECT_FLOAT_EQ(shown, -static_cast<float>(index % kRows)) << index;
     EXPECT_NEAR(static_cast<double>(index), (start + 0.05) * 1000.0, 0.5);
+}
+
+// The paused display ends with the block being recorded: the mark list and the block under the
+// cursors take it as the displayed last block, so a mark set while paused is listed at the time
+// it is shown at, and the samples between the cursors are the ones played there.
+TEST_F(RecordingTest, ThePausedDisplaysMarkListAndBlockIncludeTheBlockBeingRecorded)
+{
+    double start = 0.0;
+    ASSERT_NO_FATAL_FAILURE(PauseOnTheLastScreen(start));
+    EXPECT_EQ(dm.AddOnlineMark(wxT("paused"), -1), 0);
+    // The recording thread puts the queued mark into the block at its next batch.
+    ASSERT_TRUE(testsupport::WaitUntil([&] {
+        std::lock_guard<std::mutex> lock(dm.GetModuleMutex());
+        return dm.m_online_block && dm.m_online_block->GetMarks().size() == 1;
+    }));
+
+    // Cursor 1 stands 0.05 s into the display: the mark's time there, within a sample.
+    const std::vector<MarkValueTime>* marks = dm.GetMarkTimeVector(true);
+    ASSERT_EQ(marks->size(), 1u);
+    EXPECT_EQ(marks->front().m_text, wxT("paused"));
+    EXPECT_NEAR(marks->front().m_time, start + 0.05, 0.0015);
+
+    // Both cursors in the block being recorded: its samples, the second column playing -i at row
+    // i of 37.
+    ASSERT_GT(dm.m_display_channels.size(), 1u);
+    const int id = dm.m_display_channels[1].GetMappedIndex();
+    float block_speed = 0.0f;
+    const std::deque<float>* samples = dm.GetConstDataVectorForCurrentBlk(id, block_speed);
+    ASSERT_NE(samples, nullptr);
+    EXPECT_FLOAT_EQ(block_speed, 1000.0f);
+    const long at = std::lround((start + 0.05) * 1000.0);
+    ASSERT_GT(static_cast<long>(samples->size()), at);
+    EXPECT_FLOAT_EQ((*samples)[static_cast<size_t>(at)], -static_cast<float>(at % kRows));
+    ASSERT_EQ(dm.OnResumeDisplay(), 0);
+    ASSERT_EQ(dm.Stop(true), 0);
 }
 
 TEST_F(RecordingTest, StartRaisesAShortDisplayTimeAndRefusesASecondRun)
@@ -1243,6 +1301,53 @@ TEST_F(SeriesTest, ChartPartsStartTheSetTimeApart)
     }
     for (const wxString& line : log.lines)
         EXPECT_FALSE(line.Contains(wxT("late"))) << line;
+}
+
+// A series whose calibration takes values past what a sample holds in every part or sweep tells
+// them in one message when it ends, with the count over the whole series and the first: at its
+// time in a chart part, in its block for a sweep (sweeps are gathered after their run).
+TEST_F(SeriesTest, OverflowsOfASeriesAreToldOnceForTheSeries)
+{
+    ASSERT_NO_FATAL_FAILURE(UsePlaybackPastTheCalibration());
+    pace.Watch(dm);
+    struct Case
+    {
+        int mode;
+        int count;
+        const char* where;
+    };
+    for (const Case c : {Case{4, 3, "at 5.00 msec"}, Case{2, 2, "in block 1"}}) {
+        SCOPED_TRACE(c.mode);
+        RecordingLog log;
+        wxDateTime pressed;
+        ASSERT_NO_FATAL_FAILURE(StartSeries(c.mode, 0.5f, 0.2f, c.count, pressed));
+        ASSERT_NO_FATAL_FAILURE(TakeNoticesUntilTheSeriesEnds());
+        ASSERT_EQ(dm.m_block_list.size(), static_cast<size_t>(c.count));
+        // Each part or sweep holds 500 rows: the playback's 37-row passes start again in each.
+        long past = 0;
+        for (const CBlock& block : dm.m_block_list)
+            for (float v : block.GetRecordedChannelVectors()[0]->GetSamples())
+                past += std::isinf(v);
+        EXPECT_EQ(past, c.count * 27L);
+        EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(past, c.where)});
+    }
+
+    // Stopped while the second part waits for its time, a second into its wait: the rows it
+    // passed over (about 54 overflows) are in no block and in no count.
+    RecordingLog log;
+    wxDateTime pressed;
+    const CClock::Duration started = clock.Now();
+    ASSERT_NO_FATAL_FAILURE(StartSeries(4, 0.5f, 2.0f, 2, pressed));
+    driver.HoldWhen([&] { return clock.Now() - started >= std::chrono::milliseconds(1500); });
+    ASSERT_NO_FATAL_FAILURE(TakeNextNotice());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return driver.IsHeld(); }));
+    ASSERT_TRUE(dm.GetRecordingMode() & RECORD_SAVE_MODE);
+    dm.m_pending_flags |= RECORD_STOP;
+    driver.Release();
+    ASSERT_TRUE(events.WaitFor(wxEVT_TVX_ON_RECORDING_THREAD_STOPPED));
+    ASSERT_EQ(dm.Stop(true), 0);
+    ASSERT_EQ(dm.m_block_list.size(), 1u);
+    EXPECT_EQ(OverflowMessages(log), std::vector<wxString>{OverflowMessage(27, "at 5.00 msec")});
 }
 
 namespace {

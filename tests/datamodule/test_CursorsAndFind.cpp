@@ -178,16 +178,17 @@ TEST_F(CursorTest, PlacingCursorsAndTheBlocksUnderThem)
     EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 125);
     EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 250);
 
-    auto first = data.m_block_list.begin();
-    auto second = data.m_block_list.begin();
+    CBlock* const block = &data.m_block_list.front();
+    CBlock* first = block;
+    CBlock* second = block;
     EXPECT_EQ(data.FindBlksContainingCursors(first, second, -1, 10), 36);
-    EXPECT_EQ(first, data.m_block_list.begin()); // untouched
+    EXPECT_EQ(first, block); // untouched
     ASSERT_EQ(data.FindBlksContainingCursors(first, second, 100, 50), 0);
-    EXPECT_EQ(first, data.m_block_list.begin());
-    EXPECT_EQ(second, data.m_block_list.begin());
+    EXPECT_EQ(first, block);
+    EXPECT_EQ(second, block);
     ASSERT_EQ(data.FindBlksContainingCursors(first, second, 100, 700), 0);
-    EXPECT_EQ(first, data.m_block_list.begin());
-    EXPECT_EQ(second, data.m_block_list.end());
+    EXPECT_EQ(first, block);
+    EXPECT_EQ(second, nullptr);
 
     float speed = 0;
     const std::deque<float>* samples = data.GetConstDataVectorForCurrentBlk(0, speed);

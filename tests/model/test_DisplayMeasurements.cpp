@@ -82,6 +82,68 @@ TEST_F(DisplayMeasurements, AnalysisWindowValuesPassOverGaps)
     EXPECT_EQ(Texts(values), (std::vector<std::string>{"-", "20.000", "20.000", "11.000", "15.556", "9.000"}));
 }
 
+// Max, Min and Mean dV/dt over a channel with gaps read the slopes of the numbers on either
+// side of each gap; no slope is taken across one. The answers are the signals' own slopes: a
+// ramp rising 0.5 per sample at 200/s climbs 100/s, a sine A sin(wt) at 1000/s has slopes of
+// +-Aw (the three-sample smoothing costs under 0.02 % at 2 Hz) and a mean slope of 0 from crest
+// to crest.
+TEST_F(DisplayMeasurements, DerivativesReadTheSlopesOnEitherSideOfAGap)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double A = 3.0, w = 2.0 * M_PI * 2.0;
+    struct Case
+    {
+        const char* name;
+        bool sine;
+        std::vector<std::pair<int, int>> gaps; // [from, to)
+        long c1, c2;
+        double max, min, mean, tolerance;
+    };
+    const std::vector<Case> cases = {
+        // Cursor 1 on a gap, gaps of one and three samples and one just before cursor 2.
+        {"ramp", false, {{20, 22}, {60, 61}, {100, 103}, {146, 148}}, 20, 150, 100.0, 100.0, 100.0, 1e-3},
+        // Gaps of one and two samples six samples apart: the run between holds one slope.
+        {"ramp, short runs", false, {{30, 31}, {36, 37}, {43, 45}}, 30, 80, 100.0, 100.0, 100.0, 1e-3},
+        // Gaps at the crests and troughs, cursors on crests.
+        {"sine", true, {{125, 127}, {375, 378}, {625, 626}, {875, 879}}, 125, 1125, A * w, -A * w, 0.0, 0.04},
+        // Gaps at zero crossings: the steepest slopes are among those left out.
+        {"sine, gaps at the steepest", true, {{125, 127}, {248, 253}, {500, 504}}, 125, 1125, A * w, -A * w, 0.0, 0.1},
+    };
+    functions = {{1, 2, 70, wxT("")}, {1, 3, 70, wxT("")}, {1, 4, 70, wxT("")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float rate = c.sine ? 1000.0f : 200.0f;
+        std::vector<float> samples(1200);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = c.sine ? static_cast<float>(A * std::sin(w * static_cast<double>(i) / rate))
+                                : 0.5f * static_cast<float>(i);
+        for (auto [from, to] : c.gaps)
+            std::fill(samples.begin() + from, samples.begin() + to, nan);
+        CDisplayChannel ch(2, 0, &units, nullptr);
+        Fill({&ch}, {samples}, static_cast<int>(samples.size()), rate);
+        CDisplayChannel::SetCursorPositions(c.c1, c.c2);
+        wxArrayString values;
+        ch.GetAwinValueVector(wxT(""), wxT(""), values);
+        const std::vector<std::string> texts = Texts(values);
+        ASSERT_EQ(texts.size(), 3u);
+        const double expected[] = {c.max, c.min, c.mean};
+        for (size_t k = 0; k < 3; ++k) {
+            ASSERT_NE(texts[k], "-") << k;
+            EXPECT_NEAR(std::strtod(texts[k].c_str(), nullptr), expected[k], c.tolerance) << k << " " << texts[k];
+        }
+    }
+
+    // No six numbers in a row between the cursors: no slope to read.
+    std::vector<float> ramp = Ramp(100);
+    ramp[10] = ramp[15] = nan;
+    CDisplayChannel ch(2, 0, &units, nullptr);
+    Fill({&ch}, {ramp}, 100, 100.0f);
+    CDisplayChannel::SetCursorPositions(10, 20);
+    wxArrayString values;
+    ch.GetAwinValueVector(wxT(""), wxT(""), values);
+    EXPECT_EQ(Texts(values), (std::vector<std::string>{"-", "-", "-"}));
+}
+
 TEST_F(DisplayMeasurements, MarksTextAndDerivativesAtTheEdges)
 {
     CDisplayChannel ch(2, 0, &units, nullptr);

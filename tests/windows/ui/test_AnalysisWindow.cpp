@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <list>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -500,6 +501,28 @@ TEST_F(AnalysisWindowTest, StripsShowTheDocumentsValuesBetweenTheCursors)
     EXPECT_EQ(ValueLabels(0)[0], "30.000");
     EXPECT_EQ(ValueLabels(0)[2], "40.000");
     EXPECT_TRUE(window->IsRedrawDue());
+}
+
+// The derivative columns of a channel with gaps read the slopes of the numbers on either side of
+// them: input 2 falls 8 units over its 1000 points at 100/s, -0.8 units/s.
+TEST_F(AnalysisWindowTest, DerivativeValuesReadTheSlopesAroundAGap)
+{
+    Record();
+    std::deque<float>& ramp = doc->m_data_module.m_block_list.back().GetRecordedChannelVectors()[2]->GetSamples();
+    for (int k : {100, 150, 151, 152, 230})
+        ramp[static_cast<size_t>(k)] = std::numeric_limits<float>::quiet_NaN();
+    ASSERT_EQ(ShowWholeRecording(), 0);
+    Build();
+    CDisplayChannel::p_display_settings->m_data_precision = 3;
+    // Max, Min and Mean dV/dt.
+    for (int id : {20186, 20187, 20188})
+        doc->AddReplaceAwinFn(id, -1);
+    window->UpdateFnGrid();
+    CDisplayChannel::SetBothCursorsPointIndex(100, 300, false);
+    window->CursorsChanged();
+    EXPECT_EQ(ValueLabels(2), (std::vector<std::string>{"-0.800", "-0.800", "-0.800"}));
+    WaitForLayout();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "analysis-derivative-gaps.png"));
 }
 
 TEST_F(AnalysisWindowTest, RedrawsWaitForIdleExceptAScroll)
