@@ -62,6 +62,12 @@ struct ECGGroupAverage
     // stretch (fibrillatory waves, the noise) spreads the beats; the waves of the beat and a slow
     // swing of the baseline hardly do.
     std::vector<float> m_spread;
+    // How far each sample of m_average may lie off the mean of all such beats measured from
+    // their own baselines (the level at the baseline stretch, its tilt and bend taken off): the
+    // standard error of the mean of the beats behind it (0 where fewer than two reach it). A
+    // baseline that moves within the beat in ways its neighbours' levels do not show (an
+    // electrode in motion) spreads the beats here, far from the stretch.
+    std::vector<float> m_level_spread;
     // The first and the last of the averaged beats' own ends: where the first beat's next beat
     // begins (the wave points of the average are sought before it) and where the last one's does
     // (past it no beat is averaged on its own).

@@ -259,7 +259,8 @@ public:
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
                                       PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr,
-                                      const std::vector<float>* spread = nullptr) const;
+                                      const std::vector<float>* spread = nullptr,
+                                      const std::vector<float>* level_spread = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

@@ -173,6 +173,46 @@ TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
     }
 }
 
+TEST(ECGGroupAverager, TheBeatsSpreadAboutTheirOwnBaselinesIsKeptForEachSample)
+{
+    // Six beats 800 ms apart at 500 Hz, "Human" windows (R at sample 180 of 381), the first five
+    // a group: a T wave of 0.3 mV on a baseline that drifts at 0.5 mV/s, so that the beats lie up
+    // to 1.6 mV apart. Each beat's own tilt is taken off: where every beat's baseline follows the
+    // drift, the beats do not spread about their baselines. Where, past sample 300, beat k's
+    // baseline has moved off the drift by 20 k uV (an electrode in motion), they spread there by
+    // the standard error of those moves: their standard deviation, 31.6 uV, over the root of 5.
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    std::vector<double> p;
+    SaveECGSettings(human, p);
+    const double rate = 500.0;
+    const size_t length = 381;
+    const long r0 = 180;
+    std::vector<CECGClassifierData> beats;
+    for (int k = 0; k < 6; ++k)
+        beats.push_back(AvgBeat(1000 + 400 * k));
+    const CECGClassifier c = AvgClassifier(beats, {0, 5, 6});
+    for (const double moved : {0.0, 0.02}) {
+        std::vector<std::deque<float>> windows;
+        for (int k = 0; k < 6; ++k) {
+            std::deque<float> window;
+            for (size_t i = 0; i < length; ++i) {
+                const double ms = (static_cast<double>(i) - r0) * 2.0;
+                const double t = ms > 200.0 && ms < 360.0 ? 0.15 * (1.0 - std::cos(M_PI * (ms - 200.0) / 80.0)) : 0.0;
+                const long at = 1000 + 400 * k - r0 + static_cast<long>(i);
+                window.push_back(static_cast<float>(t + 0.5 * static_cast<double>(at) / rate +
+                                                    (i >= 300 ? moved * (k % 5) : 0.0)));
+            }
+            windows.push_back(std::move(window));
+        }
+        const ECGGroupAverage average = CECGGroupAverager(c, windows, AvgRate(rate)).AverageGroup(0, p);
+        ASSERT_EQ(average.m_level_spread.size(), length);
+        const double spread = moved * std::sqrt(2.5) / std::sqrt(5.0);
+        for (size_t i = 0; i < length; ++i)
+            ASSERT_NEAR(average.m_level_spread[i], i >= 300 ? spread : 0.0, 2e-4) << "sample " << i << ", moved " << moved;
+    }
+}
+
 TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
 {
     // 1000 samples/s, pre-P 20 ms and longest P-R 100 ms: a beat's window begins 120 samples

@@ -352,12 +352,17 @@ TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLev
     // the PR level still falling steeply, 21 to 25 ms before its end, and settles on the sagged
     // baseline at 370 ms. Its T end lies within the 20-ms tolerance of 370 ms; without a sag it
     // is there within a few ms. An inverted T wave on a baseline risen the other way likewise.
+    // A sag of 60 uV, past the band near the level a fall eases in, passes the level 31 ms early;
+    // where the averaged beats' samples spread about their own baselines by 80 uV (an electrode
+    // in motion), the level is that unsure and the fall is followed on to where it eases.
     struct Case
     {
-        double t;   // the T wave's height, mV
-        double sag; // the baseline's at and after the T end, mV
+        double t;      // the T wave's height, mV
+        double sag;    // the baseline's at and after the T end, mV
+        double spread; // of the averaged beats about their own baselines, mV; 0: none given
     };
-    for (const Case c : {Case{0.3, 0.0}, Case{0.3, -0.03}, Case{0.3, -0.04}, Case{-0.3, 0.04}}) {
+    for (const Case c : {Case{0.3, 0.0, 0.0}, Case{0.3, -0.03, 0.0}, Case{0.3, -0.04, 0.0}, Case{-0.3, 0.04, 0.0},
+                         Case{0.3, -0.06, 0.08}, Case{-0.3, 0.06, 0.08}}) {
         const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
             return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
         };
@@ -384,9 +389,12 @@ TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLev
         p[19] = 1.0;
         p[28] = p[30] = 0.0;
         std::vector<double> r(38, 0.0);
-        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p);
+        const std::vector<float> spread(beat.size(), static_cast<float>(c.spread));
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
+                                                             nullptr, nullptr, nullptr,
+                                                             c.spread > 0.0 ? &spread : nullptr);
         EXPECT_NEAR(r[36] - 300.0, 370.0, c.sag == 0.0 ? 4.0 : 20.0)
-            << "T " << c.t << " mV, baseline sagged by " << c.sag << " mV";
+            << "T " << c.t << " mV, baseline sagged by " << c.sag << " mV, beats spread by " << c.spread << " mV";
     }
 }
 
