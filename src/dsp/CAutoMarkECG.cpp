@@ -914,11 +914,32 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // segment sinking into an inverted T wave: off the level just after the QRS's end) is no
     // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
     // the T wave rises out of a short ST segment at the level.)
-    const bool st_off =
-        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso > least;
-    const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+    const double st_level =
+        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
+    long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+    // A second lobe still deepening where that stretch ends (the crossing read early, on a level
+    // the baseline under the beat has moved off) is followed on to its extreme, as far as the
+    // beat, smoothed over kEdgeHalfMs either side, keeps falling.
+    if (end + 1 < reach && reach < f.E) {
+        const long smooth = f.Samples(kEdgeHalfMs);
+        const long low = static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
+        if (low + 1 >= reach) {
+            long j = low;
+            while (j + 1 < f.E && MeanNear(beat, j + 1, smooth) < MeanNear(beat, j, smooth))
+                ++j;
+            reach = std::min(f.E, std::max(reach, j + smooth + 1));
+        }
+    }
+    // An ST segment off the level by less than two standard errors of the level itself (its doubt
+    // under an electrode in motion, above) may be the baseline under the beat having moved: there
+    // a lobe past the level by more than the ST segment lies off it on the other side, and as deep
+    // as a second lobe must be, is a lobe of its own (a beat does not cross the level that far on
+    // its return from an inverted T wave).
+    const auto low = end + 1 < reach ? std::min_element(beat.begin() + end, beat.begin() + reach) : beat.end();
+    const bool own_lobe = low != beat.end() && iso - *low > st_level &&
+                          iso - *low >= kSecondLobeFraction * (tValue - iso);
+    const bool st_off = st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe);
     if (!st_off && end + 1 < reach) {
-        const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
