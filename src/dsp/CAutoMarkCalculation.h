@@ -250,6 +250,10 @@ public:
     // An averaged beat's T end is also hidden where the wave a tolerance before it stands off its
     // level by less than `spread` there (when given, one value a sample of `beat`: how far the
     // average's step over that tolerance may lie off that of all such beats).
+    // `level_spread` (when given, one value a sample of `beat`): how far an averaged beat's
+    // sample may lie off the mean of all such beats measured from their own baselines, i.e. how
+    // sure the isoelectric level is under the T wave; a T wave's fall may end, or an ST segment
+    // lie, off the level by about that much.
     static constexpr double kTEndToleranceMs = 30.6;
     struct HiddenPoints
     {
