@@ -521,7 +521,7 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
         row[8] = kNoValue;
-    } else if (row[3] > 0.0 && row[7] < kECGLeastQtOfRr * row[3]) {
+    } else if (row[3] > 0.0 && row[7] < ECGLeastQt(row[3])) {
         clear(7, out.m_qt_rr);
         row[8] = kNoValue;
     }
@@ -534,6 +534,11 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[11] < 0.5 * width)
         clear(11, out.m_t);
     return out;
+}
+
+double ECGLeastQt(double rr)
+{
+    return kECGLeastQtOfRr * std::min(rr, 1000.0 * std::sqrt(rr / 1000.0));
 }
 
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr)

@@ -820,6 +820,29 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         EXPECT_TRUE(std::isnan(row[7])) << "a 90-ms QT at the dialog's opening values";
         EXPECT_EQ(n.m_width, 40.0);
     }
+    {
+        // A QT under 30 % of the R-R is no heart's at 75 bpm; at 41 bpm the QT has lengthened only
+        // with the root of the R-R: 420 ms is a heart's (a QTc of 349 ms), 350 ms none (291 ms).
+        struct Case
+        {
+            double rr, qt;
+            bool kept;
+        };
+        for (const Case c : {Case{800.0, 230.0, false}, Case{800.0, 250.0, true}, Case{1450.0, 420.0, true},
+                             Case{1450.0, 350.0, false}}) {
+            std::vector<double> row(kECGRowSize, 0.0);
+            row[2] = 60000.0 / c.rr;
+            row[3] = c.rr;
+            row[6] = 90.0;
+            row[7] = row[8] = c.qt;
+            row[11] = row[12] = 100.0;
+            row[5] = 160.0;
+            const ECGImpossibleIntervals n = ECGClearImpossibleIntervals(row, AvgParams());
+            EXPECT_EQ(std::isfinite(row[7]), c.kept) << "QT " << c.qt << " at R-R " << c.rr;
+            EXPECT_EQ(std::isfinite(row[8]), c.kept) << "QTc of QT " << c.qt << " at R-R " << c.rr;
+            EXPECT_EQ(n.m_qt_rr, c.kept ? 0 : 1) << "QT " << c.qt << " at R-R " << c.rr;
+        }
+    }
     // The status line counts them and says why.
     CECGGroupAverager::Result result;
     result.m_rows.resize(4);
