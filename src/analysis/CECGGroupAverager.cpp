@@ -40,15 +40,17 @@ public:
     // `lag`: the spread is that of each sample's step from the sample `lag` before it.
     ECGBeatSums(size_t length, long lag)
         : m_own(length, 0.0), m_whole(length, 0.0), m_steps(length, 0.0), m_squares(length, 0.0),
-          m_tilted(length, 0.0), m_slopes(length, 0.0), m_slopes2(length, 0.0), m_counts(length, 0),
+          m_tilted(length, 0.0), m_slopes(length, 0.0), m_slopes2(length, 0.0), m_offs(length, 0.0),
+          m_offs2(length, 0.0), m_counts(length, 0),
           m_stepped(length, 0), m_lag(std::max(lag, 1L))
     {
     }
 
-    // Beat `window`, averaged up to `own`, its baseline `under` it (sloping by `slope` per sample)
-    // and its samples there holding noise of variance `noise2`.
+    // Beat `window`, averaged up to `own`, its baseline `under` it (sloping by `slope` per sample
+    // from `level` at `centre`, the baseline stretch's middle) and its samples there holding noise
+    // of variance `noise2`.
     void Add(const std::deque<float>& window, const ECGBeatEnd& own, const CECGGroupAverager::BaselineShape& under,
-             double noise2)
+             double level, double centre, double noise2)
     {
         const double slope = under.m_slope;
         const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
@@ -57,6 +59,10 @@ public:
             if (i < stop) {
                 m_own[i] += window[i];
                 ++m_counts[i];
+                const double x = static_cast<double>(i) - centre;
+                const double off = window[i] - level - (slope * x + under.m_curve * x * (x - under.m_apart));
+                m_offs[i] += off;
+                m_offs2[i] += off * off;
                 if (i >= static_cast<size_t>(m_lag)) {
                     const double step = static_cast<double>(window[i]) - window[i - static_cast<size_t>(m_lag)];
                     m_steps[i] += step;
@@ -88,6 +94,7 @@ public:
     {
         out.m_average.clear();
         out.m_spread.clear();
+        out.m_level_spread.clear();
         const double beats = std::max(m_beats, 1);
         const double slope = m_slope / beats;
         const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
@@ -109,6 +116,13 @@ public:
                 spread = std::sqrt(std::max(0.0, (squares - sum * sum / c) / (c - 1.0)) / c);
             }
             out.m_spread.push_back(static_cast<float>(spread));
+            // The spread of the beats' samples about their own baselines.
+            double level_spread = 0.0;
+            if (m_counts[i] >= 2) {
+                const double c = m_counts[i];
+                level_spread = std::sqrt(std::max(0.0, (m_offs2[i] - m_offs[i] * m_offs[i] / c) / (c - 1.0)) / c);
+            }
+            out.m_level_spread.push_back(static_cast<float>(level_spread));
         }
         out.m_counts = m_counts;
         out.m_end = m_first;
@@ -123,6 +137,8 @@ private:
     std::vector<double> m_tilted;
     std::vector<double> m_slopes;
     std::vector<double> m_slopes2;
+    std::vector<double> m_offs;
+    std::vector<double> m_offs2;
     double m_slope = 0.0;
     double m_curve = 0.0;
     double m_curve_apart = 0.0;
@@ -288,11 +304,11 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
             continue;
         ++out.m_count;
         const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
-        const double noise = at.m_count > 0 ? LevelOf(k, at).m_noise : 0.0;
+        const StretchLevel level = at.m_count > 0 ? LevelOf(k, at) : StretchLevel{};
         sums.Add(window,
                  params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
                                 : ECGBeatEndOf(params, out.m_rate, length, rr),
-                 BaselineUnder(k, length, at), noise * noise);
+                 BaselineUnder(k, length, at), level.m_level, centre, level.m_noise * level.m_noise);
     }
     sums.Finish(out, centre);
     return out;
@@ -313,7 +329,7 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     const std::vector<double> before = row;
     const float rate = static_cast<float>(average.m_rate);
     marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
-                                          &hidden, &average.m_spread);
+                                          &hidden, &average.m_spread, &average.m_level_spread);
     const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
     if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
         return;
@@ -322,7 +338,8 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
     CAutoMarkCalculation::HiddenPoints later_hidden;
     marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
-                                          &later_limit, &later_p, &later_hidden, &average.m_spread);
+                                          &later_limit, &later_p, &later_hidden, &average.m_spread,
+                                          &average.m_level_spread);
     if (later.size() > 36 && std::isfinite(later[36])) {
         row = std::move(later);
         limit = later_limit;
@@ -504,7 +521,7 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
         row[8] = kNoValue;
-    } else if (row[3] > 0.0 && row[7] < kECGLeastQtOfRr * row[3]) {
+    } else if (row[3] > 0.0 && row[7] < ECGLeastQt(row[3])) {
         clear(7, out.m_qt_rr);
         row[8] = kNoValue;
     }
@@ -517,6 +534,11 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[11] < 0.5 * width)
         clear(11, out.m_t);
     return out;
+}
+
+double ECGLeastQt(double rr)
+{
+    return kECGLeastQtOfRr * std::min(rr, 1000.0 * std::sqrt(rr / 1000.0));
 }
 
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr)

@@ -62,6 +62,12 @@ struct ECGGroupAverage
     // stretch (fibrillatory waves, the noise) spreads the beats; the waves of the beat and a slow
     // swing of the baseline hardly do.
     std::vector<float> m_spread;
+    // How far each sample of m_average may lie off the mean of all such beats measured from
+    // their own baselines (the level at the baseline stretch, its tilt and bend taken off): the
+    // standard error of the mean of the beats behind it (0 where fewer than two reach it). A
+    // baseline that moves within the beat in ways its neighbours' levels do not show (an
+    // electrode in motion) spreads the beats here, far from the stretch.
+    std::vector<float> m_level_spread;
     // The first and the last of the averaged beats' own ends: where the first beat's next beat
     // begins (the wave points of the average are sought before it) and where the last one's does
     // (past it no beat is averaged on its own).
@@ -78,10 +84,16 @@ struct ECGGroupAverage
 // Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
 // shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
 // The counts are of cells (P waves) emptied.
-// The shortest QT of any heart as a share of its R-R interval: a human QT is about 0.4 of the
-// R-R at 75 bpm and 0.35 at 40 bpm, a mouse's about 0.45 at 600 bpm; the shortest QTs seen
+// The shortest QT of any heart as a share of its R-R interval, at 60 bpm and faster: a human QT
+// is about 0.4 of the R-R at 75 bpm, a mouse's about 0.45 at 600 bpm; the shortest QTs seen
 // (short-QT hearts) stay above 0.3.
 constexpr double kECGLeastQtOfRr = 0.3;
+// The shortest QT (ms) of any heart at the R-R interval `rr` (ms): kECGLeastQtOfRr of it up to an
+// R-R of a second; past that the QT lengthens only with the root of the R-R (a human's is about
+// 0.4 s times the root of the R-R in seconds, 0.35 of the R-R at 50 bpm and 0.28 at 30 bpm), so
+// the shortest is kECGLeastQtOfRr seconds times that root: a QT of 420 ms at 41 bpm (R-R 1.45 s)
+// is a heart's, though under 30 % of its R-R.
+double ECGLeastQt(double rr);
 
 struct ECGImpossibleIntervals
 {

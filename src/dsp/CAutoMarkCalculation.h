@@ -250,6 +250,10 @@ public:
     // An averaged beat's T end is also hidden where the wave a tolerance before it stands off its
     // level by less than `spread` there (when given, one value a sample of `beat`: how far the
     // average's step over that tolerance may lie off that of all such beats).
+    // `level_spread` (when given, one value a sample of `beat`): how far an averaged beat's
+    // sample may lie off the mean of all such beats measured from their own baselines, i.e. how
+    // sure the isoelectric level is under the T wave; a T wave's fall may end, or an ST segment
+    // lie, off the level by about that much.
     static constexpr double kTEndToleranceMs = 30.6;
     struct HiddenPoints
     {
@@ -259,7 +263,8 @@ public:
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
                                       PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr,
-                                      const std::vector<float>* spread = nullptr) const;
+                                      const std::vector<float>* spread = nullptr,
+                                      const std::vector<float>* level_spread = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

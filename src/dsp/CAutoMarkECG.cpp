@@ -783,7 +783,7 @@ enum class TEndSearch
 // steepest, has eased to a tenth of that steepest. A T wave still growing at the stretch's end
 // (the window's or the next beat's) has no points; one still falling there has no end.
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
-                     const std::vector<float>* spread)
+                     const std::vector<float>* spread, const std::vector<float>* level_spread)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
@@ -912,6 +912,26 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (steep > 0.0)
             eased_fraction = std::max(kEdgeFraction, ripple / steep);
     }
+    // The level itself is only as sure as the baseline under the averaged beats holds still: an
+    // electrode in motion moves each beat's baseline within the beat by more than its neighbours'
+    // levels show, and an average of a few beats keeps a good part of that as a shift between the
+    // PR segment and the T wave's end. How far: the beats' samples past the peak spread about their
+    // own baselines (`level_spread`, root mean square, less the white noise's share). Where that
+    // is more than the traced beat's noise, a fall meeting the level still steep (below) may ease
+    // on a baseline as far below the level as that.
+    double level_doubt = 0.0;
+    if (level_spread && end_level == static_cast<float>(iso)) {
+        double squares = 0.0;
+        long count = 0;
+        for (long j = peak.at; j < f.E; ++j, ++count)
+            squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+        if (count > 0)
+            level_doubt = std::sqrt(std::max(0.0, squares / static_cast<double>(count) - white * white));
+    }
+    const double traced_noise =
+        smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
+    const bool level_unsure = level_doubt > traced_noise;
+    const double level_near = level_unsure ? std::max(calm_near, level_doubt) : calm_near;
     long end =
         ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
@@ -920,7 +940,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
     // baseline it falls to, beyond the level by more than the traced beat's noise and within the
-    // band near the level; or a U wave follows the T wave straight from the crossing, which is
+    // band near the level, or within the level's own doubt where that is wider (the fall there
+    // counts as eased at the tenth of its steepest, or within the ripple's slope, as above); or a
+    // U wave follows the T wave straight from the crossing, which is
     // its end. Where the T wave's baseline lies between the two levels is not known, so its end
     // is read halfway between the crossing and the point where the fall eases. A fall that eases
     // at the level itself (a straight flank joining a flat stretch) ends where it met it.
@@ -929,13 +951,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         double steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
-        const double traced_noise =
-            smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
         if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
-                if (traced[static_cast<size_t>(j)] < end_level - calm_near)
+                if (traced[static_cast<size_t>(j)] < end_level - level_near)
                     break;
-                if (-ecgwave::Slope(traced, j, edge_half) <= kEdgeFraction * steep) {
+                if (-ecgwave::Slope(traced, j, edge_half) <= eased_fraction * steep) {
                     if (traced[static_cast<size_t>(j)] < end_level - traced_noise)
                         end = (end + j) / 2;
                     break;
@@ -952,11 +972,32 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // segment sinking into an inverted T wave: off the level just after the QRS's end) is no
     // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
     // the T wave rises out of a short ST segment at the level.)
-    const bool st_off =
-        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso > least;
-    const long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+    const double st_level =
+        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
+    long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+    // A second lobe still deepening where that stretch ends (the crossing read early, on a level
+    // the baseline under the beat has moved off) is followed on to its extreme, as far as the
+    // beat, smoothed over kEdgeHalfMs either side, keeps falling.
+    if (end + 1 < reach && reach < f.E) {
+        const long smooth = f.Samples(kEdgeHalfMs);
+        const long low = static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
+        if (low + 1 >= reach) {
+            long j = low;
+            while (j + 1 < f.E && MeanNear(beat, j + 1, smooth) < MeanNear(beat, j, smooth))
+                ++j;
+            reach = std::min(f.E, std::max(reach, j + smooth + 1));
+        }
+    }
+    // An ST segment off the level by less than two standard errors of the level itself (its doubt
+    // under an electrode in motion, above) may be the baseline under the beat having moved: there
+    // a lobe past the level by more than the ST segment lies off it on the other side, and as deep
+    // as a second lobe must be, is a lobe of its own (a beat does not cross the level that far on
+    // its return from an inverted T wave).
+    const auto low = end + 1 < reach ? std::min_element(beat.begin() + end, beat.begin() + reach) : beat.end();
+    const bool own_lobe = low != beat.end() && iso - *low > st_level &&
+                          iso - *low >= kSecondLobeFraction * (tValue - iso);
+    const bool st_off = st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe);
     if (!st_off && end + 1 < reach) {
-        const auto low = std::min_element(beat.begin() + end, beat.begin() + reach);
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
@@ -1308,7 +1349,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                                         float rate, const std::vector<double>& p, long end,
                                                         TEndLimit* t_end, PWaveLimit* p_wave,
                                                         HiddenPoints* hidden,
-                                                        const std::vector<float>* spread) const
+                                                        const std::vector<float>* spread,
+                                                        const std::vector<float>* level_spread) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -1355,7 +1397,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const long sEnd = Position(result[33], n);
     // 4. The T wave; 5. the P wave, after the previous beat's T wave.
     const std::vector<float>* beat_spread = spread && spread->size() == beat.size() ? spread : nullptr;
-    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread);
+    const std::vector<float>* beat_level_spread =
+        level_spread && level_spread->size() == beat.size() ? level_spread : nullptr;
+    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread, beat_level_spread);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -1409,7 +1453,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
-            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread);
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -1430,7 +1474,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             const std::vector<double> kept = result;
             BeatFrame longer = f;
             longer.E = stop;
-            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result, beat_spread);
+            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();

@@ -111,47 +111,76 @@ TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeats
     }
 }
 
-TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
+namespace {
+
+// Six beats 800 ms apart at 500 Hz cut with the "Human" window (R at sample 180 of 381), the
+// first five a group, each a T wave of 0.3 mV 200 to 360 ms after R.
+struct SixHumanBeats
 {
-    // Six beats 800 ms apart at 500 Hz cut with the "Human" window (R at sample 180 of 381),
-    // each a T wave of 0.3 mV, 200 to 360 ms after R, on a baseline rising at 0.5 mV/s; and the
-    // same beats under white noise on a still baseline.
-    ECGSettings human;
-    ASSERT_TRUE(ApplyECGPreset(0, human));
-    std::vector<double> p;
-    SaveECGSettings(human, p);
-    const double rate = 500.0;
-    const size_t length = 381;
-    const long r0 = 180;
-    const auto t_wave = [](double ms) {
-        return ms > 200.0 && ms < 360.0 ? 0.15 * (1.0 - std::cos(2.0 * 3.14159265358979 * (ms - 200.0) / 160.0)) : 0.0;
-    };
-    std::vector<CECGClassifierData> beats;
-    for (int k = 0; k < 6; ++k)
-        beats.push_back(AvgBeat(1000 + 400 * k));
-    const CECGClassifier c = AvgClassifier(beats, {0, 5, 6});
-    const auto windows = [&](const std::function<double(long)>& baseline) {
+    static constexpr double kRate = 500.0;
+    static constexpr size_t kLength = 381;
+    static constexpr long kR = 180;
+    std::vector<double> params;
+    CECGClassifier classifier;
+
+    SixHumanBeats()
+    {
+        ECGSettings human;
+        ApplyECGPreset(0, human);
+        SaveECGSettings(human, params);
+        std::vector<CECGClassifierData> beats;
+        for (int k = 0; k < 6; ++k)
+            beats.push_back(AvgBeat(1000 + 400 * k));
+        classifier = AvgClassifier(beats, {0, 5, 6});
+    }
+    static double TWave(size_t i)
+    {
+        const double ms = (static_cast<double>(i) - kR) * 2.0;
+        return ms > 200.0 && ms < 360.0 ? 0.15 * (1.0 - std::cos(2.0 * M_PI * (ms - 200.0) / 160.0)) : 0.0;
+    }
+    // Beat k's window: its T wave on `baseline(at)` (`at` the sample of the recording) plus
+    // `extra(k, i)`.
+    static std::vector<std::deque<float>> Windows(const std::function<double(long)>& baseline,
+                                                  const std::function<double(int, size_t)>& extra = {})
+    {
         std::vector<std::deque<float>> w;
         for (int k = 0; k < 6; ++k) {
             std::deque<float> window;
-            for (size_t i = 0; i < length; ++i) {
-                const long at = 1000 + 400 * k - r0 + static_cast<long>(i);
-                window.push_back(static_cast<float>(t_wave((static_cast<double>(i) - r0) * 2.0) + baseline(at)));
+            for (size_t i = 0; i < kLength; ++i) {
+                const long at = 1000 + 400 * k - kR + static_cast<long>(i);
+                window.push_back(static_cast<float>(TWave(i) + baseline(at) + (extra ? extra(k, i) : 0.0)));
             }
             w.push_back(std::move(window));
         }
         return w;
-    };
+    }
+    ECGGroupAverage Average(const std::vector<std::deque<float>>& windows) const
     {
-        const auto drifting = windows([rate](long at) { return 0.5 * static_cast<double>(at) / rate; });
-        const ECGGroupAverage average = CECGGroupAverager(c, drifting, AvgRate(rate)).AverageGroup(0, p);
+        return CECGGroupAverager(classifier, windows, AvgRate(kRate)).AverageGroup(0, params);
+    }
+};
+
+double Drift(long at)
+{
+    return 0.5 * static_cast<double>(at) / SixHumanBeats::kRate; // 0.5 mV/s
+}
+
+} // namespace
+
+TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
+{
+    // The six beats on a baseline rising at 0.5 mV/s; and the same beats under white noise on a
+    // still baseline.
+    const SixHumanBeats six;
+    const size_t length = SixHumanBeats::kLength;
+    {
+        const ECGGroupAverage average = six.Average(SixHumanBeats::Windows(Drift));
         ASSERT_EQ(average.m_average.size(), length);
         // The beat as drawn, at the level the baseline had 90 ms before the R waves (the middle
         // beat's: 1000 + 800 - 45 samples): the drift moved it 0.38 mV across the window.
-        const double level = 0.5 * (1000.0 + 800.0 - 45.0 - 0.5) / rate;
+        const double level = 0.5 * (1000.0 + 800.0 - 45.0 - 0.5) / SixHumanBeats::kRate;
         for (size_t i = 0; i < length; ++i)
-            ASSERT_NEAR(average.m_average[i], t_wave((static_cast<double>(i) - r0) * 2.0) + level, 2e-4)
-                << "sample " << i;
+            ASSERT_NEAR(average.m_average[i], SixHumanBeats::TWave(i) + level, 2e-4) << "sample " << i;
     }
     {
         std::mt19937 rng(5);
@@ -159,8 +188,8 @@ TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
         std::vector<double> drawn(1000 + 400 * 6 + length);
         for (double& v : drawn)
             v = noise(rng);
-        const auto still = windows([&drawn](long at) { return drawn[static_cast<size_t>(at)]; });
-        const ECGGroupAverage average = CECGGroupAverager(c, still, AvgRate(rate)).AverageGroup(0, p);
+        const auto still = SixHumanBeats::Windows([&drawn](long at) { return drawn[static_cast<size_t>(at)]; });
+        const ECGGroupAverage average = six.Average(still);
         // Where the baseline did not move, the average is the beats' mean, untilted by the noise.
         double worst = 0.0;
         for (size_t i = 0; i < length; ++i) {
@@ -170,6 +199,24 @@ TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
             worst = std::max(worst, std::abs(average.m_average[i] - mean));
         }
         EXPECT_LT(worst, 0.004) << "a fifth of the noise of the average";
+    }
+}
+
+TEST(ECGGroupAverager, TheBeatsSpreadAboutTheirOwnBaselinesIsKeptForEachSample)
+{
+    // The six beats on a baseline rising at 0.5 mV/s, so that they lie up to 1.6 mV apart. Each
+    // beat's own tilt is taken off: where every beat's baseline follows the drift, the beats do
+    // not spread about their baselines. Where, past sample 300, beat k's baseline has moved off
+    // the drift by 20 k uV (an electrode in motion), they spread there by the standard error of
+    // those moves: their standard deviation, 31.6 uV, over the root of 5.
+    const SixHumanBeats six;
+    for (const double moved : {0.0, 0.02}) {
+        const ECGGroupAverage average = six.Average(
+            SixHumanBeats::Windows(Drift, [moved](int k, size_t i) { return i >= 300 ? moved * (k % 5) : 0.0; }));
+        ASSERT_EQ(average.m_level_spread.size(), SixHumanBeats::kLength);
+        const double spread = moved * std::sqrt(2.5) / std::sqrt(5.0);
+        for (size_t i = 0; i < SixHumanBeats::kLength; ++i)
+            ASSERT_NEAR(average.m_level_spread[i], i >= 300 ? spread : 0.0, 2e-4) << "sample " << i << ", moved " << moved;
     }
 }
 
@@ -772,6 +819,29 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         EXPECT_TRUE(std::isnan(row[6])) << "an 18-ms QRS at the dialog's opening values";
         EXPECT_TRUE(std::isnan(row[7])) << "a 90-ms QT at the dialog's opening values";
         EXPECT_EQ(n.m_width, 40.0);
+    }
+    {
+        // A QT under 30 % of the R-R is no heart's at 75 bpm; at 41 bpm the QT has lengthened only
+        // with the root of the R-R: 420 ms is a heart's (a QTc of 349 ms), 350 ms none (291 ms).
+        struct Case
+        {
+            double rr, qt;
+            bool kept;
+        };
+        for (const Case c : {Case{800.0, 230.0, false}, Case{800.0, 250.0, true}, Case{1450.0, 420.0, true},
+                             Case{1450.0, 350.0, false}}) {
+            std::vector<double> row(kECGRowSize, 0.0);
+            row[2] = 60000.0 / c.rr;
+            row[3] = c.rr;
+            row[6] = 90.0;
+            row[7] = row[8] = c.qt;
+            row[11] = row[12] = 100.0;
+            row[5] = 160.0;
+            const ECGImpossibleIntervals n = ECGClearImpossibleIntervals(row, AvgParams());
+            EXPECT_EQ(std::isfinite(row[7]), c.kept) << "QT " << c.qt << " at R-R " << c.rr;
+            EXPECT_EQ(std::isfinite(row[8]), c.kept) << "QTc of QT " << c.qt << " at R-R " << c.rr;
+            EXPECT_EQ(n.m_qt_rr, c.kept ? 0 : 1) << "QT " << c.qt << " at R-R " << c.rr;
+        }
     }
     // The status line counts them and says why.
     CECGGroupAverager::Result result;

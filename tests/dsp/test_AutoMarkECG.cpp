@@ -352,12 +352,17 @@ TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLev
     // the PR level still falling steeply, 21 to 25 ms before its end, and settles on the sagged
     // baseline at 370 ms. Its T end lies within the 20-ms tolerance of 370 ms; without a sag it
     // is there within a few ms. An inverted T wave on a baseline risen the other way likewise.
+    // A sag of 60 uV, past the band near the level a fall eases in, passes the level 31 ms early;
+    // where the averaged beats' samples spread about their own baselines by 80 uV (an electrode
+    // in motion), the level is that unsure and the fall is followed on to where it eases.
     struct Case
     {
-        double t;   // the T wave's height, mV
-        double sag; // the baseline's at and after the T end, mV
+        double t;      // the T wave's height, mV
+        double sag;    // the baseline's at and after the T end, mV
+        double spread; // of the averaged beats about their own baselines, mV; 0: none given
     };
-    for (const Case c : {Case{0.3, 0.0}, Case{0.3, -0.03}, Case{0.3, -0.04}, Case{-0.3, 0.04}}) {
+    for (const Case c : {Case{0.3, 0.0, 0.0}, Case{0.3, -0.03, 0.0}, Case{0.3, -0.04, 0.0}, Case{-0.3, 0.04, 0.0},
+                         Case{0.3, -0.06, 0.08}, Case{-0.3, 0.06, 0.08}}) {
         const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
             return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
         };
@@ -384,9 +389,53 @@ TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLev
         p[19] = 1.0;
         p[28] = p[30] = 0.0;
         std::vector<double> r(38, 0.0);
-        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p);
+        const std::vector<float> spread(beat.size(), static_cast<float>(c.spread));
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
+                                                             nullptr, nullptr, nullptr,
+                                                             c.spread > 0.0 ? &spread : nullptr);
         EXPECT_NEAR(r[36] - 300.0, 370.0, c.sag == 0.0 ? 4.0 : 20.0)
-            << "T " << c.t << " mV, baseline sagged by " << c.sag << " mV";
+            << "T " << c.t << " mV, baseline sagged by " << c.sag << " mV, beats spread by " << c.spread << " mV";
+    }
+}
+
+TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecondLobeReturns)
+{
+    // R at 300: a narrow QRS, then a biphasic T wave (either order) of half cosines, lobes of 0.2
+    // mV at 185 and 315 ms after R crossing at 251 ms, back on its baseline at 370 ms. Under the
+    // QRS the baseline has moved 40 uV off the PR level, to the first lobe's side, and stays
+    // there (as an electrode in motion moves it in an average of a few beats), so the ST segment
+    // lies off the level the way the first lobe goes, like a depressed ST segment before an
+    // inverted T wave. Where the averaged beats' samples spread about their own baselines by 30
+    // uV, the level is no surer than 60 uV either way: the lobe past it is the T wave's own, and
+    // the T wave ends where that lobe is back at the level, within 20 ms of 370 ms; not at the
+    // crossing.
+    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+    };
+    for (const double first : {-0.2, 0.2}) {
+        const std::vector<std::pair<double, double>> corners = {{-40.0, 0.0},   {-26.0, -0.08}, {0.0, 1.0},
+                                                                {18.0, -0.12},  {36.0, 0.0},    {106.0, 0.0},
+                                                                {185.2, first}, {251.2, 0.0},   {314.7, -first},
+                                                                {370.0, 0.0}};
+        const double moved = first > 0.0 ? 0.04 : -0.04;
+        const std::deque<float> beat = signals::Sample(752, [&](long i) {
+            const double t = static_cast<double>(i) - 300.0;
+            double y = 0.0;
+            for (size_t k = 1; k < corners.size(); ++k)
+                if (t >= corners[k - 1].first && t < corners[k].first)
+                    y = cosine(t, corners[k - 1].first, corners[k - 1].second, corners[k].first, corners[k].second);
+            if (t >= -40.0)
+                y += t < 36.0 ? cosine(t, -40.0, 0.0, 36.0, moved) : moved;
+            return y;
+        });
+        std::vector<double> p = EcgSettings();
+        p[19] = 0.0;
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        const std::vector<float> spread(beat.size(), 0.03f);
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
+                                                             nullptr, nullptr, nullptr, &spread);
+        EXPECT_NEAR(r[36] - 300.0, 370.0, 20.0) << "first lobe " << first << " mV";
     }
 }
 
