@@ -62,6 +62,11 @@ struct ECGGroupAverage
     // stretch (fibrillatory waves, the noise) spreads the beats; the waves of the beat and a slow
     // swing of the baseline hardly do.
     std::vector<float> m_spread;
+    // The same for the step over a P onset's tolerance (CAutoMarkCalculation::kPOnsetToleranceMs)
+    // of the beats averaged over CAutoMarkCalculation::kPOnsetSmoothMs either side, each with its
+    // own tilt and bend taken off: how far the average's rise over that tolerance may lie off
+    // that of all such beats.
+    std::vector<float> m_onset_spread;
     // The first and the last of the averaged beats' own ends: where the first beat's next beat
     // begins (the wave points of the average are sought before it) and where the last one's does
     // (past it no beat is averaged on its own).

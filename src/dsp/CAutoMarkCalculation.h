@@ -250,7 +250,14 @@ public:
     // An averaged beat's T end is also hidden where the wave a tolerance before it stands off its
     // level by less than `spread` there (when given, one value a sample of `beat`: how far the
     // average's step over that tolerance may lie off that of all such beats).
+    // An averaged beat's P onset is also hidden where the P wave's rise over that tolerance from
+    // its onset (that of a wave of its height and width leaving the level smoothly) is less than
+    // `onset_spread` there (when given, one value a sample of `beat`: how far the average's step
+    // over that tolerance, on the beats averaged over kPOnsetSmoothMs either side, may lie off
+    // that of all such beats).
     static constexpr double kTEndToleranceMs = 30.6;
+    static constexpr double kPOnsetToleranceMs = 10.2;
+    static constexpr double kPOnsetSmoothMs = 4.0;
     struct HiddenPoints
     {
         bool m_t_end = false;
@@ -259,7 +266,8 @@ public:
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
                                       PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr,
-                                      const std::vector<float>* spread = nullptr) const;
+                                      const std::vector<float>* spread = nullptr,
+                                      const std::vector<float>* onset_spread = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.
