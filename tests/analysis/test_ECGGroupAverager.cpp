@@ -58,6 +58,42 @@ CECGClassifier::BlockRate AvgRate(double rate)
     return [rate](int) { return rate; };
 }
 
+// Six beats 800 ms apart at 500 Hz (R at samples 1000, 1400, ...), the first five one group, cut
+// with the "Human" window (R at sample 180 of 381).
+struct HumanWindowBeats
+{
+    static constexpr double kRate = 500.0;
+    static constexpr size_t kLength = 381;
+    static constexpr long kR = 180;
+    std::vector<double> p;
+    CECGClassifier c;
+    // Each beat's window, sample i of it `value(at, i)` with `at` its sample in the recording.
+    std::vector<std::deque<float>> Windows(const std::function<double(long, size_t)>& value) const
+    {
+        std::vector<std::deque<float>> w;
+        for (int k = 0; k < 6; ++k) {
+            std::deque<float> window;
+            for (size_t i = 0; i < kLength; ++i)
+                window.push_back(static_cast<float>(value(1000 + 400 * k - kR + static_cast<long>(i), i)));
+            w.push_back(std::move(window));
+        }
+        return w;
+    }
+};
+
+HumanWindowBeats SixHumanWindowBeats()
+{
+    HumanWindowBeats out;
+    ECGSettings human;
+    EXPECT_TRUE(ApplyECGPreset(0, human));
+    SaveECGSettings(human, out.p);
+    std::vector<CECGClassifierData> beats;
+    for (int k = 0; k < 6; ++k)
+        beats.push_back(AvgBeat(1000 + 400 * k));
+    out.c = AvgClassifier(beats, {0, 5, 6});
+    return out;
+}
+
 } // namespace
 
 TEST(ECGGroupAverager, RateAndIntervalsPairAcrossGroupsButNotAcrossRejectedBeatsOrBlocks)
@@ -116,31 +152,17 @@ TEST(ECGGroupAverager, TheTiltOfADriftingBaselineIsTakenOffTheAveragedBeat)
     // Six beats 800 ms apart at 500 Hz cut with the "Human" window (R at sample 180 of 381),
     // each a T wave of 0.3 mV, 200 to 360 ms after R, on a baseline rising at 0.5 mV/s; and the
     // same beats under white noise on a still baseline.
-    ECGSettings human;
-    ASSERT_TRUE(ApplyECGPreset(0, human));
-    std::vector<double> p;
-    SaveECGSettings(human, p);
-    const double rate = 500.0;
-    const size_t length = 381;
-    const long r0 = 180;
+    const HumanWindowBeats six = SixHumanWindowBeats();
+    const std::vector<double>& p = six.p;
+    const CECGClassifier& c = six.c;
+    const double rate = HumanWindowBeats::kRate;
+    const size_t length = HumanWindowBeats::kLength;
+    const long r0 = HumanWindowBeats::kR;
     const auto t_wave = [](double ms) {
         return ms > 200.0 && ms < 360.0 ? 0.15 * (1.0 - std::cos(2.0 * 3.14159265358979 * (ms - 200.0) / 160.0)) : 0.0;
     };
-    std::vector<CECGClassifierData> beats;
-    for (int k = 0; k < 6; ++k)
-        beats.push_back(AvgBeat(1000 + 400 * k));
-    const CECGClassifier c = AvgClassifier(beats, {0, 5, 6});
     const auto windows = [&](const std::function<double(long)>& baseline) {
-        std::vector<std::deque<float>> w;
-        for (int k = 0; k < 6; ++k) {
-            std::deque<float> window;
-            for (size_t i = 0; i < length; ++i) {
-                const long at = 1000 + 400 * k - r0 + static_cast<long>(i);
-                window.push_back(static_cast<float>(t_wave((static_cast<double>(i) - r0) * 2.0) + baseline(at)));
-            }
-            w.push_back(std::move(window));
-        }
-        return w;
+        return six.Windows([&](long at, size_t i) { return t_wave((static_cast<double>(i) - r0) * 2.0) + baseline(at); });
     };
     {
         const auto drifting = windows([rate](long at) { return 0.5 * static_cast<double>(at) / rate; });
@@ -181,29 +203,16 @@ TEST(ECGGroupAverager, TheBeatsSpreadOverAPOnsetsToleranceIsTheirNoiseNotTheirBa
     // first group spread only by their noise: the step over 10.2 ms (5 samples) of a mean over
     // 5 samples has a variance of 2/5 of the noise's, and its standard error over five beats
     // is 0.02 * sqrt(0.4 / 5) = 0.00566 mV.
-    ECGSettings human;
-    ASSERT_TRUE(ApplyECGPreset(0, human));
-    std::vector<double> p;
-    SaveECGSettings(human, p);
-    const double rate = 500.0;
-    const size_t length = 381;
-    const long r0 = 180;
-    std::vector<CECGClassifierData> beats;
-    for (int k = 0; k < 6; ++k)
-        beats.push_back(AvgBeat(1000 + 400 * k));
-    const CECGClassifier c = AvgClassifier(beats, {0, 5, 6});
+    const HumanWindowBeats six = SixHumanWindowBeats();
+    const size_t length = HumanWindowBeats::kLength;
     std::mt19937 rng(11);
     std::normal_distribution<double> noise(0.0, 0.02);
-    std::vector<std::deque<float>> windows;
-    for (int k = 0; k < 6; ++k) {
-        std::deque<float> window;
-        for (size_t i = 0; i < length; ++i) {
-            const double at = 1000.0 + 400.0 * k - r0 + static_cast<double>(i) - 2000.0;
-            window.push_back(static_cast<float>(3e-6 * at * at + noise(rng)));
-        }
-        windows.push_back(std::move(window));
-    }
-    const ECGGroupAverage average = CECGGroupAverager(c, windows, AvgRate(rate)).AverageGroup(0, p);
+    const auto windows = six.Windows([&](long at, size_t) {
+        const double x = static_cast<double>(at - 2000);
+        return 3e-6 * x * x + noise(rng);
+    });
+    const ECGGroupAverage average =
+        CECGGroupAverager(six.c, windows, AvgRate(HumanWindowBeats::kRate)).AverageGroup(0, six.p);
     ASSERT_EQ(average.m_onset_spread.size(), length);
     const auto rms = [&](const std::function<double(size_t)>& value) {
         double squares = 0.0;
