@@ -437,8 +437,6 @@ struct BeatFrame
     double pre = 0.0;
     double pr = 0.0;
     double qrs = 0.0;
-    // An averaged beat's onset spread (CAutoMarkCalculation::DetectECGPointsForSingleCycle), or none.
-    const std::vector<float>* onset_spread = nullptr;
     long Samples(double ms) const { return std::max(1L, static_cast<long>(std::lround(ms * rate / 1000.0))); }
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
@@ -980,28 +978,6 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
     return to > from ? std::sqrt(squares / static_cast<double>(to - from)) : 0.0;
 }
 
-// The rise over a P onset's tolerance of a P wave peaking at `peak` from where it leaves `iso`,
-// read from its height H and its width at half that height, W/2, on the beat averaged over 8 ms
-// either side (which the noise hardly moves): a wave leaving its level smoothly, as a raised
-// cosine of that height and width does, rises by pi^2 H t^2 / W^2 over a time t from its start.
-double PRiseFromItsStart(const BeatFrame& f, long peak, double iso)
-{
-    const long smooth = f.Samples(kEdgeHalfMs);
-    const double height = MeanNear(f.beat, peak, smooth) - iso;
-    if (!(std::fabs(height) > 0.0))
-        return 0.0;
-    const auto above_half = [&](long k) { return (MeanNear(f.beat, k, smooth) - iso) / height > 0.5; };
-    long lo = peak;
-    long hi = peak;
-    while (lo > 0 && above_half(lo - 1))
-        --lo;
-    while (hi + 1 < f.n && above_half(hi + 1))
-        ++hi;
-    const double width = 2.0 * static_cast<double>(hi - lo + 1) * 1000.0 / f.rate;
-    const double pi = std::acos(-1.0);
-    return pi * pi * std::fabs(height) * kPOnsetToleranceMs * kPOnsetToleranceMs / (width * width);
-}
-
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
 // previous beat's T wave, above Q itself, standing clear of the baseline's noise and lasting as a
 // P wave does (kPWaveNoiseFactor, kPWaveShortestMs); without one the beat shows no P wave. The previous T
@@ -1076,8 +1052,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // The P wave begins where it leaves the baseline before it, which a drifting baseline (a
     // wander, an electrode in motion) leaves off the PR segment's level. Where the walk meets
     // that level on a flank still falling at more than half its steepest, the baseline before
-    // the wave lies lower: the walk goes on, below the level all the way (on the beat averaged
-    // over 4 ms either side, which one sample of the noise does not lift), to where the flank
+    // the wave lies lower: the walk goes on, below the level all the way, to where the flank
     // eases on a baseline lower by more than a twentieth of the wave's height (and less than
     // half), and where the wave stands clear of the noise a reader's tolerance after it. A wave
     // with straight flanks, or a trough of the noise, meets none of these.
@@ -1092,16 +1067,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
             bool under = eased >= 0;
             for (long j = std::max(eased, 0L); j < found && under; ++j)
-                under = calm[static_cast<size_t>(j)] < iso;
-            // On a quiet averaged beat the noise is the beats' spread there, not what the stretch
-            // before the point holds (at a fast rate the previous T wave's end, whose bend is no
-            // noise), and the wave's rise is its own from its start (the point where its flank
-            // eases may lie a little before its smooth start).
-            const bool clear = !noisy && f.onset_spread && eased >= 0
-                                   ? !(PRiseFromItsStart(f, Pi, iso) < (*f.onset_spread)[static_cast<size_t>(eased)])
-                                   : !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs);
+                under = traced[static_cast<size_t>(j)] < iso;
             if (under && eased < found && below < kPOnsetSteepFraction * (pValue - iso) &&
-                below > kPOnsetNoiseFraction * (pValue - iso) && clear)
+                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs))
                 found = eased;
         }
     }
@@ -1245,7 +1213,21 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& resul
     const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
     if (!(NoiseOffCalmBeat(f, window, qrs_onset) > kPOnsetNoiseFraction * std::fabs(f.At(peak) - iso)))
         return false;
-    return PRiseFromItsStart(f, peak, iso) < onset_spread[static_cast<size_t>(j)];
+    const long smooth = f.Samples(kEdgeHalfMs);
+    const double height = MeanNear(f.beat, peak, smooth) - iso;
+    if (!(std::fabs(height) > 0.0))
+        return false;
+    const auto above_half = [&](long k) { return (MeanNear(f.beat, k, smooth) - iso) / height > 0.5; };
+    long lo = peak;
+    long hi = peak;
+    while (lo > 0 && above_half(lo - 1))
+        --lo;
+    while (hi + 1 < f.n && above_half(hi + 1))
+        ++hi;
+    const double width = 2.0 * static_cast<double>(hi - lo + 1) * 1000.0 / f.rate;
+    const double pi = std::acos(-1.0);
+    const double rise = pi * pi * std::fabs(height) * kPOnsetToleranceMs * kPOnsetToleranceMs / (width * width);
+    return rise < onset_spread[static_cast<size_t>(j)];
 }
 
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
@@ -1313,8 +1295,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     }
     // The beat may be shorter than the geometry says, and the next beat may begin before its end:
     // every search stays inside the beat and before the next beat's onset (at least R itself).
-    const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs,
-                      onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr};
+    const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs};
 
     // 1. The QRS's bounds from its slopes; 2. the isoelectric level before it.
     const ecgwave::QrsBounds slopes = FindQrsBounds(f);
@@ -1352,7 +1333,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                  kSpikeRFraction * std::fabs(f.At(f.R) - iso);
     const auto find_p = [&]() {
         const PWaveLimit found =
-            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.onset_spread} : f, iso, Qi,
+            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
                       qBegin, result);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
@@ -1445,7 +1426,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
-        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.onset_spread} : f, result,
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
                           spread && spread->size() == beat.size() ? spread : nullptr,
                           onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr);
     if (hidden)
