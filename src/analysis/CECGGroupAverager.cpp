@@ -31,18 +31,30 @@ void MarkMissingSTHeight(std::vector<double>& row, double rate, const std::vecto
         row[19] = kNoValue;
 }
 
+// The standard error of the mean of `count` values from their sum and the sum of their squares
+// (0 for fewer than two).
+double StandardError(double sum, double squares, double count)
+{
+    if (count < 2.0)
+        return 0.0;
+    return std::sqrt(std::max(0.0, (squares - sum * sum / count) / (count - 1.0)) / count);
+}
+
 // The sums of one group's beats: each beat adds to the samples before its own next beat's onset
 // (so the mean there holds what belongs to the beats behind it, and the count how many they are)
 // and, for the samples no beat reaches, to the sums of the whole window as it was cut.
 class ECGBeatSums
 {
 public:
-    // `lag`: the spread is that of each sample's step from the sample `lag` before it.
-    ECGBeatSums(size_t length, long lag)
+    // `lag`: the spread is that of each sample's step from the sample `lag` before it; the onset
+    // spread that of the step from `onset_lag` before it of the beat averaged over `smooth`
+    // samples either side, its tilt reckoned about `centre`.
+    ECGBeatSums(size_t length, long lag, long onset_lag = 1, long smooth = 0, double centre = 0.0)
         : m_own(length, 0.0), m_whole(length, 0.0), m_steps(length, 0.0), m_squares(length, 0.0),
           m_tilted(length, 0.0), m_slopes(length, 0.0), m_slopes2(length, 0.0), m_offs(length, 0.0),
-          m_offs2(length, 0.0), m_counts(length, 0),
-          m_stepped(length, 0), m_lag(std::max(lag, 1L))
+          m_offs2(length, 0.0), m_onset_steps(length, 0.0), m_onset_squares(length, 0.0), m_counts(length, 0),
+          m_stepped(length, 0), m_onset_stepped(length, 0), m_lag(std::max(lag, 1L)),
+          m_onset_lag(std::max(onset_lag, 1L)), m_smooth(std::max(smooth, 0L)), m_centre(centre)
     {
     }
 
@@ -54,6 +66,7 @@ public:
     {
         const double slope = under.m_slope;
         const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
+        AddOnsetSteps(window, stop, under);
         for (size_t i = 0; i < window.size(); ++i) {
             m_whole[i] += window[i];
             if (i < stop) {
@@ -95,6 +108,7 @@ public:
         out.m_average.clear();
         out.m_spread.clear();
         out.m_level_spread.clear();
+        out.m_onset_spread.clear();
         const double beats = std::max(m_beats, 1);
         const double slope = m_slope / beats;
         const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
@@ -107,22 +121,15 @@ public:
             // The spread of the beats' steps over the lag, each with its own tilt taken off
             // (y = x - s L): the sums of y and y squared follow from those of x, x squared, s x, s
             // and s squared.
-            double spread = 0.0;
-            if (m_stepped[i] >= 2) {
-                const double c = m_stepped[i];
-                const double l = static_cast<double>(m_lag);
-                const double sum = m_steps[i] - l * m_slopes[i];
-                const double squares = m_squares[i] - 2.0 * l * m_tilted[i] + l * l * m_slopes2[i];
-                spread = std::sqrt(std::max(0.0, (squares - sum * sum / c) / (c - 1.0)) / c);
-            }
+            const double l = static_cast<double>(m_lag);
+            const double spread = StandardError(m_steps[i] - l * m_slopes[i],
+                                                m_squares[i] - 2.0 * l * m_tilted[i] + l * l * m_slopes2[i],
+                                                m_stepped[i]);
             out.m_spread.push_back(static_cast<float>(spread));
             // The spread of the beats' samples about their own baselines.
-            double level_spread = 0.0;
-            if (m_counts[i] >= 2) {
-                const double c = m_counts[i];
-                level_spread = std::sqrt(std::max(0.0, (m_offs2[i] - m_offs[i] * m_offs[i] / c) / (c - 1.0)) / c);
-            }
-            out.m_level_spread.push_back(static_cast<float>(level_spread));
+            out.m_level_spread.push_back(static_cast<float>(StandardError(m_offs[i], m_offs2[i], m_counts[i])));
+            out.m_onset_spread.push_back(
+                static_cast<float>(StandardError(m_onset_steps[i], m_onset_squares[i], m_onset_stepped[i])));
         }
         out.m_counts = m_counts;
         out.m_end = m_first;
@@ -130,6 +137,34 @@ public:
     }
 
 private:
+    // The steps over the onset lag of the beat's running mean over `m_smooth` either side, with
+    // the beat's tilt and bend under it taken off, up to `stop`.
+    void AddOnsetSteps(const std::deque<float>& window, size_t stop, const CECGGroupAverager::BaselineShape& under)
+    {
+        const long size = static_cast<long>(window.size());
+        std::vector<double> heights;
+        heights.reserve(stop);
+        double run = 0.0;
+        long lo = 0;
+        long hi = -1;
+        for (size_t i = 0; i < stop; ++i) {
+            const long at = static_cast<long>(i);
+            while (hi < std::min(at + m_smooth, size - 1))
+                run += window[static_cast<size_t>(++hi)];
+            for (; lo < at - m_smooth; ++lo)
+                run -= window[static_cast<size_t>(lo)];
+            const double x = static_cast<double>(i) - m_centre;
+            heights.push_back(run / static_cast<double>(hi - lo + 1) - under.m_slope * x -
+                              under.m_curve * x * (x - under.m_apart));
+            if (i >= static_cast<size_t>(m_onset_lag)) {
+                const double step = heights[i] - heights[i - static_cast<size_t>(m_onset_lag)];
+                m_onset_steps[i] += step;
+                m_onset_squares[i] += step * step;
+                ++m_onset_stepped[i];
+            }
+        }
+    }
+
     std::vector<double> m_own;
     std::vector<double> m_whole;
     std::vector<double> m_steps;
@@ -139,13 +174,19 @@ private:
     std::vector<double> m_slopes2;
     std::vector<double> m_offs;
     std::vector<double> m_offs2;
+    std::vector<double> m_onset_steps;
+    std::vector<double> m_onset_squares;
     double m_slope = 0.0;
     double m_curve = 0.0;
     double m_curve_apart = 0.0;
     double m_noise2 = 0.0;
     std::vector<int> m_counts;
     std::vector<int> m_stepped;
+    std::vector<int> m_onset_stepped;
     long m_lag = 1;
+    long m_onset_lag = 1;
+    long m_smooth = 0;
+    double m_centre = 0.0;
     int m_beats = 0;
     ECGBeatEnd m_first;
     ECGBeatEnd m_last;
@@ -297,7 +338,9 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
     const ECGBaselineStretch at = BaselineStretch(length, out.m_rate, params);
     const double centre = static_cast<double>(at.m_start) + 0.5 * static_cast<double>(at.m_count) - 0.5;
     const long lag = std::lround(CAutoMarkCalculation::kTEndToleranceMs * out.m_rate / 1000.0);
-    ECGBeatSums sums(length, lag);
+    const auto samples = [&](double ms) { return std::lround(ms * out.m_rate / 1000.0); };
+    ECGBeatSums sums(length, lag, samples(CAutoMarkCalculation::kPOnsetToleranceMs),
+                     samples(CAutoMarkCalculation::kPOnsetSmoothMs), centre);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
@@ -329,7 +372,7 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     const std::vector<double> before = row;
     const float rate = static_cast<float>(average.m_rate);
     marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
-                                          &hidden, &average.m_spread, &average.m_level_spread);
+                                          &hidden, &average.m_spread, &average.m_level_spread, &average.m_onset_spread);
     const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
     if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
         return;
@@ -339,7 +382,7 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     CAutoMarkCalculation::HiddenPoints later_hidden;
     marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
                                           &later_limit, &later_p, &later_hidden, &average.m_spread,
-                                          &average.m_level_spread);
+                                          &average.m_level_spread, &average.m_onset_spread);
     if (later.size() > 36 && std::isfinite(later[36])) {
         row = std::move(later);
         limit = later_limit;

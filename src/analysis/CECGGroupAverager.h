@@ -68,6 +68,11 @@ struct ECGGroupAverage
     // baseline that moves within the beat in ways its neighbours' levels do not show (an
     // electrode in motion) spreads the beats here, far from the stretch.
     std::vector<float> m_level_spread;
+    // The same for the step over a P onset's tolerance (CAutoMarkCalculation::kPOnsetToleranceMs)
+    // of the beats averaged over CAutoMarkCalculation::kPOnsetSmoothMs either side, each with its
+    // own tilt and bend taken off: how far the average's rise over that tolerance may lie off
+    // that of all such beats.
+    std::vector<float> m_onset_spread;
     // The first and the last of the averaged beats' own ends: where the first beat's next beat
     // begins (the wave points of the average are sought before it) and where the last one's does
     // (past it no beat is averaged on its own).

@@ -254,7 +254,14 @@ public:
     // sample may lie off the mean of all such beats measured from their own baselines, i.e. how
     // sure the isoelectric level is under the T wave; a T wave's fall may end, or an ST segment
     // lie, off the level by about that much.
+    // An averaged beat's P onset is also hidden where the P wave's rise over that tolerance from
+    // its onset (that of a wave of its height and width leaving the level smoothly) is less than
+    // `onset_spread` there (when given, one value a sample of `beat`: how far the average's step
+    // over that tolerance, on the beats averaged over kPOnsetSmoothMs either side, may lie off
+    // that of all such beats).
     static constexpr double kTEndToleranceMs = 30.6;
+    static constexpr double kPOnsetToleranceMs = 10.2;
+    static constexpr double kPOnsetSmoothMs = 4.0;
     struct HiddenPoints
     {
         bool m_t_end = false;
@@ -264,7 +271,8 @@ public:
                                       const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
                                       PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr,
                                       const std::vector<float>* spread = nullptr,
-                                      const std::vector<float>* level_spread = nullptr) const;
+                                      const std::vector<float>* level_spread = nullptr,
+                                      const std::vector<float>* onset_spread = nullptr) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

@@ -458,7 +458,7 @@ constexpr double kPWaveLeastRFraction = 0.04;
 constexpr double kPWaveOpenRFraction = 0.05;
 // The P wave's onset is followed back over the beat averaged over 4 ms either side where the
 // beat's noise is above a twentieth of the P wave's height.
-constexpr double kPOnsetSmoothMs = 4.0;
+constexpr double kPOnsetSmoothMs = CAutoMarkCalculation::kPOnsetSmoothMs;
 constexpr double kPOnsetNoiseFraction = 0.05;
 // A P wave's flank that meets the level still steeper than half its steepest has not run out
 // there.
@@ -1038,7 +1038,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
 // side (the white noise of a few averaged beats and mains hum stay in it) over the 20 ms of
 // baseline on the point's other side, and the wave is read on the same smoothed beat.
 constexpr double kTEndToleranceMs = CAutoMarkCalculation::kTEndToleranceMs;
-constexpr double kPOnsetToleranceMs = 10.2;
+constexpr double kPOnsetToleranceMs = CAutoMarkCalculation::kPOnsetToleranceMs;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
 
@@ -1063,6 +1063,18 @@ bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms)
         squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
     const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
     return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
+}
+
+// The root mean square of what averaging over kPOnsetSmoothMs either side takes off the beat,
+// over [from, to): the noise a P wave's start is traced under.
+double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
+{
+    double squares = 0.0;
+    for (long j = std::max(from, 0L); j < std::min(to, f.n); ++j) {
+        const double d = f.At(j) - MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs));
+        squares += d * d;
+    }
+    return to > from ? std::sqrt(squares / static_cast<double>(to - from)) : 0.0;
 }
 
 // Step 5: the P wave: the highest point before the QRS onset within the longest P-R and after the
@@ -1124,14 +1136,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     std::deque<float> calm(f.beat);
     for (long j = 0; j < f.n; ++j)
         calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
-    double squares = 0.0;
-    const long noise_from = start;
-    for (long j = noise_from; j < to; ++j) {
-        const double d = f.At(j) - calm[static_cast<size_t>(j)];
-        squares += d * d;
-    }
-    const bool noisy = to > noise_from && std::sqrt(squares / static_cast<double>(to - noise_from)) >
-                                              kPOnsetNoiseFraction * std::fabs(pValue - iso);
+    const bool noisy = to > start && NoiseOffCalmBeat(f, start, to) > kPOnsetNoiseFraction * std::fabs(pValue - iso);
     const std::deque<float>& traced = noisy ? calm : f.beat;
     auto search = [&](double thr) {
         return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
@@ -1309,9 +1314,50 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     return Limit::Found;
 }
 
+// An averaged beat's P onset is only as sure as its beats agree on the wave's start. Where the
+// beat's noise is above a twentieth of the P wave's height, the walk back to the onset goes over
+// the smoothed beat, and an onset it ends late lies on the wave's steeper flank, where the rise
+// over the tolerance after it looks clear of the noise. The wave's own rise over the tolerance
+// from where it begins is then read from its height H and its width at half that height, W/2,
+// not from that point: a wave leaving its level smoothly, as a raised cosine of that height and
+// width does, rises by pi^2 H t^2 / W^2 over a time t from its start. Where that rise is less
+// than `onset_spread` at the onset (how far the average's step over the tolerance there may lie
+// off that of all such beats: the noise, an electrode in motion), the onset cannot be told to
+// within the tolerance. Height and width are read on the beat averaged over 8 ms either side,
+// which the noise hardly moves.
+bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& result,
+                            const std::vector<float>& onset_spread)
+{
+    if (!std::isfinite(result[26]) || !std::isfinite(result[27]) || !std::isfinite(result[37]))
+        return false;
+    const long j = Position(result[26], f.n);
+    const long peak = Position(result[27], f.n);
+    const double iso = result[37];
+    const long window = std::max(0L, static_cast<long>(f.R - f.pr));
+    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
+    if (!(NoiseOffCalmBeat(f, window, qrs_onset) > kPOnsetNoiseFraction * std::fabs(f.At(peak) - iso)))
+        return false;
+    const long smooth = f.Samples(kEdgeHalfMs);
+    const double height = MeanNear(f.beat, peak, smooth) - iso;
+    if (!(std::fabs(height) > 0.0))
+        return false;
+    const auto above_half = [&](long k) { return (MeanNear(f.beat, k, smooth) - iso) / height > 0.5; };
+    long lo = peak;
+    long hi = peak;
+    while (lo > 0 && above_half(lo - 1))
+        --lo;
+    while (hi + 1 < f.n && above_half(hi + 1))
+        ++hi;
+    const double width = 2.0 * static_cast<double>(hi - lo + 1) * 1000.0 / f.rate;
+    const double pi = std::acos(-1.0);
+    const double rise = pi * pi * std::fabs(height) * kPOnsetToleranceMs * kPOnsetToleranceMs / (width * width);
+    return rise < onset_spread[static_cast<size_t>(j)];
+}
+
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
-                                                     const std::vector<float>* spread)
+                                                     const std::vector<float>* spread,
+                                                     const std::vector<float>* onset_spread)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -1335,6 +1381,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
         }
     }
     out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
+    if (!out.m_p_onset && onset_spread)
+        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
         result[36] = kNone;
@@ -1350,7 +1398,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                                         TEndLimit* t_end, PWaveLimit* p_wave,
                                                         HiddenPoints* hidden,
                                                         const std::vector<float>* spread,
-                                                        const std::vector<float>* level_spread) const
+                                                        const std::vector<float>* level_spread,
+                                                        const std::vector<float>* onset_spread) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -1515,7 +1564,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
         HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
-                          spread && spread->size() == beat.size() ? spread : nullptr);
+                          spread && spread->size() == beat.size() ? spread : nullptr,
+                          onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

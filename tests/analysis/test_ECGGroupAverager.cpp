@@ -220,6 +220,50 @@ TEST(ECGGroupAverager, TheBeatsSpreadAboutTheirOwnBaselinesIsKeptForEachSample)
     }
 }
 
+TEST(ECGGroupAverager, TheBeatsSpreadOverAPOnsetsToleranceIsTheirNoiseNotTheirBaselinesBend)
+{
+    // The six beats, each holding white noise of 0.02 mV on a baseline bending as a parabola (its
+    // slope changing by 0.012 mV per 10 ms from one beat to the next). Each beat's tilt and bend
+    // under it taken off, the five beats of the first group spread only by their noise: the step
+    // over 10.2 ms (5 samples) of a mean over 5 samples has a variance of 2/5 of the noise's, and
+    // its standard error over five beats is 0.02 * sqrt(0.4 / 5) = 0.00566 mV. (The T wave is the
+    // same in every beat and does not spread them.)
+    const SixHumanBeats six;
+    const size_t length = SixHumanBeats::kLength;
+    std::mt19937 rng(11);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    const auto windows = SixHumanBeats::Windows([&](long at) {
+        const double x = static_cast<double>(at - 2000);
+        return 3e-6 * x * x + noise(rng);
+    });
+    const ECGGroupAverage average = six.Average(windows);
+    ASSERT_EQ(average.m_onset_spread.size(), length);
+    const auto rms = [&](const std::function<double(size_t)>& value) {
+        double squares = 0.0;
+        for (size_t i = 10; i < length - 2; ++i)
+            squares += value(i) * value(i);
+        return std::sqrt(squares / static_cast<double>(length - 12));
+    };
+    EXPECT_NEAR(rms([&](size_t i) { return average.m_onset_spread[i]; }), 0.02 * std::sqrt(0.4 / 5.0), 0.0006);
+    // The bend would spread the beats' steps far more had it stayed in them.
+    const double untilted = rms([&](size_t i) {
+        const auto mean5 = [&](int k, size_t at) {
+            double sum = 0.0;
+            for (size_t j = at - 2; j <= at + 2; ++j)
+                sum += windows[static_cast<size_t>(k)][j];
+            return sum / 5.0;
+        };
+        double sum = 0.0, squares = 0.0;
+        for (int k = 0; k < 5; ++k) {
+            const double step = mean5(k, i) - mean5(k, i - 5);
+            sum += step;
+            squares += step * step;
+        }
+        return std::sqrt((squares - sum * sum / 5.0) / 4.0 / 5.0);
+    });
+    EXPECT_GT(untilted, 1.5 * 0.02 * std::sqrt(0.4 / 5.0));
+}
+
 TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
 {
     // 1000 samples/s, pre-P 20 ms and longest P-R 100 ms: a beat's window begins 120 samples

@@ -237,7 +237,11 @@ TEST(ECGWavePoints, ARippleOfTheBaselineIsNoPWaveOnRealLeads)
                     continue;
                 ++with_p;
                 EXPECT_GE(std::fabs(row[14]), 0.02) << "P Amp., " << at;
-                EXPECT_GE(row[12], 30.0) << "P Duration, " << at;
+                // A P wave whose onset the noise hides has no duration.
+                if (std::isfinite(row[26]))
+                    EXPECT_GE(row[12], 30.0) << "P Duration, " << at;
+                else
+                    EXPECT_TRUE(std::isnan(row[12])) << "P Duration, " << at;
             }
             if (!defaults && has_p) {
                 EXPECT_EQ(with_p, groups.rows.size()) << lead.name;
