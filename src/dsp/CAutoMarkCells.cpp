@@ -565,18 +565,142 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
     }
 }
 
+// A peak's own shape fitted to the samples c[l .. r]: a quadratic on either side of a knot at
+// sample k, the two meeting at the knot, the trace rising into it and falling from it (a side
+// whose least-squares slope at the knot runs the other way is fitted flat there). A sharp top, a
+// fast rise that turns into its decay at a kink, is read as well as a rounded one: no average of
+// samples either side of it cuts it off. `ok` is false for a degenerate stretch.
+struct PeakFit
+{
+    bool ok = false;
+    double rss = 0.0, top = 0.0;
+};
+
+PeakFit FitPeakAt(const std::vector<double>& c, long l, long r, long k)
+{
+    // Unknowns: the level at the knot, the slope and curvature to its left, those to its right;
+    // times in units of the longer side, so that the sums stay of one size.
+    constexpr int kTerms = 5;
+    const double unit = static_cast<double>(std::max({k - l, r - k, 1L}));
+    double normal[kTerms][kTerms] = {};
+    double rhs[kTerms] = {};
+    double yy = 0.0;
+    for (long j = l; j <= r; ++j) {
+        const double u = static_cast<double>(j - k) / unit;
+        const double y = c[static_cast<size_t>(j)];
+        double row[kTerms] = {1.0, 0.0, 0.0, 0.0, 0.0};
+        const int side = j < k ? 1 : 3;
+        if (j != k) {
+            row[side] = u;
+            row[side + 1] = u * u;
+        }
+        for (int p = 0; p < kTerms; ++p) {
+            rhs[p] += row[p] * y;
+            for (int q = 0; q < kTerms; ++q)
+                normal[p][q] += row[p] * row[q];
+        }
+        yy += y * y;
+    }
+    bool used[kTerms] = {true, k - l >= 1, k - l >= 2, r - k >= 1, r - k >= 2};
+    for (int pass = 0; pass < 3; ++pass) {
+        int index[kTerms];
+        int m = 0;
+        for (int p = 0; p < kTerms; ++p)
+            if (used[p])
+                index[m++] = p;
+        // Gauss-Jordan elimination with partial pivoting on the terms in use.
+        double a[kTerms][kTerms + 1];
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < m; ++j)
+                a[i][j] = normal[index[i]][index[j]];
+            a[i][m] = rhs[index[i]];
+        }
+        for (int col = 0; col < m; ++col) {
+            int pivot = col;
+            for (int i = col + 1; i < m; ++i)
+                if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
+                    pivot = i;
+            if (!(std::fabs(a[pivot][col]) > 1e-12 * std::fabs(a[0][0])))
+                return {};
+            for (int j = 0; j <= m; ++j)
+                std::swap(a[col][j], a[pivot][j]);
+            for (int i = 0; i < m; ++i)
+                if (i != col) {
+                    const double f = a[i][col] / a[col][col];
+                    for (int j = col; j <= m; ++j)
+                        a[i][j] -= f * a[col][j];
+                }
+        }
+        double theta[kTerms] = {};
+        for (int i = 0; i < m; ++i)
+            theta[index[i]] = a[i][m] / a[i][i];
+        // Falling into the knot from the left, or rising out of it to the right: flat there.
+        bool again = false;
+        if (used[1] && theta[1] < 0.0) {
+            used[1] = false;
+            again = true;
+        }
+        if (used[3] && theta[3] > 0.0) {
+            used[3] = false;
+            again = true;
+        }
+        if (again)
+            continue;
+        double rss = yy;
+        for (int p = 0; p < kTerms; ++p)
+            rss -= theta[p] * rhs[p];
+        return {true, std::max(0.0, rss), theta[0]};
+    }
+    return {};
+}
+
+// The knot of the least residual over c[l .. r], searched on a coarse grid and then halving its
+// step around the best; `knot` receives it.
+PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long& knot)
+{
+    PeakFit best;
+    const long lo = l + 1, hi = r - 1;
+    if (hi < lo)
+        return best;
+    const auto Try = [&](long k) {
+        if (k < lo || k > hi)
+            return;
+        const PeakFit f = FitPeakAt(c, l, r, k);
+        if (f.ok && (!best.ok || f.rss < best.rss)) {
+            best = f;
+            knot = k;
+        }
+    };
+    long step = std::max(1L, (hi - lo) / 16);
+    for (long k = lo; k <= hi; k += step)
+        Try(k);
+    while (best.ok && step > 1) {
+        step = (step + 1) / 2;
+        const long at = knot;
+        Try(at - step);
+        Try(at + step);
+    }
+    if (best.ok) {
+        const long at = knot;
+        Try(at - 1);
+        Try(at + 1);
+    }
+    return best;
+}
+
 // The peak and the starting level of transient [a, b) on a noisy trace. A single sample is moved
 // by the noise (the largest of many is the highest noise draw, the one at the onset any draw), so
-// both are read from the trace averaged over as many samples as bring the noise of the average
-// down to half a percent of the transient's height (from `base` to its largest sample), and no
-// more than its shape allows: the peak over a centred span of up to a quarter of its rise and a
-// thirtieth of its fall to half height either side (a wider span cuts the peak's top off), the
-// starting level over the samples up to the onset, up to twice as many as its rise has. A trace
-// without noise is read sample by sample: a clean transient's Max is its peak sample and its Min
-// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry;
-// `sums` are the running sums of the samples from `a` (one more than b - a).
-void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& sums, float rate, long a, long b,
-                      double base, float& high, long& peak, float& low)
+// the peak is the level of the peak's own shape fitted to the samples of the transient's top
+// half (a quadratic on either side of its top, which may be sharp); where that shape leaves more
+// residual than the noise explains (a rounded top whose curvature changes), over the top 40, 30
+// or 20 % only. The starting level is the mean of the samples up to the onset, as many as bring
+// the noise of the mean down to a quarter percent of the transient's height (from `base` to its
+// largest sample), up to twice as many as its rise has. A trace whose noise is under half a
+// percent of the height is read sample by sample: a clean transient's Max is its peak sample and
+// its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
+// entry; `c` are the samples from `a` and `sums` their running sums (one more).
+void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
+                      float rate, long a, long b, double base, float& high, long& peak, float& low)
 {
     const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
     const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
@@ -593,23 +717,31 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& sum
         const long lo = std::max(a, i - half), hi = std::min(b, i + half + 1);
         return (sums[static_cast<size_t>(hi - a)] - sums[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
     };
-    // The fall to half height, on the trace averaged over 10 ms either side.
-    long fall = peak;
+    // The top's extent: back along the rise on the trace averaged over a millisecond either side
+    // (a sample at least), on along the fall over 10 ms, from the largest sample to the level.
+    const long narrow = std::max(1L, std::lround(0.001 * rate));
     const long wide = std::max(1L, std::lround(0.01 * rate));
-    while (fall < b && Mean(fall, wide) > base + height / 2.0)
-        ++fall;
     const long rise = peak - a;
-    const long h = Span(0.005, std::min(rise / 4, (fall - peak) / 30));
-    if (h > 0) {
-        double top = -std::numeric_limits<double>::infinity();
-        long at = peak;
-        for (long i = a; i < b; ++i)
-            if (Mean(i, h) > top) {
-                top = Mean(i, h);
-                at = i;
-            }
-        high = static_cast<float>(top);
-        peak = at;
+    for (const double part : {0.5, 0.6, 0.7, 0.8}) {
+        if (!(noise > 0.005 * height))
+            break;
+        const double level = base + part * height;
+        long l = peak, r = peak;
+        while (l > a && Mean(l - 1, narrow) > level)
+            --l;
+        while (r + 1 < b && Mean(r + 1, wide) > level)
+            ++r;
+        long knot = peak;
+        const PeakFit fit = FitPeakShape(c, l - a, r - a, knot);
+        if (!fit.ok)
+            break;
+        const double dof = static_cast<double>(r - l + 1 - 5);
+        const bool last = part > 0.75 || dof < 10.0;
+        if (last || fit.rss <= noise * noise * dof * (1.0 + 2.0 * std::sqrt(2.0 / dof))) {
+            high = static_cast<float>(fit.top);
+            peak = a + knot;
+            break;
+        }
     }
     const long s = std::min(a, 2 * Span(0.0025, rise));
     if (s > 0) {
@@ -667,7 +799,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, prefix, rate, a, b, base, high, iMax, low);
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
