@@ -115,6 +115,71 @@ long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, l
     return steepest;
 }
 
+// The steepest slope of the upstroke from `edv` to `high` (the potential at `t` and at `peak`),
+// per second, and in `at` the sample it is centred on. The three-sample derivative `dA` holds the
+// noise of six samples, which on a slow upstroke is a good part of its slope, and its largest
+// value on the upstroke is then the noise's highest draw on it. So where the noise would move it
+// by more than a percent of the upstroke's mean slope, the slope is the least-squares line over
+// h samples either side, with h as large as needed to bring its noise to that percent and no
+// larger than a third of the upstroke's middle half (its rise from a quarter to three quarters;
+// the bend of the upstroke over the line's span then takes under a percent and a half off its
+// steepest slope), searched over that middle half. An upstroke too short for the line to span
+// three samples either side, or one whose noise is small, is read from `dA`: `at` holds its
+// steepest sample on entry.
+float UpstrokeSlope(const std::deque<float>& A, const std::deque<float>& dA, long t, long peak, double edv,
+                    double high, float rate, double noise, long& at)
+{
+    const long n = static_cast<long>(A.size());
+    const float steepest = At(dA, at);
+    const double rise = high - edv;
+    if (!(noise > 0.0) || !(rise > 0.0) || peak - t < 4)
+        return steepest;
+    long left = t;
+    while (left < peak && At(A, left) < edv + rise / 4.0)
+        ++left;
+    long right = left;
+    while (right < peak && At(A, right + 1) < edv + 3.0 * rise / 4.0)
+        ++right;
+    const long width = right - left + 1;
+    const double mean_slope = rise / 2.0 * rate / static_cast<double>(width);
+    const double target = 0.01 * mean_slope;
+    // The noise of dA: six samples' noise, over nine sample intervals.
+    if (noise * std::sqrt(6.0) / 9.0 * rate <= target)
+        return steepest;
+    const long cap = width / 3;
+    // The noise of a least-squares slope over h samples either side is the samples' noise over
+    // the root of sum(j^2) = h (h + 1) (2 h + 1) / 3 sample intervals.
+    long h = 3;
+    const auto Spread = [&](long k) {
+        return noise * rate / std::sqrt(static_cast<double>(k) * (k + 1) * (2 * k + 1) / 3.0);
+    };
+    while (h < cap && Spread(h) > target)
+        ++h;
+    if (h > cap || left - h < 0 || right + h >= n)
+        return steepest;
+    // Running sums of the samples and of their offsets from `from` times the samples.
+    const long from = left - h, to = right + h + 1;
+    std::vector<double> s0(static_cast<size_t>(to - from) + 1, 0.0), s1(s0.size(), 0.0);
+    for (long i = from; i < to; ++i) {
+        const size_t k = static_cast<size_t>(i - from);
+        const double v = At(A, i);
+        s0[k + 1] = s0[k] + v;
+        s1[k + 1] = s1[k] + static_cast<double>(i - from) * v;
+    }
+    const double moment = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
+    double best = -std::numeric_limits<double>::infinity();
+    for (long i = left; i <= right; ++i) {
+        const size_t lo = static_cast<size_t>(i - h - from), hi = static_cast<size_t>(i + h + 1 - from);
+        const double weighted = (s1[hi] - s1[lo]) - static_cast<double>(i - from) * (s0[hi] - s0[lo]);
+        const double slope = weighted / moment * rate;
+        if (slope > best) {
+            best = slope;
+            at = i;
+        }
+    }
+    return static_cast<float>(best);
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
@@ -145,7 +210,6 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     // The upstroke's steepest rise, on the upstroke to the peak.
     const long iDMax = UpstrokeSteepest(A, dA, a, iMax, rate);
-    const float dHigh = At(dA, iDMax);
 
     const long t = APTakeOff(A, dA, a, iDMax, rate);
     // A potential whose noise is under a thousandth of its height (its rounding) is read sample
@@ -164,9 +228,11 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     const double edv = noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
+    long steepest_at = iDMax;
+    const float dHigh = UpstrokeSlope(A, dA, t, iMax, edv, high, rate, noise, steepest_at);
 
     // Steepest fall while the potential is above the 10 % level.
-    float dLow = dHigh;
+    float dLow = At(dA, iDMax);
     long iDMin = a;
     for (long i = iMax; i < b && At(A, i) > l10; ++i)
         if (At(dA, i) < dLow) {
@@ -358,7 +424,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // Without a return to either level the duration stays 0 and the end index -1.
     if (end >= 0)
         out[15] = static_cast<float>((end_at - static_cast<double>(t)) * ms);
-    out[18] = iDMax;
+    out[18] = steepest_at;
     out[19] = iMax;
     out[20] = iDMin;
     out[21] = t;
