@@ -115,50 +115,43 @@ long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, l
     return steepest;
 }
 
-// The steepest slope of the upstroke from `edv` to `high` (the potential at `t` and at `peak`),
-// per second, and in `at` the sample it is centred on. The three-sample derivative `dA` holds the
-// noise of six samples, which on a slow upstroke is a good part of its slope, and its largest
-// value on the upstroke is then the noise's highest draw on it. So where the noise would move it
-// by more than a percent of the upstroke's mean slope, the slope is the least-squares line over
-// h samples either side, with h as large as needed to bring its noise to that percent and no
-// larger than a third of the upstroke's middle half (its rise from a quarter to three quarters;
-// the bend of the upstroke over the line's span then takes under a percent and a half off its
-// steepest slope), searched over that middle half. An upstroke too short for the line to span
-// three samples either side, or one whose noise is small, is read from `dA`: `at` holds its
-// steepest sample on entry.
-float UpstrokeSlope(const std::deque<float>& A, const std::deque<float>& dA, long t, long peak, double edv,
-                    double high, float rate, double noise, long& at)
+// The samples either side of a least-squares line that reads the steepest slope of a stroke
+// (a rise or a fall) whose middle half (from a quarter to three quarters of its swing) spans
+// `width` samples at `mean_slope` per second, through noise of SD `noise`; 0 where the
+// three-sample derivative reads it as well. That derivative holds the noise of six samples, which
+// on a slow stroke is a good part of its slope, and its extreme on the stroke is then the noise's
+// extreme draw there. So where its noise is over half a percent of the stroke's mean slope, the
+// line takes as many samples either side as bring its own noise to that (the steepest of the
+// lines along the stroke is then within a percent or two), and no more than a third of the middle
+// half (the bend of a stroke over that span takes under a percent and a half off its steepest
+// slope); a stroke too short for three either side is read from the derivative.
+long StrokeSpan(double noise, float rate, double mean_slope, long width)
 {
-    const long n = static_cast<long>(A.size());
-    const float steepest = At(dA, at);
-    const double rise = high - edv;
-    if (!(noise > 0.0) || !(rise > 0.0) || peak - t < 4)
-        return steepest;
-    long left = t;
-    while (left < peak && At(A, left) < edv + rise / 4.0)
-        ++left;
-    long right = left;
-    while (right < peak && At(A, right + 1) < edv + 3.0 * rise / 4.0)
-        ++right;
-    const long width = right - left + 1;
-    const double mean_slope = rise / 2.0 * rate / static_cast<double>(width);
-    const double target = 0.01 * mean_slope;
-    // The noise of dA: six samples' noise, over nine sample intervals.
-    if (noise * std::sqrt(6.0) / 9.0 * rate <= target)
-        return steepest;
+    const double target = 0.005 * std::fabs(mean_slope);
+    if (!(noise > 0.0) || !(target > 0.0) || noise * std::sqrt(6.0) / 9.0 * rate <= target)
+        return 0;
     const long cap = width / 3;
     // The noise of a least-squares slope over h samples either side is the samples' noise over
-    // the root of sum(j^2) = h (h + 1) (2 h + 1) / 3 sample intervals.
-    long h = 3;
+    // the root of sum(j^2) = h (h + 1) (2 h + 1) / 3, in sample intervals.
     const auto Spread = [&](long k) {
         return noise * rate / std::sqrt(static_cast<double>(k) * (k + 1) * (2 * k + 1) / 3.0);
     };
+    long h = 3;
     while (h < cap && Spread(h) > target)
         ++h;
-    if (h > cap || left - h < 0 || right + h >= n)
-        return steepest;
-    // Running sums of the samples and of their offsets from `from` times the samples.
+    return h > cap ? 0 : h;
+}
+
+// The steepest least-squares slope over h samples either side of the samples [left, right] of A,
+// per second: the largest for a rise (`sign` 1), the most negative for a fall (-1); `at` receives
+// the sample it is centred on. False when the lines do not fit inside A.
+bool SteepestLine(const std::deque<float>& A, long left, long right, long h, float rate, int sign, double& slope,
+                  long& at)
+{
     const long from = left - h, to = right + h + 1;
+    if (h < 1 || right < left || from < 0 || to > static_cast<long>(A.size()))
+        return false;
+    // Running sums of the samples and of their offsets from `from` times the samples.
     std::vector<double> s0(static_cast<size_t>(to - from) + 1, 0.0), s1(s0.size(), 0.0);
     for (long i = from; i < to; ++i) {
         const size_t k = static_cast<size_t>(i - from);
@@ -171,13 +164,29 @@ float UpstrokeSlope(const std::deque<float>& A, const std::deque<float>& dA, lon
     for (long i = left; i <= right; ++i) {
         const size_t lo = static_cast<size_t>(i - h - from), hi = static_cast<size_t>(i + h + 1 - from);
         const double weighted = (s1[hi] - s1[lo]) - static_cast<double>(i - from) * (s0[hi] - s0[lo]);
-        const double slope = weighted / moment * rate;
-        if (slope > best) {
-            best = slope;
+        const double value = sign * weighted / moment * rate;
+        if (value > best) {
+            best = value;
             at = i;
         }
     }
-    return static_cast<float>(best);
+    slope = sign * best;
+    return true;
+}
+
+// The middle half [left, right] of the stroke of A from `from` on that swings from `start` to
+// `end` (a rise when end > start): from where it has come a quarter of the way to where it is
+// three quarters of the way, not beyond `last`.
+void MiddleHalf(const std::deque<float>& A, long from, long last, double start, double end, long& left, long& right)
+{
+    const double sign = end > start ? 1.0 : -1.0;
+    const auto Before = [&](long i, double part) { return sign * (At(A, i) - (start + part * (end - start))) < 0.0; };
+    left = from;
+    while (left < last && Before(left, 0.25))
+        ++left;
+    right = left;
+    while (right < last && Before(right + 1, 0.75))
+        ++right;
 }
 
 } // namespace
@@ -228,8 +237,18 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     const double edv = noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
+    // The upstroke's steepest rise, through the noise where a slow upstroke needs it.
     long steepest_at = iDMax;
-    const float dHigh = UpstrokeSlope(A, dA, t, iMax, edv, high, rate, noise, steepest_at);
+    float dHigh = At(dA, iDMax);
+    if (iMax - t >= 4 && high > edv) {
+        long left = t, right = t;
+        MiddleHalf(A, t, iMax, edv, high, left, right);
+        const long width = right - left + 1;
+        const long h = StrokeSpan(noise, rate, (high - edv) / 2.0 * rate / static_cast<double>(width), width);
+        double slope = 0.0;
+        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at))
+            dHigh = static_cast<float>(slope);
+    }
 
     // Steepest fall while the potential is above the 10 % level.
     float dLow = At(dA, iDMax);
@@ -412,6 +431,35 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         out[10] = plateau - edv;
     } else {
         out[7] = out[10] = std::numeric_limits<double>::quiet_NaN();
+    }
+    // On a noisy potential the steepest fall is the final repolarisation's, read through the noise
+    // where a slow one needs it (see StrokeSpan): over the middle half of its fall from the plateau (the peak
+    // without one) to the cycle's lowest potential. A spike's fall before it stays the steepest
+    // where its derivative is steeper than that by more than the derivative's noise can make
+    // (five of its SDs, which the noise of a plateau's thousands of samples does not reach).
+    if (i50 >= 0 && repolarisation < b) {
+        const double top = plateau > l10 ? plateau : static_cast<double>(high);
+        const long last = hit10 >= 0 ? hit10 : b - 1;
+        long left = repolarisation, right = repolarisation;
+        MiddleHalf(A, repolarisation, last, top, low, left, right);
+        const long width = right - left + 1;
+        const long h = StrokeSpan(noise, rate, (top - low) / 2.0 * rate / static_cast<double>(width), width);
+        double slope = 0.0;
+        long at = iDMin;
+        if (top > low && h > 0 && SteepestLine(A, left, right, h, rate, -1, slope, at)) {
+            long spike = -1;
+            for (long i = iMax; i < left; ++i)
+                if (spike < 0 || At(dA, i) < At(dA, spike))
+                    spike = i;
+            const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
+            if (spike >= 0 && At(dA, spike) < slope - 5.0 * derivative_noise) {
+                dLow = At(dA, spike);
+                iDMin = spike;
+            } else {
+                dLow = static_cast<float>(slope);
+                iDMin = at;
+            }
+        }
     }
     out[8] = dHigh;
     out[9] = dLow;
