@@ -7,6 +7,7 @@
 #include "dsp/RelaxationFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -679,10 +680,10 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
     }
 }
 
-// A peak's own shape fitted to the samples c[l .. r]: a quadratic on either side of a knot at
-// sample k, the two meeting at the knot, the trace rising into it and falling from it (a side
-// whose least-squares slope at the knot runs the other way is fitted flat there). A sharp top, a
-// fast rise that turns into its decay at a kink, is read as well as a rounded one: no average of
+// A peak's own shape fitted to the samples c[l .. r]: a quadratic on either side of a knot, the
+// two meeting at the knot, the trace rising into it and falling from it (a side whose
+// least-squares slope at the knot runs the other way is fitted flat there). A sharp top, a fast
+// rise that turns into its decay at a kink, is read as well as a rounded one: no average of
 // samples either side of it cuts it off. `ok` is false for a degenerate stretch.
 struct PeakFit
 {
@@ -690,32 +691,84 @@ struct PeakFit
     double rss = 0.0, top = 0.0;
 };
 
-PeakFit FitPeakAt(const std::vector<double>& c, long l, long r, long k)
+// Running sums over the samples c[l .. r] (x = 0 .. n - 1 from l) of x^q (q up to 4) and of
+// x^q c (q up to 2), from which the fit at any knot is had without a pass over the samples.
+struct PeakSums
+{
+    long n = 0;
+    std::vector<std::array<double, 5>> power;
+    std::vector<std::array<double, 3>> weighted;
+    double yy = 0.0;
+
+    PeakSums(const std::vector<double>& c, long l, long r) : n(r - l + 1)
+    {
+        power.assign(static_cast<size_t>(n) + 1, {});
+        weighted.assign(static_cast<size_t>(n) + 1, {});
+        for (long x = 0; x < n; ++x) {
+            const double y = c[static_cast<size_t>(l + x)];
+            const size_t i = static_cast<size_t>(x);
+            double xq = 1.0;
+            for (int q = 0; q < 5; ++q, xq *= static_cast<double>(x)) {
+                power[i + 1][static_cast<size_t>(q)] = power[i][static_cast<size_t>(q)] + xq;
+                if (q < 3)
+                    weighted[i + 1][static_cast<size_t>(q)] = weighted[i][static_cast<size_t>(q)] + xq * y;
+            }
+            yy += y * y;
+        }
+    }
+
+    // Over x in [from, to): the sums of ((x - k) / unit)^p for p = 0 .. 4 and of
+    // ((x - k) / unit)^p c for p = 0 .. 2, expanded binomially from the running sums.
+    void Moments(long from, long to, long k, double unit, double (&u)[5], double (&uy)[3]) const
+    {
+        static constexpr double kBinomial[5][5] = {
+            {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 3, 1, 0}, {1, 4, 6, 4, 1}};
+        double range[5], range_y[3];
+        for (size_t q = 0; q < 5; ++q)
+            range[q] = power[static_cast<size_t>(to)][q] - power[static_cast<size_t>(from)][q];
+        for (size_t q = 0; q < 3; ++q)
+            range_y[q] = weighted[static_cast<size_t>(to)][q] - weighted[static_cast<size_t>(from)][q];
+        const double shift = -static_cast<double>(k);
+        double scale = 1.0;
+        for (int p = 0; p < 5; ++p, scale /= unit) {
+            double sum = 0.0, sum_y = 0.0;
+            double shift_power = 1.0; // shift^(p - q), built from q = p down
+            for (int q = p; q >= 0; --q, shift_power *= shift) {
+                sum += kBinomial[p][q] * shift_power * range[q];
+                if (q < 3)
+                    sum_y += kBinomial[p][q] * shift_power * range_y[q];
+            }
+            u[p] = sum * scale;
+            if (p < 3)
+                uy[p] = sum_y * scale;
+        }
+    }
+};
+
+// The fit with its knot at x = k (0 < k < n - 1).
+PeakFit FitPeakAt(const PeakSums& sums, long k)
 {
     // Unknowns: the level at the knot, the slope and curvature to its left, those to its right;
     // times in units of the longer side, so that the sums stay of one size.
     constexpr int kTerms = 5;
-    const double unit = static_cast<double>(std::max({k - l, r - k, 1L}));
+    const long n = sums.n;
+    const double unit = static_cast<double>(std::max({k, n - 1 - k, 1L}));
+    double left[5], left_y[3], right[5], right_y[3], knot[5], knot_y[3];
+    sums.Moments(0, k, k, unit, left, left_y);
+    sums.Moments(k + 1, n, k, unit, right, right_y);
+    sums.Moments(k, k + 1, k, unit, knot, knot_y);
     double normal[kTerms][kTerms] = {};
-    double rhs[kTerms] = {};
-    double yy = 0.0;
-    for (long j = l; j <= r; ++j) {
-        const double u = static_cast<double>(j - k) / unit;
-        const double y = c[static_cast<size_t>(j)];
-        double row[kTerms] = {1.0, 0.0, 0.0, 0.0, 0.0};
-        const int side = j < k ? 1 : 3;
-        if (j != k) {
-            row[side] = u;
-            row[side + 1] = u * u;
-        }
-        for (int p = 0; p < kTerms; ++p) {
-            rhs[p] += row[p] * y;
-            for (int q = 0; q < kTerms; ++q)
-                normal[p][q] += row[p] * row[q];
-        }
-        yy += y * y;
-    }
-    bool used[kTerms] = {true, k - l >= 1, k - l >= 2, r - k >= 1, r - k >= 2};
+    normal[0][0] = static_cast<double>(n);
+    normal[0][1] = normal[1][0] = left[1];
+    normal[0][2] = normal[2][0] = normal[1][1] = left[2];
+    normal[1][2] = normal[2][1] = left[3];
+    normal[2][2] = left[4];
+    normal[0][3] = normal[3][0] = right[1];
+    normal[0][4] = normal[4][0] = normal[3][3] = right[2];
+    normal[3][4] = normal[4][3] = right[3];
+    normal[4][4] = right[4];
+    const double rhs[kTerms] = {left_y[0] + knot_y[0] + right_y[0], left_y[1], left_y[2], right_y[1], right_y[2]};
+    bool used[kTerms] = {true, k >= 1, k >= 2, n - 1 - k >= 1, n - 1 - k >= 2};
     for (int pass = 0; pass < 3; ++pass) {
         int index[kTerms];
         int m = 0;
@@ -734,7 +787,7 @@ PeakFit FitPeakAt(const std::vector<double>& c, long l, long r, long k)
             for (int i = col + 1; i < m; ++i)
                 if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
                     pivot = i;
-            if (!(std::fabs(a[pivot][col]) > 1e-12 * std::fabs(a[0][0])))
+            if (!(std::fabs(a[pivot][col]) > 1e-9))
                 return {};
             for (int j = 0; j <= m; ++j)
                 std::swap(a[col][j], a[pivot][j]);
@@ -760,7 +813,7 @@ PeakFit FitPeakAt(const std::vector<double>& c, long l, long r, long k)
         }
         if (again)
             continue;
-        double rss = yy;
+        double rss = sums.yy;
         for (int p = 0; p < kTerms; ++p)
             rss -= theta[p] * rhs[p];
         return {true, std::max(0.0, rss), theta[0]};
@@ -768,36 +821,20 @@ PeakFit FitPeakAt(const std::vector<double>& c, long l, long r, long k)
     return {};
 }
 
-// The knot of the least residual over c[l .. r], searched on a coarse grid and then halving its
-// step around the best; `knot` receives it.
-PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long& knot)
+// The knot of the least residual over c[l .. r], each sample of c[from .. to] inside tried;
+// `knot` receives it (an index into c).
+PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, long to, long& knot)
 {
     PeakFit best;
-    const long lo = l + 1, hi = r - 1;
-    if (hi < lo)
+    if (r - l < 2)
         return best;
-    const auto Try = [&](long k) {
-        if (k < lo || k > hi)
-            return;
-        const PeakFit f = FitPeakAt(c, l, r, k);
+    const PeakSums sums(c, l, r);
+    for (long k = std::max(1L, from - l); k + 1 < sums.n && k <= to - l; ++k) {
+        const PeakFit f = FitPeakAt(sums, k);
         if (f.ok && (!best.ok || f.rss < best.rss)) {
             best = f;
-            knot = k;
+            knot = l + k;
         }
-    };
-    long step = std::max(1L, (hi - lo) / 16);
-    for (long k = lo; k <= hi; k += step)
-        Try(k);
-    while (best.ok && step > 1) {
-        step = (step + 1) / 2;
-        const long at = knot;
-        Try(at - step);
-        Try(at + step);
-    }
-    if (best.ok) {
-        const long at = knot;
-        Try(at - 1);
-        Try(at + 1);
     }
     return best;
 }
@@ -845,8 +882,19 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             --l;
         while (r + 1 < b && Mean(r + 1, wide) > level)
             ++r;
+        // The knot is tried where the averaged trace lies within three of its noise SDs of its
+        // highest point, and over the average's span beyond (a steep side moves the average).
+        double top = -std::numeric_limits<double>::infinity();
+        for (long i = l; i <= r; ++i)
+            top = std::max(top, Mean(i, narrow));
+        const double near = top - 3.0 * noise / std::sqrt(static_cast<double>(2 * narrow + 1));
+        long from = l, to = r;
+        while (from < r && Mean(from, narrow) < near)
+            ++from;
+        while (to > from && Mean(to, narrow) < near)
+            --to;
         long knot = peak;
-        const PeakFit fit = FitPeakShape(c, l - a, r - a, knot);
+        const PeakFit fit = FitPeakShape(c, l - a, r - a, from - narrow - 1 - a, to + narrow + 1 - a, knot);
         if (!fit.ok)
             break;
         const double dof = static_cast<double>(r - l + 1 - 5);
