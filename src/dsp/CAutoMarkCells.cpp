@@ -434,10 +434,11 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         out[7] = out[10] = std::numeric_limits<double>::quiet_NaN();
     }
     // On a noisy potential the steepest fall is the final repolarisation's, read through the noise
-    // where a slow one needs it (see StrokeSpan): over the middle half of its fall from the plateau (the peak
-    // without one) to the cycle's lowest potential. A spike's fall before it stays the steepest
-    // where its derivative is steeper than that by more than the derivative's noise can make
-    // (five of its SDs, which the noise of a plateau's thousands of samples does not reach).
+    // where a slow one needs it (see StrokeSpan): over the middle half of its fall from the
+    // plateau (the peak without one) to the cycle's lowest potential. A spike's fall before it
+    // stays the steepest where its derivative is steeper than that by more than the derivative's
+    // noise can make (five of its SDs, which the noise of a plateau's thousands of samples does
+    // not reach).
     if (i50 >= 0 && repolarisation < b) {
         const double top = plateau > l10 ? plateau : static_cast<double>(high);
         const long last = hit10 >= 0 ? hit10 : b - 1;

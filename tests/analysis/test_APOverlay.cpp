@@ -362,7 +362,9 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                         train.seed = seed;
                         // The slope of a half cosine's middle, mV per second, and the tolerance of
                         // its reading over a stroke of `ms`.
-                        const auto steepest = [](double swing, double ms) { return swing * M_PI / (2.0 * ms) * 1000.0; };
+                        const auto steepest = [](double swing, double ms) {
+                            return swing * M_PI / (2.0 * ms) * 1000.0;
+                        };
                         const auto tolerance = [&](double slope, double ms) {
                             const double span = ms / 9.0 * rate / 1000.0;
                             const double spread =

@@ -110,10 +110,10 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // it was made from: the transients counted exactly (each but the last runs to the next one's
 // onset), the onset where the transient starts (late at most by the time its clean rise needs to
 // clear two noise SDs of the baseline), Max and Min within a fraction of the noise of the clean
-// peak and onset level in each of ten noise draws and about them on average, Rise where the clean transient is within the noise of its peak, and the three decay
-// constants within 5 % (for a decay of fewer samples, within 5 % times the square root of how
-// many fewer; Tau W, which decays to the level before the onset, where the decay is complete
-// before the next onset).
+// peak and onset level in each of ten noise draws and about them on average, Rise where the clean
+// transient is within the noise of its peak, and the three decay constants within 5 % (for a
+// decay of fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays
+// to the level before the onset, where the decay is complete before the next onset).
 TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 {
     struct Shape
