@@ -7,6 +7,7 @@
 #include "dsp/RelaxationFit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -115,6 +116,80 @@ long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, l
     return steepest;
 }
 
+// The samples either side of a least-squares line that reads the steepest slope of a stroke
+// (a rise or a fall) whose middle half (from a quarter to three quarters of its swing) spans
+// `width` samples at `mean_slope` per second, through noise of SD `noise`; 0 where the
+// three-sample derivative reads it as well. That derivative holds the noise of six samples, which
+// on a slow stroke is a good part of its slope, and its extreme on the stroke is then the noise's
+// extreme draw there. So where its noise is over half a percent of the stroke's mean slope, the
+// line takes as many samples either side as bring its own noise to that (the steepest of the
+// lines along the stroke is then within a percent or two), and no more than a third of the middle
+// half (the bend of a stroke over that span takes under a percent and a half off its steepest
+// slope); a stroke too short for three either side is read from the derivative.
+long StrokeSpan(double noise, float rate, double mean_slope, long width)
+{
+    const double target = 0.005 * std::fabs(mean_slope);
+    if (!(noise > 0.0) || !(target > 0.0) || noise * std::sqrt(6.0) / 9.0 * rate <= target)
+        return 0;
+    const long cap = width / 3;
+    // The noise of a least-squares slope over h samples either side is the samples' noise over
+    // the root of sum(j^2) = h (h + 1) (2 h + 1) / 3, in sample intervals.
+    const auto Spread = [&](long k) {
+        return noise * rate / std::sqrt(static_cast<double>(k) * (k + 1) * (2 * k + 1) / 3.0);
+    };
+    long h = 3;
+    while (h < cap && Spread(h) > target)
+        ++h;
+    return h > cap ? 0 : h;
+}
+
+// The steepest least-squares slope over h samples either side of the samples [left, right] of A,
+// per second: the largest for a rise (`sign` 1), the most negative for a fall (-1); `at` receives
+// the sample it is centred on. False when the lines do not fit inside A.
+bool SteepestLine(const std::deque<float>& A, long left, long right, long h, float rate, int sign, double& slope,
+                  long& at)
+{
+    const long from = left - h, to = right + h + 1;
+    if (h < 1 || right < left || from < 0 || to > static_cast<long>(A.size()))
+        return false;
+    // Running sums of the samples and of their offsets from `from` times the samples.
+    std::vector<double> s0(static_cast<size_t>(to - from) + 1, 0.0), s1(s0.size(), 0.0);
+    for (long i = from; i < to; ++i) {
+        const size_t k = static_cast<size_t>(i - from);
+        const double v = At(A, i);
+        s0[k + 1] = s0[k] + v;
+        s1[k + 1] = s1[k] + static_cast<double>(i - from) * v;
+    }
+    const double moment = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
+    double best = -std::numeric_limits<double>::infinity();
+    for (long i = left; i <= right; ++i) {
+        const size_t lo = static_cast<size_t>(i - h - from), hi = static_cast<size_t>(i + h + 1 - from);
+        const double weighted = (s1[hi] - s1[lo]) - static_cast<double>(i - from) * (s0[hi] - s0[lo]);
+        const double value = sign * weighted / moment * rate;
+        if (value > best) {
+            best = value;
+            at = i;
+        }
+    }
+    slope = sign * best;
+    return true;
+}
+
+// The middle half [left, right] of the stroke of A from `from` on that swings from `start` to
+// `end` (a rise when end > start): from where it has come a quarter of the way to where it is
+// three quarters of the way, not beyond `last`.
+void MiddleHalf(const std::deque<float>& A, long from, long last, double start, double end, long& left, long& right)
+{
+    const double sign = end > start ? 1.0 : -1.0;
+    const auto Before = [&](long i, double part) { return sign * (At(A, i) - (start + part * (end - start))) < 0.0; };
+    left = from;
+    while (left < last && Before(left, 0.25))
+        ++left;
+    right = left;
+    while (right < last && Before(right + 1, 0.75))
+        ++right;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vector<double>& S,
@@ -145,7 +220,6 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     // The upstroke's steepest rise, on the upstroke to the peak.
     const long iDMax = UpstrokeSteepest(A, dA, a, iMax, rate);
-    const float dHigh = At(dA, iDMax);
 
     const long t = APTakeOff(A, dA, a, iDMax, rate);
     // A potential whose noise is under a thousandth of its height (its rounding) is read sample
@@ -164,9 +238,21 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     const double edv = noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
+    // The upstroke's steepest rise, through the noise where a slow upstroke needs it.
+    long steepest_at = iDMax;
+    float dHigh = At(dA, iDMax);
+    if (iMax - t >= 4 && high > edv) {
+        long left = t, right = t;
+        MiddleHalf(A, t, iMax, edv, high, left, right);
+        const long width = right - left + 1;
+        const long h = StrokeSpan(noise, rate, (high - edv) / 2.0 * rate / static_cast<double>(width), width);
+        double slope = 0.0;
+        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at))
+            dHigh = static_cast<float>(slope);
+    }
 
     // Steepest fall while the potential is above the 10 % level.
-    float dLow = dHigh;
+    float dLow = At(dA, iDMax);
     long iDMin = a;
     for (long i = iMax; i < b && At(A, i) > l10; ++i)
         if (At(dA, i) < dLow) {
@@ -347,6 +433,36 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     } else {
         out[7] = out[10] = std::numeric_limits<double>::quiet_NaN();
     }
+    // On a noisy potential the steepest fall is the final repolarisation's, read through the noise
+    // where a slow one needs it (see StrokeSpan): over the middle half of its fall from the
+    // plateau (the peak without one) to the cycle's lowest potential. A spike's fall before it
+    // stays the steepest where its derivative is steeper than that by more than the derivative's
+    // noise can make (five of its SDs, which the noise of a plateau's thousands of samples does
+    // not reach).
+    if (i50 >= 0 && repolarisation < b) {
+        const double top = plateau > l10 ? plateau : static_cast<double>(high);
+        const long last = hit10 >= 0 ? hit10 : b - 1;
+        long left = repolarisation, right = repolarisation;
+        MiddleHalf(A, repolarisation, last, top, low, left, right);
+        const long width = right - left + 1;
+        const long h = StrokeSpan(noise, rate, (top - low) / 2.0 * rate / static_cast<double>(width), width);
+        double slope = 0.0;
+        long at = iDMin;
+        if (top > low && h > 0 && SteepestLine(A, left, right, h, rate, -1, slope, at)) {
+            long spike = -1;
+            for (long i = iMax; i < left; ++i)
+                if (spike < 0 || At(dA, i) < At(dA, spike))
+                    spike = i;
+            const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
+            if (spike >= 0 && At(dA, spike) < slope - 5.0 * derivative_noise) {
+                dLow = At(dA, spike);
+                iDMin = spike;
+            } else {
+                dLow = static_cast<float>(slope);
+                iDMin = at;
+            }
+        }
+    }
     out[8] = dHigh;
     out[9] = dLow;
     for (int k = 0; k < 3; ++k) {
@@ -358,7 +474,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // Without a return to either level the duration stays 0 and the end index -1.
     if (end >= 0)
         out[15] = static_cast<float>((end_at - static_cast<double>(t)) * ms);
-    out[18] = iDMax;
+    out[18] = steepest_at;
     out[19] = iMax;
     out[20] = iDMin;
     out[21] = t;
@@ -565,18 +681,178 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
     }
 }
 
+// A peak's own shape fitted to the samples c[l .. r]: a quadratic on either side of a knot, the
+// two meeting at the knot, the trace rising into it and falling from it (a side whose
+// least-squares slope at the knot runs the other way is fitted flat there). A sharp top, a fast
+// rise that turns into its decay at a kink, is read as well as a rounded one: no average of
+// samples either side of it cuts it off. `ok` is false for a degenerate stretch.
+struct PeakFit
+{
+    bool ok = false;
+    double rss = 0.0, top = 0.0;
+};
+
+// Running sums over the samples c[l .. r] (x = 0 .. n - 1 from l) of x^q (q up to 4) and of
+// x^q c (q up to 2), from which the fit at any knot is had without a pass over the samples.
+struct PeakSums
+{
+    long n = 0;
+    std::vector<std::array<double, 5>> power;
+    std::vector<std::array<double, 3>> weighted;
+    double yy = 0.0;
+
+    PeakSums(const std::vector<double>& c, long l, long r) : n(r - l + 1)
+    {
+        power.assign(static_cast<size_t>(n) + 1, {});
+        weighted.assign(static_cast<size_t>(n) + 1, {});
+        for (long x = 0; x < n; ++x) {
+            const double y = c[static_cast<size_t>(l + x)];
+            const size_t i = static_cast<size_t>(x);
+            double xq = 1.0;
+            for (int q = 0; q < 5; ++q, xq *= static_cast<double>(x)) {
+                power[i + 1][static_cast<size_t>(q)] = power[i][static_cast<size_t>(q)] + xq;
+                if (q < 3)
+                    weighted[i + 1][static_cast<size_t>(q)] = weighted[i][static_cast<size_t>(q)] + xq * y;
+            }
+            yy += y * y;
+        }
+    }
+
+    // Over x in [from, to): the sums of ((x - k) / unit)^p for p = 0 .. 4 and of
+    // ((x - k) / unit)^p c for p = 0 .. 2, expanded binomially from the running sums.
+    void Moments(long from, long to, long k, double unit, double (&u)[5], double (&uy)[3]) const
+    {
+        static constexpr double kBinomial[5][5] = {
+            {1, 0, 0, 0, 0}, {1, 1, 0, 0, 0}, {1, 2, 1, 0, 0}, {1, 3, 3, 1, 0}, {1, 4, 6, 4, 1}};
+        double range[5], range_y[3];
+        for (size_t q = 0; q < 5; ++q)
+            range[q] = power[static_cast<size_t>(to)][q] - power[static_cast<size_t>(from)][q];
+        for (size_t q = 0; q < 3; ++q)
+            range_y[q] = weighted[static_cast<size_t>(to)][q] - weighted[static_cast<size_t>(from)][q];
+        const double shift = -static_cast<double>(k);
+        double scale = 1.0;
+        for (int p = 0; p < 5; ++p, scale /= unit) {
+            double sum = 0.0, sum_y = 0.0;
+            double shift_power = 1.0; // shift^(p - q), built from q = p down
+            for (int q = p; q >= 0; --q, shift_power *= shift) {
+                sum += kBinomial[p][q] * shift_power * range[q];
+                if (q < 3)
+                    sum_y += kBinomial[p][q] * shift_power * range_y[q];
+            }
+            u[p] = sum * scale;
+            if (p < 3)
+                uy[p] = sum_y * scale;
+        }
+    }
+};
+
+// The fit with its knot at x = k (0 < k < n - 1).
+PeakFit FitPeakAt(const PeakSums& sums, long k)
+{
+    // Unknowns: the level at the knot, the slope and curvature to its left, those to its right;
+    // times in units of the longer side, so that the sums stay of one size.
+    constexpr int kTerms = 5;
+    const long n = sums.n;
+    const double unit = static_cast<double>(std::max({k, n - 1 - k, 1L}));
+    double left[5], left_y[3], right[5], right_y[3], knot[5], knot_y[3];
+    sums.Moments(0, k, k, unit, left, left_y);
+    sums.Moments(k + 1, n, k, unit, right, right_y);
+    sums.Moments(k, k + 1, k, unit, knot, knot_y);
+    double normal[kTerms][kTerms] = {};
+    normal[0][0] = static_cast<double>(n);
+    normal[0][1] = normal[1][0] = left[1];
+    normal[0][2] = normal[2][0] = normal[1][1] = left[2];
+    normal[1][2] = normal[2][1] = left[3];
+    normal[2][2] = left[4];
+    normal[0][3] = normal[3][0] = right[1];
+    normal[0][4] = normal[4][0] = normal[3][3] = right[2];
+    normal[3][4] = normal[4][3] = right[3];
+    normal[4][4] = right[4];
+    const double rhs[kTerms] = {left_y[0] + knot_y[0] + right_y[0], left_y[1], left_y[2], right_y[1], right_y[2]};
+    bool used[kTerms] = {true, k >= 1, k >= 2, n - 1 - k >= 1, n - 1 - k >= 2};
+    for (int pass = 0; pass < 3; ++pass) {
+        int index[kTerms];
+        int m = 0;
+        for (int p = 0; p < kTerms; ++p)
+            if (used[p])
+                index[m++] = p;
+        // Gauss-Jordan elimination with partial pivoting on the terms in use.
+        double a[kTerms][kTerms + 1];
+        for (int i = 0; i < m; ++i) {
+            for (int j = 0; j < m; ++j)
+                a[i][j] = normal[index[i]][index[j]];
+            a[i][m] = rhs[index[i]];
+        }
+        for (int col = 0; col < m; ++col) {
+            int pivot = col;
+            for (int i = col + 1; i < m; ++i)
+                if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
+                    pivot = i;
+            if (!(std::fabs(a[pivot][col]) > 1e-9))
+                return {};
+            for (int j = 0; j <= m; ++j)
+                std::swap(a[col][j], a[pivot][j]);
+            for (int i = 0; i < m; ++i)
+                if (i != col) {
+                    const double f = a[i][col] / a[col][col];
+                    for (int j = col; j <= m; ++j)
+                        a[i][j] -= f * a[col][j];
+                }
+        }
+        double theta[kTerms] = {};
+        for (int i = 0; i < m; ++i)
+            theta[index[i]] = a[i][m] / a[i][i];
+        // Falling into the knot from the left, or rising out of it to the right: flat there.
+        bool again = false;
+        if (used[1] && theta[1] < 0.0) {
+            used[1] = false;
+            again = true;
+        }
+        if (used[3] && theta[3] > 0.0) {
+            used[3] = false;
+            again = true;
+        }
+        if (again)
+            continue;
+        double rss = sums.yy;
+        for (int p = 0; p < kTerms; ++p)
+            rss -= theta[p] * rhs[p];
+        return {true, std::max(0.0, rss), theta[0]};
+    }
+    return {};
+}
+
+// The knot of the least residual over c[l .. r], each sample of c[from .. to] inside tried;
+// `knot` receives it (an index into c).
+PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, long to, long& knot)
+{
+    PeakFit best;
+    if (r - l < 2)
+        return best;
+    const PeakSums sums(c, l, r);
+    for (long k = std::max(1L, from - l); k + 1 < sums.n && k <= to - l; ++k) {
+        const PeakFit f = FitPeakAt(sums, k);
+        if (f.ok && (!best.ok || f.rss < best.rss)) {
+            best = f;
+            knot = l + k;
+        }
+    }
+    return best;
+}
+
 // The peak and the starting level of transient [a, b) on a noisy trace. A single sample is moved
 // by the noise (the largest of many is the highest noise draw, the one at the onset any draw), so
-// both are read from the trace averaged over as many samples as bring the noise of the average
-// down to half a percent of the transient's height (from `base` to its largest sample), and no
-// more than its shape allows: the peak over a centred span of up to a quarter of its rise and a
-// thirtieth of its fall to half height either side (a wider span cuts the peak's top off), the
-// starting level over the samples up to the onset, up to twice as many as its rise has. A trace
-// without noise is read sample by sample: a clean transient's Max is its peak sample and its Min
-// the sample at its onset. `high` and `peak` hold the largest sample and its index on entry;
-// `sums` are the running sums of the samples from `a` (one more than b - a).
-void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& sums, float rate, long a, long b,
-                      double base, float& high, long& peak, float& low)
+// the peak is the level of the peak's own shape fitted to the samples of the transient's top
+// half (a quadratic on either side of its top, which may be sharp); where that shape leaves more
+// residual than the noise explains (a rounded top whose curvature changes), over the top 40, 30
+// or 20 % only. The starting level is the mean of the samples up to the onset, as many as bring
+// the noise of the mean down to a quarter percent of the transient's height (from `base` to its
+// largest sample), up to twice as many as its rise has. A trace whose noise is under half a
+// percent of the height is read sample by sample: a clean transient's Max is its peak sample and
+// its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
+// entry; `c` are the samples from `a` and `sums` their running sums (one more).
+void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
+                      float rate, long a, long b, double base, float& high, long& peak, float& low)
 {
     const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
     const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
@@ -593,23 +869,42 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& sum
         const long lo = std::max(a, i - half), hi = std::min(b, i + half + 1);
         return (sums[static_cast<size_t>(hi - a)] - sums[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
     };
-    // The fall to half height, on the trace averaged over 10 ms either side.
-    long fall = peak;
+    // The top's extent: back along the rise on the trace averaged over a millisecond either side
+    // (a sample at least), on along the fall over 10 ms, from the largest sample to the level.
+    const long narrow = std::max(1L, std::lround(0.001 * rate));
     const long wide = std::max(1L, std::lround(0.01 * rate));
-    while (fall < b && Mean(fall, wide) > base + height / 2.0)
-        ++fall;
     const long rise = peak - a;
-    const long h = Span(0.005, std::min(rise / 4, (fall - peak) / 30));
-    if (h > 0) {
+    for (const double part : {0.5, 0.6, 0.7, 0.8}) {
+        if (!(noise > 0.005 * height))
+            break;
+        const double level = base + part * height;
+        long l = peak, r = peak;
+        while (l > a && Mean(l - 1, narrow) > level)
+            --l;
+        while (r + 1 < b && Mean(r + 1, wide) > level)
+            ++r;
+        // The knot is tried where the averaged trace lies within three of its noise SDs of its
+        // highest point, and over the average's span beyond (a steep side moves the average).
         double top = -std::numeric_limits<double>::infinity();
-        long at = peak;
-        for (long i = a; i < b; ++i)
-            if (Mean(i, h) > top) {
-                top = Mean(i, h);
-                at = i;
-            }
-        high = static_cast<float>(top);
-        peak = at;
+        for (long i = l; i <= r; ++i)
+            top = std::max(top, Mean(i, narrow));
+        const double near = top - 3.0 * noise / std::sqrt(static_cast<double>(2 * narrow + 1));
+        long from = l, to = r;
+        while (from < r && Mean(from, narrow) < near)
+            ++from;
+        while (to > from && Mean(to, narrow) < near)
+            --to;
+        long knot = peak;
+        const PeakFit fit = FitPeakShape(c, l - a, r - a, from - narrow - 1 - a, to + narrow + 1 - a, knot);
+        if (!fit.ok)
+            break;
+        const double dof = static_cast<double>(r - l + 1 - 5);
+        const bool last = part > 0.75 || dof < 10.0;
+        if (last || fit.rss <= noise * noise * dof * (1.0 + 2.0 * std::sqrt(2.0 / dof))) {
+            high = static_cast<float>(fit.top);
+            peak = a + knot;
+            break;
+        }
     }
     const long s = std::min(a, 2 * Span(0.0025, rise));
     if (s > 0) {
@@ -667,7 +962,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, prefix, rate, a, b, base, high, iMax, low);
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the

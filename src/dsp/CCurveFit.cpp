@@ -106,14 +106,18 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
     return FitData(type, x, y, r, residual, coefficients, order, formula);
 }
 
-int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y, double& r,
-                       double& residual, std::vector<double>& coefficients, int order,
-                       std::string& formula)
+int CCurveFit::FitCoefficients(int type, std::vector<double>& x, std::vector<double>& y, double& r,
+                               std::vector<double>& coefficients, int order)
+{
+    return Fit(type, x, y, r, coefficients, order, nullptr);
+}
+
+int CCurveFit::Fit(int type, std::vector<double>& x, std::vector<double>& y, double& r,
+                   std::vector<double>& coefficients, int order, std::string* text)
 {
     coefficients.clear();
-    formula.clear();
     r = 0.0;
-    residual = 0.0;
+    std::string formula;
     const size_t count = std::min(x.size(), y.size());
     if (count <= 1)
         return FIT_TOO_FEW_POINTS;
@@ -129,7 +133,8 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         double b = 0.0, a = 0.0;
         SolveLine(s, n, b, a, r);
         coefficients = {a, b};
-        formula = Num(b) + "*A+" + Num(a);
+        if (text != nullptr)
+            formula = Num(b) + "*A+" + Num(a);
         break;
     }
     case 1: {
@@ -142,7 +147,7 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         coefficients.assign(c.begin(), c.begin() + order + 1);
         if (code != 0)
             return code;
-        for (int j = 0; j <= order; ++j) {
+        for (int j = 0; text != nullptr && j <= order; ++j) {
             if (j > 0)
                 formula += "+";
             for (int k = 0; k < j; ++k)
@@ -163,7 +168,8 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         double b = 0.0, a = 0.0;
         SolveLine(s, n, b, a, r);
         coefficients = {a, b};
-        formula = Num(b) + "*log(A)+" + Num(a);
+        if (text != nullptr)
+            formula = Num(b) + "*log(A)+" + Num(a);
         break;
     }
     case 3: {
@@ -179,7 +185,8 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         SolveLine(s, n, b, lna, r);
         const double a = std::exp(lna);
         coefficients = {a, b};
-        formula = Num(a) + "*exp(" + Num(b) + "*A)";
+        if (text != nullptr)
+            formula = Num(a) + "*exp(" + Num(b) + "*A)";
         break;
     }
     case 4: {
@@ -197,7 +204,8 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         SolveLine(s, n, b, lna, r);
         const double a = std::exp(lna);
         coefficients = {a, b, c};
-        formula = Num(a) + "*exp(" + Num(b) + "*A)+" + Num(c);
+        if (text != nullptr)
+            formula = Num(a) + "*exp(" + Num(b) + "*A)+" + Num(c);
         break;
     }
     default:
@@ -205,6 +213,8 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         return FIT_NO_SOLUTION;
     }
 
+    if (text != nullptr)
+        *text = std::move(formula);
     // A correlation of degenerate data (all abscissae equal, overflow) is reported as 0. A
     // coefficient that is not a finite number has no formula text that parses.
     if (!std::isfinite(r))
@@ -213,7 +223,19 @@ int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y,
         if (!std::isfinite(c))
             return FIT_NO_SOLUTION;
     }
+    return FIT_OK;
+}
 
+int CCurveFit::FitData(int type, std::vector<double>& x, std::vector<double>& y, double& r,
+                       double& residual, std::vector<double>& coefficients, int order,
+                       std::string& formula)
+{
+    formula.clear();
+    residual = 0.0;
+    const int code = Fit(type, x, y, r, coefficients, order, &formula);
+    if (code != FIT_OK)
+        return code;
+    const int n = static_cast<int>(std::min(x.size(), y.size()));
     FunctionParser parser;
     if (numtext::ParseExpression(parser, formula, "A") >= 0)
         return FIT_NO_SOLUTION;

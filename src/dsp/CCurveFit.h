@@ -48,6 +48,11 @@ public:
     int FitData(int type, std::vector<double>& x, std::vector<double>& y, double& r,
                 double& residual, std::vector<double>& coefficients, int order,
                 std::string& formula);
+    // The fit alone, for a caller that needs neither the formula text nor the residual: the
+    // coefficients and r FitData gives, bit for bit, and its code, bar the check that the formula
+    // parses (a formula of finite coefficients always does).
+    int FitCoefficients(int type, std::vector<double>& x, std::vector<double>& y, double& r,
+                        std::vector<double>& coefficients, int order);
 
     // Least-absolute-deviation polynomial of the given order through the points; fills order + 1
     // coefficients (the array must hold order + 2). Returns the solver's code.
@@ -69,6 +74,9 @@ public:
                double tolerance);
 
 private:
+    // The fit of FitData up to its formula text, which is written only when `formula` is given.
+    int Fit(int type, std::vector<double>& x, std::vector<double>& y, double& r,
+            std::vector<double>& coefficients, int order, std::string* formula);
     // Shared body of polyl1 and linl1: `row(i, j)` gives basis function j at point i.
     template <typename Row>
     int SolveL1(int columns, int n, double* coefficients, const double* y, Row row,

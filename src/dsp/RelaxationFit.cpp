@@ -182,8 +182,7 @@ double FitSlopeAgainstLevel(std::vector<double>& level, std::vector<double>& slo
     CCurveFit fit;
     std::vector<double> c;
     double r = 0.0;
-    double residual = 0.0;
-    fit.FitData(0, level, slope, r, residual, c, 1);
+    fit.FitCoefficients(0, level, slope, r, c, 1);
     if (c.size() < 2)
         return -1.0;
     double tau = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
@@ -202,8 +201,7 @@ RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>
     CCurveFit fit;
     std::vector<double> c;
     double r = 0.0;
-    double residual = 0.0;
-    fit.FitData(3, time, level, r, residual, c, 1);
+    fit.FitCoefficients(3, time, level, r, c, 1);
     if (c.size() >= 2) {
         out.weiss = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
         out.weiss_fault = Checked(out.weiss, step, span);
@@ -215,7 +213,7 @@ RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>
         out.logistic_fault = Checked(out.logistic, step, span);
     }
     if (slope.size() >= n) {
-        fit.FitData(0, level, slope, r, residual, c, 1);
+        fit.FitCoefficients(0, level, slope, r, c, 1);
         if (c.size() >= 2) {
             out.glantz = c[1] != 0.0 ? -1.0 / c[1] : -1.0;
             out.glantz_fault = Checked(out.glantz, step, span);

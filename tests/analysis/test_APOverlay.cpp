@@ -136,6 +136,22 @@ CAPSignal LoadTrain(const aptest::ApTrain& train)
     return signal;
 }
 
+// The rows of the cycles of a whole train, found with the module's default settings; a count
+// that is not one less than the train's take-offs fails the test and gives no rows.
+std::vector<std::vector<double>> WholeTrainRows(const aptest::ApTrain& train)
+{
+    const CAPSignal signal = LoadTrain(train);
+    float upper = 0.0f, lower = 0.0f;
+    signal.Thresholds(2.0, upper, lower);
+    std::vector<int> bounds;
+    std::vector<std::vector<double>> rows;
+    const int cycles = signal.FindCycles(kApDefaultParams, train.rate, upper, lower, 0, signal.Size(), bounds, rows);
+    EXPECT_EQ(cycles, train.count - 1);
+    if (cycles != train.count - 1)
+        rows.clear();
+    return rows;
+}
+
 } // namespace
 
 // Trains over noise levels (to 1 mV, three noise draws from 0.2 mV on), pacing rates, sampling
@@ -306,7 +322,6 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
 // read 247 to 258 ms for 250, 493 to 497 for 500).
 TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 {
-    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
     for (const double period : {1000.0, 500.0, 250.0})
         for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
             SCOPED_TRACE(testing::Message() << "period " << period << " ms, seed " << seed);
@@ -314,18 +329,61 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
             train.period_ms = period;
             train.noise_mv = 0.2;
             train.seed = seed;
-            const CAPSignal signal = LoadTrain(train);
-            float upper = 0.0f, lower = 0.0f;
-            signal.Thresholds(2.0, upper, lower);
-            std::vector<int> bounds;
-            std::vector<std::vector<double>> rows;
-            ASSERT_EQ(signal.FindCycles(params, train.rate, upper, lower, 0, signal.Size(), bounds, rows),
-                      train.count - 1);
-            for (const std::vector<double>& row : rows) {
+            for (const std::vector<double>& row : WholeTrainRows(train)) {
                 EXPECT_NEAR(row[14], train.upstroke_ms, 0.3) << "Rise";
                 EXPECT_NEAR(row[15], train.RepolarisationEnd(), 5.0) << "Dur";
             }
         }
+}
+
+// The steepest rise of slow upstrokes and the steepest fall of the repolarisation, on a flat rest
+// and from a pacemaker's ramp, over noise levels to 1 mV, noise draws and sampling rates: in every
+// row Max dAdt is the generator's steepest slope, (peak - take-off) x pi / (2 x upstroke) for its
+// half cosine (3.53 V/s for a 40-ms upstroke from -60 to +30 mV), and Min dAdt that of its
+// repolarisation, (plateau - rest) x pi / (2 x its 75 ms) = -1.88 V/s; each within 3 % and, where
+// the noise leaves a slope over the stroke's span less sure, within three times the noise of the
+// slope of a line over a ninth of the stroke either side (the longest line its bend allows, which
+// takes 1.2 % off its slope). The extremes of the three-sample derivative read 6.65 to 6.74 V/s
+// for 3.53 and -6.0 V/s for -1.88 at 0.5 mV and 10 kHz, the extreme draws of its noise.
+TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
+{
+    for (const double rate : {1000.0, 10000.0})
+        for (const double upstroke : {1.0, 20.0, 40.0})
+            for (const double ramp : {0.0, 20.0})
+                for (const double noise : {0.0, 0.1, 0.2, 0.5, 1.0})
+                    for (unsigned seed = 1; seed <= (noise > 0.0 ? 5u : 1u); ++seed) {
+                        SCOPED_TRACE(testing::Message() << rate << "/s, upstroke " << upstroke << " ms, ramp " << ramp
+                                                        << " mV, noise " << noise << " mV, seed " << seed);
+                        aptest::ApTrain train;
+                        train.rate = rate;
+                        train.upstroke_ms = upstroke;
+                        train.ramp_mv = ramp;
+                        train.noise_mv = noise;
+                        train.seed = seed;
+                        // The slope of a half cosine's middle, mV per second, and the tolerance of
+                        // its reading over a stroke of `ms`.
+                        const auto steepest = [](double swing, double ms) {
+                            return swing * M_PI / (2.0 * ms) * 1000.0;
+                        };
+                        const auto tolerance = [&](double slope, double ms) {
+                            const double span = ms / 9.0 * rate / 1000.0;
+                            const double spread =
+                                noise * rate / std::sqrt(span * (span + 1.0) * (2.0 * span + 1.0) / 3.0);
+                            return std::max(0.03 * std::fabs(slope), 3.0 * spread);
+                        };
+                        const double rise = steepest(train.peak_mv - train.TakeOffMv(), upstroke);
+                        const double repolarisation_ms = train.RepolarisationEnd() - train.PlateauEnd();
+                        const double fall = -steepest(train.plateau_mv - train.rest_mv, repolarisation_ms);
+                        for (const std::vector<double>& row : WholeTrainRows(train)) {
+                            // 40 samples at least: over fewer the derivative's own span of six
+                            // samples bends the half cosine's top (a 20-ms upstroke at 1000/s
+                            // reads 2 % low without noise).
+                            if (upstroke * rate / 1000.0 >= 40.0) {
+                                EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke)) << "Max dAdt";
+                            }
+                            EXPECT_NEAR(row[9], fall, tolerance(fall, repolarisation_ms)) << "Min dAdt";
+                        }
+                    }
 }
 
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that

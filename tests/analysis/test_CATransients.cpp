@@ -109,11 +109,11 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // selections that open and close at every phase of a cycle, each row checked against the train
 // it was made from: the transients counted exactly (each but the last runs to the next one's
 // onset), the onset where the transient starts (late at most by the time its clean rise needs to
-// clear two noise SDs of the baseline), Max and Min within the noise of the clean peak and onset
-// level, Rise where the clean transient is within the noise of its peak, and the three decay
-// constants within 5 % (for a decay of fewer samples, within 5 % times the square root of how
-// many fewer; Tau W, which decays to the level before the onset, where the decay is complete
-// before the next onset).
+// clear two noise SDs of the baseline), Max and Min within a fraction of the noise of the clean
+// peak and onset level in each of ten noise draws and about them on average, Rise where the clean
+// transient is within the noise of its peak, and the three decay constants within 5 % (for a
+// decay of fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays
+// to the level before the onset, where the decay is complete before the next onset).
 TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 {
     struct Shape
@@ -130,9 +130,13 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const Shape& shape : shapes)
-        for (const double rise : {10.0, 30.0})
-            for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
+        for (const double rise : {10.0, 30.0, 60.0})
+            for (const double noise_percent : {0.0, 1.0, 2.0, 3.0}) {
+                // The errors of Max, Min and Amplitude over the whole trace, summed over the
+                // noise draws.
+                double max_error = 0.0, min_error = 0.0, amplitude_error = 0.0;
+                int readings = 0;
+                for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
                     catest::CaTrain train;
                     train.period_ms = shape.period_ms;
                     train.tau_ms = shape.tau_ms;
@@ -154,6 +158,10 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                         {"opens on a baseline", -100.0, rise + 60.0},
                     };
                     for (const Selection& sel : selections) {
+                        // Every noise draw over the whole trace, three of them where the
+                        // selection opens and closes at each phase.
+                        if (seed > 3 && !std::isnan(sel.from_ms))
+                            continue;
                         SCOPED_TRACE(testing::Message() << sel.name << ", period " << p << ", tau " << shape.tau_ms
                                                         << ", rise " << rise << ", noise " << noise_percent
                                                         << " %, seed " << seed);
@@ -189,13 +197,23 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                             double peak = level;
                             for (double t = onset; t < next; t += sample)
                                 peak = std::max(peak, train.Clean(t));
-                            // The peak and the starting level are read through the noise: Max and
-                            // Amplitude within 2 % of the amplitude and half a noise SD, Min
-                            // within one SD.
-                            const double reading = 0.02 * train.amplitude + 0.5 * sd + 0.01;
-                            EXPECT_NEAR(row[3], peak, reading) << "Max";
-                            EXPECT_NEAR(row[4], level, sd + 0.01) << "Min";
-                            EXPECT_NEAR(row[8], peak - level, reading) << "Amplitude";
+                            // The peak and the starting level are read through the noise. A reading
+                            // from the samples of the top half of the transient (a quadratic on
+                            // either side of its top) carries about a third of one sample's noise,
+                            // so Max lies within 1.25 noise SDs of the clean peak in every draw (a
+                            // top cut off by an average over samples on either side of a sharp
+                            // peak reads 1.3 to 2 SDs low); Min, a mean of the baseline's samples,
+                            // within 0.75; Amplitude within 1.5. Without noise the peak sample
+                            // and the sample at the onset.
+                            EXPECT_NEAR(row[3], peak, 1.25 * sd + 0.01) << "Max";
+                            EXPECT_NEAR(row[4], level, 0.75 * sd + 0.01) << "Min";
+                            EXPECT_NEAR(row[8], peak - level, 1.5 * sd + 0.01) << "Amplitude";
+                            if (std::isnan(sel.from_ms)) {
+                                max_error += row[3] - peak;
+                                min_error += row[4] - level;
+                                amplitude_error += row[8] - (peak - level);
+                                ++readings;
+                            }
                             // Rise: to where the clean transient is within the noise of its peak.
                             double near_from = onset, near_to = onset;
                             for (double t = onset; t < next; t += sample)
@@ -214,12 +232,24 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                         }
                     }
                 }
+                // Over the draws the readings scatter about the clean values, not below them: a
+                // mean error of a third of a noise SD is some three SDs of the mean of the
+                // readings of ten draws.
+                if (noise_percent > 0.0 && readings > 0) {
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", rise " << rise << ", noise " << noise_percent << " %");
+                    const double sd = noise_percent / 100.0 * 300.0;
+                    EXPECT_NEAR(max_error / readings, 0.0, sd / 3.0) << "mean Max error";
+                    EXPECT_NEAR(min_error / readings, 0.0, sd / 3.0) << "mean Min error";
+                    EXPECT_NEAR(amplitude_error / readings, 0.0, sd / 3.0) << "mean Amplitude error";
+                }
+            }
 }
 
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
 // second) for several noise draws: one row, its onset where the transient starts, Max, Min and
-// Amplitude within 3 % of 400, 100 and 300 (at 100 a second within a sample's noise), and all
-// three decay constants within 5 %; at a tenth of the rate and at ten times it the same.
+// Amplitude within about a noise SD of 400, 100 and 300, and all three decay constants within
+// 5 %; at a tenth of the rate and at ten times it the same.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
@@ -238,12 +268,13 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 EXPECT_TRUE(r.m_whole_selection);
                 const std::vector<double>& row = r.m_rows[0];
                 EXPECT_NEAR(row[1], train.first_ms / 1000.0, 0.005 + 1.0 / rate) << "Time";
-                // Peak 400 and baseline 100 of the generator, Amplitude 300, within 3 %; at 100 a
-                // second the 20-ms rise is two samples and the peak one, read within its noise.
-                const double reading = rate < 1000.0 ? 2.5 * noise : 0.03 * train.amplitude;
-                EXPECT_NEAR(row[3], train.base + train.amplitude, reading) << "Max";
-                EXPECT_NEAR(row[4], train.base, noise) << "Min";
-                EXPECT_NEAR(row[8], train.amplitude, reading) << "Amplitude";
+                // Peak 400 and baseline 100 of the generator, Amplitude 300, read through the
+                // noise as in the table above; at 100 a second the 20-ms rise is two samples and
+                // the top's own sample weighs in its fit, so within two noise SDs there.
+                const double top = rate < 1000.0 ? 2.0 * noise : 1.25 * noise;
+                EXPECT_NEAR(row[3], train.base + train.amplitude, top) << "Max";
+                EXPECT_NEAR(row[4], train.base, 0.75 * noise) << "Min";
+                EXPECT_NEAR(row[8], train.amplitude, top + 0.25 * noise) << "Amplitude";
                 EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
                 EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
                 EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";

@@ -2,6 +2,7 @@
 #include "model/COfflineCalcData.h"
 
 #include "PerCycleSignals.h"
+#include "support/NoisySamples.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,27 @@ TEST(AutoMarkAP, ConstructedPotential)
     EXPECT_EQ(3000 + 2150.0, r[25]);
     EXPECT_FLOAT_EQ(205.0f, static_cast<float>(r[15])); // Dur.
     EXPECT_EQ(3000.0, r[17]);
+}
+
+// A spike that falls fast (-5 V/s) before a slowly repolarising plateau (-0.8 V/s) under 0.2 mV
+// of noise: the steepest fall is still the spike's, not the slope of the repolarisation that is
+// read through the noise; the steepest rise the upstroke's 10 V/s.
+TEST(AutoMarkAP, FastSpikeFallStaysTheSteepestUnderNoise)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const std::deque<float> a = testsupport::NoisySamples(
+            9000, AP_RATE, 0.2, seed, [](double t) { return ActionPotential(std::lround(t * AP_RATE / 1000.0)); });
+        const std::deque<float> da = signals::Derivative(a, AP_RATE);
+        const std::vector<double> r =
+            CAutoMarkCalculation().CalculateAPParameters(ApSettings(30, 60, 90), a, da, AP_RATE, 3000, 6000);
+        // The spike's -5000 mV/s, steeper by at most four SDs of the derivative's noise (0.2 mV x
+        // 0.27 x 10 000 a second = 544 mV/s), its lowest draw over the spike's 40 samples; the
+        // repolarisation's -800 is far above.
+        EXPECT_LT(r[9], -5000.0 + 3.0 * 544.0);
+        EXPECT_GT(r[9], -5000.0 - 4.0 * 544.0);
+        EXPECT_NEAR(r[8], 10.0 * AP_RATE, 0.1 * AP_RATE);
+    }
 }
 
 TEST(AutoMarkAP, NoPlateauLeavesPlateauAndAmplitudeEmpty)

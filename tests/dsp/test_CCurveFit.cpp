@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <clocale>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -326,4 +328,40 @@ TEST(CCurveFit, NonFiniteSamplesGiveACodeOrAFiniteFit)
             }
         }
     }
+}
+
+// The fit without its formula text and residual gives the full fit's coefficients, correlation
+// and code bit for bit, on noisy samples of every model and on the inputs each model refuses.
+TEST(CCurveFit, CoefficientsAloneAreThoseOfTheFullFit)
+{
+    std::vector<double> x, y;
+    for (int i = 0; i < 40; ++i) {
+        x.push_back(0.5 + 0.1 * i);
+        y.push_back(3.0 * std::exp(-0.7 * x.back()) + 0.4 + 0.01 * std::sin(7.0 * i));
+    }
+    struct Case {
+        std::vector<double> x, y;
+    } cases[] = {{x, y}, {{0.0, 1.0, 2.0}, {1.0, 0.0, 2.0}}, {{1.0, -1.0, 2.0}, {1.0, 2.0, 3.0}},
+                 {{2.0, 2.0, 2.0}, {1.0, 2.0, 3.0}}, {{1.0}, {2.0}}};
+    for (const Case& c : cases)
+        for (int type : {0, 1, 2, 3, 4, 5})
+            for (int order : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << "type " << type << ", order " << order << ", " << c.x.size()
+                                                << " points");
+                const Fit full = RunFit(type, c.x, c.y, order);
+                Fit alone;
+                std::vector<double> xs = c.x, ys = c.y;
+                CCurveFit fit;
+                alone.code = fit.FitCoefficients(type, xs, ys, alone.r, alone.coefficients, order);
+                // Bit patterns, so that a NaN of a degenerate fit compares too.
+                const auto bits = [](const std::vector<double>& v) {
+                    std::vector<std::uint64_t> out;
+                    for (double d : v)
+                        out.push_back(std::bit_cast<std::uint64_t>(d));
+                    return out;
+                };
+                EXPECT_EQ(alone.code, full.code);
+                EXPECT_EQ(bits(alone.coefficients), bits(full.coefficients));
+                EXPECT_EQ(bits({alone.r}), bits({full.r}));
+            }
 }

@@ -383,6 +383,23 @@ protected:
                            0.5;
         for (double rise : TableColumn(wxT("Rise")))
             EXPECT_NEAR(rise, upstroke_ms, upstroke_ms > 10.0 ? top : 0.3);
+        // The slow upstroke's steepest rise, the generator's (peak - take-off) x pi / (2 x upstroke)
+        // for its half cosine (3.53 V/s from -60 to +30 mV over 40 ms), and the repolarisation's
+        // steepest fall, (plateau - rest) x pi / (2 x 75 ms) = -1.88 V/s, within 3 %: the extremes
+        // of the three-sample derivative read 6.65 to 6.74 and -6.0 V/s at 0.5 mV.
+        const double fall = (train.plateau_mv - train.rest_mv) * 3.14159265358979323846 /
+                            (2.0 * (train.RepolarisationEnd() - train.PlateauEnd()));
+        const std::vector<double> falls = TableColumn(wxT("Min dAdt"));
+        EXPECT_EQ(falls.size(), time.size());
+        for (double s : falls)
+            EXPECT_NEAR(s / 1000.0, -fall, 0.03 * fall) << "Min dAdt, V/s";
+        if (upstroke_ms > 10.0) {
+            const double slope = (train.peak_mv - train.TakeOffMv()) * 3.14159265358979323846 / (2.0 * upstroke_ms);
+            const std::vector<double> steepest = TableColumn(wxT("Max dAdt"));
+            EXPECT_EQ(steepest.size(), time.size());
+            for (double s : steepest)
+                EXPECT_NEAR(s / 1000.0, slope, 0.03 * slope) << "Max dAdt, V/s";
+        }
         const bool flat = ramp_mv == 0.0;
         for (double dur : TableColumn(wxT("Dur.")))
             EXPECT_NEAR(dur, flat ? train.RepolarisationEnd() : train.RepolarisedTo(train.TakeOffMv()),
