@@ -558,10 +558,23 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     }
     const double least =
         std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
+    // The same swing on the residual's mean over the slopes' half width, against which the first
+    // wave walking back from R is read on the beat's mean.
+    double mean_swing = 0.0;
+    std::vector<double> calm(residual.size());
+    for (size_t a = 0; a < residual.size(); ++a)
+        calm[a] = MeanNear(residual, static_cast<long>(a), half);
+    for (size_t a = 0; a < calm.size(); ++a) {
+        const size_t b = std::min(calm.size(), a + static_cast<size_t>(wave));
+        const auto [least_it, most_it] = std::minmax_element(calm.begin() + static_cast<std::ptrdiff_t>(a),
+                                                             calm.begin() + static_cast<std::ptrdiff_t>(b));
+        mean_swing = std::max(mean_swing, *most_it - *least_it);
+    }
+    const double first_least = std::max(mean_swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
-                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise);
+                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, first_least);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -1497,7 +1510,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
                               double floor, double end_floor, long wave_longest, double wave_least,
-                              double level_noise, double wave_noise)
+                              double level_noise, double wave_noise, double first_wave_least)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -1572,8 +1585,20 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return sum / static_cast<double>(b - a + 1);
     };
     long ext = before;
+    // The first turn is read on the beat's mean (`mean`) where a least for it is given: one sample
+    // of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of it
+    // passed for the first wave of a QS or R wave (its onset 16 to 36 ms early).
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
+        if (first_wave_least >= 0.0 && first_turn < 0) {
+            double extreme = mean(from);
+            for (long j = std::max(lo, from - slope_half); j <= std::min(r - 1, from + slope_half); ++j)
+                if (sign * mean(j) < sign * extreme)
+                    extreme = mean(j);
+            for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
+                back = std::max(back, sign * (mean(k) - extreme));
+            return back > first_wave_least;
+        }
         for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
             back = std::max(back, sign * (value(k) - value(from)));
         return back > least;
@@ -1686,7 +1711,16 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             if (j >= lo && j < r && d * (mean(j) - mean(extreme)) > 0.0)
                 extreme = j;
         const double depth = flat.first >= 0 ? d * (mean(extreme) - flat.level) : 0.0;
-        if (depth > 0.5 * level_noise && flat.first >= 0) {
+        // The wave's depth, read on the mean, stands beyond what the noise makes of that mean at
+        // the level (its range there): the raw samples' range there is twice as wide under white
+        // noise and hid a 0.08-mV q wave under 25 uV of noise and hum.
+        double mean_low = std::numeric_limits<double>::infinity();
+        double mean_high = -mean_low;
+        for (long k = flat.first; flat.first >= 0 && k < flat.first + hold; ++k) {
+            mean_low = std::min(mean_low, mean(k));
+            mean_high = std::max(mean_high, mean(k));
+        }
+        if (flat.first >= 0 && depth > mean_high - mean_low) {
             long mid = extreme;
             while (mid > flat.first + hold && d * (mean(mid - 1) - flat.level) > 0.5 * depth)
                 --mid;
