@@ -559,7 +559,7 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     const double least =
         std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
     // The same swing on the residual's mean over the slopes' half width, against which the first
-    // wave walking back from R is read on the beat's mean.
+    // wave either side of R is read on the beat's mean.
     double mean_swing = 0.0;
     std::vector<double> calm(residual.size());
     for (size_t a = 0; a < residual.size(); ++a)
@@ -570,11 +570,11 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
                                                              calm.begin() + static_cast<std::ptrdiff_t>(b));
         mean_swing = std::max(mean_swing, *most_it - *least_it);
     }
-    const double first_least = std::max(mean_swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
+    const double mean_least = std::max(mean_swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
-                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, first_least);
+                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -1510,7 +1510,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
                               double floor, double end_floor, long wave_longest, double wave_least,
-                              double level_noise, double wave_noise, double first_wave_least)
+                              double level_noise, double wave_noise, double mean_least)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -1585,19 +1585,19 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return sum / static_cast<double>(b - a + 1);
     };
     long ext = before;
-    // The first turn is read on the beat's mean (`mean`) where a least for it is given: one sample
+    // The first turn is read on the beat's mean (`mean`) where a least for that is given: one sample
     // of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of it
     // passed for the first wave of a QS or R wave (its onset 16 to 36 ms early).
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
-        if (first_wave_least >= 0.0 && first_turn < 0) {
+        if (mean_least >= 0.0 && first_turn < 0) {
             double extreme = mean(from);
             for (long j = std::max(lo, from - slope_half); j <= std::min(r - 1, from + slope_half); ++j)
                 if (sign * mean(j) < sign * extreme)
                     extreme = mean(j);
             for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
                 back = std::max(back, sign * (mean(k) - extreme));
-            return back > first_wave_least;
+            return back > mean_least;
         }
         for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
             back = std::max(back, sign * (value(k) - value(from)));
@@ -1762,16 +1762,30 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 ext = j;
             // A turn is a wave when the beat goes back by more than `wave_least` from its
             // furthest point within `wave_longest` samples: the slope turning the other way, or
-            // the main wave easing into a slow s wave's return.
+            // the main wave easing into a slow s wave's return. Read on the beat's mean where a
+            // least for that is given, as the first wave before R is: a hump of the noise after
+            // R's fall, one raw sample of it 50 uV off its neighbours, was followed as an s wave.
             const auto goes_back = [&]() {
                 double back = 0.0;
+                if (mean_least >= 0.0) {
+                    double extreme = mean(ext);
+                    for (long k = std::max(r, ext - slope_half); k <= std::min(hi - 1, ext + slope_half); ++k)
+                        if (sign * mean(k) > sign * extreme)
+                            extreme = mean(k);
+                    for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
+                        back = std::max(back, sign * (extreme - mean(k)));
+                    return back > mean_least;
+                }
                 for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
                     back = std::max(back, sign * (at(ext) - at(k)));
                 return back > least;
             };
-            run = std::fabs(slope(j)) < off ? run + 1 : 0;
             const double t = smoothed(j);
-            if ((run >= hold || (std::fabs(t) > turn && direction(t) != sign)) && goes_back()) {
+            const bool turning = std::fabs(t) > turn && direction(t) != sign;
+            // A slope of the noise turning back without a wave (read on the mean) breaks no run
+            // of flat slopes: the main wave is over where it flattened before it.
+            run = std::fabs(slope(j)) < off || (mean_least >= 0.0 && run > 0 && turning && !goes_back()) ? run + 1 : 0;
+            if ((run >= hold || turning) && goes_back()) {
                 turned = ext;
                 if (run >= hold)
                     eased = j - run;

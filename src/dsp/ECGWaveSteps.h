@@ -46,9 +46,11 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // and whose extreme lies further from the level before it than the beat's own noise reaches
 // there begins where the tangent at the middle of its flank meets that level, before or after
 // the onset its slopes give (both read on the beat's mean over `slope_half` samples either side).
-// With `first_wave_least` given (not negative), the first turn walking back is a wave only when
-// the beat's mean over `slope_half` samples either side goes back from that wave's extreme by
-// more than it: the largest swing the baseline's noise makes on that mean within a wave's time.
+// With `mean_least` given (not negative), the first turn walking back from r, and the main
+// wave's turn after r, is a wave only when the beat's mean over `slope_half` samples either side
+// goes back from that wave's extreme by more than it (the largest swing the baseline's noise
+// makes on that mean within a wave's time); a turn of the slope that is no wave then breaks no
+// run of flat slopes.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
@@ -60,7 +62,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                               double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
                               double wave_least = 0.0, double level_noise = 0.0,
                               double wave_noise = std::numeric_limits<double>::infinity(),
-                              double first_wave_least = -1.0);
+                              double mean_least = -1.0);
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one
