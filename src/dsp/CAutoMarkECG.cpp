@@ -559,7 +559,9 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     const double least =
         std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
     // The same swing on the residual's mean over the slopes' half width, against which the first
-    // wave either side of R is read on the beat's mean.
+    // wave either side of R is read on the beat's mean where the noise, not 3 % of the QRS,
+    // sets the least wave (with little noise the raw samples hold, and a mean over 3 samples at
+    // 125 samples/s blunts an s wave).
     double mean_swing = 0.0;
     std::vector<double> calm(residual.size());
     for (size_t a = 0; a < residual.size(); ++a)
@@ -570,7 +572,8 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
                                                              calm.begin() + static_cast<std::ptrdiff_t>(b));
         mean_swing = std::max(mean_swing, *most_it - *least_it);
     }
-    const double mean_least = std::max(mean_swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low));
+    const double height_least = kQrsWaveHeightFraction * static_cast<double>(*high - *low);
+    const double mean_least = std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
@@ -1876,7 +1879,19 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         int d = -sign;
         long before_top = after; // the steepest point of the wave before the one followed
         Followed w = follow(from, d);
-        if (w.over >= 0 && d * (at(w.ext) - at(from)) <= least) {
+        // Read on the mean where a least for that is given, from the mean's extreme near the
+        // turn to that near the wave's furthest point: a dip of the noise after R's fall, a few
+        // raw samples of it 30 uV beyond the mean, passed for an s wave and its return.
+        const auto mean_extreme = [&](long j, int towards) {
+            double e = mean(j);
+            for (long k = std::max(r, j - slope_half); k <= std::min(hi - 1, j + slope_half); ++k)
+                if (towards * mean(k) > towards * e)
+                    e = mean(k);
+            return e;
+        };
+        const bool small = mean_least >= 0.0 ? d * (mean_extreme(w.ext, d) - mean_extreme(from, -d)) <= mean_least
+                                              : d * (at(w.ext) - at(from)) <= least;
+        if (w.over >= 0 && small) {
             // What goes back is slow and small: no wave, the main wave's end holds.
             out.end = eased >= 0 ? eased : flattest_between(after, from);
             followed = eased < 0;
