@@ -1929,7 +1929,30 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     bool tangent_onset = false;
     if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
         const long flat_from = std::max(lo, out.onset - hold);
-        const double level = mean(out.onset);
+        // Under noise that sets the least wave, the run of flat slopes may end inside a gentle
+        // wave, whose first slopes (a QS wave's first 10 ms) lie below the slope noise's floor:
+        // the level is then the mean of the `hold` samples of least range within `wave_longest`
+        // before that onset, not the beat there (a QS lead at 150 bpm under motion began at -36
+        // ms for -50, its level read 0.13 mV inside the wave). With little noise the onset lies
+        // on the level, and the beat there is it.
+        double level = mean(out.onset);
+        if (mean_least >= 0.0) {
+            double least_range = std::numeric_limits<double>::infinity();
+            long first = -1;
+            for (long a = std::max(lo, out.onset - wave_longest - hold); a + hold <= out.onset; ++a) {
+                const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
+                if (static_cast<double>(*high) - *low <= least_range) {
+                    least_range = static_cast<double>(*high) - *low;
+                    first = a;
+                }
+            }
+            if (first >= 0) {
+                level = 0.0;
+                for (long k = first; k < first + hold; ++k)
+                    level += at(k);
+                level /= static_cast<double>(hold);
+            }
+        }
         long clear = out.onset;
         // Off the level there: `slope_half` samples in a row beyond the noise on one side (one
         // sample of the noise reaches that far alone).

@@ -388,7 +388,6 @@ const std::set<std::string>& RowsStillWrong()
         "small q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "small q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "small q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
