@@ -1879,9 +1879,11 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         int d = -sign;
         long before_top = after; // the steepest point of the wave before the one followed
         Followed w = follow(from, d);
-        // Read on the mean where a least for that is given, from the mean's extreme near the
-        // turn to that near the wave's furthest point: a dip of the noise after R's fall, a few
-        // raw samples of it 30 uV beyond the mean, passed for an s wave and its return.
+        // A wave no steeper than the slope noise's floor is read on the mean where a least for
+        // that is given, from the mean's extreme near the turn to that near the wave's furthest
+        // point: a dip of the noise after R's fall, a few raw samples of it 30 uV beyond the
+        // mean, passed for an s wave and its return. A steeper return is the wave's own (the
+        // mean over 3 samples at 250 samples/s blunts a sharp s wave's).
         const auto mean_extreme = [&](long j, int towards) {
             double e = mean(j);
             for (long k = std::max(r, j - slope_half); k <= std::min(hi - 1, j + slope_half); ++k)
@@ -1889,7 +1891,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                     e = mean(k);
             return e;
         };
-        const bool small = mean_least >= 0.0 ? d * (mean_extreme(w.ext, d) - mean_extreme(from, -d)) <= mean_least
+        const bool small = mean_least >= 0.0 && w.top <= end_noise ? d * (mean_extreme(w.ext, d) - mean_extreme(from, -d)) <= mean_least
                                               : d * (at(w.ext) - at(from)) <= least;
         if (w.over >= 0 && small) {
             // What goes back is slow and small: no wave, the main wave's end holds.
