@@ -1770,7 +1770,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             // R's fall, one raw sample of it 50 uV off its neighbours, was followed as an s wave.
             const auto goes_back = [&]() {
                 double back = 0.0;
-                if (mean_least >= 0.0) {
+                // A return steeper than the end's threshold is a wave's own, read sample by
+                // sample (record 100's small s wave at 360 samples/s, blunted on the mean).
+                double steepest_back = 0.0;
+                for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
+                    steepest_back = std::max(steepest_back, -sign * slope(k));
+                if (mean_least >= 0.0 && steepest_back <= off) {
                     double extreme = mean(ext);
                     for (long k = std::max(r, ext - slope_half); k <= std::min(hi - 1, ext + slope_half); ++k)
                         if (sign * mean(k) > sign * extreme)
@@ -1933,10 +1938,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         const long flat_from = std::max(lo, out.onset - hold);
         // Under noise that sets the least wave, the run of flat slopes may end inside a gentle
         // wave, whose first slopes (a QS wave's first 10 ms) lie below the slope noise's floor:
-        // the level is then the mean of the `hold` samples of least range within `wave_longest`
-        // before that onset, not the beat there (a QS lead at 150 bpm under motion began at -36
-        // ms for -50, its level read 0.13 mV inside the wave). With little noise the onset lies
-        // on the level, and the beat there is it.
+        // where the beat there lies off the mean of the `hold` samples of least range within
+        // `wave_longest` before it by more than the noise swings on the mean, that mean is the
+        // level, not the beat at the onset (a QS lead at 150 bpm under motion began at -36 ms
+        // for -50, its level read 0.13 mV inside the wave). Otherwise, and with little noise,
+        // the onset lies on the level (a PR segment sinking a few microvolts into a QS wave
+        // keeps its onset).
         double level = mean(out.onset);
         if (mean_least >= 0.0) {
             double least_range = std::numeric_limits<double>::infinity();
@@ -1949,10 +1956,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 }
             }
             if (first >= 0) {
-                level = 0.0;
+                double flat_level = 0.0;
                 for (long k = first; k < first + hold; ++k)
-                    level += at(k);
-                level /= static_cast<double>(hold);
+                    flat_level += at(k);
+                flat_level /= static_cast<double>(hold);
+                if (std::fabs(level - flat_level) > mean_least)
+                    level = flat_level;
             }
         }
         long clear = out.onset;
