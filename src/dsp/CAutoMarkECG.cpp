@@ -548,32 +548,31 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     // within a wave's time (the widest range of that residual within `kQrsWaveMs`). The range of
     // the flattest 20 ms falls short of it under white noise or mains hum, whose swings after an R
     // wave's fall were followed as an s wave.
-    double swing = 0.0;
     const long wave = f.Samples(kQrsWaveMs);
-    for (size_t a = 0; a < residual.size(); ++a) {
-        const size_t b = std::min(residual.size(), a + static_cast<size_t>(wave));
-        const auto [least_it, most_it] = std::minmax_element(residual.begin() + static_cast<std::ptrdiff_t>(a),
-                                                             residual.begin() + static_cast<std::ptrdiff_t>(b));
-        swing = std::max(swing, static_cast<double>(*most_it) - *least_it);
-    }
+    const auto widest_swing = [wave](const auto& series) {
+        double widest = 0.0;
+        for (size_t a = 0; a < series.size(); ++a) {
+            const size_t b = std::min(series.size(), a + static_cast<size_t>(wave));
+            const auto [least_it, most_it] = std::minmax_element(series.begin() + static_cast<std::ptrdiff_t>(a),
+                                                                 series.begin() + static_cast<std::ptrdiff_t>(b));
+            widest = std::max(widest, static_cast<double>(*most_it) - *least_it);
+        }
+        return widest;
+    };
+    const double swing = widest_swing(residual);
     const double least =
         std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
     // The same swing on the residual's mean over the slopes' half width, against which the first
     // wave either side of R is read on the beat's mean where the noise, not 3 % of the QRS,
     // sets the least wave (with little noise the raw samples hold, and a mean over 3 samples at
     // 125 samples/s blunts an s wave).
-    double mean_swing = 0.0;
     std::vector<double> calm(residual.size());
     for (size_t a = 0; a < residual.size(); ++a)
         calm[a] = MeanNear(residual, static_cast<long>(a), half);
-    for (size_t a = 0; a < calm.size(); ++a) {
-        const size_t b = std::min(calm.size(), a + static_cast<size_t>(wave));
-        const auto [least_it, most_it] = std::minmax_element(calm.begin() + static_cast<std::ptrdiff_t>(a),
-                                                             calm.begin() + static_cast<std::ptrdiff_t>(b));
-        mean_swing = std::max(mean_swing, *most_it - *least_it);
-    }
+    const double mean_swing = widest_swing(calm);
     const double height_least = kQrsWaveHeightFraction * static_cast<double>(*high - *low);
-    const double mean_least = std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
+    const double mean_least =
+        std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
@@ -1587,17 +1586,43 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             sum += value(k);
         return sum / static_cast<double>(b - a + 1);
     };
+    // The mean (`mean`) furthest `towards` one side within `slope_half` samples of j, inside
+    // [first, last]: a wave's extreme read on the mean.
+    const auto extreme_mean = [&](long j, int towards, long first, long last) {
+        double e = mean(j);
+        for (long k = std::max(first, j - slope_half); k <= std::min(last, j + slope_half); ++k)
+            if (towards * mean(k) > towards * e)
+                e = mean(k);
+        return e;
+    };
+    // The `hold` samples of least range whose first lies in [from, to] (the latest of equal
+    // ones), with their mean: the level before a wave.
+    const auto quietest = [&](long from, long to) {
+        Stretch flat;
+        double least_range = std::numeric_limits<double>::infinity();
+        for (long a = std::max(lo, from); a <= to; ++a) {
+            const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
+            if (static_cast<double>(*high) - *low <= least_range) {
+                least_range = static_cast<double>(*high) - *low;
+                flat.first = a;
+            }
+        }
+        if (flat.first >= 0) {
+            for (long k = flat.first; k < flat.first + hold; ++k)
+                flat.level += value(k);
+            flat.level /= static_cast<double>(hold);
+            flat.range = least_range;
+        }
+        return flat;
+    };
     long ext = before;
-    // The first turn is read on the beat's mean (`mean`) where a least for that is given: one sample
-    // of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of it
-    // passed for the first wave of a QS or R wave (its onset 16 to 36 ms early).
+    // The first turn is read on the beat's mean (`mean`) where a least for that is given: one
+    // sample of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of
+    // it passed for the first wave of a QS or R wave (its onset 16 to 36 ms early).
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
         if (mean_least >= 0.0 && first_turn < 0) {
-            double extreme = mean(from);
-            for (long j = std::max(lo, from - slope_half); j <= std::min(r - 1, from + slope_half); ++j)
-                if (sign * mean(j) < sign * extreme)
-                    extreme = mean(j);
+            const double extreme = extreme_mean(from, -sign, lo, r - 1);
             for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
                 back = std::max(back, sign * (mean(k) - extreme));
             return back > mean_least;
@@ -1692,20 +1717,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
         // The level: the mean of the `hold` samples of least range within `wave_longest` before
         // the wave's last `hold` samples (the nearest of equal ones).
-        Stretch flat;
-        double least_range = std::numeric_limits<double>::infinity();
-        for (long a = std::max(lo, first_ext - wave_longest - hold); a + 2 * hold <= first_ext; ++a) {
-            const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
-            if (static_cast<double>(*high) - *low <= least_range) {
-                least_range = static_cast<double>(*high) - *low;
-                flat.first = a;
-            }
-        }
-        if (flat.first >= 0) {
-            for (long k = flat.first; k < flat.first + hold; ++k)
-                flat.level += value(k);
-            flat.level /= static_cast<double>(hold);
-        }
+        const Stretch flat = quietest(first_ext - wave_longest - hold, first_ext - 2 * hold);
         // The wave is read as a mean over `slope_half` samples either side (`mean`), so that no
         // sample of the noise is taken for its extreme or its middle.
         const int d = value(first_ext) < flat.level ? -1 : 1;
@@ -1776,10 +1788,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
                     steepest_back = std::max(steepest_back, -sign * slope(k));
                 if (mean_least >= 0.0 && steepest_back <= off) {
-                    double extreme = mean(ext);
-                    for (long k = std::max(r, ext - slope_half); k <= std::min(hi - 1, ext + slope_half); ++k)
-                        if (sign * mean(k) > sign * extreme)
-                            extreme = mean(k);
+                    const double extreme = extreme_mean(ext, sign, r, hi - 1);
                     for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
                         back = std::max(back, sign * (extreme - mean(k)));
                     return back > mean_least;
@@ -1792,7 +1801,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             const bool turning = std::fabs(t) > turn && direction(t) != sign;
             // A slope of the noise turning back without a wave (read on the mean) breaks no run
             // of flat slopes: the main wave is over where it flattened before it.
-            run = std::fabs(slope(j)) < off || (mean_least >= 0.0 && run > 0 && turning && !goes_back()) ? run + 1 : 0;
+            const bool flat = std::fabs(slope(j)) < off;
+            run = flat || (mean_least >= 0.0 && run > 0 && turning && !goes_back()) ? run + 1 : 0;
             if ((run >= hold || turning) && goes_back()) {
                 turned = ext;
                 if (run >= hold)
@@ -1889,15 +1899,10 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         // point: a dip of the noise after R's fall, a few raw samples of it 30 uV beyond the
         // mean, passed for an s wave and its return. A steeper return is the wave's own (the
         // mean over 3 samples at 250 samples/s blunts a sharp s wave's).
-        const auto mean_extreme = [&](long j, int towards) {
-            double e = mean(j);
-            for (long k = std::max(r, j - slope_half); k <= std::min(hi - 1, j + slope_half); ++k)
-                if (towards * mean(k) > towards * e)
-                    e = mean(k);
-            return e;
-        };
-        const bool small = mean_least >= 0.0 && w.top <= end_noise ? d * (mean_extreme(w.ext, d) - mean_extreme(from, -d)) <= mean_least
-                                              : d * (at(w.ext) - at(from)) <= least;
+        const bool on_mean = mean_least >= 0.0 && w.top <= end_noise;
+        const bool small =
+            on_mean ? d * (extreme_mean(w.ext, d, r, hi - 1) - extreme_mean(from, -d, r, hi - 1)) <= mean_least
+                    : d * (at(w.ext) - at(from)) <= least;
         if (w.over >= 0 && small) {
             // What goes back is slow and small: no wave, the main wave's end holds.
             out.end = eased >= 0 ? eased : flattest_between(after, from);
@@ -1946,23 +1951,9 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         // keeps its onset).
         double level = mean(out.onset);
         if (mean_least >= 0.0) {
-            double least_range = std::numeric_limits<double>::infinity();
-            long first = -1;
-            for (long a = std::max(lo, out.onset - wave_longest - hold); a + hold <= out.onset; ++a) {
-                const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
-                if (static_cast<double>(*high) - *low <= least_range) {
-                    least_range = static_cast<double>(*high) - *low;
-                    first = a;
-                }
-            }
-            if (first >= 0) {
-                double flat_level = 0.0;
-                for (long k = first; k < first + hold; ++k)
-                    flat_level += at(k);
-                flat_level /= static_cast<double>(hold);
-                if (std::fabs(level - flat_level) > mean_least)
-                    level = flat_level;
-            }
+            const Stretch flat = quietest(out.onset - wave_longest - hold, out.onset - hold);
+            if (flat.first >= 0 && std::fabs(level - flat.level) > mean_least)
+                level = flat.level;
         }
         long clear = out.onset;
         // Off the level there: `slope_half` samples in a row beyond the noise on one side (one
