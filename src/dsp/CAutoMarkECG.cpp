@@ -606,20 +606,35 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     // within a wave's time (the widest range of that residual within `kQrsWaveMs`). The range of
     // the flattest 20 ms falls short of it under white noise or mains hum, whose swings after an R
     // wave's fall were followed as an s wave.
-    double swing = 0.0;
     const long wave = f.Samples(kQrsWaveMs);
-    for (size_t a = 0; a < residual.size(); ++a) {
-        const size_t b = std::min(residual.size(), a + static_cast<size_t>(wave));
-        const auto [least_it, most_it] = std::minmax_element(residual.begin() + static_cast<std::ptrdiff_t>(a),
-                                                             residual.begin() + static_cast<std::ptrdiff_t>(b));
-        swing = std::max(swing, static_cast<double>(*most_it) - *least_it);
-    }
+    const auto widest_swing = [wave](const auto& series) {
+        double widest = 0.0;
+        for (size_t a = 0; a < series.size(); ++a) {
+            const size_t b = std::min(series.size(), a + static_cast<size_t>(wave));
+            const auto [least_it, most_it] = std::minmax_element(series.begin() + static_cast<std::ptrdiff_t>(a),
+                                                                 series.begin() + static_cast<std::ptrdiff_t>(b));
+            widest = std::max(widest, static_cast<double>(*most_it) - *least_it);
+        }
+        return widest;
+    };
+    const double swing = widest_swing(residual);
     const double least =
         std::max({noise_range, swing, kQrsWaveHeightFraction * static_cast<double>(*high - *low)});
+    // The same swing on the residual's mean over the slopes' half width, against which the first
+    // wave either side of R is read on the beat's mean where the noise, not 3 % of the QRS,
+    // sets the least wave (with little noise the raw samples hold, and a mean over 3 samples at
+    // 125 samples/s blunts an s wave).
+    std::vector<double> calm(residual.size());
+    for (size_t a = 0; a < residual.size(); ++a)
+        calm[a] = MeanNear(residual, static_cast<long>(a), half);
+    const double mean_swing = widest_swing(calm);
+    const double height_least = kQrsWaveHeightFraction * static_cast<double>(*high - *low);
+    const double mean_least =
+        std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
-                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise);
+                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least);
 }
 
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
@@ -1684,7 +1699,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
                               double floor, double end_floor, long wave_longest, double wave_least,
-                              double level_noise, double wave_noise)
+                              double level_noise, double wave_noise, double mean_least)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -1758,9 +1773,47 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             sum += value(k);
         return sum / static_cast<double>(b - a + 1);
     };
+    // The mean (`mean`) furthest `towards` one side within `slope_half` samples of j, inside
+    // [first, last]: a wave's extreme read on the mean.
+    const auto extreme_mean = [&](long j, int towards, long first, long last) {
+        double e = mean(j);
+        for (long k = std::max(first, j - slope_half); k <= std::min(last, j + slope_half); ++k)
+            if (towards * mean(k) > towards * e)
+                e = mean(k);
+        return e;
+    };
+    // The `hold` samples of least range whose first lies in [from, to] (the latest of equal
+    // ones), with their mean: the level before a wave.
+    const auto quietest = [&](long from, long to) {
+        Stretch flat;
+        double least_range = std::numeric_limits<double>::infinity();
+        for (long a = std::max(lo, from); a <= to; ++a) {
+            const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
+            if (static_cast<double>(*high) - *low <= least_range) {
+                least_range = static_cast<double>(*high) - *low;
+                flat.first = a;
+            }
+        }
+        if (flat.first >= 0) {
+            for (long k = flat.first; k < flat.first + hold; ++k)
+                flat.level += value(k);
+            flat.level /= static_cast<double>(hold);
+            flat.range = least_range;
+        }
+        return flat;
+    };
     long ext = before;
+    // The first turn is read on the beat's mean (`mean`) where a least for that is given: one
+    // sample of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of
+    // it passed for the first wave of a QS or R wave (its onset 16 to 36 ms early).
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
+        if (mean_least >= 0.0 && first_turn < 0) {
+            const double extreme = extreme_mean(from, -sign, lo, r - 1);
+            for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
+                back = std::max(back, sign * (mean(k) - extreme));
+            return back > mean_least;
+        }
         for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
             back = std::max(back, sign * (value(k) - value(from)));
         return back > least;
@@ -1851,20 +1904,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
         // The level: the mean of the `hold` samples of least range within `wave_longest` before
         // the wave's last `hold` samples (the nearest of equal ones).
-        Stretch flat;
-        double least_range = std::numeric_limits<double>::infinity();
-        for (long a = std::max(lo, first_ext - wave_longest - hold); a + 2 * hold <= first_ext; ++a) {
-            const auto [low, high] = std::minmax_element(beat.begin() + a, beat.begin() + a + hold);
-            if (static_cast<double>(*high) - *low <= least_range) {
-                least_range = static_cast<double>(*high) - *low;
-                flat.first = a;
-            }
-        }
-        if (flat.first >= 0) {
-            for (long k = flat.first; k < flat.first + hold; ++k)
-                flat.level += value(k);
-            flat.level /= static_cast<double>(hold);
-        }
+        const Stretch flat = quietest(first_ext - wave_longest - hold, first_ext - 2 * hold);
         // The wave is read as a mean over `slope_half` samples either side (`mean`), so that no
         // sample of the noise is taken for its extreme or its middle.
         const int d = value(first_ext) < flat.level ? -1 : 1;
@@ -1873,7 +1913,16 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             if (j >= lo && j < r && d * (mean(j) - mean(extreme)) > 0.0)
                 extreme = j;
         const double depth = flat.first >= 0 ? d * (mean(extreme) - flat.level) : 0.0;
-        if (depth > 0.5 * level_noise && flat.first >= 0) {
+        // The wave's depth, read on the mean, stands beyond what the noise makes of that mean at
+        // the level (its range there): the raw samples' range there is twice as wide under white
+        // noise and hid a 0.08-mV q wave under 25 uV of noise and hum.
+        double mean_low = std::numeric_limits<double>::infinity();
+        double mean_high = -mean_low;
+        for (long k = flat.first; flat.first >= 0 && k < flat.first + hold; ++k) {
+            mean_low = std::min(mean_low, mean(k));
+            mean_high = std::max(mean_high, mean(k));
+        }
+        if (flat.first >= 0 && depth > mean_high - mean_low) {
             long mid = extreme;
             while (mid > flat.first + hold && d * (mean(mid - 1) - flat.level) > 0.5 * depth)
                 --mid;
@@ -1915,16 +1964,33 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 ext = j;
             // A turn is a wave when the beat goes back by more than `wave_least` from its
             // furthest point within `wave_longest` samples: the slope turning the other way, or
-            // the main wave easing into a slow s wave's return.
+            // the main wave easing into a slow s wave's return. Read on the beat's mean where a
+            // least for that is given, as the first wave before R is: a hump of the noise after
+            // R's fall, one raw sample of it 50 uV off its neighbours, was followed as an s wave.
             const auto goes_back = [&]() {
                 double back = 0.0;
+                // A return steeper than the end's threshold is a wave's own, read sample by
+                // sample (record 100's small s wave at 360 samples/s, blunted on the mean).
+                double steepest_back = 0.0;
+                for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
+                    steepest_back = std::max(steepest_back, -sign * slope(k));
+                if (mean_least >= 0.0 && steepest_back <= off) {
+                    const double extreme = extreme_mean(ext, sign, r, hi - 1);
+                    for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
+                        back = std::max(back, sign * (extreme - mean(k)));
+                    return back > mean_least;
+                }
                 for (long k = ext + 1; k < std::min(hi, ext + wave_longest + 1); ++k)
                     back = std::max(back, sign * (at(ext) - at(k)));
                 return back > least;
             };
-            run = std::fabs(slope(j)) < off ? run + 1 : 0;
             const double t = smoothed(j);
-            if ((run >= hold || (std::fabs(t) > turn && direction(t) != sign)) && goes_back()) {
+            const bool turning = std::fabs(t) > turn && direction(t) != sign;
+            // A slope of the noise turning back without a wave (read on the mean) breaks no run
+            // of flat slopes: the main wave is over where it flattened before it.
+            const bool flat = std::fabs(slope(j)) < off;
+            run = flat || (mean_least >= 0.0 && run > 0 && turning && !goes_back()) ? run + 1 : 0;
+            if ((run >= hold || turning) && goes_back()) {
                 turned = ext;
                 if (run >= hold)
                     eased = j - run;
@@ -2015,7 +2081,16 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         int d = -sign;
         long before_top = after; // the steepest point of the wave before the one followed
         Followed w = follow(from, d);
-        if (w.over >= 0 && d * (at(w.ext) - at(from)) <= least) {
+        // A wave no steeper than the slope noise's floor is read on the mean where a least for
+        // that is given, from the mean's extreme near the turn to that near the wave's furthest
+        // point: a dip of the noise after R's fall, a few raw samples of it 30 uV beyond the
+        // mean, passed for an s wave and its return. A steeper return is the wave's own (the
+        // mean over 3 samples at 250 samples/s blunts a sharp s wave's).
+        const bool on_mean = mean_least >= 0.0 && w.top <= end_noise;
+        const bool small =
+            on_mean ? d * (extreme_mean(w.ext, d, r, hi - 1) - extreme_mean(from, -d, r, hi - 1)) <= mean_least
+                    : d * (at(w.ext) - at(from)) <= least;
+        if (w.over >= 0 && small) {
             // What goes back is slow and small: no wave, the main wave's end holds.
             out.end = eased >= 0 ? eased : flattest_between(after, from);
             followed = eased < 0;
@@ -2053,7 +2128,20 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     bool tangent_onset = false;
     if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
         const long flat_from = std::max(lo, out.onset - hold);
-        const double level = mean(out.onset);
+        // Under noise that sets the least wave, the run of flat slopes may end inside a gentle
+        // wave, whose first slopes (a QS wave's first 10 ms) lie below the slope noise's floor:
+        // where the beat there lies off the mean of the `hold` samples of least range within
+        // `wave_longest` before it by more than the noise swings on the mean, that mean is the
+        // level, not the beat at the onset (a QS lead at 150 bpm under motion began at -36 ms
+        // for -50, its level read 0.13 mV inside the wave). Otherwise, and with little noise,
+        // the onset lies on the level (a PR segment sinking a few microvolts into a QS wave
+        // keeps its onset).
+        double level = mean(out.onset);
+        if (mean_least >= 0.0) {
+            const Stretch flat = quietest(out.onset - wave_longest - hold, out.onset - hold);
+            if (flat.first >= 0 && std::fabs(level - flat.level) > mean_least)
+                level = flat.level;
+        }
         long clear = out.onset;
         // Off the level there: `slope_half` samples in a row beyond the noise on one side (one
         // sample of the noise reaches that far alone).

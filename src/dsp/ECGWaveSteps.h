@@ -43,8 +43,14 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // several samples is moved, within that many samples, to the last sample whose own slope is
 // steep. A first wave before r whose steepest slope is below twice `wave_noise` (the slope
 // noise without the slow waves of the stretch it was read from; infinite: below twice `floor`)
-// and which lies more than half `level_noise` from the level before it begins where the tangent
-// at the middle of its flank meets that level, before or after the onset its slopes give.
+// and whose extreme lies further from the level before it than the beat's own noise reaches
+// there begins where the tangent at the middle of its flank meets that level, before or after
+// the onset its slopes give (both read on the beat's mean over `slope_half` samples either side).
+// With `mean_least` given (not negative), the first turn walking back from r, and the main
+// wave's turn after r, is a wave only when the beat's mean over `slope_half` samples either side
+// goes back from that wave's extreme by more than it (the largest swing the baseline's noise
+// makes on that mean within a wave's time); a turn of the slope that is no wave then breaks no
+// run of flat slopes.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
@@ -55,7 +61,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,
                               double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
                               double wave_least = 0.0, double level_noise = 0.0,
-                              double wave_noise = std::numeric_limits<double>::infinity());
+                              double wave_noise = std::numeric_limits<double>::infinity(),
+                              double mean_least = -1.0);
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one

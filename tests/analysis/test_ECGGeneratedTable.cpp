@@ -333,15 +333,9 @@ const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "QS lead, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "QS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "R only, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "R only, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "R only, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle",
@@ -376,11 +370,8 @@ const std::set<std::string>& RowsStillWrong()
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "rS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "small q and s, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "small q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "small q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };

@@ -674,6 +674,26 @@ TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
     EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(rs, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 100, 1);
 }
 
+TEST(ECGWaveSteps, OneSampleOfNoiseIsNoWaveOfTheQrsWhenItsTurnsAreReadOnTheMean)
+{
+    // An R wave from 100 to 160 (1.0 at 130) with one sample of noise 0.06 high 8 samples before
+    // it and 10 after it, against a noise floor its slope stays below and a least wave of 0.05:
+    // read sample by sample the spike passes for a first wave before R and an s wave after it;
+    // read on the mean over 2 samples either side (0.012 high) it is none.
+    std::deque<float> beat = Line({{0, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 400);
+    beat[92] = beat[170] = 0.06f;
+    const auto bounds = [&](double mean_least) {
+        return ecgwave::QrsBoundsFromSlopes(beat, 130, 40, 0, 400, 16, 0.05, 0.15, 2, 2, 0.02, 0.02, 20, 0.05, 0.0,
+                                            std::numeric_limits<double>::infinity(), mean_least);
+    };
+    const ecgwave::QrsBounds raw = bounds(-1.0);
+    const ecgwave::QrsBounds calm = bounds(0.05);
+    EXPECT_NEAR(calm.onset, 100, 4);
+    EXPECT_NEAR(calm.end, 160, 4);
+    EXPECT_LT(raw.onset, 94) << "the spike taken for a q wave";
+    EXPECT_GT(raw.end, 166) << "the spike taken for an s wave";
+}
+
 TEST(ECGWaveSteps, ApexNearIsTheLargerWaveAtEitherEndOfTheFlank)
 {
     // An R wave (0.5 at 100) and an S wave (-0.2 at 106) on a baseline of 0; a fiducial point on
