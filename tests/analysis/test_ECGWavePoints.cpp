@@ -170,17 +170,6 @@ TEST(ECGWavePoints, RealLeadsAgainstTheReadingsOfTheirMedianBeats)
             t_ends.push_back((row[36] - row[31]) * ms);
             EXPECT_NEAR(row[7], (row[36] - row[29]) * ms, 1e-9) << lead.name << ", QT, group " << g;
         }
-        {
-            double on_lo = 1e9, on_hi = -1e9, en_lo = 1e9, en_hi = -1e9, q_lo = 1e9, q_hi = -1e9;
-            for (const auto& row : rows) {
-                on_lo = std::min(on_lo, (row[29] - row[31]) * ms); on_hi = std::max(on_hi, (row[29] - row[31]) * ms);
-                en_lo = std::min(en_lo, (row[33] - row[31]) * ms); en_hi = std::max(en_hi, (row[33] - row[31]) * ms);
-                q_lo = std::min(q_lo, row[6]); q_hi = std::max(q_hi, row[6]);
-            }
-            std::vector<double> te = t_ends;
-            std::sort(te.begin(), te.end());
-            fprintf(stderr, "LEAD %s groups %zu onset %.0f..%.0f end %.0f..%.0f QRS %.0f..%.0f Tend med %.0f (%zu)\n", lead.name, rows.size(), on_lo, on_hi, en_lo, en_hi, q_lo, q_hi, te.empty() ? -1.0 : te[te.size()/2], te.size());
-        }
         if (lead.t_end < 0)
             continue;
         // The T end of the groups' averages (which differ in rate and in their few beats' noise),
