@@ -236,6 +236,8 @@ TEST_F(AnalysisDialogTest, ChartWindowsFollowCursorsMovedElsewhereAndLeaveTheirD
                 EXPECT_TRUE(testsupport::PumpUntil([&] { return std::fabs(largest() - 0.4) < 1e-3; },
                                                    std::chrono::seconds(5)))
                     << strip->GetValueGrid()->GetColLabelValue(0);
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(
+                    frame, c.command == 11003 ? "analysis-window-follows-cursors.png" : "xy-window-follows-cursors.png"));
                 // The window has fallen idle with the cursors followed: the calculation measures
                 // the beat it was opened on.
                 ASSERT_EQ(channel->GetDisplayDataSize(), 1000);
