@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -89,9 +91,159 @@ void CDialogHook::ExpectAnswer(int code)
 }
 
 namespace {
-// Whether the running test has answered a file chooser without showing it (see
-// IsUnshownChooserNoise); cleared when a test's outermost toolkit watch is made.
-std::atomic<bool> g_unshown_chooser_answered {false};
+
+// The work a native file chooser does on its own: each folder it is given is first looked up and
+// then read into a new list for its file view, by threads whose results arrive through the event
+// loop. A chooser destroyed before that work ends receives it on a file view that is gone (the
+// toolkit logs criticals about its tree view, columns and selection). Every chooser a test answers
+// is therefore kept until its work has ended: the folder last asked for has been taken, and the
+// file view shows a list that has been read to its end.
+struct ChooserWork
+{
+    // A folder was asked for (a path given) that the chooser has not yet taken.
+    bool folder_due = false;
+    // The list the file view shows (none while a folder is being read) and whether it is whole.
+    void* list = nullptr;
+    bool list_read = false;
+};
+
+#ifdef PLOTRELLA_HAVE_GTK3_DRAW
+// Work records by number: a list outlives its chooser and may report to a record after the
+// chooser is gone, so records are never freed (a few bytes per chooser a test answers).
+std::deque<ChooserWork>& WorkRecords()
+{
+    static std::deque<ChooserWork> records;
+    return records;
+}
+constexpr const char* kWorkKey = "plotrella-test-chooser-work";
+
+GtkWidget* FindTreeView(GtkWidget* widget)
+{
+    if (GTK_IS_TREE_VIEW(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GtkWidget* found = nullptr;
+    gtk_container_forall(
+        GTK_CONTAINER(widget),
+        [](GtkWidget* child, gpointer data) {
+            auto* found = static_cast<GtkWidget**>(data);
+            if (!*found)
+                *found = FindTreeView(child);
+        },
+        &found);
+    return found;
+}
+
+ChooserWork& Record(gpointer number)
+{
+    return WorkRecords()[static_cast<size_t>(reinterpret_cast<uintptr_t>(number))];
+}
+
+void ListRead(GObject* list, GError*, gpointer number)
+{
+    ChooserWork& work = Record(number);
+    if (work.list == list)
+        work.list_read = true;
+}
+
+// The file view took another list: none while a folder is read, the folder's list when it has
+// been read to its end or has been reading a while (then its end is still to come).
+void ListShown(GObject* view, GParamSpec*, gpointer number)
+{
+    ChooserWork& work = Record(number);
+    GtkTreeModel* list = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    work.list = list;
+    work.list_read = false;
+    if (!list)
+        return;
+    const guint read_signal = g_signal_lookup("finished-loading", G_OBJECT_TYPE(list));
+    if (read_signal == 0) {
+        work.list_read = true;
+        return;
+    }
+    const GSignalInvocationHint* hint = g_signal_get_invocation_hint(list);
+    if (hint && hint->signal_id == read_signal)
+        work.list_read = true;
+    else
+        g_signal_connect(list, "finished-loading", G_CALLBACK(ListRead), number);
+}
+
+void FolderTaken(GtkFileChooser*, gpointer number)
+{
+    Record(number).folder_due = false;
+}
+
+// The chooser's work record, made the first time it is asked for; null for a dialog that is no
+// native chooser.
+ChooserWork* WorkOf(wxDialog& dialog)
+{
+    auto* widget = static_cast<GtkWidget*>(dialog.GetHandle());
+    if (!widget || !GTK_IS_FILE_CHOOSER(widget))
+        return nullptr;
+    if (gpointer number = g_object_get_data(G_OBJECT(widget), kWorkKey))
+        return &Record(reinterpret_cast<gpointer>(reinterpret_cast<uintptr_t>(number) - 1));
+    GtkWidget* view = FindTreeView(widget);
+    if (!view)
+        return nullptr;
+    std::deque<ChooserWork>& records = WorkRecords();
+    const auto index = static_cast<uintptr_t>(records.size());
+    records.emplace_back();
+    gpointer number = reinterpret_cast<gpointer>(index);
+    // Stored one up, so that the first record is not taken for none.
+    g_object_set_data(G_OBJECT(widget), kWorkKey, reinterpret_cast<gpointer>(index + 1));
+    g_signal_connect(widget, "current-folder-changed", G_CALLBACK(FolderTaken), number);
+    g_signal_connect(view, "notify::model", G_CALLBACK(ListShown), number);
+    ChooserWork& work = records.back();
+    // A fresh chooser shows no list until its first folder is read; one shown already was seen
+    // before this record and is taken as whole.
+    work.list = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    work.list_read = work.list != nullptr;
+    return &work;
+}
+
+// Whether giving the chooser `path` makes it look up and read a folder: a chooser that saves takes
+// the path's folder anew each time (the one it shows too); one that opens, a folder other than the
+// one it shows.
+bool TakesFolder(wxDialog& dialog, const wxString& path)
+{
+    auto* chooser = GTK_FILE_CHOOSER(dialog.GetHandle());
+    if (gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE)
+        return true;
+    GFile* file = g_file_new_for_path(path.utf8_str());
+    GFile* folder = g_file_get_parent(file);
+    GFile* shown = gtk_file_chooser_get_current_folder_file(chooser);
+    const bool other = !folder || !shown || !g_file_equal(folder, shown);
+    for (GFile* f : {file, folder, shown})
+        if (f)
+            g_object_unref(f);
+    return other;
+}
+#else
+ChooserWork* WorkOf(wxDialog&)
+{
+    return nullptr;
+}
+bool TakesFolder(wxDialog&, const wxString&)
+{
+    return false;
+}
+#endif
+
+bool WorkEnded(const ChooserWork& work)
+{
+    return !work.folder_due && work.list && work.list_read;
+}
+
+// Lets the chooser's work run until it has ended (bounded); a chooser still at work then fails the
+// running test, as its late results would.
+void AwaitChooserWork(wxDialog& dialog)
+{
+    ChooserWork* work = WorkOf(dialog);
+    if (work && !PumpUntil([work] { return WorkEnded(*work); }))
+        ADD_FAILURE() << "file dialog \"" << dialog.GetTitle().utf8_string() << "\" still reading its folder";
+}
+
 } // namespace
 
 int CDialogHook::Enter(wxDialog* dialog)
@@ -114,13 +266,11 @@ int CDialogHook::Enter(wxDialog* dialog)
     }
     Handler handler = std::move(m_handlers.front());
     m_handlers.pop_front();
-    // The native file chooser starts work of its own in idle time (reading the folder, filling
-    // its lists): it runs while the chooser lives, before it is answered, not on its lists after
-    // it is gone.
-    if (dynamic_cast<wxFileDialogBase*>(dialog)) {
-        g_unshown_chooser_answered = true;
-        RunPendingEvents();
-    }
+    // A native file chooser is answered with its folder read; a path the answer gives it waits for
+    // the folder it names (SetChooserPath). Nothing runs between the answer and the caller, who
+    // reads the chooser as it was answered.
+    if (dynamic_cast<wxFileDialogBase*>(dialog))
+        AwaitChooserWork(*dialog);
     return handler(*dialog);
 }
 
@@ -147,19 +297,6 @@ std::string FieldText(const GLogField& field)
     return field.length < 0 ? std::string(text) : std::string(text, static_cast<size_t>(field.length));
 }
 
-// GTK's file chooser, which the tests answer without ever showing it, can finish reading its
-// folder after it is gone and then logs criticals about its own list (a tree view, its columns
-// and selection that no longer exist). In a test that answered such a chooser these come from
-// the toolkit's code, not the program's: they are logged but fail no test.
-bool IsUnshownChooserNoise(const std::string& domain, const std::string& message)
-{
-    if (!g_unshown_chooser_answered || domain != "Gtk")
-        return false;
-    return message.ends_with("assertion 'GTK_IS_TREE_VIEW (tree_view)' failed") ||
-           message.ends_with("assertion 'GTK_IS_TREE_VIEW_COLUMN (tree_column)' failed") ||
-           message.ends_with("assertion 'GTK_IS_TREE_SELECTION (selection)' failed");
-}
-
 // The process's one log writer (GLib takes one), set when the first watch is made: every message
 // still goes to the default writer; warnings and criticals also go to the innermost watch.
 GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer)
@@ -175,7 +312,7 @@ GLogWriterOutput WriteToolkitLog(GLogLevelFlags level, const GLogField* fields, 
         }
         std::lock_guard<std::mutex> lock(g_watch_mutex);
         const bool critical = (level & G_LOG_LEVEL_CRITICAL) != 0;
-        for (auto it = g_watches.rbegin(); it != g_watches.rend() && !IsUnshownChooserNoise(domain, message); ++it) {
+        for (auto it = g_watches.rbegin(); it != g_watches.rend(); ++it) {
             if (!critical && (*it)->m_criticals_only)
                 continue;
             const std::string text = domain + ": " + message;
@@ -200,8 +337,6 @@ ToolkitWarningWatch::ToolkitWarningWatch(Level level) : m_criticals_only(level =
     (void)installed;
 #endif
     std::lock_guard<std::mutex> lock(g_watch_mutex);
-    if (g_watches.empty())
-        g_unshown_chooser_answered = false;
     g_watches.push_back(this);
 }
 
@@ -566,14 +701,22 @@ bool SetChooserPath(wxFileDialogBase& files, const std::string& path)
     // The native chooser takes a path in its own time, and its folder reading, still under way on
     // a busy machine, can drop a path set before it ends: set it again until the chooser reports
     // it (bounded).
+    // Each path given may be a folder for the chooser to look up and read: it has taken the path
+    // when it reports it and its work on that folder has ended.
     const wxString wanted = wxString::FromUTF8(path);
-    files.SetPath(wanted);
+    ChooserWork* work = WorkOf(files);
+    auto give = [&] {
+        if (work && TakesFolder(files, wanted))
+            work->folder_due = true;
+        files.SetPath(wanted);
+    };
+    give();
     auto last_set = std::chrono::steady_clock::now();
     return PumpUntil([&] {
-        if (files.GetPath() == wanted)
+        if (files.GetPath() == wanted && (!work || WorkEnded(*work)))
             return true;
-        if (std::chrono::steady_clock::now() - last_set > std::chrono::milliseconds(200)) {
-            files.SetPath(wanted);
+        if (files.GetPath() != wanted && std::chrono::steady_clock::now() - last_set > std::chrono::milliseconds(200)) {
+            give();
             last_set = std::chrono::steady_clock::now();
         }
         return false;

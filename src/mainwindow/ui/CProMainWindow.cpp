@@ -112,7 +112,7 @@ CProMainWindow::CProMainWindow(wxWindow* parent, wxWindowID id, const wxPoint& p
 void CProMainWindow::Init()
 {
     // The cursors where the window starts are its own; only a later move elsewhere is followed.
-    m_cursor_watch.Moved();
+    TakeCursorsAsShown();
     m_speed_label = nullptr;
     m_display_time_button = nullptr;
     m_mark_button = nullptr;
@@ -429,9 +429,7 @@ void CProMainWindow::OnDataAcquired()
 
 void CProMainWindow::OnIdle(wxIdleEvent& event)
 {
-    // Cursors moved by another window or by the document are followed here.
-    if (IsShown() && m_cursor_watch.Moved())
-        FollowCursors();
+    FollowCursorsMovedElsewhere();
     // While recording the display timer draws.
     if (m_need_redraw && !m_display_timer.IsTicking())
         DrawGraph();
@@ -576,8 +574,7 @@ void CProMainWindow::SetNumCursors(int count, bool flag)
 
 void CProMainWindow::OnCursorsChange(wxCommandEvent&)
 {
-    m_cursor_watch.Moved();
-    FollowCursors();
+    FollowOwnCursorMove();
     m_need_redraw = true;
 }
 

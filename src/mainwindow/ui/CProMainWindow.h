@@ -260,7 +260,7 @@ public:
     void OnTimeModeChanged(wxCommandEvent& event);
     void OnCursorsChange(wxCommandEvent& event);
     // The chart's cursor lines and the T2-T1 read-out take the cursors where they now stand.
-    void FollowCursors();
+    void FollowCursors() override;
     void OnChDelete(wxCommandEvent& event);
     void OnClickDisplayTime(wxCommandEvent& event);
     void OnSetDisplayTimeFromMenu(wxCommandEvent& event);
@@ -337,7 +337,6 @@ private:
     // save-to-disk choice, with the record button's label and colour.
     CRecordingControl m_control;
     bool m_need_redraw = true;
-    CDisplayChannel::CursorWatch m_cursor_watch;
     int m_voltmeter_width = 100;
     std::list<CMark>* m_mark_container = nullptr;
     int m_selected_mark = -1;

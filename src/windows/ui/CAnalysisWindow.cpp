@@ -225,25 +225,32 @@ void CAnalysisWindow::DrawGraph()
 
 void CAnalysisWindow::OnIdle(wxIdleEvent& event)
 {
-    // Cursors moved by another window or by the document are followed once this one is shown.
-    if (IsShown() && m_cursor_watch.Moved())
-        CursorsChanged();
+    FollowCursorsMovedElsewhere();
     if (m_redraw)
         DrawGraph();
     event.Skip();
 }
 
-void CAnalysisWindow::CursorsChanged()
+void CAnalysisWindow::FollowCursors()
 {
+    // The strips' cursor lines, read-outs and value columns; the combined canvas draws its cursor
+    // lines where the cursors stand at each paint.
     if (m_tiled)
         m_chart_panel->OnCursorsChange();
+    else
+        m_multi_chart->GetGraph()->Refresh(false);
+}
+
+void CAnalysisWindow::CursorsChanged()
+{
+    FollowCursors();
     MarkRedraw();
 }
 
 void CAnalysisWindow::OnCursorsChange(wxCommandEvent&)
 {
-    m_cursor_watch.Moved();
-    CursorsChanged();
+    FollowOwnCursorMove();
+    MarkRedraw();
 }
 
 void CAnalysisWindow::OnChannelsChanged(wxCommandEvent& event)

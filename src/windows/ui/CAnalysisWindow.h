@@ -70,6 +70,7 @@ public:
     void OnMoveCursor(int step, wxWindow* focus) override;
     void OnResetChSize() override;
     wxBitmap GetScreenBitmap() override;
+    void FollowCursors() override;
     // Two cursors on every strip (tiled mode).
     void SetDualCursors();
 
@@ -79,6 +80,7 @@ public:
     // strips.
     void UpdateFnGrid();
     void DisplayMarks();
+    // The cursors followed and a redraw due (the view changed, the window's own cursor move).
     void CursorsChanged();
 
     // ---- Inspection
@@ -128,8 +130,6 @@ private:
     wxStaticTextBase* m_mark_labels[MAX_MARK_LABELS] = {};
     int m_num_mark_labels = 0;
     bool m_redraw = false;
-    // The cursors as last shown: a move made elsewhere is followed on the next idle.
-    CDisplayChannel::CursorWatch m_cursor_watch;
     int m_draw_count = 0;
     CPtlDocument* m_document = nullptr;
     int m_selected_fn_column = -1;

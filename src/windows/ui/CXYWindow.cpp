@@ -263,13 +263,18 @@ void CXYWindow::DrawGraph()
     m_redraw_needed = false;
 }
 
-void CXYWindow::CursorsChanged()
+void CXYWindow::FollowCursors()
 {
     m_x_strip->OnCursorsChange();
     m_y_strip->OnCursorsChange();
     m_marker_strip->OnCursorsChange();
     UpdateXYGridValues();
     m_xy_graph->Refresh(false);
+}
+
+void CXYWindow::CursorsChanged()
+{
+    FollowCursors();
     m_redraw_needed = true;
 }
 
@@ -289,8 +294,7 @@ void CXYWindow::OnIdle(wxIdleEvent& event)
     if (IsShown() && !CDisplayChannel::IsBeingReplaced()) {
         if (m_bound_generation != CDisplayChannel::GetGeneration())
             UpdateChannels();
-        if (m_cursor_watch.Moved())
-            CursorsChanged();
+        FollowCursorsMovedElsewhere();
     }
     if (m_redraw_needed && CDisplayChannel::IsDrawable(m_bound_generation))
         DrawGraph();
@@ -315,8 +319,8 @@ void CXYWindow::OnChannelChosen(wxCommandEvent&)
 
 void CXYWindow::OnCursorsChange(wxCommandEvent&)
 {
-    m_cursor_watch.Moved();
-    CursorsChanged();
+    FollowOwnCursorMove();
+    m_redraw_needed = true;
 }
 
 void CXYWindow::OnSize(wxSizeEvent& event)

@@ -81,6 +81,7 @@ public:
     void OnMoveCursor(int, wxWindow*) override { Count("OnMoveCursor"); }
     void OnResetChSize() override { Count("OnResetChSize"); }
     wxBitmap GetScreenBitmap() override;
+    void FollowCursors() override;
     // Writes the X, Y (and marker) values between the cursors in the format of the path's
     // extension; 0, or 15 when nothing could be written.
     int Export(wxString& path);
@@ -89,6 +90,7 @@ public:
     // ---- Own operations
     void UpdateChannels();
     void DrawGraph();
+    // The cursors followed and a redraw due (the view changed, the window's own cursor move).
     void CursorsChanged();
     void UpdateFnGrid();
     void UpdateXYFnGrid();
@@ -150,8 +152,6 @@ private:
     CDisplayChannel* m_y_ch = nullptr;
     CDisplayChannel* m_marker_ch = nullptr;
     bool m_redraw_needed = false;
-    // The cursors as last shown: a move made elsewhere is followed on the next idle.
-    CDisplayChannel::CursorWatch m_cursor_watch;
     // The display channels' generation when m_x_ch, m_y_ch and m_marker_ch were taken: after a
     // replacement (a settings change) they are taken anew before anything reads them.
     unsigned m_bound_generation = 0;

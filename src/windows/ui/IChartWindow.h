@@ -3,12 +3,14 @@
 // treats them alike. Every window is a wxPanel that also implements this interface.
 //
 // Redraws are lazy: UpdateGraph only marks a redraw due and wakes the idle loop; the window draws
-// once at its next idle time for all requests since the last draw.
+// once at its next idle time for all requests since the last draw. Cursors moved elsewhere are
+// followed at idle time by the cursor lines and read-outs alone, never by a redraw.
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/window.h>
 
-class wxWindow;
+#include "model/CDisplayChannel.h"
 
 class IChartWindow
 {
@@ -38,4 +40,28 @@ public:
     virtual void OnResetChSize() = 0;
     // A picture of the window as shown, its OpenGL canvases read back.
     virtual wxBitmap GetScreenBitmap() = 0;
+    // The window's cursor lines and every read-out of it take the shared cursors where they now
+    // stand. The display's data are not read again: a dialog may be measuring over them.
+    virtual void FollowCursors() {}
+
+protected:
+    // From the window's idle handler: cursors moved elsewhere since the window last showed them
+    // (by another window, a dialog, the document) are followed once it is shown.
+    void FollowCursorsMovedElsewhere()
+    {
+        wxWindow* window = GetChartWindow();
+        if (window && window->IsShown() && m_cursor_watch.Moved())
+            FollowCursors();
+    }
+    // The window's own cursor move: followed at once, and not again at idle.
+    void FollowOwnCursorMove()
+    {
+        m_cursor_watch.Moved();
+        FollowCursors();
+    }
+    // The cursors where they stand are taken as those the window shows.
+    void TakeCursorsAsShown() { m_cursor_watch.Moved(); }
+
+private:
+    CDisplayChannel::CursorWatch m_cursor_watch;
 };

@@ -25,7 +25,12 @@
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "model/CDisplayChannel.h"
+#include "windows/ui/CAWinChartPanel.h"
+#include "windows/ui/CAnalysisWindow.h"
+#include "windows/ui/CAwinChart.h"
 #include "windows/ui/CWxChartDialogs.h"
+#include "windows/ui/CXYWindow.h"
+#include "windows/ui/CXYwinChart.h"
 
 namespace analysisdialogs {
 
@@ -170,6 +175,79 @@ TEST_F(AnalysisDialogTest, EcgCalculationKeepsRowsAndSendsTheTickedColumnsToTheJ
         wxID_CANCEL);
     Send(ECG_COMMAND);
     EXPECT_EQ(doc->GetECGCalExportSettings(), 5u);
+}
+
+// The analysis and XY windows follow cursors moved elsewhere (another window, the document) while
+// an ECG calculation is open over their channel: the strip's "Max" column takes the new places,
+// and the display the window shows, which the calculation measures, is not filled again from the
+// recording. Over the beat's T wave (380 to 520) the largest value is its peak, 0.4.
+TEST_F(AnalysisDialogTest, ChartWindowsFollowCursorsMovedElsewhereAndLeaveTheirDisplayData)
+{
+    BuildWithData();
+    struct Case
+    {
+        const char* name;
+        int command;
+        int mode;
+    };
+    for (const Case& c : {Case{"analysis window", 11003, 4}, Case{"XY window", 11005, 0}}) {
+        SCOPED_TRACE(c.name);
+        doc->m_acquisition_mode = c.mode;
+        Send(c.command);
+        // "Max" in the function header's first column, as its menu puts it there.
+        doc->GetAwinFnMap()->clear();
+        doc->AddReplaceAwinFn(CAnalysisWindow::ID_FN_FIRST + 6, 0);
+        CAnalysisWindow& analysis = *frame->GetAnalysisWindow();
+        CXYWindow& xy = *frame->GetXYWindow();
+        ASSERT_TRUE(c.command == 11003 ? analysis.IsShown() && analysis.IsTiled() : xy.IsShown());
+        if (c.command == 11003)
+            analysis.UpdateFnGrid();
+        else
+            xy.UpdateFnGrid();
+        ShowBeat(*doc);
+        // The window shows the beat's cursors (100 and 560) before they are moved.
+        testsupport::RunPendingEvents();
+        CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(doc->m_journal_channel);
+        CAwinChart* strip = nullptr;
+        if (c.command == 11003) {
+            for (int i = 0; i < analysis.GetChartPanel()->GetStripCount(); ++i)
+                if (analysis.GetChartPanel()->GetStrip(i)->GetDsplChannel() == channel)
+                    strip = analysis.GetChartPanel()->GetStrip(i);
+        } else if (xy.GetXChannel() == channel) {
+            strip = xy.GetXStrip();
+        }
+        ASSERT_NE(strip, nullptr);
+        ASSERT_EQ(strip->GetValueGrid()->GetNumberCols(), 1);
+        auto largest = [&] {
+            double value = -1.0;
+            return strip->GetValueGrid()->GetColLabelValue(0).ToCDouble(&value) ? value : -1.0;
+        };
+        const double rate = CDisplayChannel::m_current_display_speed;
+        const wxString pr = wxString::FromUTF8(numtext::FormatFixed(160.0 * 1000.0 / rate, 3));
+
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectDialog(
+            "ECG Calculations",
+            [&](wxDialog& dialog) {
+                auto& calc = dynamic_cast<CAdvCalcDlg&>(dialog);
+                EXPECT_EQ(calc.GetSheet()->GetCellValue(0, 1), pr);
+                // Moved by the document, as another window moves them.
+                ASSERT_EQ(doc->SetCursorPosition(3.80, 5.20, false), 0);
+                EXPECT_TRUE(testsupport::PumpUntil([&] { return std::fabs(largest() - 0.4) < 1e-3; },
+                                                   std::chrono::seconds(5)))
+                    << strip->GetValueGrid()->GetColLabelValue(0);
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(
+                    frame, c.command == 11003 ? "analysis-window-follows-cursors.png" : "xy-window-follows-cursors.png"));
+                // The window has fallen idle with the cursors followed: the calculation measures
+                // the beat it was opened on.
+                ASSERT_EQ(channel->GetDisplayDataSize(), 1000);
+                EXPECT_FLOAT_EQ(channel->GetDisplayData()[280], 1.5f);
+                MoveCursors(calc.GetGraph(), 100.0f, 560.0f);
+                EXPECT_EQ(calc.GetSheet()->GetCellValue(0, 1), pr);
+            },
+            wxID_CANCEL);
+        Send(ECG_COMMAND);
+    }
 }
 
 TEST_F(AnalysisDialogTest, NothingTickedGivesEmptyLinesAndPrecisionOneShowsOneDecimal)
