@@ -622,6 +622,23 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
                                         kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise);
 }
 
+// The standard deviation of the white noise on beat[lo, hi): from the second differences (the
+// median of their size; white noise of standard deviation s makes it 0.6745 s times the root of
+// 6), which a wave's bends hardly enter. 0 where the stretch is too short.
+double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
+{
+    lo = std::max(lo, 1L);
+    hi = std::min(hi, static_cast<long>(beat.size()) - 1);
+    std::vector<double> bends;
+    for (long j = lo; j < hi; ++j)
+        bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
+                                  2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
+    if (bends.empty())
+        return 0.0;
+    std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2), bends.end());
+    return bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
+}
+
 // The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)
 // through the whole stretch [lo, hi): the flattest part of such a stretch is one of the ripple's
 // crests or troughs, off the level by its height, so the level is the mean over whole cycles,
@@ -637,11 +654,7 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
     hi = std::min(hi, f.n - 1);
     if (hi - lo < 4)
         return kNone;
-    std::vector<double> bends;
-    for (long j = lo; j < hi; ++j)
-        bends.push_back(std::fabs(static_cast<double>(f.At(j + 1)) - 2.0 * f.At(j) + f.At(j - 1)));
-    std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2), bends.end());
-    const double white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
+    const double white = WhiteNoise(f.beat, lo, hi);
     // Where the flattest stretch is as flat as the noise alone leaves a baseline (its range
     // within twice the 3 standard deviations white noise ranges over 20 ms), it is the baseline.
     if (noise <= 6.0 * white)
@@ -944,22 +957,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // reaches the tenth of the fall's steepest slope at which the fall counts as eased, a ripple
     // would end the fall early. The beat is then followed smoothed just enough to bring the
     // wobble under that tenth (a mean of m samples holds the root of m times less noise). The
-    // noise is read from the second differences (the median of their size; white noise of
-    // standard deviation s makes it 0.6745 s times the root of 6), which a wave's bends hardly
-    // enter.
+    // noise is read from the second differences (WhiteNoise).
     long light_half = 0;
-    double white = 0.0;
-    {
-        std::vector<double> bends;
-        for (long j = std::max(from, 1L); j + 1 < f.E; ++j)
-            bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
-                                      2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
-        if (!bends.empty()) {
-            std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2),
-                             bends.end());
-            white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
-        }
-    }
+    const double white = WhiteNoise(beat, from, f.E - 1);
     if (!noisy) {
         const long edge_half = f.Samples(kEdgeHalfMs);
         double steepest_fall = 0.0;
