@@ -637,6 +637,114 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
                                         kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least);
 }
 
+// The standard deviation of the white noise on beat[lo, hi): from the second differences (the
+// median of their size; white noise of standard deviation s makes it 0.6745 s times the root of
+// 6), which a wave's bends hardly enter. 0 where the stretch is too short.
+double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
+{
+    lo = std::max(lo, 1L);
+    hi = std::min(hi, static_cast<long>(beat.size()) - 1);
+    std::vector<double> bends;
+    for (long j = lo; j < hi; ++j)
+        bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
+                                  2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
+    if (bends.empty())
+        return 0.0;
+    std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2), bends.end());
+    return bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
+}
+
+// The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)
+// through the whole stretch [lo, hi): the flattest part of such a stretch is one of the ripple's
+// crests or troughs, off the level by its height, so the level is the mean over whole cycles,
+// from the first turn to the last of the same kind. A ripple turns at least three times at
+// alike intervals, each swing alike (at least half the largest) and more than `noise` (the
+// flattest stretch's range) or what the beat's noise leaves on it smoothed over kEdgeHalfMs
+// either side; a P wave, one hump on a flat baseline, is none. NaN where the stretch does not
+// ripple.
+double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    lo = std::max(lo, 1L);
+    hi = std::min(hi, f.n - 1);
+    if (hi - lo < 4)
+        return kNone;
+    const double white = WhiteNoise(f.beat, lo, hi);
+    // Where the flattest stretch is as flat as the noise alone leaves a baseline (its range
+    // within twice the 3 standard deviations white noise ranges over 20 ms), it is the baseline.
+    if (noise <= 6.0 * white)
+        return kNone;
+    const long half = f.Samples(kEdgeHalfMs);
+    const double hysteresis = std::max(noise, 3.0 * white / std::sqrt(2.0 * static_cast<double>(half) + 1.0));
+    // Turns of the smoothed beat: a crest once the beat has fallen from it by the hysteresis, a
+    // trough once it has risen from it by as much.
+    struct Turn
+    {
+        long at;
+        double value;
+        bool crest;
+    };
+    std::vector<Turn> turns;
+    long top = lo;
+    long bottom = lo;
+    double high = MeanNear(f.beat, lo, half);
+    double low = high;
+    int heading = 0; // 1 rising (a crest to come), -1 falling
+    for (long j = lo + 1; j < hi; ++j) {
+        const double v = MeanNear(f.beat, j, half);
+        if (v > high) {
+            high = v;
+            top = j;
+        }
+        if (v < low) {
+            low = v;
+            bottom = j;
+        }
+        if (heading >= 0 && v < high - hysteresis) {
+            if (heading > 0)
+                turns.push_back({top, high, true});
+            heading = -1;
+            low = v;
+            bottom = j;
+        } else if (heading <= 0 && v > low + hysteresis) {
+            if (heading < 0)
+                turns.push_back({bottom, low, false});
+            heading = 1;
+            high = v;
+            top = j;
+        }
+    }
+    if (turns.size() < 3)
+        return kNone;
+    double largest = 0.0;
+    for (size_t k = 1; k < turns.size(); ++k)
+        largest = std::max(largest, std::fabs(turns[k].value - turns[k - 1].value));
+    const double span = static_cast<double>(turns.back().at - turns.front().at) / static_cast<double>(turns.size() - 1);
+    for (size_t k = 1; k < turns.size(); ++k) {
+        const double gap = static_cast<double>(turns[k].at - turns[k - 1].at);
+        if (std::fabs(turns[k].value - turns[k - 1].value) < 0.5 * largest || gap < 0.5 * span || gap > 2.0 * span)
+            return kNone;
+    }
+    // Nor does a ripple rest: before its first turn and after its last the beat is still on its
+    // way from and to the next, more than a quarter of a swing off them (a hump between two
+    // stretches of a flat baseline stops at the turns).
+    const auto away = [&](long from, long to, const Turn& t) {
+        double most = 0.0;
+        for (long j = from; j < to; ++j)
+            most = std::max(most, (t.crest ? 1.0 : -1.0) * (t.value - MeanNear(f.beat, j, half)));
+        return most;
+    };
+    if (away(lo, turns.front().at, turns.front()) < 0.25 * largest ||
+        away(turns.back().at + 1, hi - half, turns.back()) < 0.25 * largest)
+        return kNone;
+    const long a = turns.front().at;
+    const long b = turns[turns.size() % 2 == 1 ? turns.size() - 1 : turns.size() - 2].at;
+    double sum = 0.0;
+    for (long j = a; j < b; ++j)
+        sum += f.At(j);
+    return sum / static_cast<double>(b - a);
+}
+
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
 // stretch within the longest P-R before the QRS onset, the PR segment or the TP segment,
 // whatever the rate (the mean of a whole beat window holds the previous T wave and this P and T
@@ -654,8 +762,10 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr)
             from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
         const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(from)), onset,
                                                                f.Samples(kFlatMs));
-        if (flat.first >= 0)
-            return flat.level;
+        if (flat.first >= 0) {
+            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat.range);
+            return std::isfinite(ripple) ? ripple : flat.level;
+        }
         double sum = 0.0;
         for (long j = 0; j < f.E; ++j)
             sum += f.At(j);
@@ -862,22 +972,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // reaches the tenth of the fall's steepest slope at which the fall counts as eased, a ripple
     // would end the fall early. The beat is then followed smoothed just enough to bring the
     // wobble under that tenth (a mean of m samples holds the root of m times less noise). The
-    // noise is read from the second differences (the median of their size; white noise of
-    // standard deviation s makes it 0.6745 s times the root of 6), which a wave's bends hardly
-    // enter.
+    // noise is read from the second differences (WhiteNoise).
     long light_half = 0;
-    double white = 0.0;
-    {
-        std::vector<double> bends;
-        for (long j = std::max(from, 1L); j + 1 < f.E; ++j)
-            bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
-                                      2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
-        if (!bends.empty()) {
-            std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2),
-                             bends.end());
-            white = bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
-        }
-    }
+    const double white = WhiteNoise(beat, from, f.E - 1);
     if (!noisy) {
         const long edge_half = f.Samples(kEdgeHalfMs);
         double steepest_fall = 0.0;

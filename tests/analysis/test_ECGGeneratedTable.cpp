@@ -338,7 +338,6 @@ const std::set<std::string>& RowsStillWrong()
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle",
         "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
