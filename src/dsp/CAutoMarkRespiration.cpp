@@ -426,14 +426,19 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
 
     long segStart = 0;
     long segEnd = L;
-    double prevVolume = 0.0;
+    // The first segment's volume from where the volume channel starts, not from 0.
+    double prevVolume = n > 0 ? At(volume, 0) : 0.0;
     double sumO2 = 0, sumCo2 = 0, sumHr = 0, sumPower = 0;
+    // The expired gas weighted by the volume expired at each sample: the mixed expired fractions
+    // of a segment over which the ventilation changes (a step in the load).
+    double volO2 = 0, volCo2 = 0, volSum = 0;
     long count = 0;
     int segment = 0;
     for (long i = 0; i < n; ++i) {
         if (i == segEnd) {
-            const double feO2 = sumO2 / count;
-            const double feCo2 = sumCo2 / count;
+            const bool weighted = volSum > 0.0;
+            const double feO2 = weighted ? volO2 / volSum : sumO2 / count;
+            const double feCo2 = weighted ? volCo2 / volSum : sumCo2 / count;
             const double ve = (At(volume, i) - prevVolume) * litres * rate * 60.0 / count;
             prevVolume = At(volume, i);
             const double n2e = 100.0 - (feO2 + feCo2);
@@ -457,6 +462,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
             rows.push_back(std::move(row));
             texts.push_back(MarkTexts(marks, segStart, segEnd));
             sumO2 = sumCo2 = sumHr = sumPower = 0.0;
+            volO2 = volCo2 = volSum = 0.0;
             count = 0;
             segStart = segEnd;
             segEnd += L;
@@ -466,6 +472,12 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
         // L samples over the same span as its volume difference.
         sumO2 += At(o2, i);
         sumCo2 += At(co2, i);
+        if (i + 1 < n) {
+            const double step = static_cast<double>(At(volume, i + 1)) - At(volume, i);
+            volO2 += At(o2, i) * step;
+            volCo2 += At(co2, i) * step;
+            volSum += step;
+        }
         if (withHr)
             sumHr += At(heart_rate, i);
         if (withPower)
