@@ -142,3 +142,136 @@ TEST(MetabolicTable, MixingChamberGivesTheUptakeOfEveryRow)
             }
         }
 }
+
+// Breath by breath: each breath inspires VI litres of room air; its expiration first returns the
+// dead space's inspired gas, then alveolar gas whose CO2 rises along the plateau to the
+// end-tidal peak (its O2 falling `o2PerCo2` times as fast). The expired volume follows from the
+// nitrogen balance, so each breath's O2 uptake and CO2 output are known.
+namespace mbtable {
+
+struct BreathRow
+{
+    const char* name;
+    double rr;          // breaths a minute
+    double vi;          // inspired litres a breath
+    double o2PerCo2;    // fall of alveolar O2 per rise of CO2 (sets the RER)
+    double noise;       // SD of each gas channel, percent
+    long co2Lag;        // samples by which the CO2 trails the volume
+    long o2Lag;         // samples by which the O2 trails the volume
+    double litres;      // litres in one unit of the volume channel
+    long skip;          // samples cut from the start: the recording opens mid-breath
+};
+
+constexpr double DEAD_SPACE = 0.25;  // fraction of the expired volume
+constexpr double ALVEOLAR_CO2 = 4.6; // at the plateau's start, percent
+constexpr double PLATEAU_RISE = 0.9; // to the end-tidal peak
+
+// Expired gas at expired fraction u.
+void ExpiredGas(const BreathRow& row, double u, double& o2, double& co2)
+{
+    const double rise = std::clamp((u - DEAD_SPACE) / 0.05, 0.0, 1.0);
+    co2 = FICO2 + rise * (ALVEOLAR_CO2 - FICO2) + (u > DEAD_SPACE ? PLATEAU_RISE * (u - DEAD_SPACE) / (1.0 - DEAD_SPACE) : 0.0);
+    o2 = FIO2 - row.o2PerCo2 * (co2 - FICO2);
+}
+
+struct BreathTruth
+{
+    double ve;   // expired litres a breath
+    double vo2;  // L/min
+    double vco2; // L/min
+};
+
+BreathTruth TruthOf(const BreathRow& row)
+{
+    // Means over the expired volume.
+    const int steps = 100000;
+    double o2 = 0.0, co2 = 0.0;
+    for (int k = 0; k < steps; ++k) {
+        double a, b;
+        ExpiredGas(row, (k + 0.5) / steps, a, b);
+        o2 += a / steps;
+        co2 += b / steps;
+    }
+    const double fin2 = 100.0 - FIO2 - FICO2;
+    const double ve = row.vi * fin2 / (100.0 - o2 - co2);
+    return {ve, row.rr * (row.vi * FIO2 - ve * o2) / 100.0, row.rr * (ve * co2 - row.vi * FICO2) / 100.0};
+}
+
+Channels BreathTrain(const BreathRow& row, long n, unsigned seed)
+{
+    const BreathTruth truth = TruthOf(row);
+    const long period = std::lround(60.0 * RATE / row.rr);
+    const long ti = 2 * period / 5;
+    const long te = period - ti;
+    std::vector<double> volume, o2, co2;
+    double v = 0.0;
+    const long total = n + row.skip + std::max(row.co2Lag, row.o2Lag);
+    for (long i = 0; i < total; ++i) {
+        const long phase = i % period;
+        double gasO2 = FIO2, gasCo2 = FICO2;
+        if (phase < ti) {
+            // Inspiration: flow as a half sine, integrated exactly over the sample.
+            v += row.vi / 2.0 * (std::cos(M_PI * phase / ti) - std::cos(M_PI * (phase + 1) / ti));
+        } else {
+            const long k = phase - ti;
+            // The gas of the sample's volume step: at the middle of the step.
+            const double u = (1.0 - std::cos(M_PI * (k + 0.5) / te)) / 2.0;
+            v -= truth.ve / 2.0 * (std::cos(M_PI * k / te) - std::cos(M_PI * (k + 1) / te));
+            ExpiredGas(row, u, gasO2, gasCo2);
+        }
+        volume.push_back(v);
+        o2.push_back(gasO2);
+        co2.push_back(gasCo2);
+    }
+    Channels c;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (long i = row.skip; i < row.skip + n; ++i) {
+        c.volume.push_back(static_cast<float>(volume[static_cast<size_t>(i)] / row.litres));
+        c.co2.push_back(static_cast<float>(co2[static_cast<size_t>(std::max(0L, i - row.co2Lag))] + row.noise * noise(rng)));
+        c.o2.push_back(static_cast<float>(o2[static_cast<size_t>(std::max(0L, i - row.o2Lag))] + row.noise * noise(rng)));
+        c.hr.push_back(90.0f);
+        c.power.push_back(120.0f);
+    }
+    return c;
+}
+
+} // namespace mbtable
+
+TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
+{
+    const std::vector<mbtable::BreathRow> rows{
+        {"rest", 12.0, 0.6, 1.2, 0.0, 0, 0, 1.0, 0},
+        {"normal", 15.0, 0.8, 1.1, 0.0, 0, 0, 1.0, 0},
+        {"exercise", 30.0, 2.5, 0.95, 0.0, 0, 0, 1.0, 0},
+        {"low RER", 12.0, 0.6, 1.45, 0.0, 0, 0, 1.0, 0},
+        {"gas lags", 15.0, 0.8, 1.1, 0.0, 30, 40, 1.0, 0},
+        {"volume in mL", 15.0, 0.8, 1.1, 0.0, 30, 40, 0.001, 0},
+        {"opens mid breath", 15.0, 0.8, 1.1, 0.0, 30, 40, 1.0, 170},
+        {"noisy rest", 12.0, 0.6, 1.2, 0.02, 30, 40, 1.0, 0},
+        {"noisy", 15.0, 0.8, 1.1, 0.05, 30, 40, 1.0, 0},
+        {"noisy exercise", 30.0, 2.5, 0.95, 0.05, 30, 40, 1.0, 90},
+    };
+    const long n = static_cast<long>(150.0 * mbtable::RATE);
+    for (const mbtable::BreathRow& row : rows)
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << row.name << ", seed " << seed);
+            const mbtable::BreathTruth truth = mbtable::TruthOf(row);
+            const mbtable::Channels c = mbtable::BreathTrain(row, n, seed);
+            std::vector<std::vector<double>> out;
+            std::vector<wxString> texts;
+            CAutoMarkCalculation().MetabolicRows({mbtable::FIO2, mbtable::FICO2, 30.0, mbtable::WEIGHT, 0.0, 0.0, 0.0},
+                                                 c.o2, c.co2, c.volume, c.hr, c.power, out, texts, mbtable::RATE, 0,
+                                                 nullptr, {}, row.litres);
+            ASSERT_GE(out.size(), 3u);
+            for (size_t k = 0; k < out.size(); ++k) {
+                const std::vector<double>& r = out[k];
+                // Within 1 % (a lab's metabolic cart is trusted to 2-3 %).
+                EXPECT_NEAR(row.rr, r[12], 1e-3 * row.rr) << "segment " << k;
+                EXPECT_NEAR(truth.ve * row.rr, r[14], 0.01 * truth.ve * row.rr) << "segment " << k;
+                EXPECT_NEAR(truth.vo2, r[2], 0.01 * truth.vo2) << "segment " << k;
+                EXPECT_NEAR(truth.vco2, r[3], 0.01 * truth.vco2) << "segment " << k;
+                EXPECT_NEAR(truth.vco2 / truth.vo2, r[6], 0.01 * truth.vco2 / truth.vo2) << "segment " << k;
+            }
+        }
+}
