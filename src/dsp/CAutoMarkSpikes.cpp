@@ -65,8 +65,8 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
         const float amplitude = static_cast<float>(params[1]);
         std::erase_if(indices, [&](int p) {
             const float peak = data[static_cast<size_t>(p)];
-            for (long k = p - 1; k >= 0 && k < first && data[static_cast<size_t>(k)] >= amplitude; --k)
-                if (data[static_cast<size_t>(k)] > peak)
+            for (long k = p - 1; k >= 0 && data[static_cast<size_t>(k)] >= amplitude; --k)
+                if (k < first && data[static_cast<size_t>(k)] > peak)
                     return true;
             for (long k = p + 1; k < n && data[static_cast<size_t>(k)] >= amplitude; ++k)
                 if (k >= last && data[static_cast<size_t>(k)] > peak)

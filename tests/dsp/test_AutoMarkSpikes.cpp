@@ -119,6 +119,23 @@ TEST(AutoMarkSpikes, EdgesAndPairing)
     EXPECT_EQ(1u, single.waveforms.size());
 }
 
+TEST(AutoMarkSpikes, RangeOnASpikesFlankListsNoPartSpike)
+{
+    // A range opening on a falling flank with a bump on it, and one closing on a rising flank
+    // with a dip in it: neither part is a spike of the range; the spike between them is.
+    std::deque<float> data(4000, 0.0f);
+    const std::vector<float> falling{100, 80, 60, 50, 55, 40, 20};
+    std::copy(falling.begin(), falling.end(), data.begin() + 1000);
+    const std::vector<float> whole{20, 60, 90, 60, 20};
+    std::copy(whole.begin(), whole.end(), data.begin() + 1500);
+    const std::vector<float> rising{40, 60, 55, 70, 100, 70, 20};
+    std::copy(rising.begin(), rising.end(), data.begin() + 1995);
+    Found f;
+    CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, SPIKE_RATE, 1003, 1998,
+                                              {0.0, 30.0, 2.0}, nullptr);
+    EXPECT_EQ(std::vector<int>{1502}, f.indices);
+}
+
 TEST(AutoMarkSpikes, NonPositiveHeightHasNoWidth)
 {
     const std::deque<float> data = SpikeTrain(5000, {{1000, -1}, {2000, -2}, {3000, -1}}, -10.0);
