@@ -160,6 +160,8 @@ struct BreathRow
     long o2Lag;         // samples by which the O2 trails the volume
     double litres;      // litres in one unit of the volume channel
     long skip;          // samples cut from the start: the recording opens mid-breath
+    const BreathRow* after = nullptr;  // the breathing from `stepAt` seconds on
+    double stepAt = 1.0e9;
 };
 
 constexpr double DEAD_SPACE = 0.25;  // fraction of the expired volume
@@ -199,29 +201,33 @@ BreathTruth TruthOf(const BreathRow& row)
 
 Channels BreathTrain(const BreathRow& row, long n, unsigned seed)
 {
-    const BreathTruth truth = TruthOf(row);
-    const long period = std::lround(60.0 * RATE / row.rr);
-    const long ti = 2 * period / 5;
-    const long te = period - ti;
     std::vector<double> volume, o2, co2;
     double v = 0.0;
     const long total = n + row.skip + std::max(row.co2Lag, row.o2Lag);
-    for (long i = 0; i < total; ++i) {
-        const long phase = i % period;
-        double gasO2 = FIO2, gasCo2 = FICO2;
-        if (phase < ti) {
-            // Inspiration: flow as a half sine, integrated exactly over the sample.
-            v += row.vi / 2.0 * (std::cos(M_PI * phase / ti) - std::cos(M_PI * (phase + 1) / ti));
-        } else {
-            const long k = phase - ti;
-            // The gas of the sample's volume step: at the middle of the step.
-            const double u = (1.0 - std::cos(M_PI * (k + 0.5) / te)) / 2.0;
-            v -= truth.ve / 2.0 * (std::cos(M_PI * k / te) - std::cos(M_PI * (k + 1) / te));
-            ExpiredGas(row, u, gasO2, gasCo2);
+    while (static_cast<long>(volume.size()) < total) {
+        // Each breath breathes as the pattern of its start time.
+        const bool stepped = row.after && volume.size() / static_cast<double>(RATE) >= row.stepAt;
+        const BreathRow& breath = stepped ? *row.after : row;
+        const BreathTruth truth = TruthOf(breath);
+        const long period = std::lround(60.0 * RATE / breath.rr);
+        const long ti = 2 * period / 5;
+        const long te = period - ti;
+        for (long phase = 0; phase < period; ++phase) {
+            double gasO2 = FIO2, gasCo2 = FICO2;
+            if (phase < ti) {
+                // Inspiration: flow as a half sine, integrated exactly over the sample.
+                v += breath.vi / 2.0 * (std::cos(M_PI * phase / ti) - std::cos(M_PI * (phase + 1) / ti));
+            } else {
+                const long k = phase - ti;
+                // The gas of the sample's volume step: at the middle of the step.
+                const double u = (1.0 - std::cos(M_PI * (k + 0.5) / te)) / 2.0;
+                v -= truth.ve / 2.0 * (std::cos(M_PI * k / te) - std::cos(M_PI * (k + 1) / te));
+                ExpiredGas(breath, u, gasO2, gasCo2);
+            }
+            volume.push_back(v);
+            o2.push_back(gasO2);
+            co2.push_back(gasCo2);
         }
-        volume.push_back(v);
-        o2.push_back(gasO2);
-        co2.push_back(gasCo2);
     }
     Channels c;
     std::mt19937 rng(seed);
@@ -252,11 +258,16 @@ TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
         {"noisy", 15.0, 0.8, 1.1, 0.05, 30, 40, 1.0, 0},
         {"noisy exercise", 30.0, 2.5, 0.95, 0.05, 30, 40, 1.0, 90},
     };
+    // Rest, then exercise from 60 s on: the rows wholly before and wholly after the step.
+    const mbtable::BreathRow exercise{"exercise", 30.0, 2.5, 0.95, 0.02, 30, 40, 1.0, 0};
+    const mbtable::BreathRow stepRows[]{{"rest to exercise", 12.0, 0.6, 1.2, 0.02, 30, 40, 1.0, 0, &exercise, 60.0},
+                                        {"exercise to rest", 30.0, 2.5, 0.95, 0.02, 30, 40, 1.0, 0, &rows[0], 60.0}};
     const long n = static_cast<long>(150.0 * mbtable::RATE);
-    for (const mbtable::BreathRow& row : rows)
+    std::vector<mbtable::BreathRow> all = rows;
+    all.insert(all.end(), std::begin(stepRows), std::end(stepRows));
+    for (const mbtable::BreathRow& row : all)
         for (unsigned seed : {1u, 2u}) {
             SCOPED_TRACE(testing::Message() << row.name << ", seed " << seed);
-            const mbtable::BreathTruth truth = mbtable::TruthOf(row);
             const mbtable::Channels c = mbtable::BreathTrain(row, n, seed);
             std::vector<std::vector<double>> out;
             std::vector<wxString> texts;
@@ -264,14 +275,22 @@ TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
                                                  c.o2, c.co2, c.volume, c.hr, c.power, out, texts, mbtable::RATE, 0,
                                                  nullptr, {}, row.litres);
             ASSERT_GE(out.size(), 3u);
+            size_t checked = 0;
             for (size_t k = 0; k < out.size(); ++k) {
                 const std::vector<double>& r = out[k];
+                // A 30-s row spans about 15 s either side of its time.
+                if (std::fabs(r[1] - row.stepAt) < 20.0)
+                    continue;
+                const mbtable::BreathRow& breathing = row.after && r[1] > row.stepAt ? *row.after : row;
+                const mbtable::BreathTruth truth = mbtable::TruthOf(breathing);
+                ++checked;
                 // Within 1 % (a lab's metabolic cart is trusted to 2-3 %).
-                EXPECT_NEAR(row.rr, r[12], 1e-3 * row.rr) << "segment " << k;
-                EXPECT_NEAR(truth.ve * row.rr, r[14], 0.01 * truth.ve * row.rr) << "segment " << k;
+                EXPECT_NEAR(breathing.rr, r[12], 1e-3 * breathing.rr) << "segment " << k;
+                EXPECT_NEAR(truth.ve * breathing.rr, r[14], 0.01 * truth.ve * breathing.rr) << "segment " << k;
                 EXPECT_NEAR(truth.vo2, r[2], 0.01 * truth.vo2) << "segment " << k;
                 EXPECT_NEAR(truth.vco2, r[3], 0.01 * truth.vco2) << "segment " << k;
                 EXPECT_NEAR(truth.vco2 / truth.vo2, r[6], 0.01 * truth.vco2 / truth.vo2) << "segment " << k;
             }
+            EXPECT_GE(checked, 2u);
         }
 }
