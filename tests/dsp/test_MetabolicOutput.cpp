@@ -204,11 +204,13 @@ Channels BreathTrain(const BreathRow& row, long n, unsigned seed)
     std::vector<double> volume, o2, co2;
     double v = 0.0;
     const long total = n + row.skip + std::max(row.co2Lag, row.o2Lag);
+    const BreathTruth first = TruthOf(row);
+    const BreathTruth then = row.after ? TruthOf(*row.after) : first;
     while (static_cast<long>(volume.size()) < total) {
         // Each breath breathes as the pattern of its start time.
         const bool stepped = row.after && volume.size() / static_cast<double>(RATE) >= row.stepAt;
         const BreathRow& breath = stepped ? *row.after : row;
-        const BreathTruth truth = TruthOf(breath);
+        const BreathTruth& truth = stepped ? then : first;
         const long period = std::lround(60.0 * RATE / breath.rr);
         const long ti = 2 * period / 5;
         const long te = period - ti;
