@@ -105,14 +105,32 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
     const double middle = (static_cast<double>(high) + low) / 2.0;
     const float upper = static_cast<float>(middle + range / 20.0);
     const float lower = static_cast<float>(middle - range / 20.0);
+    // The O2 level that mirrors the CO2's lower threshold: just above the middle of its range.
+    float o2High = At(o2, 0);
+    float o2Low = At(o2, 0);
+    for (long i = 0; i < n; ++i) {
+        o2High = std::max(o2High, At(o2, i));
+        o2Low = std::min(o2Low, At(o2, i));
+    }
+    const double o2Range = static_cast<double>(o2High) - o2Low;
+    const float o2Level = static_cast<float>((static_cast<double>(o2High) + o2Low) / 2.0 + o2Range / 20.0);
     std::vector<int> peaks;
     calc.FindMaxVctrIndices(co2, co2, peaks, static_cast<int>(n), upper, lower, 0, static_cast<int>(n), 0,
                             progress);
     if (peaks.size() < 3)
         return 0;
+    // A breath ends where its CO2 falls from the end-tidal plateau (the last sample before it
+    // drops below the lower threshold), not at the plateau's highest sample: on a noisy plateau
+    // that rising slowly the highest sample lies anywhere in its last part, and the volume and
+    // O2 delays measured from it would move from breath to breath. The end-tidal CO2 stays the
+    // peak's value.
+    std::vector<int> tops = peaks;
+    for (int& p : peaks)
+        while (p + 1 < n && At(co2, p + 1) >= lower)
+            ++p;
 
     long s = peaks[1];
-    long v = calc.FindMinIndex(peaks[0], peaks[1], volume);
+    long sTop = tops[1];
     long dO = calc.FindMinIndex(peaks[0], calc.FindMinIndex(peaks[0], peaks[1], co2), o2) - peaks[0];
     const double loss = (gas.analyser_flow / 60.0) / (1000.0 * rate);
 
@@ -129,55 +147,66 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
 
     for (size_t k = 1; k < peaks.size(); ++k) {
         const long e = peaks[k];
-        const long dV = s - v;
-        v = s;
         if (e - s <= 0 || dO + e >= n) {
             s = e;
+            sTop = tops[k];
             continue;
         }
-        // Lowest CO2 and volume of the breath, mean heart rate and power.
+        // The CO2's delay to the volume: from the end of the expiration that the CO2 fall at s
+        // closes (the volume's lowest point, its last on a flat pause, within the last three
+        // quarters of the breath before s) to s. The quarter left out keeps the previous
+        // breath's lowest point out, which a drifting volume would otherwise pick.
+        const long before = k >= 2 ? peaks[k - 2] : peaks[0];
+        long v = s;
+        for (long i = s - 3 * (s - before) / 4; i <= s; ++i)
+            if (i >= 0 && At(volume, i) <= At(volume, v))
+                v = i;
+        const long dV = s - v;
+        // Lowest CO2 of the breath, mean heart rate and power.
         float lowCo2 = At(co2, s);
-        long c = s;
-        float lowVol = At(volume, s);
         double hrSum = 0.0;
         double powerSum = 0.0;
         for (long i = s; i < e; ++i) {
-            if (At(co2, i) < lowCo2) {
-                lowCo2 = At(co2, i);
-                c = i;
-            }
-            if (At(volume, i) < lowVol) {
-                lowVol = At(volume, i);
-                v = i;
-            }
+            lowCo2 = std::min(lowCo2, At(co2, i));
             if (withHr)
                 hrSum += At(heartRate, i);
             if (withPower)
                 powerSum += At(power, i);
         }
-        // End-tidal O2: the lowest O2 before the CO2 falls; its delay to the CO2 peak.
-        float etO2 = At(o2, s);
-        long iO2 = s;
-        for (long i = s; i < c; ++i)
-            if (At(o2, i) < etO2) {
-                etO2 = At(o2, i);
+        // The O2's delay to the CO2 (either analyser may be the slower one): from the CO2's fall
+        // to the O2's rise at the same inspiration, the last sample before the O2 climbs above
+        // the level mirroring the CO2's lower threshold, within half a breath of the fall; the
+        // sharp edges place both whatever the noise on the plateaus. End-tidal O2: the lowest O2
+        // of the half breath before that rise.
+        const long reach = (e - s) / 2;
+        long rise = -1;
+        for (long i = std::max(0L, s - reach); i + 1 < std::min(n, s + reach); ++i)
+            if (At(o2, i) <= o2Level && At(o2, i + 1) > o2Level && (rise < 0 || std::labs(i - s) < std::labs(rise - s)))
+                rise = i;
+        if (rise < 0)
+            rise = s;
+        long iO2 = rise;
+        for (long i = std::max(0L, rise - reach); i < rise; ++i)
+            if (At(o2, i) < At(o2, iO2))
                 iO2 = i;
-            }
-        dO = iO2 - s;
-        const double etCo2 = At(co2, s);
+        const float etO2 = At(o2, iO2);
+        dO = rise - s;
+        const double etCo2 = At(co2, sTop);
 
         // Inspired and expired gas weighted by the volume steps, the volume shifted by its delay.
-        double inspO2Max = At(o2, s);
+        double inO2 = 0, inCo2 = 0;
         double vi = 0, exO2 = 0, exCo2 = 0, tv = 0;
         for (long j = s; j < e; ++j) {
             const long jv = j - dV;
-            if (j + dO >= n || jv - 1 < 0 || jv >= n)
+            if (j + dO < 0 || j + dO >= n || jv - 1 < 0 || jv >= n)
                 continue;
             const double gasO2 = At(o2, j + dO);
-            inspO2Max = std::max(inspO2Max, gasO2);
             double q = (static_cast<double>(At(volume, jv)) - At(volume, jv - 1)) * gas.litres;
             if (q >= 0.0) {
-                vi += q - loss;
+                q -= loss;
+                inO2 += gasO2 * q;
+                inCo2 += At(co2, j) * q;
+                vi += q;
             } else {
                 q = -q + loss;
                 exO2 += gasO2 * q;
@@ -187,13 +216,28 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
         }
         const double meanExO2 = tv != 0.0 ? std::fabs(exO2 / tv) : 0.0;
         const double meanExCo2 = tv != 0.0 ? std::fabs(exCo2 / tv) : 0.0;
+        // The inspired gas as measured, weighted by the inspired volume; without an inspired
+        // volume, the highest O2 and the lowest CO2 of the breath. The extremes of a noisy trace
+        // stand some deviations off its level, the means do not.
+        double inspO2 = tv != 0.0 ? At(o2, s) : 0.0;
+        double inspCo2 = lowCo2;
+        if (vi > 0.0) {
+            inspO2 = inO2 / vi;
+            inspCo2 = inCo2 / vi;
+        } else {
+            for (long j = s; j < e && j + dO < n; ++j)
+                if (j + dO >= 0)
+                    inspO2 = std::max(inspO2, static_cast<double>(At(o2, j + dO)));
+        }
         tv = std::fabs(tv);
         vi = std::fabs(vi);
 
         const double rr = static_cast<float>(60.0 * rate / static_cast<double>(e - s));
-        const double n2e = 100.0 - (etO2 + etCo2);
-        const double vo2 = 10.0 * (inspO2Max * n2e / n2i - meanExO2) * tv;
-        const double vco2 = 10.0 * (meanExCo2 - lowCo2 * n2e / n2i) * tv;
+        // The inspired volume from the nitrogen balance: the expired volume times the mixed
+        // expired nitrogen over the inspired (the end-tidal nitrogen overstates it).
+        const double n2e = tv != 0.0 ? 100.0 - (meanExO2 + meanExCo2) : 100.0 - (etO2 + etCo2);
+        const double vo2 = 10.0 * (inspO2 * n2e / n2i - meanExO2) * tv;
+        const double vco2 = 10.0 * (meanExCo2 - inspCo2 * n2e / n2i) * tv;
         const double samples = static_cast<double>(e - s);
 
         Sums breath;
@@ -253,6 +297,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
             ShowSegment(progress, ++closed);
         }
         s = e;
+        sTop = tops[k];
     }
     return 0;
 }
@@ -426,14 +471,19 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
 
     long segStart = 0;
     long segEnd = L;
-    double prevVolume = 0.0;
+    // The first segment's volume from where the volume channel starts, not from 0.
+    double prevVolume = n > 0 ? At(volume, 0) : 0.0;
     double sumO2 = 0, sumCo2 = 0, sumHr = 0, sumPower = 0;
+    // The expired gas weighted by the volume expired at each sample: the mixed expired fractions
+    // of a segment over which the ventilation changes (a step in the load).
+    double volO2 = 0, volCo2 = 0, volSum = 0;
     long count = 0;
     int segment = 0;
     for (long i = 0; i < n; ++i) {
         if (i == segEnd) {
-            const double feO2 = sumO2 / count;
-            const double feCo2 = sumCo2 / count;
+            const bool weighted = volSum > 0.0;
+            const double feO2 = weighted ? volO2 / volSum : sumO2 / count;
+            const double feCo2 = weighted ? volCo2 / volSum : sumCo2 / count;
             const double ve = (At(volume, i) - prevVolume) * litres * rate * 60.0 / count;
             prevVolume = At(volume, i);
             const double n2e = 100.0 - (feO2 + feCo2);
@@ -457,6 +507,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
             rows.push_back(std::move(row));
             texts.push_back(MarkTexts(marks, segStart, segEnd));
             sumO2 = sumCo2 = sumHr = sumPower = 0.0;
+            volO2 = volCo2 = volSum = 0.0;
             count = 0;
             segStart = segEnd;
             segEnd += L;
@@ -466,6 +517,12 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
         // L samples over the same span as its volume difference.
         sumO2 += At(o2, i);
         sumCo2 += At(co2, i);
+        if (i + 1 < n) {
+            const double step = static_cast<double>(At(volume, i + 1)) - At(volume, i);
+            volO2 += At(o2, i) * step;
+            volCo2 += At(co2, i) * step;
+            volSum += step;
+        }
         if (withHr)
             sumHr += At(heart_rate, i);
         if (withPower)

@@ -58,16 +58,48 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
                                static_cast<float>(params[1]), static_cast<int>(first), static_cast<int>(last), 0,
                                progress);
     }
-    // A spike whose noisy peak crosses the amplitude twice is found twice: maxima closer than
-    // half the spike window are one spike, at the higher of the two.
+    // A range that opens or closes on a spike's flank: a maximum is a spike of the range only
+    // when it is the highest sample of its whole excursion above the amplitude, so that the part
+    // of a spike whose peak lies outside the range is none.
+    if (!indices.empty()) {
+        const float amplitude = static_cast<float>(params[1]);
+        std::erase_if(indices, [&](int p) {
+            const float peak = data[static_cast<size_t>(p)];
+            for (long k = p - 1; k >= 0 && data[static_cast<size_t>(k)] >= amplitude; --k)
+                if (k < first && data[static_cast<size_t>(k)] > peak)
+                    return true;
+            for (long k = p + 1; k < n && data[static_cast<size_t>(k)] >= amplitude; ++k)
+                if (k >= last && data[static_cast<size_t>(k)] > peak)
+                    return true;
+            return false;
+        });
+    }
+    // A spike whose noisy flank crosses the amplitude twice is found twice: two maxima less than
+    // half the spike window apart are one spike, at the higher, unless the lower one rises from
+    // the trough between them by half its height and by more than the trace's noise can (four
+    // standard deviations, estimated from the median absolute deviation, which the sparse spikes
+    // hardly move). Overlapping spikes whose trace falls that far between them are both found.
     if (h >= 1 && indices.size() > 1) {
+        std::vector<float> deviations(data.begin() + first, data.begin() + last);
+        const auto middle = deviations.begin() + static_cast<long>(deviations.size() / 2);
+        std::nth_element(deviations.begin(), middle, deviations.end());
+        const float median = *middle;
+        for (float& v : deviations)
+            v = std::fabs(v - median);
+        std::nth_element(deviations.begin(), middle, deviations.end());
+        const double noise = *middle / 0.6745;
         std::vector<int> merged;
         merged.reserve(indices.size());
         for (const int p : indices) {
             if (!merged.empty() && p - merged.back() < h) {
-                if (data[static_cast<size_t>(p)] > data[static_cast<size_t>(merged.back())])
-                    merged.back() = p;
-                continue;
+                const int q = merged.back();
+                const double lower = std::min(data[static_cast<size_t>(p)], data[static_cast<size_t>(q)]);
+                const double trough = *std::min_element(data.begin() + q, data.begin() + p);
+                if (trough > lower / 2.0 || lower - trough <= 4.0 * noise) {
+                    if (data[static_cast<size_t>(p)] > data[static_cast<size_t>(q)])
+                        merged.back() = p;
+                    continue;
+                }
             }
             merged.push_back(p);
         }

@@ -165,7 +165,6 @@ COfflineCalcData MbSettings(double seconds)
 void ExpectedUptake(double& vo2, double& vco2)
 {
     const double n2i = 100.0 - (FIO2 + FICO2);
-    const double n2e = 100.0 - (static_cast<float>(FEO2) + static_cast<float>(END_TIDAL_CO2));
     const Gas g = BreathTrain(2 * PERIOD);
     // Expired CO2 weighted by the volume steps of one expiration.
     double sum = 0.0, tv = 0.0;
@@ -174,6 +173,8 @@ void ExpectedUptake(double& vo2, double& vco2)
         sum += g.co2[static_cast<size_t>(j)] * q;
         tv += q;
     }
+    // The nitrogen of the mixed expired gas.
+    const double n2e = 100.0 - (static_cast<float>(FEO2) + sum / tv);
     vo2 = 15.0 * 10.0 * (static_cast<float>(FIO2) * n2e / n2i - static_cast<float>(FEO2)) * tv;
     vco2 = 15.0 * 10.0 * (sum / tv - static_cast<float>(FICO2) * n2e / n2i) * tv;
 }

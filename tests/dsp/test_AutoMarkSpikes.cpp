@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 
 namespace {
 
@@ -99,10 +101,14 @@ TEST(AutoMarkSpikes, EdgesAndPairing)
     EXPECT_EQ(4880, f.records[2].m_location);
     EXPECT_EQ(10.0, f.records[2].m_width);
 
-    // Maxima closer than half the window (100 samples) are one spike, at the higher: a noisy
-    // peak that crosses the amplitude twice is listed once.
-    const std::deque<float> twice = SpikeTrain(5000, {{1000, 100}, {1040, 80}, {2000, 90}, {2060, 120}, {3000, 90}});
-    EXPECT_EQ((std::vector<int>{1000, 2060, 3000}), Detect(twice, SpikeSettings(twice, 20.0, 0.3)).indices);
+    // A noisy flank that crosses the amplitude (30) three times is one spike, at its peak; two
+    // spikes 40 samples apart, well within half the window (100 samples), are two.
+    std::deque<float> chatter(5000, 0.0f);
+    const std::vector<float> flank{31, 29, 31, 60, 100, 60, 31, 29, 31, 28, 32};
+    std::copy(flank.begin(), flank.end(), chatter.begin() + 996);
+    EXPECT_EQ(std::vector<int>{1000}, Detect(chatter, {0.0, 30.0, 20.0}).indices);
+    const std::deque<float> pair = SpikeTrain(5000, {{1000, 100}, {1040, 80}, {2000, 90}, {2060, 120}, {3000, 90}});
+    EXPECT_EQ((std::vector<int>{1000, 1040, 2000, 2060, 3000}), Detect(pair, SpikeSettings(pair, 20.0, 0.3)).indices);
 
     // A single spike is listed too.
     const std::deque<float> one = SpikeTrain(3000, {{1000, 100}});
@@ -111,6 +117,23 @@ TEST(AutoMarkSpikes, EdgesAndPairing)
     ASSERT_EQ(3u, single.records.size());
     EXPECT_EQ(1000, single.records[0].m_location);
     EXPECT_EQ(1u, single.waveforms.size());
+}
+
+TEST(AutoMarkSpikes, RangeOnASpikesFlankListsNoPartSpike)
+{
+    // A range opening on a falling flank with a bump on it, and one closing on a rising flank
+    // with a dip in it: neither part is a spike of the range; the spike between them is.
+    std::deque<float> data(4000, 0.0f);
+    const std::vector<float> falling{100, 80, 60, 50, 55, 40, 20};
+    std::copy(falling.begin(), falling.end(), data.begin() + 1000);
+    const std::vector<float> whole{20, 60, 90, 60, 20};
+    std::copy(whole.begin(), whole.end(), data.begin() + 1500);
+    const std::vector<float> rising{40, 60, 55, 70, 100, 70, 20};
+    std::copy(rising.begin(), rising.end(), data.begin() + 1995);
+    Found f;
+    CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, SPIKE_RATE, 1003, 1998,
+                                              {0.0, 30.0, 2.0}, nullptr);
+    EXPECT_EQ(std::vector<int>{1502}, f.indices);
 }
 
 TEST(AutoMarkSpikes, NonPositiveHeightHasNoWidth)
@@ -145,5 +168,222 @@ TEST(AutoMarkSpikes, BadSettings)
         EXPECT_TRUE(f.indices.empty());
         EXPECT_TRUE(f.waveforms.empty());
         EXPECT_EQ(2u, f.records.size());
+    }
+}
+
+// Trains of known units over a table of noise levels, firing rates, windows and search ranges:
+// every spike found once, at its peak, with its unit's height and width at half height.
+namespace {
+
+// A unit: its main (positive) lobe and a second lobe of the other polarity before or after it.
+struct Unit
+{
+    double peak;        // height of the main lobe
+    double sigma;       // its Gaussian width, samples
+    double lobe;        // height of the second lobe (negative)
+    double lobeAt;      // its offset from the peak, samples (negative: before the peak)
+    double lobeSigma;
+    double Value(double x) const { return peak * signals::Gauss(x, 0.0, sigma) + lobe * signals::Gauss(x, lobeAt, lobeSigma); }
+};
+
+const Unit UNIT_A{100.0, 2.0, -35.0, 10.0, 3.0};  // upright, then a trough
+const Unit UNIT_B{60.0, 3.5, -25.0, -11.0, 3.0};  // a trough first, then the upright lobe
+const Unit UNIT_C{160.0, 1.5, -20.0, 8.0, 4.0};
+
+struct Placed
+{
+    long at;
+    int unit;
+};
+
+struct TrainRow
+{
+    const char* name;
+    double noise;             // standard deviation, same units as the heights
+    double rate;              // spikes a second of each unit
+    double windowMs;          // spike duration setting
+    std::vector<Unit> units;
+    unsigned seed;
+    std::vector<Placed> fixed;  // spikes placed by hand (overlaps); none: a jittered train
+};
+
+constexpr long TRAIN_SIZE = 20000;  // 2 s at 10 000 samples a second
+constexpr double THRESHOLD = 30.0;
+
+// Spike times: each unit fires at `rate` with up to a quarter period of jitter; a spike closer
+// than 30 samples to one already placed is dropped, so that the units never overlap.
+std::vector<Placed> PlaceTrain(const TrainRow& row)
+{
+    if (!row.fixed.empty())
+        return row.fixed;
+    std::mt19937 rng(row.seed);
+    const double period = SPIKE_RATE / row.rate;
+    std::uniform_real_distribution<double> jitter(-period / 4.0, period / 4.0);
+    std::vector<Placed> placed;
+    for (int u = 0; u < static_cast<int>(row.units.size()); ++u)
+        for (double t = 300.0 + u * period / row.units.size(); t < TRAIN_SIZE - 300; t += period) {
+            const long at = std::clamp(std::lround(t + jitter(rng)), 100L, TRAIN_SIZE - 100);
+            if (std::none_of(placed.begin(), placed.end(), [&](const Placed& p) { return std::labs(p.at - at) < 30; }))
+                placed.push_back({at, u});
+        }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+    return placed;
+}
+
+std::deque<float> CleanTrain(const TrainRow& row, const std::vector<Placed>& placed)
+{
+    std::vector<double> v(TRAIN_SIZE, 0.0);
+    for (const Placed& p : placed)
+        for (long i = std::max(0L, p.at - 40); i < std::min(TRAIN_SIZE, p.at + 40); ++i)
+            v[static_cast<size_t>(i)] += row.units[static_cast<size_t>(p.unit)].Value(static_cast<double>(i - p.at));
+    return std::deque<float>(v.begin(), v.end());
+}
+
+// Width at half the sampled peak height of the clean trace, with its two crossings found on the
+// generator's continuous shape by bisection; and the steepness there, samples per unit height.
+struct HalfWidth
+{
+    double width;
+    double slope;  // the shallower of the two crossings' slopes
+};
+
+HalfWidth HalfWidthOf(const std::function<double(double)>& f, double peakAt, double height)
+{
+    const double half = height / 2.0;
+    const auto crossing = [&](double step) {
+        double inside = peakAt;
+        double outside = peakAt;
+        while (f(outside) > half)
+            outside += step;
+        for (int k = 0; k < 60; ++k) {
+            const double mid = 0.5 * (inside + outside);
+            (f(mid) > half ? inside : outside) = mid;
+        }
+        return 0.5 * (inside + outside);
+    };
+    const double right = crossing(0.25);
+    const double left = crossing(-0.25);
+    const double slope = std::min(std::fabs(f(right + 0.01) - f(right - 0.01)), std::fabs(f(left + 0.01) - f(left - 0.01))) / 0.02;
+    return {right - left, slope};
+}
+
+} // namespace
+
+TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
+{
+    const std::vector<Unit> two{UNIT_A, UNIT_B};
+    const std::vector<Unit> three{UNIT_A, UNIT_B, UNIT_C};
+    // Overlaps: B's peak 8, 12 and 16 samples after A's (the trace falls below the threshold
+    // between them), and C 9 samples before B.
+    const std::vector<Placed> overlaps{{1000, 0}, {1008, 1}, {3000, 0}, {3012, 1}, {5000, 0}, {5016, 1},
+                                       {7000, 2}, {7009, 1}, {9000, 1}, {11000, 0}, {13000, 2}};
+    std::vector<TrainRow> rows;
+    for (double noise : {0.0, 2.0, 4.0, 6.0})
+        for (unsigned seed : {1u, 2u}) {
+            rows.push_back({"slow", noise, 5.0, 2.0, two, seed, {}});
+            rows.push_back({"normal", noise, 40.0, 2.0, three, seed, {}});
+            rows.push_back({"burst", noise, 150.0, 2.0, two, seed, {}});
+            // The window the module proposes is longer than the gaps of a burst.
+            rows.push_back({"burst, 20 ms window", noise, 150.0, 20.0, two, seed, {}});
+            rows.push_back({"normal, 10 ms window", noise, 40.0, 10.0, three, seed, {}});
+            rows.push_back({"overlaps", noise, 0.0, 2.0, three, seed, overlaps});
+        }
+
+    for (const TrainRow& row : rows) {
+        const std::vector<Placed> placed = PlaceTrain(row);
+        const std::deque<float> clean = CleanTrain(row, placed);
+        std::deque<float> data = clean;
+        std::mt19937 rng(row.seed * 7919u + static_cast<unsigned>(row.noise * 10));
+        std::normal_distribution<double> noise(0.0, 1.0);
+        for (float& v : data)
+            v += static_cast<float>(row.noise * noise(rng));
+
+        // Truth: each spike at the clean trace's highest sample near its unit's time.
+        struct Truth
+        {
+            long at;
+            int unit;
+            double height;
+            HalfWidth width;
+        };
+        std::vector<Truth> truth;
+        for (const Placed& p : placed) {
+            // Spikes so close that the clean trace stays above the amplitude between them are
+            // one excursion: no threshold can tell them apart, and the higher peak stands.
+            long best = p.at;
+            for (long i = p.at - 2; i <= p.at + 2; ++i)
+                if (clean[static_cast<size_t>(i)] > clean[static_cast<size_t>(best)])
+                    best = i;
+            const auto shape = [&](double x) {
+                double v = 0.0;
+                for (const Placed& q : placed)
+                    if (std::fabs(x - static_cast<double>(q.at)) < 40.0)
+                        v += row.units[static_cast<size_t>(q.unit)].Value(x - static_cast<double>(q.at));
+                return v;
+            };
+            const Truth t{best, p.unit, clean[static_cast<size_t>(best)],
+                          HalfWidthOf(shape, static_cast<double>(best), clean[static_cast<size_t>(best)])};
+            if (!truth.empty() && std::all_of(clean.begin() + truth.back().at, clean.begin() + best,
+                                              [](float v) { return v >= THRESHOLD; })) {
+                if (t.height > truth.back().height)
+                    truth.back() = t;
+                continue;
+            }
+            truth.push_back(t);
+        }
+
+        // Search ranges: the whole trace, and ranges opening and closing on a spike's flanks.
+        const long a = truth[truth.size() / 3].at;
+        const long b = truth[2 * truth.size() / 3].at;
+        const std::vector<std::pair<long, long>> ranges{{-1, -1}, {a - 3, b + 3}, {a + 3, b - 3}};
+        for (const auto& [first, last] : ranges) {
+            SCOPED_TRACE(testing::Message() << row.name << ", noise " << row.noise << ", seed " << row.seed << ", range "
+                                            << first << ".." << last);
+            Found f;
+            CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, SPIKE_RATE, first, last,
+                                                      {0.0, THRESHOLD, row.windowMs}, nullptr);
+            std::vector<const Truth*> expected;
+            for (const Truth& t : truth)
+                if ((first < 0 || t.at >= first) && (last < 0 || t.at < last))
+                    expected.push_back(&t);
+            ASSERT_EQ(f.indices.size() + 2, f.records.size());
+            if (expected.size() != f.indices.size()) {
+                testing::Message m;
+                for (const Truth* t : expected) m << t->at << "/" << t->unit << " ";
+                m << " | ";
+                for (int x : f.indices) m << x << " ";
+                ADD_FAILURE() << expected.size() << " spikes, " << f.indices.size() << " found " << m;
+                continue;
+            }
+            const long h = static_cast<long>(SPIKE_RATE * row.windowMs / 1000.0) / 2;
+            for (size_t i = 0; i < expected.size(); ++i) {
+                const Truth& t = *expected[i];
+                const Unit& unit = row.units[static_cast<size_t>(t.unit)];
+                const CSpikeClassifierData& r = f.records[i];
+                // Noise moves the peak within about a standard deviation of its lobe.
+                EXPECT_NEAR(t.at, f.indices[i], row.noise > 0.0 ? std::ceil(unit.sigma) : 0) << "spike at " << t.at;
+                EXPECT_EQ(f.indices[i], r.m_location);
+                EXPECT_NEAR(t.height, r.m_height, 0.01 + 3.5 * row.noise) << "spike at " << t.at;
+                // The width's crossings move by the noise over the flank's slope; linear
+                // interpolation between samples adds up to a few tenths of a sample.
+                EXPECT_NEAR(t.width.width, r.m_width, 0.35 + 2.0 * 3.5 * row.noise / t.width.slope) << "spike at " << t.at;
+                // An isolated spike's unit is the one whose height lies nearest; an overlapped
+                // one's height is the sum of both units' traces (checked above).
+                const bool isolated = std::none_of(placed.begin(), placed.end(), [&](const Placed& q) {
+                    return std::labs(q.at - t.at) > 2 && std::labs(q.at - t.at) < 30;
+                });
+                int nearest = t.unit;
+                if (isolated)
+                    nearest = 0;
+                for (size_t u = 1; isolated && u < row.units.size(); ++u)
+                    if (std::fabs(row.units[u].peak - r.m_height) <
+                        std::fabs(row.units[static_cast<size_t>(nearest)].peak - r.m_height))
+                        nearest = static_cast<int>(u);
+                EXPECT_EQ(t.unit, nearest) << "spike at " << t.at << " of height " << r.m_height;
+                if (i < f.waveforms.size() && t.at - h > 0 && t.at + h <= TRAIN_SIZE) {
+                    EXPECT_EQ(r.m_height, f.waveforms[i][static_cast<size_t>(h)]);
+                }
+            }
+        }
     }
 }
