@@ -192,6 +192,7 @@ TEST_F(ERGModule, AFlashWithoutResponseShowsNoWaves)
     const std::string status = d.FindWindow(CERGcalculationsdialog::ID_STATUS_LABEL)->GetLabel().utf8_string();
     EXPECT_NE(status.find("group 2, no response"), std::string::npos) << status;
     EXPECT_EQ(status.find("group 1"), std::string::npos) << status;
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "erg_no_response.png"));
 }
 
 TEST_F(ERGModule, CalculateAsksWhetherToKeepTheSweepSelection)
