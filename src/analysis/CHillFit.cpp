@@ -252,17 +252,10 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
     const size_t n = xs.size();
     const auto [x_lo, x_hi] = std::minmax_element(xs.begin(), xs.end());
     const double log_ec50 = p[LOG_EC50];
-    const wxString undetermined =
-        _("Fit not done: the concentrations do not reach both plateaus of the response, the EC50 is not determined");
-    if (!(log_ec50 >= *x_lo && log_ec50 <= *x_hi)) {
-        // The half-way response lies beyond the concentrations tested: an extrapolation.
-        outcome.status = undetermined;
-        return outcome;
-    }
     // A fit that wanders off without converging is judged where it stopped, so that data which
     // cannot fix the curve say why rather than only that the fit failed.
-    if (n > NUM_PARAMS && outcome.result.errors.size() == NUM_PARAMS) {
-        const double dof = static_cast<double>(n - NUM_PARAMS);
+    const double dof = static_cast<double>(n) - static_cast<double>(NUM_PARAMS);
+    if (dof > 0.0) {
         double mean = 0.0;
         for (double v : ys)
             mean += v;
@@ -278,11 +271,16 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
             outcome.status = _("Fit not done: the response changes no more than its scatter, there is no effect to fit");
             return outcome;
         }
-        const double half_width = gsl_cdf_tdist_Qinv(0.025, dof) * outcome.result.errors[LOG_EC50];
-        if (!(log_ec50 - half_width >= *x_lo && log_ec50 + half_width <= *x_hi)) {
-            outcome.status = undetermined;
-            return outcome;
-        }
+    }
+    // The half-way response must lie among the concentrations tested, with its 95 % confidence
+    // interval, or the EC50 is an extrapolation.
+    const double half_width = dof > 0.0 && outcome.result.errors.size() == NUM_PARAMS
+                                  ? gsl_cdf_tdist_Qinv(0.025, dof) * outcome.result.errors[LOG_EC50]
+                                  : 0.0;
+    if (!(log_ec50 - half_width >= *x_lo && log_ec50 + half_width <= *x_hi)) {
+        outcome.status =
+            _("Fit not done: the concentrations do not reach both plateaus of the response, the EC50 is not determined");
+        return outcome;
     }
     if (!outcome.result.Ok()) {
         outcome.status = wxString::Format(_("Fit failed: %s"), outcome.result.message);
