@@ -7,6 +7,8 @@
 #include "common/NumberText.h"
 #include "common/TypedNumber.h"
 
+#include <wx/intl.h>
+
 namespace {
 
 const std::vector<float> kNoAverage;
@@ -20,6 +22,24 @@ long ErgBound(double ms, double rate, long length)
     return static_cast<long>(std::clamp(std::trunc(at), 0.0, static_cast<double>(length)));
 }
 
+// The z for which a standard normal deviate exceeds z with probability `p` (bisection on erfc).
+double UpperQuantile(double p)
+{
+    double lo = 0.0, hi = 40.0;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (lo + hi) / 2.0;
+        (0.5 * std::erfc(mid / std::sqrt(2.0)) > p ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2.0;
+}
+
+// How far the extreme of `samples` values of noise of SD 1 reaches by chance one time in a
+// thousand, at most (the union bound over the samples).
+double ChanceExtreme(long samples)
+{
+    return samples > 0 ? UpperQuantile(1e-3 / static_cast<double>(samples)) : 0.0;
+}
+
 } // namespace
 
 void CErgGroups::SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<const std::deque<float>*> data)
@@ -27,6 +47,7 @@ void CErgGroups::SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<c
     m_sweeps = std::move(sweeps);
     m_data = std::move(data);
     m_averages.clear();
+    m_noise.clear();
     m_ranges.clear();
     m_group_count = 0;
     m_longest = 0;
@@ -73,6 +94,7 @@ void CErgGroups::CreateGroupsIfMissing()
         m_ranges[i] = {*lo, *hi};
     }
     m_averages.assign(static_cast<size_t>(m_group_count), std::vector<float>());
+    m_noise.assign(static_cast<size_t>(m_group_count), std::numeric_limits<double>::quiet_NaN());
 }
 
 void CErgGroups::SweepRange(int i, double& min, double& max) const
@@ -119,16 +141,57 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
         }
     }
     average.clear();
+    if (static_cast<size_t>(k) < m_noise.size())
+        m_noise[static_cast<size_t>(k)] = std::numeric_limits<double>::quiet_NaN();
     if (count == 0)
         return;
     average.reserve(sum.size());
     for (double v : sum)
         average.push_back(static_cast<float>(v / count));
+
+    // The sweeps' departures from their average, each less its own straight line.
+    double squares = 0.0, dof = 0.0;
+    int with_samples = 0;
+    for (size_t e = 0; e < sweeps.size(); ++e) {
+        const int i = sweeps[e];
+        const std::deque<float>* data = e < checked.size() && checked[e] ? SweepData(i) : nullptr;
+        const size_t n = data ? std::min(data->size(), average.size()) : 0;
+        if (n < 3)
+            continue;
+        ++with_samples;
+        double sj = 0.0, sd = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            sj += static_cast<double>(j);
+            sd += (*data)[j] - average[j];
+        }
+        const double mj = sj / static_cast<double>(n), md = sd / static_cast<double>(n);
+        double sjj = 0.0, sjd = 0.0, sdd = 0.0;
+        for (size_t j = 0; j < n; ++j) {
+            const double dj = static_cast<double>(j) - mj, dd = (*data)[j] - average[j] - md;
+            sjj += dj * dj;
+            sjd += dj * dd;
+            sdd += dd * dd;
+        }
+        squares += sdd - (sjj > 0.0 ? sjd * sjd / sjj : 0.0);
+        dof += static_cast<double>(n) - 2.0;
+    }
+    // A departure from the mean of m sweeps has (m - 1)/m of one sweep's noise variance, and the
+    // average carries 1/m of it.
+    if (with_samples >= 2 && dof > 0.0 && static_cast<size_t>(k) < m_noise.size())
+        m_noise[static_cast<size_t>(k)] =
+            std::sqrt(std::max(0.0, squares) / dof / static_cast<double>(with_samples - 1));
+}
+
+double CErgGroups::AverageNoise(int k) const
+{
+    return k >= 0 && static_cast<size_t>(k) < m_noise.size() ? m_noise[static_cast<size_t>(k)]
+                                                             : std::numeric_limits<double>::quiet_NaN();
 }
 
 void CErgGroups::AverageAllGroups()
 {
     m_averages.assign(static_cast<size_t>(m_group_count), std::vector<float>());
+    m_noise.assign(static_cast<size_t>(m_group_count), std::numeric_limits<double>::quiet_NaN());
     // One pass over the sweeps, so that many empty groups cost nothing.
     std::vector<std::vector<int>> members(static_cast<size_t>(m_group_count));
     for (size_t i = 0; i < m_sweeps.size(); ++i) {
@@ -153,7 +216,7 @@ const std::vector<float>& CErgGroups::Average(int k) const
 }
 
 std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const std::vector<double>& windows_ms,
-                                        double rate)
+                                        double rate, double noise, wxString* why)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> row(ROW_SIZE, 0.0);
@@ -167,6 +230,16 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     for (long i = b0; i < b1; ++i)
         if (b_index < 0 || average[static_cast<size_t>(i)] > average[static_cast<size_t>(b_index)])
             b_index = i;
+    if (a_index >= 0 && b_index >= 0 && std::isfinite(noise) && noise > 0.0) {
+        const double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise;
+        const double amplitude = average[static_cast<size_t>(b_index)] - average[static_cast<size_t>(a_index)];
+        if (!(amplitude > chance)) {
+            if (why)
+                *why = wxString::Format(_("no response: B - A is %s uV, noise alone reaches %s uV"),
+                                        wxString(numtext::FormatFixed(amplitude, 1)), wxString(numtext::FormatFixed(chance, 1)));
+            a_index = b_index = -1;
+        }
+    }
     row[A_WAVE] = a_index >= 0 ? average[static_cast<size_t>(a_index)] : nan;
     row[B_WAVE] = b_index >= 0 ? average[static_cast<size_t>(b_index)] : nan;
     row[A_INDEX] = a_index >= 0 ? static_cast<double>(a_index) : nan;
@@ -178,12 +251,17 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
 }
 
 std::vector<std::vector<double>> CErgGroups::Rows(const std::vector<double>& windows_ms, double rate,
-                                                  const std::vector<double>& lights) const
+                                                  const std::vector<double>& lights, std::vector<wxString>* why) const
 {
     std::vector<std::vector<double>> rows;
     rows.reserve(static_cast<size_t>(m_group_count));
+    if (why)
+        why->clear();
     for (int k = 0; k < m_group_count; ++k) {
-        rows.push_back(WaveRow(Average(k), windows_ms, rate));
+        wxString reason;
+        rows.push_back(WaveRow(Average(k), windows_ms, rate, AverageNoise(k), &reason));
+        if (why)
+            why->push_back(reason);
         rows.back()[LIGHT] = static_cast<size_t>(k) < lights.size() ? lights[static_cast<size_t>(k)] : k + 1.0;
     }
     return rows;

@@ -5,10 +5,13 @@
 //
 // A group none of whose sweeps is selected has no average (an empty trace): it gets no result
 // values, no trace and an empty export field. A wave whose window holds no sample is not found:
-// its values are NaN in the row.
+// its values are NaN in the row. Nor is a response that does not stand out of the noise: when
+// the group's sweeps tell how much the average varies by chance (two or more sweeps), a
+// trough-to-peak amplitude that noise alone could reach leaves A, B and the amplitude empty.
 #pragma once
 
 #include <deque>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,14 +67,23 @@ public:
     void AverageSweeps(int k, const std::vector<int>& sweeps, const std::vector<bool>& checked);
     // Group k's average: LongestSweep() values, or empty when the group has none.
     const std::vector<float>& Average(int k) const;
+    // Standard deviation of the noise left on group k's average: each averaged sweep's departure
+    // from the average, less its own offset and drift (a straight line), pooled over the sweeps
+    // and divided down by their number. NaN for fewer than two sweeps with samples.
+    double AverageNoise(int k) const;
 
     // The results row of an average for the windows `windows_ms` (A start, A end, B start, B end)
-    // at `rate` samples per second. Bounds are clamped to 0 .. the average's length.
+    // at `rate` samples per second. Bounds are clamped to 0 .. the average's length. With the
+    // average's `noise` known, an amplitude below what that noise reaches by chance in the two
+    // windows (one time in a thousand) is no response: the waves are left empty and `why` says so.
     static std::vector<double> WaveRow(const std::vector<float>& average, const std::vector<double>& windows_ms,
-                                       double rate);
+                                       double rate, double noise = std::numeric_limits<double>::quiet_NaN(),
+                                       wxString* why = nullptr);
     // The rows of every group; the light stimuli go into entry 3 (missing: the group number).
+    // `why`, when given, gets one text per group: why its waves are empty, or nothing.
     std::vector<std::vector<double>> Rows(const std::vector<double>& windows_ms, double rate,
-                                          const std::vector<double>& lights) const;
+                                          const std::vector<double>& lights,
+                                          std::vector<wxString>* why = nullptr) const;
     // The light stimulus typed into a group's "Light Stimulus" cell (typednumber::Read: a point or
     // the locale's decimal separator, the whole text one number): true with `light`; false,
     // `light` unchanged, for any other text, empty text included.
@@ -85,6 +97,7 @@ private:
     std::vector<CERGClassifierData> m_sweeps;
     std::vector<const std::deque<float>*> m_data;
     std::vector<std::vector<float>> m_averages;
+    std::vector<double> m_noise;
     std::vector<std::pair<float, float>> m_ranges;
     int m_group_count = 0;
     long m_longest = 0;

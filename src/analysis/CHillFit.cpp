@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include <gsl/gsl_blas.h>
+#include <gsl/gsl_cdf.h>
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_multifit_nlinear.h>
 #include <gsl/gsl_vector.h>
@@ -141,6 +142,21 @@ LMResult CLevenbergMarquardtFit::CurveFit(std::vector<double>& params, const std
         result.status = LMResult::Failed;
     result.residual_norm = gsl_blas_dnrm2(gsl_multifit_nlinear_residual(work));
     result.evaluations = data.evaluations;
+    if (n > p) {
+        gsl_matrix* covar = gsl_matrix_alloc(p, p);
+        if (covar && gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, covar) == GSL_SUCCESS) {
+            // A curvature of exactly zero along a parameter leaves that parameter free.
+            const double scatter = result.residual_norm * result.residual_norm / static_cast<double>(n - p);
+            result.errors.assign(p, 0.0);
+            for (size_t i = 0; i < p; ++i) {
+                const double v = gsl_matrix_get(covar, i, i);
+                result.errors[i] = std::isfinite(v) && v > 0.0 ? std::sqrt(v * scatter)
+                                  : (scatter > 0.0 ? HUGE_VAL : 0.0);
+            }
+        }
+        if (covar)
+            gsl_matrix_free(covar);
+    }
     gsl_multifit_nlinear_free(work);
     return result;
 }
@@ -233,13 +249,46 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
     }
     std::vector<double> p(guesses.begin(), guesses.end());
     outcome.result = CLevenbergMarquardtFit::CurveFit(p, xs, ys, HillEquation, LMControl::Defaults(NUM_PARAMS));
-    outcome.fitted = outcome.result.Ok();
-    if (outcome.fitted) {
-        std::copy(p.begin(), p.end(), outcome.params.begin());
-        outcome.status = wxString::Format(_("Fit done: %s"), outcome.result.message);
-    } else {
-        outcome.status = wxString::Format(_("Fit failed: %s"), outcome.result.message);
+    const size_t n = xs.size();
+    const auto [x_lo, x_hi] = std::minmax_element(xs.begin(), xs.end());
+    const double log_ec50 = p[LOG_EC50];
+    // A fit that wanders off without converging is judged where it stopped, so that data which
+    // cannot fix the curve say why rather than only that the fit failed.
+    const double dof = static_cast<double>(n) - static_cast<double>(NUM_PARAMS);
+    if (dof > 0.0) {
+        double mean = 0.0;
+        for (double v : ys)
+            mean += v;
+        mean /= static_cast<double>(n);
+        double flat = 0.0;
+        for (double v : ys)
+            flat += (v - mean) * (v - mean);
+        const double curve = outcome.result.residual_norm * outcome.result.residual_norm;
+        // F test of the curve against the mean: the three more parameters must explain more of the
+        // responses than their scatter does by chance (5 % level).
+        const double f = curve > 0.0 ? (flat - curve) / (NUM_PARAMS - 1) / (curve / dof) : HUGE_VAL;
+        if (!(gsl_cdf_fdist_Q(f, NUM_PARAMS - 1, dof) < 0.05)) {
+            outcome.status = _("Fit not done: the response changes no more than its scatter, there is no effect to fit");
+            return outcome;
+        }
     }
+    // The half-way response must lie among the concentrations tested, with its 95 % confidence
+    // interval, or the EC50 is an extrapolation.
+    const double half_width = dof > 0.0 && outcome.result.errors.size() == NUM_PARAMS
+                                  ? gsl_cdf_tdist_Qinv(0.025, dof) * outcome.result.errors[LOG_EC50]
+                                  : 0.0;
+    if (!(log_ec50 - half_width >= *x_lo && log_ec50 + half_width <= *x_hi)) {
+        outcome.status =
+            _("Fit not done: the concentrations do not reach both plateaus of the response, the EC50 is not determined");
+        return outcome;
+    }
+    if (!outcome.result.Ok()) {
+        outcome.status = wxString::Format(_("Fit failed: %s"), outcome.result.message);
+        return outcome;
+    }
+    outcome.fitted = true;
+    std::copy(p.begin(), p.end(), outcome.params.begin());
+    outcome.status = wxString::Format(_("Fit done: %s"), outcome.result.message);
     return outcome;
 }
 

@@ -43,6 +43,10 @@ struct LMResult
     int evaluations = 0;
     // Root of the final sum of squares.
     double residual_norm = 0.0;
+    // Standard error of each parameter at the end, from the curvature of the sum of squares and
+    // the residuals' scatter (sum of squares over data minus parameters); empty when there are no
+    // more data than parameters, infinite where the data do not fix a parameter.
+    std::vector<double> errors;
     bool Ok() const { return status == Converged; }
 };
 
@@ -79,7 +83,10 @@ public:
         wxString status;
     };
     // Fits the points whose x and y are both finite. Fewer than four such points are not fitted,
-    // nor responses that do not change (no effect to fit).
+    // nor responses that do not change (no effect to fit). A fit whose curve explains the
+    // responses no better than their mean does (no effect beyond the scatter), or whose EC50 the
+    // concentrations do not fix (its 95 % confidence interval reaches beyond the concentrations
+    // tested, as when the response is not followed to its plateaus), gives no values either.
     static Outcome Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses);
 
     // The fitted curve over [x_min, x_max): `points` points a step (x_max - x_min) / points apart.

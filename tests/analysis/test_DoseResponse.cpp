@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "analysis/CDRResults.h"
 #include "analysis/CHillFit.h"
 #include "common/NumberText.h"
+#include "support/TestNoise.h"
 
 namespace {
 
@@ -367,4 +369,125 @@ TEST(DRResults, TraceScaleStaysInsideTheData)
     EXPECT_EQ(scale[1], 0.0);
     EXPECT_EQ(scale[2], 10.0);
     EXPECT_EQ(scale[3], -2.0);
+}
+
+namespace {
+
+// Derivatives of the Hill equation by its parameters {Slope, Top, Bottom, LogEC50} at x, from
+// its closed form: y = B + (T - B) / (1 + u), u = 10^((L - x) s).
+std::array<double, 4> HillGradient(double x, const CHillFit::Params& p)
+{
+    const double s = p[0], top = p[1], bottom = p[2], l = p[3];
+    const double u = std::pow(10.0, (l - x) * s);
+    const double q = (top - bottom) * u * std::log(10.0) / ((1.0 + u) * (1.0 + u));
+    return {-q * (l - x), 1.0 / (1.0 + u), u / (1.0 + u), -q * s};
+}
+
+// Standard errors of the four parameters that least squares reaches on these concentrations
+// when each mean response carries noise of `sd`: the square roots of the diagonal of
+// sd^2 (J'J)^-1, J the gradients at the true curve.
+std::array<double, 4> ExpectedErrors(const CHillFit::Params& truth, const std::vector<double>& x, double sd)
+{
+    double a[4][8] = {};
+    for (double xi : x) {
+        const auto g = HillGradient(xi, truth);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                a[r][c] += g[r] * g[c];
+    }
+    for (int r = 0; r < 4; ++r)
+        a[r][4 + r] = 1.0;
+    for (int c = 0; c < 4; ++c) { // Gauss-Jordan with partial pivoting
+        int pivot = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        std::swap(a[c], a[pivot]);
+        const double d = a[c][c];
+        for (double& v : a[c])
+            v /= d;
+        for (int r = 0; r < 4; ++r)
+            if (r != c) {
+                const double f = a[r][c];
+                for (int k = 0; k < 8; ++k)
+                    a[r][k] -= f * a[c][k];
+            }
+    }
+    std::array<double, 4> se{};
+    for (int k = 0; k < 4; ++k)
+        se[k] = sd * std::sqrt(std::fabs(a[k][4 + k]));
+    return se;
+}
+
+struct DoseCase
+{
+    const char* name;
+    CHillFit::Params truth;
+    double first, last, step; // log concentrations tested
+    double noise;             // SD of one response, as a fraction of |Top - Bottom|
+    bool fits;                // false: the data cannot set an EC50, nothing is fitted
+};
+
+} // namespace
+
+// Hill curves of known parameters, three selections per concentration with Gaussian noise. A fit
+// must land within five standard errors of the truth, the errors those of least squares at the
+// true curve for this design and noise: four would miss one parameter in 16000 by chance if the
+// model were linear, the fifth covers its curvature where the plateaus are approached slowly
+// (slope 0.5, 10 % noise). Data that cannot set an EC50 give no numbers and say why.
+TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
+{
+    std::vector<DoseCase> cases;
+    for (double slope : {0.5, 1.0, 2.0, 3.0})
+        for (double noise : {0.0, 0.02, 0.05, 0.1}) {
+            // The tested range reaches both plateaus (95 % of the effect) at every slope.
+            const double reach = std::ceil(2.0 * 1.3 / slope) / 2.0 + 0.5;
+            cases.push_back({"rising", {slope, 100.0, 0.0, -6.0}, -6.0 - reach, -6.0 + reach, 0.5 / slope, noise, true});
+            cases.push_back({"falling", {-slope, 85.0, 12.0, -7.3}, -7.3 - reach, -7.3 + reach, 0.5 / slope, noise, true});
+        }
+    for (double noise : {0.0, 0.02, 0.05}) // an EC50 between tested concentrations, on a baseline
+        cases.push_back({"off-grid", {1.2, 4.95, 0.2, -6.37}, -9, -3, 0.5, noise, true});
+    // The top concentration reaches only 76 % of the effect: enough to find the top while the
+    // noise is small (at 5 % the EC50's confidence interval passes the top concentration).
+    for (double noise : {0.0, 0.02})
+        cases.push_back({"below top", {1.0, 100.0, 0.0, -6.0}, -9, -5.5, 0.5, noise, true});
+    const std::vector<DoseCase> refused = {
+        {"flat", {1.0, 50.0, 50.0, -6.0}, -9, -3, 0.5, 0.05, false},
+        {"flat, noisy", {1.0, 50.0, 50.0, -6.0}, -9, -3, 0.5, 0.2, false},
+        {"lower half only", {1.0, 100.0, 0.0, -6.0}, -9, -6.5, 0.5, 0.05, false},
+        {"upper plateau only", {1.0, 100.0, 0.0, -6.0}, -4.5, -2, 0.5, 0.05, false},
+        {"three concentrations", {1.0, 100.0, 0.0, -6.0}, -7, -5, 1.0, 0.02, false},
+    };
+    cases.insert(cases.end(), refused.begin(), refused.end());
+
+    for (const DoseCase& c : cases)
+        for (unsigned seed : {1u, 2u, 3u}) {
+            const double span = std::fabs(c.truth[CHillFit::TOP] - c.truth[CHillFit::BOTTOM]);
+            const double sd = c.noise * (span > 0.0 ? span : 50.0);
+            std::vector<double> log_conc;
+            for (double x = c.first; x <= c.last + 1e-9; x += c.step)
+                log_conc.push_back(x);
+            const std::vector<double> noise = testsupport::WhiteNoise(3 * log_conc.size(), sd, seed);
+            std::vector<CDoseResponseData> sel;
+            for (size_t i = 0; i < log_conc.size(); ++i)
+                for (size_t r = 0; r < 3; ++r)
+                    sel.push_back(Selection(std::pow(10.0, log_conc[i]), 0,
+                                            HillEquation(log_conc[i], c.truth.data()) + noise[3 * i + r]));
+            auto rows = CDRResults::BuildRows(sel, Concentrations(log_conc));
+            const auto schild = CDRResults::FitAndPlot(rows, {}, -11, 0, -10, 110);
+            const std::string what = std::string(c.name) + " slope " + std::to_string(c.truth[0]) + " noise " +
+                                     std::to_string(c.noise) + " seed " + std::to_string(seed) + ": " +
+                                     schild.fit.status.ToStdString();
+            if (!c.fits) {
+                EXPECT_FALSE(schild.fit.fitted) << what << " LogEC50 " << schild.fit.params[CHillFit::LOG_EC50];
+                EXPECT_TRUE(schild.curve.empty()) << what;
+                EXPECT_TRUE(schild.fit.status.StartsWith("Fit not done")) << what;
+                continue;
+            }
+            ASSERT_TRUE(schild.fit.fitted) << what;
+            const auto se = ExpectedErrors(c.truth, log_conc, sd / std::sqrt(3.0));
+            for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+                EXPECT_NEAR(schild.fit.params[k], c.truth[k], 5.0 * se[k] + 1e-6 * std::max(1.0, std::fabs(c.truth[k])))
+                    << what << " parameter " << k;
+        }
 }

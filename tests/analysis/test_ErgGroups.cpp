@@ -3,12 +3,14 @@
 #include "analysis/CErgGroups.h"
 #include "analysis/CErgTraces.h"
 
+#include "support/NoisySamples.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -248,4 +250,124 @@ TEST(ErgTraces, LightAmplitudeRangesIncludeZeroAndSkipMissingWaves)
     traces.BuildLightAmp(zero);
     for (const CRealPoint& p : traces.LightPoints())
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+}
+
+namespace {
+
+// A flash response of known waves, t in ms from the flash: flat until `onset`, down to -a at
+// `ta` and up to +b at `tb` along half cosines, back to 0 over `decay` ms; the waves' extremes
+// are exactly -a at ta and b at tb. Oscillatory potentials (`ops` uV at 140 Hz) ride the rising
+// limb under an envelope centred between the waves that has vanished at both extremes.
+struct Flash
+{
+    double a, b, ta, tb, ops;
+    double onset = 8.0, decay = 150.0;
+    double operator()(double t) const
+    {
+        const double pi = 3.14159265358979323846;
+        double v = 0.0;
+        if (t <= onset)
+            v = 0.0;
+        else if (t <= ta)
+            v = -a * (1.0 - std::cos(pi * (t - onset) / (ta - onset))) / 2.0;
+        else if (t <= tb)
+            v = -a + (a + b) * (1.0 - std::cos(pi * (t - ta) / (tb - ta))) / 2.0;
+        else if (t <= tb + decay)
+            v = b * (1.0 + std::cos(pi * (t - tb) / decay)) / 2.0;
+        const double mid = (ta + tb) / 2.0, width = (tb - ta) / 10.0;
+        return v + ops * std::exp(-0.5 * std::pow((t - mid) / width, 2)) * std::sin(2.0 * pi * 0.14 * (t - mid));
+    }
+};
+
+// The extreme of `clean` (ms -> uV) within 10 ms of `near`, found on a 0.01-ms grid, and the span
+// around it where `clean` stays within `band` of that extreme: the times a noisy average can put
+// the extreme, its noise being of the order of `band`.
+struct Extreme
+{
+    double at, value, lo, hi;
+};
+Extreme FindExtreme(const std::function<double(double)>& clean, double near, double band, bool low)
+{
+    const double sign = low ? -1.0 : 1.0;
+    Extreme e{near, clean(near), near, near};
+    for (double t = near - 10.0; t <= near + 10.0; t += 0.01)
+        if (sign * clean(t) > sign * e.value)
+            e = {t, clean(t), t, t};
+    const auto inside = [&](double t) { return sign * (e.value - clean(t)) <= band; };
+    while (e.lo > 0.0 && inside(e.lo - 0.01))
+        e.lo -= 0.01;
+    while (e.hi < 1000.0 && inside(e.hi + 0.01))
+        e.hi += 0.01;
+    return e;
+}
+
+} // namespace
+
+// Groups of eight sweeps of a generated flash response under Gaussian noise of 0 to 20 uV per
+// sweep (about 7 uV on the average), a baseline drifting by up to 0.2 uV/ms, and oscillatory
+// potentials, at 1000 and 2000 samples/s. A and B must be the generated waves' extremes within
+// the reach of the average's noise, their times inside the span where the clean wave stays
+// within that much of its extreme (plus a sample); a flash without response has no waves.
+TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
+{
+    struct Case
+    {
+        double a, b, ta, tb, ops, drift; // uV, ms, uV, uV per ms
+    };
+    std::vector<Case> cases;
+    for (double noise_free_ops : {0.0, 20.0})
+        for (const auto& [ta, tb] : {std::pair{18.0, 65.0}, {25.0, 80.0}, {32.0, 95.0}})
+            for (const auto& [a, b] : {std::pair{30.0, 80.0}, {150.0, 300.0}})
+                for (double drift : {0.0, 0.2})
+                    cases.push_back({a, b, ta, tb, noise_free_ops, drift});
+    // A flash without response.
+    for (double drift : {0.0, 0.2})
+        cases.push_back({0.0, 0.0, 25.0, 80.0, 0.0, drift});
+    const int sweeps = 8;
+    for (double rate : {1000.0, 2000.0})
+        for (double noise : {0.0, 5.0, 10.0, 20.0})
+            for (const Case& c : cases) {
+                const Flash flash{c.a, c.b, c.ta, c.tb, c.ops};
+                std::vector<std::deque<float>> series;
+                for (int s = 0; s < sweeps; ++s) {
+                    // Each sweep drifts its own way: alternately up and down, with its own offset.
+                    const double slope = (s % 2 == 0 ? 1.0 : -0.5) * c.drift, offset = 40.0 * s;
+                    series.push_back(testsupport::NoisySamples(
+                        static_cast<long>(0.3 * rate), rate, noise, 100u + static_cast<unsigned>(s),
+                        [&](double t) { return flash(t) + offset + slope * t; }));
+                }
+                const double mean_slope = c.drift * (1.0 - 0.5) / 2.0, mean_offset = 40.0 * (sweeps - 1) / 2.0;
+                const auto clean = [&](double t) { return flash(t) + mean_offset + mean_slope * t; };
+                ErgSet e(series, std::vector<int>(sweeps, 1));
+                std::vector<wxString> why;
+                const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
+                const double average_noise = noise / std::sqrt(static_cast<double>(sweeps));
+                const double sample = 1000.0 / rate;
+                SCOPED_TRACE(::testing::Message() << "rate " << rate << " noise " << noise << " a " << c.a << " b "
+                                                  << c.b << " ta " << c.ta << " tb " << c.tb << " ops " << c.ops
+                                                  << " drift " << c.drift << ": " << why[0]);
+                if (c.b == 0.0) {
+                    if (noise == 0.0)
+                        continue; // a flat line: no sweep-to-sweep scatter to judge it by
+                    EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
+                    EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
+                    EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
+                    EXPECT_TRUE(std::isnan(row[CErgGroups::IMPLICIT_TIME]));
+                    EXPECT_TRUE(why[0].Contains("no response")) << why[0];
+                    continue;
+                }
+                EXPECT_TRUE(why[0].empty()) << why[0];
+                // The extreme of a window's 30 to 80 samples of the average's noise passes 4.5 of its
+                // SDs about once in 4000 windows (the union bound over the samples).
+                const double band = 4.5 * average_noise + 0.02; // and the float average's rounding
+                const Extreme a = FindExtreme(clean, c.ta, band, true);
+                const Extreme b = FindExtreme(clean, c.tb, band, false);
+                EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
+                EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+                EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
+                EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
+                EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
+                EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
+                EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+            }
 }

@@ -430,7 +430,8 @@ void CERGcalculationsdialog::ReadGroupTable()
 void CERGcalculationsdialog::CalculateParametersForAllGroups()
 {
     m_groups.AverageAllGroups();
-    m_row_values = m_groups.Rows(Windows(), m_rate, {});
+    m_row_values = m_groups.Rows(Windows(), m_rate, {}, &m_no_response);
+    ShowWaveStatus();
     const size_t notes = std::min(m_calc_data.m_texts.size(), static_cast<size_t>(m_group_table->GetNumberRows()));
     for (size_t l = 0; l < notes; ++l)
         m_group_table->SetCellValue(static_cast<int>(l), 1, m_calc_data.m_texts[l]);
@@ -442,8 +443,23 @@ void CERGcalculationsdialog::CalculateParametersForCurrentGroup(int group)
     if (group < 0 || static_cast<size_t>(group) >= m_row_values.size())
         return;
     const double light = m_row_values[static_cast<size_t>(group)][CErgGroups::LIGHT];
-    m_row_values[static_cast<size_t>(group)] = CErgGroups::WaveRow(m_groups.Average(group), Windows(), m_rate);
+    wxString reason;
+    m_row_values[static_cast<size_t>(group)] =
+        CErgGroups::WaveRow(m_groups.Average(group), Windows(), m_rate, m_groups.AverageNoise(group), &reason);
     m_row_values[static_cast<size_t>(group)][CErgGroups::LIGHT] = light;
+    m_no_response.resize(m_row_values.size());
+    m_no_response[static_cast<size_t>(group)] = reason;
+    ShowWaveStatus();
+}
+
+void CERGcalculationsdialog::ShowWaveStatus()
+{
+    wxString text = _("Status:");
+    for (size_t k = 0; k < m_no_response.size(); ++k)
+        if (!m_no_response[k].empty())
+            text += wxString::Format(_(" group %d, %s;"), static_cast<int>(k) + 1, m_no_response[k]);
+    if (wxWindow* label = FindWindow(ID_STATUS_LABEL))
+        label->SetLabel(text);
 }
 
 void CERGcalculationsdialog::ShowSweepsInCurrentGroup()

@@ -85,6 +85,8 @@ public:
     void CreateRecordingGroupsIfMissing();
     void CalculateParametersForAllGroups();
     void CalculateParametersForCurrentGroup(int group);
+    // Shows in the status label why groups have no waves (one reason per group, empty when found).
+    void ShowWaveStatus();
     void ShowSweepsInCurrentGroup();
     void SaveCheckedSweepsInfo();
     void UpdateERGGraph();
@@ -116,6 +118,7 @@ public:
 
     // ---- State
     CErgGroups m_groups;
+    std::vector<wxString> m_no_response;
     CErgTraces m_traces;
     std::vector<int> m_list_sweeps;
     int m_current_group;

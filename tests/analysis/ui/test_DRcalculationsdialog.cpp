@@ -92,16 +92,17 @@ protected:
         DocumentTest::TearDown();
     }
 
-    // Two blocks; after each mark the channel holds the Hill response for 3 s, 0 elsewhere.
-    void MakeRecording()
+    // Two blocks; after each mark the channel holds the Hill response for 3 s (or `level` of the
+    // mark's concentration), 0 elsewhere.
+    void MakeRecording(double (*level)(double conc) = Response)
     {
         int index = 0;
         for (const auto* marks : {&kBlock0, &kBlock1}) {
             const std::vector<MarkSpec> list = *marks;
-            signaltest::Signal signal = [list](int i) {
+            signaltest::Signal signal = [list, level](int i) {
                 for (const MarkSpec& m : list)
                     if (i >= m.sample && i < m.sample + 300)
-                        return static_cast<float>(Response(m.conc));
+                        return static_cast<float>(level(m.conc));
                 return 0.0f;
             };
             CBlock& block = signaltest::AddSignalBlock(doc->m_data_module, index, kDrPoints, {signal}, kDrRate,
@@ -440,6 +441,28 @@ TEST_F(DoseResponseDialog, FewConcentrationsOrNoSelectionGiveNoFit)
     EXPECT_TRUE(d->m_row_values.empty());
     EXPECT_TRUE(d->m_schild_points.empty());
     EXPECT_TRUE(T(d->m_status_text->GetLabel()).find("no selections") != std::string::npos);
+}
+
+// A drug without effect: the responses scatter by about 1 around 50 at every concentration. No
+// EC50 or slope is shown, and the status says why.
+TEST_F(DoseResponseDialog, AResponseThatOnlyScattersIsNotFitted)
+{
+    MakeRecording([](double conc) {
+        const double scatter[] = {0.6, -1.1, 1.4, -0.3, 0.9, -1.5}; // by log concentration -2 .. 3
+        return 50.0 + scatter[static_cast<int>(std::lround(std::log10(conc))) + 2];
+    });
+    std::vector<MarkSpec> rows = kBlock1;
+    rows.insert(rows.end(), kBlock0.begin(), kBlock0.end());
+    StoreRecord(rows);
+    CDRcalculationsdialog* d = Open();
+    Command(d, CDRcalculationsdialog::ID_CALCULATE);
+    ASSERT_EQ(d->m_row_values.size(), 6u);
+    EXPECT_FALSE(d->m_fit.fitted) << T(d->m_fit.status) << " LogEC50 " << d->m_fit.params[CHillFit::LOG_EC50];
+    for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+        EXPECT_EQ(T(d->m_fit_table->GetCellValue(k, CDRcalculationsdialog::FIT_VALUE_COL)), "") << k;
+    EXPECT_TRUE(T(d->m_status_text->GetLabel()).find("no effect to fit") != std::string::npos)
+        << T(d->m_status_text->GetLabel());
+    EXPECT_TRUE(d->m_fit_curve.empty());
 }
 
 TEST_F(DoseResponseDialog, DataFilesPoolSelections)

@@ -24,6 +24,7 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,13 +62,13 @@ protected:
 
     // Six sweeps without group information, started 5, 5, 15, 5 and 10 s after each other:
     // groups 1, 1, 1, 2, 2, 2.
-    void MakeSweeps()
+    void MakeSweeps(float (*sample)(int b, int i) = ErgSample)
     {
         long start = 0;
         const long gaps[] = {0, 5000, 5000, 15000, 5000, 10000};
         for (int b = 0; b < 6; ++b) {
             start += gaps[b];
-            signaltest::AddSignalBlock(doc->m_data_module, b, ERG_POINTS, {[b](int i) { return ErgSample(b, i); }},
+            signaltest::AddSignalBlock(doc->m_data_module, b, ERG_POINTS, {[b, sample](int i) { return sample(b, i); }},
                                        1000.0, start);
         }
         doc->m_data_module.UpdateTotalRecordingTime();
@@ -171,6 +172,27 @@ TEST_F(ERGModule, OpeningGroupsTheSweepsAndReadsTheWaves)
     ASSERT_EQ(d.m_cursor_labels.size(), 2u);
     EXPECT_EQ(d.m_cursor_labels[0].utf8_string(), "A");
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "erg_module.png"));
+}
+
+// Group 2's flashes drew no response: its sweeps are noise of SD 2 around their baselines. Its A,
+// B and amplitude cells stay empty and the status says why; group 1 keeps its waves.
+TEST_F(ERGModule, AFlashWithoutResponseShowsNoWaves)
+{
+    MakeSweeps([](int b, int i) {
+        if (b < 3)
+            return ErgSample(b, i);
+        std::mt19937 random(static_cast<unsigned>(1000 * b + i));
+        return static_cast<float>(b + 1 + 2.0 * std::normal_distribution<double>(0.0, 1.0)(random));
+    });
+    CERGcalculationsdialog& d = Open();
+    ASSERT_EQ(d.m_table->GetNumberRows(), 3);
+    EXPECT_EQ(d.m_table->GetCellValue(1, 1).utf8_string(), "15.000"); // group 1: B - A = 10 + 5
+    for (int col : {1, 2, 4, 5, 6}) // all but the light stimulus
+        EXPECT_EQ(d.m_table->GetCellValue(2, col).utf8_string(), "") << col;
+    const std::string status = d.FindWindow(CERGcalculationsdialog::ID_STATUS_LABEL)->GetLabel().utf8_string();
+    EXPECT_NE(status.find("group 2, no response"), std::string::npos) << status;
+    EXPECT_EQ(status.find("group 1"), std::string::npos) << status;
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "erg_no_response.png"));
 }
 
 TEST_F(ERGModule, CalculateAsksWhetherToKeepTheSweepSelection)
