@@ -725,7 +725,13 @@ using pulsetest::Shape;
 
 const char* ShapeName(Shape shape)
 {
-    return shape == Shape::Plain ? "plain" : shape == Shape::Dicrotic ? "dicrotic notch" : "weak beats";
+    switch (shape) {
+    case Shape::Plain: return "plain";
+    case Shape::Dicrotic: return "dicrotic notch";
+    case Shape::Weak: return "weak beats";
+    case Shape::Ectopic: return "ectopic beats";
+    }
+    return "";
 }
 
 std::deque<float> Samples(const pulsetest::Wave& w)
@@ -848,6 +854,38 @@ TEST(AutoMarkBP, PressureBeatsFromAnyPhaseStartAtTheFirstFoot)
                         ExpectFeetOnOnsets(
                             calc.FindPressureBeatsFrom(p, std::lround(from), -1, 5.0, PRESSURE_RATE, by_rise), w,
                             BeatsFrom(w, from), noise > 0.0 ? 10.0 : 4.0);
+                }
+            }
+}
+
+// A premature beat coupled at 0.6 of the cycle (every fifth, at 0.6 of a beat's strength, then the
+// compensating pause) is a beat of its own, sooner than the spacing that merges a dicrotic wave
+// into its beat: at 30 to 600 a minute clean and at 30 to 450 under 1 mmHg of white noise, over
+// two noise draws, from the data's start and from every tenth of a cycle, by slope and by rise,
+// every beat once with its foot on its onset (it was merged into the beat before: 161 feet for 201
+// beats at 600 a minute, 9 for 11 at 30).
+TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {30.0, 60.0, 120.0, 300.0, 450.0, 600.0})
+        for (const double noise : {0.0, 1.0})
+            for (const unsigned seed : {11u, 12u}) {
+                if (noise > 0.0 && bpm > 450.0)
+                    continue;
+                const double period = 60.0 / bpm;
+                const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
+                const pulsetest::Wave w =
+                    pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, Shape::Ectopic,
+                                        {noise > 0.0 ? NoiseKind::White : NoiseKind::None, noise}, seed);
+                const std::deque<float> p = Samples(w);
+                for (int tenth = -1; tenth < 10; ++tenth) {
+                    const double from = tenth < 0 ? 0.0 : w.beats[3].onset + 0.05 * w.period + tenth * w.period / 10.0;
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << bpm << " per minute, noise " << noise << " seed " << seed
+                                                        << ", from " << from << ", " << (by_rise ? "rise" : "slope"));
+                        ExpectFeetOnOnsets(calc.FindPressureBeatsFrom(p, std::lround(from), -1, 5.0, PRESSURE_RATE, by_rise),
+                                           w, BeatsFrom(w, from), noise > 0.0 ? 10.0 : 4.0);
+                    }
                 }
             }
 }
