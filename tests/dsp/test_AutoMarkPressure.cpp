@@ -768,8 +768,8 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // Every beat once, its foot on the pulse's onset, over a table of waves at 1000 samples a second:
 // 40, 75 and 180 beats a minute (a human heart, slow to fast) and 600 (a mouse's), plain pulses,
 // pulses with a dicrotic notch and with a weak beat (half the others) in every five, clean, under
-// white noise of 0.3 and 1 mmHg and under noise low-passed at 8 Hz of 1.5 and 3 mmHg, judged by
-// slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
+// white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
+// 20 Hz of 1.5 mmHg, judged by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
 // too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
 // under white noise; low-passed noise moves the lowest point before the upstroke by as much as
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
@@ -781,7 +781,10 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        {NoiseKind::White, 0.3},
                                        {NoiseKind::White, 1.0},
                                        {NoiseKind::LowPassed, 1.5},
-                                       {NoiseKind::LowPassed, 3.0}};
+                                       {NoiseKind::LowPassed, 3.0},
+                                       {NoiseKind::LowPassed, 1.5, 3.0},
+                                       {NoiseKind::LowPassed, 3.0, 3.0},
+                                       {NoiseKind::LowPassed, 1.5, 20.0}};
     for (const double bpm : {40.0, 75.0, 180.0, 600.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
             for (const pulsetest::Noise& noise : noises) {
@@ -797,7 +800,8 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                 for (const bool by_rise : {false, true}) {
                     SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise "
                                                     << noise.sd << " mmHg "
-                                                    << (noise.kind == NoiseKind::LowPassed ? "low-passed" : "white")
+                                                    << (noise.kind == NoiseKind::LowPassed ? "below " : "white")
+                                                    << (noise.kind == NoiseKind::LowPassed ? noise.cutoff : 0.0)
                                                     << ", " << (by_rise ? "rise" : "slope"));
                     ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
                                        BeatsFrom(w, 0.0), tolerance);
@@ -889,3 +893,4 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
                 }
             }
 }
+

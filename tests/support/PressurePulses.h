@@ -29,13 +29,14 @@ enum class NoiseKind
 {
     None,
     White,
-    LowPassed, // below 8 Hz, as a pressure amplifier's filter leaves an open transducer's noise
+    LowPassed, // below a corner (8 Hz unless set), as a pressure amplifier's filter leaves an open transducer's noise
 };
 
 struct Noise
 {
     NoiseKind kind = NoiseKind::None;
-    double sd = 0.0; // mmHg
+    double sd = 0.0;     // mmHg
+    double cutoff = 8.0; // Hz, of low-passed noise
 };
 
 struct Beat
@@ -113,7 +114,7 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     if (noise.kind == NoiseKind::White)
         extra = testsupport::WhiteNoise(n, noise.sd, seed);
     else if (noise.kind == NoiseKind::LowPassed)
-        extra = testsupport::LowPassedNoise(n, rate, 8.0, noise.sd, seed);
+        extra = testsupport::LowPassedNoise(n, rate, noise.cutoff, noise.sd, seed);
     w.samples.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         w.samples[i] = w.clean[i] + extra[i];
