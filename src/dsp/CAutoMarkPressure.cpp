@@ -159,9 +159,9 @@ constexpr long kLengthsAlike = 2;
 // around it.
 constexpr double kUpstrokeClearOfNoise = 5.0;
 // A premature beat may follow the beat before it sooner than the refractory spacing that merges a
-// dicrotic wave into its beat: an upstroke there is a beat of its own where the pressure fell
-// since the top of the one before, and then rises, by this part of the typical pulse's rise or
-// more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
+// dicrotic wave into its beat: an upstroke there that could time the beats is a beat of its own
+// where the pressure fell since the top of the one before, and then rises, by this part of the
+// typical pulse's rise or more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
 // split by noise have no fall between them.
 constexpr double kOwnBeatRise = 0.5;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
@@ -373,13 +373,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             pulse[i] = usable[i] && size[i] >= typical / sensitivity;
             values.clear();
             for (size_t k = lo[i]; k < hi[i]; ++k)
-                if (strong[k])
+                if (strong[k] && timing[k])
                     values.push_back(rise[k]);
             typical_rise[i] = MedianOf(values);
         }
         const auto own = [&](size_t before, size_t i) {
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
-            return part > 0.0f && rise[i] >= part && rise_high[before] - rise_low[i] >= part;
+            return timing[i] && part > 0.0f && rise[i] >= part && rise_high[before] - rise_low[i] >= part;
         };
         return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
     };
@@ -506,7 +506,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             }
             const double beats_noise =
                 few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
-            const double typical_rise = MedianOf(rises);
+            // The typical pulse among the beats whose upstroke could time them: where noise faster
+            // than the beats (band-limited at 20 Hz under a slow heart) makes steep wiggles of a
+            // few mmHg between the pulses, those are no part of it.
+            values.clear();
+            for (const float r : rises)
+                if (r >= kUpstrokeClearOfNoise * beats_noise)
+                    values.push_back(r);
+            const double typical_rise = values.empty() ? 0.0 : MedianOf(values);
             usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&

@@ -809,6 +809,33 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
             }
 }
 
+// A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
+// between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
+// (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
+// rise), its foot within the reach the low-passed noise leaves it (at 30 a minute by slope no
+// pulse at all was found: the typical pulse was the wiggles').
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {30.0, 60.0, 120.0})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
+            for (const unsigned seed : {11u, 12u}) {
+                const double period = 60.0 / bpm;
+                const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
+                const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape,
+                                                              {NoiseKind::LowPassed, 3.0, 20.0}, seed);
+                const std::vector<pulsetest::Beat> beats = BeatsFrom(w, 0.0);
+                for (const bool by_rise : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", seed " << seed
+                                                    << ", " << (by_rise ? "rise" : "slope"));
+                    const std::vector<int> feet = calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                    ASSERT_EQ(feet.size(), beats.size());
+                    for (size_t k = 0; k < feet.size(); ++k)
+                        EXPECT_NEAR(feet[k], beats[k].onset, std::min(40.0, w.period / 8.0) + 25.0 + 5.0) << "beat " << k;
+                }
+            }
+}
+
 // Pulses of a short recording under the same noise are still pulses, their rise as clear of
 // the beats' noise as a short stretch of noise's can be (14 to 20 times it): 3 s (six beats or
 // more) and 10 s of plain pulses under 3 mmHg low-passed at 8 Hz, 75 to 600 a minute, at 125,
