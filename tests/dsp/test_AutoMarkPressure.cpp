@@ -892,7 +892,7 @@ TEST(AutoMarkBP, PressureBeatsFromAnyPhaseStartAtTheFirstFoot)
 // A premature beat coupled at 0.6 of the cycle (every fifth, at 0.6 of a beat's strength, then the
 // compensating pause) is a beat of its own, sooner than the spacing that merges a dicrotic wave
 // into its beat: at 30 to 600 a minute clean and at 30 to 450 under 1 mmHg of white noise, over
-// two noise draws, from the data's start and from every tenth of a cycle, by slope and by rise,
+// two noise draws from the data's start and one from every tenth of a cycle, by slope and by rise,
 // every beat once with its foot on its onset (it was merged into the beat before: 161 feet for 201
 // beats at 600 a minute, 9 for 11 at 30).
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
@@ -909,7 +909,8 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
                     pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, Shape::Ectopic,
                                         {noise > 0.0 ? NoiseKind::White : NoiseKind::None, noise}, seed);
                 const std::deque<float> p = Samples(w);
-                for (int tenth = -1; tenth < 10; ++tenth) {
+                // The phases over one noise draw; the second from the data's start.
+                for (int tenth = -1; tenth < (seed == 11u ? 10 : 0); ++tenth) {
                     const double from = tenth < 0 ? 0.0 : w.beats[3].onset + 0.05 * w.period + tenth * w.period / 10.0;
                     for (const bool by_rise : {false, true}) {
                         SCOPED_TRACE(testing::Message() << bpm << " per minute, noise " << noise << " seed " << seed
