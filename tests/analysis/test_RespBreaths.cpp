@@ -314,6 +314,46 @@ TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
                         }
 }
 
+// Under noise of 2 % of VT (10 mL of 500, 4 uL of a mouse's 0.2 mL) noise in a pause that rises
+// above the rising threshold before an inspiration is no part of it: over the rates of a human, a
+// rat and a mouse at 1000 points a second, with and without an expiratory pause, three noise
+// draws, every breath of the data once, beginning no earlier than 5 % of a breath before its
+// inspiration and before that has filled a quarter of VT (a rat's breath with a pause began
+// 136 ms early at 60 a minute and up to 105 ms at 120: a seventh to a fifth of a breath).
+TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
+{
+    struct Species
+    {
+        double per_minute[3];
+        double tidal;
+        double rate;
+    } const species[] = {{{6.0, 15.0, 30.0}, 500.0, 1000.0},
+                         {{60.0, 90.0, 120.0}, 2.0, 1000.0},
+                         {{120.0, 180.0, 250.0}, 0.2, 1000.0}};
+    for (const Species& sp : species)
+        for (const double per_minute : sp.per_minute)
+            for (const bool pause : {false, true})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(testing::Message() << sp.tidal << " mL at " << per_minute << " a minute, "
+                                                    << Shape(pause) << ", seed " << seed);
+                    breathtest::Breathing b;
+                    b.per_minute = per_minute;
+                    b.pause = pause;
+                    b.tidal = sp.tidal;
+                    b.noise = 0.02 * sp.tidal;
+                    b.first = 0.37;
+                    const breathtest::Trace t =
+                        breathtest::MakeBreathing(b, (b.first + 6.55) * 60.0 / per_minute, sp.rate, seed);
+                    const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), sp.rate);
+                    ASSERT_EQ(f.rows.size(), 6u);
+                    // The half-cosine inspiration fills a quarter of VT a third of the way in.
+                    for (size_t k = 0; k < f.bounds.size(); ++k) {
+                        EXPECT_GE(f.bounds[k], t.onsets[k] - 0.05 * t.period) << "bound " << k;
+                        EXPECT_LE(f.bounds[k], t.onsets[k] + t.inspiration / 3.0) << "bound " << k;
+                    }
+                }
+}
+
 // Noise alone, and a flat or saturated trace, hold no breath, and say so; a breath among them still
 // counts its neighbours only.
 TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
