@@ -128,6 +128,7 @@ struct Inspiration
     long expiration;
     float peak;
     float top;
+    long peak_at; // the sample of the peak flow (the rise when none is read)
 };
 
 // The inspirations of `flow` (of the volume `v`, over `span` samples either side): each a rise
@@ -144,10 +145,13 @@ std::vector<Inspiration> Inspirations(const std::vector<float>& flow, const std:
             ++j;
         if (j >= n)
             break;
-        Inspiration in{j, j, high, v[static_cast<size_t>(j)]};
+        Inspiration in{j, j, high, v[static_cast<size_t>(j)], j};
         while (in.expiration < n && !(flow[static_cast<size_t>(in.expiration)] < low)) {
-            if (in.expiration >= span && in.expiration < n - span)
-                in.peak = std::max(in.peak, flow[static_cast<size_t>(in.expiration)]);
+            if (in.expiration >= span && in.expiration < n - span &&
+                flow[static_cast<size_t>(in.expiration)] > in.peak) {
+                in.peak = flow[static_cast<size_t>(in.expiration)];
+                in.peak_at = in.expiration;
+            }
             in.top = std::max(in.top, v[static_cast<size_t>(in.expiration)]);
             ++in.expiration;
         }
@@ -276,7 +280,12 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     long floor = 0;
     for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
-        long onset = in.rise;
+        // Back from the peak flow, so that noise in the pause that rose above the rising threshold
+        // before the inspiration (and did not fall below the falling one) is no part of it.
+        const float leave = std::min(static_cast<float>(level), high);
+        long onset = std::max(in.rise, in.peak_at);
+        while (onset > in.rise && flow[static_cast<size_t>(onset - 1)] > leave)
+            --onset;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;
         while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using automark::UsableRate;
@@ -103,15 +104,20 @@ float MedianOf(std::vector<float>& values)
 }
 
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
-// samples, per upstroke) being one: the larger stays. Returns the indices kept.
+// samples, per upstroke) being one: the larger stays. With `own`, an upstroke that `own` marks
+// as a beat of its own (a premature beat: the pressure fell back by a pulse's part since the one
+// before and rises again as far) stays beside the one before it, unless closer than `shortest`.
+// Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
-                                   const std::vector<bool>& pulse, const std::vector<double>& refractory)
+                                   const std::vector<bool>& pulse, const std::vector<double>& refractory,
+                                   const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0)
 {
     std::vector<size_t> kept;
     for (size_t i = 0; i < at.size(); ++i) {
         if (!pulse[i])
             continue;
-        if (!kept.empty() && static_cast<double>(at[i] - at[kept.back()]) < refractory[i]) {
+        const double spacing = kept.empty() ? 0.0 : static_cast<double>(at[i] - at[kept.back()]);
+        if (!kept.empty() && spacing < refractory[i] && !(own && spacing >= shortest && own(kept.back(), i))) {
             if (size[i] > size[kept.back()])
                 kept.back() = i;
             continue;
@@ -152,6 +158,12 @@ constexpr long kLengthsAlike = 2;
 // An upstroke that times the beats rises by at least this many times the noise of the beats
 // around it.
 constexpr double kUpstrokeClearOfNoise = 5.0;
+// A premature beat may follow the beat before it sooner than the refractory spacing that merges a
+// dicrotic wave into its beat: an upstroke there that could time the beats is a beat of its own
+// where the pressure fell since the top of the one before, and then rises, by this part of the
+// typical pulse's rise or more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
+// split by noise have no fall between them.
+constexpr double kOwnBeatRise = 0.5;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -245,6 +257,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     std::vector<float> steep;
     std::vector<float> size;
     std::vector<float> rise;
+    std::vector<float> rise_low, rise_high; // the smoothed pressure at the run's start and top
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
@@ -270,6 +283,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (long k = top; k < std::min(last, j + width + 1); ++k)
                 high = std::max(high, Mean(k));
             rise.push_back(static_cast<float>(high - low));
+            rise_low.push_back(static_cast<float>(low));
+            rise_high.push_back(static_cast<float>(high));
             clear.push_back(high - low >= CAutoMarkCalculation::kClearOfNoise * noise);
         }
         if (by_rise) {
@@ -348,6 +363,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<bool> strong(m, false);
         for (const size_t k : SeparatePulses(at, size, pulse, refractory))
             strong[k] = true;
+        std::vector<float> typical_rise(m, 0.0f);
         for (size_t i = 0; i < m; ++i) {
             values.clear();
             for (size_t k = lo[i]; k < hi[i]; ++k)
@@ -355,8 +371,17 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     values.push_back(size[k]);
             const float typical = values.empty() ? largest[i] : MedianOf(values);
             pulse[i] = usable[i] && size[i] >= typical / sensitivity;
+            values.clear();
+            for (size_t k = lo[i]; k < hi[i]; ++k)
+                if (strong[k] && timing[k])
+                    values.push_back(rise[k]);
+            typical_rise[i] = MedianOf(values);
         }
-        return SeparatePulses(at, size, pulse, refractory);
+        const auto own = [&](size_t before, size_t i) {
+            const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
+            return timing[i] && part > 0.0f && rise[i] >= part && rise_high[before] - rise_low[i] >= part;
+        };
+        return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
@@ -481,7 +506,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             }
             const double beats_noise =
                 few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
-            const double typical_rise = MedianOf(rises);
+            // The typical pulse among the beats whose upstroke could time them: where noise faster
+            // than the beats (band-limited at 20 Hz under a slow heart) makes steep wiggles of a
+            // few mmHg between the pulses, those are no part of it.
+            values.clear();
+            for (const float r : rises)
+                if (r >= kUpstrokeClearOfNoise * beats_noise)
+                    values.push_back(r);
+            const double typical_rise = values.empty() ? 0.0 : MedianOf(values);
             usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&

@@ -143,9 +143,9 @@ struct Found
     bool above_noise = false;
 };
 
-// The breaths of `t` (in mL, `rate` points a second) between points a and b, in litres, at the
-// default sensitivity.
-Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate)
+// The breaths of `t` (in mL, or in a unit of `litres` litres; `rate` points a second) between
+// points a and b, in litres, at the default sensitivity.
+Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate, double litres = 0.001)
 {
     CAPSignal volume;
     volume.Load(static_cast<long>(t.samples.size()), rate, [&t](long i) { return t.samples[static_cast<size_t>(i)]; },
@@ -154,7 +154,7 @@ Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate)
     volume.Thresholds(5.0, upper, lower);
     Found f;
     long window = 0;
-    CRespBreaths::Find(volume, {}, kRespDefaults, rate, upper, lower, a, b, f.bounds, f.rows, window, 0.001,
+    CRespBreaths::Find(volume, {}, kRespDefaults, rate, upper, lower, a, b, f.bounds, f.rows, window, litres,
                        &f.above_noise);
     return f;
 }
@@ -170,25 +170,28 @@ std::vector<double> OnsetsIn(const breathtest::Trace& t, double a, double b)
 }
 
 // Every row of `f` against the generator: one per whole breath between the onsets of `t` in
-// a .. b, their beginnings within 2 % of a breath and 2 % a mL of noise (which leaves the level
-// of a pause later or earlier), the rate within 1 % and 2 % a mL, VT (500 mL, shown in litres)
-// within nine times the noise, VE with both, the peak flows within 1.5 % and 1.5 % a mL (their
-// span a tenth of the inspiration, whose smoothing takes 0.8 %), the inspiration within the time
-// the noise leaves the flat top of the volume uncertain, the apneic time.
+// a .. b, their beginnings within 2 % of a breath and 2 % for each 0.2 % of VT of noise (which
+// leaves the level of a pause later or earlier; 1 mL of 500), the rate within 1 % and 2 % for
+// each, VT (shown in litres, the trace's unit `litres` litres) within nine times the noise, VE
+// with both, the peak flows within 1.5 % and 1.5 % for each (their span a tenth of the
+// inspiration, whose smoothing takes 0.8 %), the inspiration within the time the noise leaves the
+// flat top of the volume uncertain, the apneic time.
 void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest::Breathing& b, double a, double end,
-                   double rate)
+                   double rate, double litres = 0.001)
 {
+    // The noise in mL of a breath of 500 mL.
+    const double noise = b.noise * 500.0 / b.tidal;
     const std::vector<double> onsets = OnsetsIn(t, a, end);
     ASSERT_EQ(f.rows.size() + 1, std::max<size_t>(onsets.size(), 1));
     for (size_t k = 0; k < f.bounds.size(); ++k)
-        EXPECT_NEAR(f.bounds[k], onsets[k], (0.02 + 0.02 * b.noise) * t.period) << "bound " << k;
+        EXPECT_NEAR(f.bounds[k], onsets[k], (0.02 + 0.02 * noise) * t.period) << "bound " << k;
     const double per_minute = 60.0 * rate / t.period;
-    const double rate_tolerance = (0.01 + 0.02 * b.noise) * per_minute;
-    const double vt = b.tidal / 1000.0;
+    const double rate_tolerance = (0.01 + 0.02 * noise) * per_minute;
+    const double vt = b.tidal * litres;
     // VT is the breath's largest volume less its smallest: the noise's extremes over up to 10 000
     // samples.
-    const double vt_tolerance = 9.0 * b.noise / 1000.0 + 1e-4;
-    const double flow_tolerance = 0.015 + 0.015 * b.noise;
+    const double vt_tolerance = 9.0 * b.noise * litres + 2e-4 * vt;
+    const double flow_tolerance = 0.015 + 0.015 * noise;
     const double top = 2.0 / rate + 2.0 * t.inspiration / rate / M_PI * std::sqrt(3.0 * b.noise / b.tidal);
     for (size_t k = 0; k < f.rows.size(); ++k) {
         const std::vector<double>& row = f.rows[k];
@@ -196,8 +199,8 @@ void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest:
         EXPECT_NEAR(row[2], per_minute, rate_tolerance);
         EXPECT_NEAR(row[4], vt, vt_tolerance);
         EXPECT_NEAR(row[3], per_minute * vt, per_minute * vt_tolerance + rate_tolerance * vt);
-        EXPECT_NEAR(row[5], t.peak_inspiratory_flow / 1000.0, flow_tolerance * t.peak_inspiratory_flow / 1000.0);
-        EXPECT_NEAR(row[6], t.peak_expiratory_flow / 1000.0, -flow_tolerance * t.peak_expiratory_flow / 1000.0);
+        EXPECT_NEAR(row[5], t.peak_inspiratory_flow * litres, flow_tolerance * t.peak_inspiratory_flow * litres);
+        EXPECT_NEAR(row[6], t.peak_expiratory_flow * litres, -flow_tolerance * t.peak_expiratory_flow * litres);
         EXPECT_NEAR(row[7], t.inspiration / rate, top + 0.02 * t.period / rate);
         // Apneic time: the noise-free volume below 1 % of VT, from the expiration to the next
         // inspiration, within two samples and 2 % of the breath a mL of noise.
@@ -208,7 +211,7 @@ void ExpectBreaths(const Found& f, const breathtest::Trace& t, const breathtest:
         size_t j = static_cast<size_t>(std::ceil(onsets[k + 1]));
         while (t.clean[j] <= level)
             ++j;
-        EXPECT_NEAR(row[10], static_cast<double>(j - i) / rate, (2.0 + 0.02 * t.period * b.noise) / rate);
+        EXPECT_NEAR(row[10], static_cast<double>(j - i) / rate, (2.0 + 0.02 * t.period * noise) / rate);
     }
 }
 
@@ -259,6 +262,98 @@ TEST(RespBreaths, EveryWholeBreathOverATableOfVolumes)
             }
 }
 
+// The breaths of a human (6, 15 and 30 a minute, 500 mL recorded in mL at 100 points a second and
+// 0.5 L in L at 1000), a rat (60, 90 and 120 a minute, 2 mL) and a mouse (120, 180 and 250, 0.2 mL)
+// at 1000 points a second, with and without an expiratory pause, under noise of 0 to 0.4 % of VT
+// over three noise draws, in data that ends mid-inspiration, at its top, mid-expiration and in the
+// pause, and in views of three and a half breaths opening at every tenth of a breath: every whole
+// breath once, its values as the generator made them.
+TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
+{
+    struct Species
+    {
+        const char* name;
+        double per_minute[3];
+        double tidal; // in the trace's unit
+        double rate;
+        double litres; // a unit of the trace
+    } const species[] = {{"human, mL", {6.0, 15.0, 30.0}, 500.0, 100.0, 0.001},
+                         {"human, L", {6.0, 15.0, 30.0}, 0.5, 1000.0, 1.0},
+                         {"rat", {60.0, 90.0, 120.0}, 2.0, 1000.0, 0.001},
+                         {"mouse", {120.0, 180.0, 250.0}, 0.2, 1000.0, 0.001}};
+    for (const Species& sp : species)
+        for (const double per_minute : sp.per_minute)
+            for (const bool pause : {false, true})
+                for (const double noise : {0.0, 0.001, 0.002, 0.004})
+                    for (const unsigned seed : {1u, 2u, 3u})
+                        for (const double tail : {0.15, 0.3, 0.55, 0.85}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << sp.name << ", " << per_minute << " a minute, " << Shape(pause) << ", noise "
+                                         << noise * 100.0 << " % of VT, seed " << seed << ", the data ending " << tail
+                                         << " of a breath into the last");
+                            breathtest::Breathing b;
+                            b.per_minute = per_minute;
+                            b.pause = pause;
+                            b.tidal = sp.tidal;
+                            b.noise = noise * sp.tidal;
+                            b.first = 0.37;
+                            const double period = 60.0 / per_minute;
+                            const breathtest::Trace t =
+                                breathtest::MakeBreathing(b, (b.first + 6.0 + tail) * period, sp.rate, seed);
+                            const long n = static_cast<long>(t.samples.size());
+                            ExpectBreaths(FindBreaths(t, 0, n, sp.rate, sp.litres), t, b, 0.0, static_cast<double>(n),
+                                          sp.rate, sp.litres);
+                            // The views lie clear of the data's end: those of one noise draw.
+                            for (int tenth = 0; seed == 1u && tail == 0.15 && tenth < 10; ++tenth) {
+                                const double a = t.onsets[1] + (tenth + 0.5) * t.period / 10.0;
+                                const double end = a + 3.5 * t.period;
+                                SCOPED_TRACE(testing::Message() << "view from " << (tenth + 0.5) / 10.0 << " of a breath");
+                                ExpectBreaths(FindBreaths(t, std::lround(a), std::lround(end), sp.rate, sp.litres), t,
+                                              b, a, end, sp.rate, sp.litres);
+                            }
+                        }
+}
+
+// Under noise of 2 % of VT (10 mL of 500, 4 uL of a mouse's 0.2 mL) noise in a pause that rises
+// above the rising threshold before an inspiration is no part of it: over the rates of a human, a
+// rat and a mouse at 1000 points a second, with and without an expiratory pause, three noise
+// draws, every breath of the data once, beginning no earlier than 5 % of a breath before its
+// inspiration and before that has filled a quarter of VT (a rat's breath with a pause began
+// 136 ms early at 60 a minute and up to 105 ms at 120: a seventh to a fifth of a breath).
+TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
+{
+    struct Species
+    {
+        double per_minute[3];
+        double tidal;
+        double rate;
+    } const species[] = {{{6.0, 15.0, 30.0}, 500.0, 1000.0},
+                         {{60.0, 90.0, 120.0}, 2.0, 1000.0},
+                         {{120.0, 180.0, 250.0}, 0.2, 1000.0}};
+    for (const Species& sp : species)
+        for (const double per_minute : sp.per_minute)
+            for (const bool pause : {false, true})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(testing::Message() << sp.tidal << " mL at " << per_minute << " a minute, "
+                                                    << Shape(pause) << ", seed " << seed);
+                    breathtest::Breathing b;
+                    b.per_minute = per_minute;
+                    b.pause = pause;
+                    b.tidal = sp.tidal;
+                    b.noise = 0.02 * sp.tidal;
+                    b.first = 0.37;
+                    const breathtest::Trace t =
+                        breathtest::MakeBreathing(b, (b.first + 6.55) * 60.0 / per_minute, sp.rate, seed);
+                    const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), sp.rate);
+                    ASSERT_EQ(f.rows.size(), 6u);
+                    // The half-cosine inspiration fills a quarter of VT a third of the way in.
+                    for (size_t k = 0; k < f.bounds.size(); ++k) {
+                        EXPECT_GE(f.bounds[k], t.onsets[k] - 0.05 * t.period) << "bound " << k;
+                        EXPECT_LE(f.bounds[k], t.onsets[k] + t.inspiration / 3.0) << "bound " << k;
+                    }
+                }
+}
+
 // Noise alone, and a flat or saturated trace, hold no breath, and say so; a breath among them still
 // counts its neighbours only.
 TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
@@ -281,3 +376,4 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         EXPECT_FALSE(f.above_noise) << level;
     }
 }
+

@@ -725,7 +725,13 @@ using pulsetest::Shape;
 
 const char* ShapeName(Shape shape)
 {
-    return shape == Shape::Plain ? "plain" : shape == Shape::Dicrotic ? "dicrotic notch" : "weak beats";
+    switch (shape) {
+    case Shape::Plain: return "plain";
+    case Shape::Dicrotic: return "dicrotic notch";
+    case Shape::Weak: return "weak beats";
+    case Shape::Ectopic: return "ectopic beats";
+    }
+    return "";
 }
 
 std::deque<float> Samples(const pulsetest::Wave& w)
@@ -762,8 +768,8 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // Every beat once, its foot on the pulse's onset, over a table of waves at 1000 samples a second:
 // 40, 75 and 180 beats a minute (a human heart, slow to fast) and 600 (a mouse's), plain pulses,
 // pulses with a dicrotic notch and with a weak beat (half the others) in every five, clean, under
-// white noise of 0.3 and 1 mmHg and under noise low-passed at 8 Hz of 1.5 and 3 mmHg, judged by
-// slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
+// white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
+// 20 Hz of 1.5 mmHg, judged by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
 // too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
 // under white noise; low-passed noise moves the lowest point before the upstroke by as much as
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
@@ -775,7 +781,10 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        {NoiseKind::White, 0.3},
                                        {NoiseKind::White, 1.0},
                                        {NoiseKind::LowPassed, 1.5},
-                                       {NoiseKind::LowPassed, 3.0}};
+                                       {NoiseKind::LowPassed, 3.0},
+                                       {NoiseKind::LowPassed, 1.5, 3.0},
+                                       {NoiseKind::LowPassed, 3.0, 3.0},
+                                       {NoiseKind::LowPassed, 1.5, 20.0}};
     for (const double bpm : {40.0, 75.0, 180.0, 600.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
             for (const pulsetest::Noise& noise : noises) {
@@ -791,10 +800,38 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                 for (const bool by_rise : {false, true}) {
                     SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise "
                                                     << noise.sd << " mmHg "
-                                                    << (noise.kind == NoiseKind::LowPassed ? "low-passed" : "white")
+                                                    << (noise.kind == NoiseKind::LowPassed ? "below " : "white")
+                                                    << (noise.kind == NoiseKind::LowPassed ? noise.cutoff : 0.0)
                                                     << ", " << (by_rise ? "rise" : "slope"));
                     ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
                                        BeatsFrom(w, 0.0), tolerance);
+                }
+            }
+}
+
+// A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
+// between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
+// (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
+// rise), its foot within the reach the low-passed noise leaves it (at 30 a minute by slope no
+// pulse at all was found: the typical pulse was the wiggles').
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {30.0, 60.0, 120.0})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
+            for (const unsigned seed : {11u, 12u}) {
+                const double period = 60.0 / bpm;
+                const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
+                const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape,
+                                                              {NoiseKind::LowPassed, 3.0, 20.0}, seed);
+                const std::vector<pulsetest::Beat> beats = BeatsFrom(w, 0.0);
+                for (const bool by_rise : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", seed " << seed
+                                                    << ", " << (by_rise ? "rise" : "slope"));
+                    const std::vector<int> feet = calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                    ASSERT_EQ(feet.size(), beats.size());
+                    for (size_t k = 0; k < feet.size(); ++k)
+                        EXPECT_NEAR(feet[k], beats[k].onset, std::min(40.0, w.period / 8.0) + 25.0 + 5.0) << "beat " << k;
                 }
             }
 }
@@ -851,3 +888,37 @@ TEST(AutoMarkBP, PressureBeatsFromAnyPhaseStartAtTheFirstFoot)
                 }
             }
 }
+
+// A premature beat coupled at 0.6 of the cycle (every fifth, at 0.6 of a beat's strength, then the
+// compensating pause) is a beat of its own, sooner than the spacing that merges a dicrotic wave
+// into its beat: at 30 to 600 a minute clean and at 30 to 450 under 1 mmHg of white noise, over
+// two noise draws from the data's start and one from every tenth of a cycle, by slope and by rise,
+// every beat once with its foot on its onset (it was merged into the beat before: 161 feet for 201
+// beats at 600 a minute, 9 for 11 at 30).
+TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {30.0, 60.0, 120.0, 300.0, 450.0, 600.0})
+        for (const double noise : {0.0, 1.0})
+            for (const unsigned seed : {11u, 12u}) {
+                if (noise > 0.0 && bpm > 450.0)
+                    continue;
+                const double period = 60.0 / bpm;
+                const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
+                const pulsetest::Wave w =
+                    pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, Shape::Ectopic,
+                                        {noise > 0.0 ? NoiseKind::White : NoiseKind::None, noise}, seed);
+                const std::deque<float> p = Samples(w);
+                // The phases over one noise draw; the second from the data's start.
+                for (int tenth = -1; tenth < (seed == 11u ? 10 : 0); ++tenth) {
+                    const double from = tenth < 0 ? 0.0 : w.beats[3].onset + 0.05 * w.period + tenth * w.period / 10.0;
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << bpm << " per minute, noise " << noise << " seed " << seed
+                                                        << ", from " << from << ", " << (by_rise ? "rise" : "slope"));
+                        ExpectFeetOnOnsets(calc.FindPressureBeatsFrom(p, std::lround(from), -1, 5.0, PRESSURE_RATE, by_rise),
+                                           w, BeatsFrom(w, from), noise > 0.0 ? 10.0 : 4.0);
+                    }
+                }
+            }
+}
+

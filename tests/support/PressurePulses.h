@@ -1,7 +1,7 @@
 // An arterial pressure of known beats for the blood-pressure tests: pulses of 40 mmHg on
 // 80 mmHg at a given rate, plain, with a dicrotic notch or with weak beats, under white or
 // low-passed noise, with every beat's onset, diastolic and systolic pressure written down from
-// the generator.
+// the generator; or with a premature beat in every five.
 #pragma once
 
 #include "support/TestNoise.h"
@@ -21,19 +21,22 @@ enum class Shape
     Plain,    // a half-cosine upstroke, then an exponential fall
     Dicrotic, // the fall broken by a notch and a dicrotic wave
     Weak,     // plain, every fifth beat at half the others
+    Ectopic,  // plain, every fifth beat premature (0.6 period after the one before) at 0.6 strength,
+              // the next one at its regular time after the compensating pause
 };
 
 enum class NoiseKind
 {
     None,
     White,
-    LowPassed, // below 8 Hz, as a pressure amplifier's filter leaves an open transducer's noise
+    LowPassed, // below a corner (8 Hz unless set), as a pressure amplifier's filter leaves an open transducer's noise
 };
 
 struct Noise
 {
     NoiseKind kind = NoiseKind::None;
-    double sd = 0.0; // mmHg
+    double sd = 0.0;     // mmHg
+    double cutoff = 8.0; // Hz, of low-passed noise
 };
 
 struct Beat
@@ -55,7 +58,9 @@ struct Wave
 // Strength of beat k of `shape`.
 inline double Strength(Shape shape, long k)
 {
-    return shape == Shape::Weak && k % 5 == 4 ? 0.5 : 1.0;
+    if (k % 5 != 4)
+        return 1.0;
+    return shape == Shape::Weak ? 0.5 : shape == Shape::Ectopic ? 0.6 : 1.0;
 }
 
 // One beat of strength 1 at `t` samples after its onset, for a period of `period` samples with an
@@ -91,11 +96,14 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     std::vector<double> onsets;
     for (double t = 0.3 * w.period; t < static_cast<double>(n); t += w.period)
         onsets.push_back(t);
+    if (shape == Shape::Ectopic)
+        for (std::size_t k = 4; k < onsets.size(); k += 5)
+            onsets[k] -= 0.4 * w.period;
     const auto At = [&](double i) {
         double v = kBase;
         // The beats whose pressure is still up: the one begun last and the four before it.
-        const long last = static_cast<long>(std::floor((i - 0.3 * w.period) / w.period));
-        for (long k = std::max(0L, last - 4); k <= last && k < static_cast<long>(onsets.size()); ++k)
+        const long last = static_cast<long>(std::upper_bound(onsets.begin(), onsets.end(), i) - onsets.begin()) - 1;
+        for (long k = std::max(0L, last - 4); k <= last; ++k)
             v += Strength(shape, k) * BeatShape(i - onsets[static_cast<std::size_t>(k)], w.period, w.upstroke, shape);
         return v;
     };
@@ -106,7 +114,7 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     if (noise.kind == NoiseKind::White)
         extra = testsupport::WhiteNoise(n, noise.sd, seed);
     else if (noise.kind == NoiseKind::LowPassed)
-        extra = testsupport::LowPassedNoise(n, rate, 8.0, noise.sd, seed);
+        extra = testsupport::LowPassedNoise(n, rate, noise.cutoff, noise.sd, seed);
     w.samples.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         w.samples[i] = w.clean[i] + extra[i];

@@ -828,6 +828,35 @@ TEST_F(BPDialogTest, WindowsAndSelectionsOpeningOnEveryPhaseOfNoisyNotchedPulses
     ExpectWholeBeatsFromEveryPhase(*this, pulsetest::Shape::Dicrotic, {pulsetest::NoiseKind::White, 1.0});
 }
 
+// A premature beat in every five at 75 a minute (0.6 of the cycle after the beat before it, then
+// the compensating pause) has a row of its own: over a selection of 15 beats the table reads
+// 75 bpm for the regular beats, 125 for the one cut short by the premature beat and 53.6 for the
+// premature beat, whose pause runs 1120 ms (the two were one row of 37.5 bpm), each within what
+// 3 ms of the beat's length makes (a premature upstroke lifts off the falling pressure of the beat
+// before it, whose lowest point lies 2 ms after the onset).
+TEST_F(BPDialogTest, APrematureBeatHasARowOfItsOwn)
+{
+    const pulsetest::Wave w = pulsetest::MakeWave(75.0, 30.0, kRate, pulsetest::Shape::Ectopic, {}, 5u);
+    auto samples = std::make_shared<std::vector<double>>(w.samples);
+    wave = [samples](long i) { return (*samples)[static_cast<size_t>(i)]; };
+    unit_names = {wxT("mmHg")};
+    MakeRecording(30000);
+    BPDlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
+    Calculate();
+    const double from = w.beats[2].onset - 0.5 * w.period;
+    const double to = w.beats[17].onset + 0.5 * w.period;
+    Cursors(static_cast<float>(from), static_cast<float>(to));
+    ASSERT_EQ(d.m_num_rows, 15);
+    for (int r = 0; r < d.m_num_rows; ++r) {
+        const double length = w.beats[static_cast<size_t>(r) + 3].onset - w.beats[static_cast<size_t>(r) + 2].onset;
+        EXPECT_NEAR(std::stod(Cell(1 + r, 2)), 60000.0 / length, 60000.0 * 3.0 / (length * length)) << "row " << r + 1;
+    }
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-premature-beats.png"));
+}
+
 TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
 {
     MakeRecording(kPoints, {0}, true);
