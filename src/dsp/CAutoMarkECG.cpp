@@ -463,6 +463,9 @@ constexpr double kPOnsetNoiseFraction = 0.05;
 // A P wave's flank that meets the level still steeper than half its steepest has not run out
 // there.
 constexpr double kPOnsetSteepFraction = 0.5;
+// ... and the baseline before it may lie off the PR level by two standard errors of the averaged
+// beats' spread about their own baselines.
+constexpr double kPOnsetLevelSpreads = 2.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -1084,7 +1087,8 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
 // `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
-                                           std::vector<double>& result, long past = -1)
+                                           std::vector<double>& result, const std::vector<float>* level_spread,
+                                           long past = -1)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -1156,21 +1160,37 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // that level on a flank still falling at more than half its steepest, the baseline before
     // the wave lies lower: the walk goes on, below the level all the way, to where the flank
     // eases on a baseline lower by more than a twentieth of the wave's height (and less than
-    // half), and where the wave stands clear of the noise a reader's tolerance after it. A wave
+    // half, or than how far the averaged beats say their baselines moved there, whichever is
+    // more), and where the wave stands clear of the noise a reader's tolerance after it. A wave
     // with straight flanks, or a trough of the noise, meets none of these.
     if (p[20] == 0.0 && found > stop && found < Pi) {
         double steep = 0.0;
         for (long j = found; j <= Pi; ++j)
             steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
-            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1,
-                                                 static_cast<float>(iso - kPOnsetSteepFraction * (pValue - iso)),
+            // An average's baseline before its P wave may lie off the PR level by as much as its
+            // beats, each measured from its own level, spread about it there (two standard errors
+            // of the level's spread, the root mean square over the stretch walked back over): an
+            // electrode in motion moves five beats' baseline by some 30 to 60 uV within the 100 ms
+            // from the P wave's start to the PR segment, against a P wave of 0.12 mV. Never by as
+            // much as the wave is high: a wave rising out of a trough deeper than itself has not
+            // left a moved baseline.
+            double depth = kPOnsetSteepFraction * (pValue - iso);
+            if (level_spread && found < static_cast<long>(level_spread->size())) {
+                double squares = 0.0;
+                long count = 0;
+                for (long j = std::max(stop, 0L); j <= found; ++j, ++count)
+                    squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                if (count > 0)
+                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(squares / count), pValue - iso));
+            }
+            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
             const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
             bool under = eased >= 0;
             for (long j = std::max(eased, 0L); j < found && under; ++j)
                 under = traced[static_cast<size_t>(j)] < iso;
-            if (under && eased < found && below < kPOnsetSteepFraction * (pValue - iso) &&
+            if (under && eased < found && below < depth &&
                 below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs))
                 found = eased;
         }
@@ -1238,7 +1258,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, short_end);
+            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end);
         return Limit::Noise;
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
@@ -1471,7 +1491,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
-                      qBegin, result);
+                      qBegin, result, beat_level_spread);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
             const long reach = SpikeWidth(rate);
