@@ -1163,6 +1163,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // half, or than how far the averaged beats say their baselines moved there, whichever is
     // more), and where the wave stands clear of the noise a reader's tolerance after it. A wave
     // with straight flanks, or a trough of the noise, meets none of these.
+    double base = iso; // the baseline the P wave leaves
     if (p[20] == 0.0 && found > stop && found < Pi) {
         double steep = 0.0;
         for (long j = found; j <= Pi; ++j)
@@ -1191,18 +1192,21 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             for (long j = std::max(eased, 0L); j < found && under; ++j)
                 under = traced[static_cast<size_t>(j)] < iso;
             if (under && eased < found && below < depth &&
-                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs))
+                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs)) {
                 found = eased;
+                base = iso - below;
+            }
         }
     }
     // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
-    // its peak, lies within half its height of the level. A wave rising out of the previous
-    // beat's T wave or out of a fibrillatory wave does not.
+    // its peak, lies within half its height of the baseline the wave leaves (the level, or the
+    // lower baseline the walk went on to). A wave rising out of the previous beat's T wave or
+    // out of a fibrillatory wave does not.
     const double height = std::fabs(pValue - iso);
     const auto quiet_before = [&](long from) {
         double before = 0.0;
         for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
-            before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - iso));
+            before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - base));
         return before < 0.5 * height;
     };
     // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
