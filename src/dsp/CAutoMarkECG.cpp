@@ -1045,10 +1045,11 @@ constexpr double kPOnsetToleranceMs = CAutoMarkCalculation::kPOnsetToleranceMs;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
 
-// `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it).
-bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms)
+// `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it); `smooth_ms`
+// how far either side the beat is averaged that the point was traced on.
+bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, double smooth_ms = kHiddenSmoothMs)
 {
-    const long smooth = f.Samples(kHiddenSmoothMs);
+    const long smooth = f.Samples(smooth_ms);
     const long flat = f.Samples(kFlatMs);
     const long calm = f.Samples(kEdgeHalfMs);
     const long at = j + wave * f.Samples(tolerance_ms);
@@ -1192,7 +1193,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             for (long j = std::max(eased, 0L); j < found && under; ++j)
                 under = traced[static_cast<size_t>(j)] < iso;
             if (under && eased < found && below < depth &&
-                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs)) {
+                below > kPOnsetNoiseFraction * (pValue - iso) &&
+                !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs, noisy ? kPOnsetSmoothMs : kHiddenSmoothMs)) {
                 found = eased;
                 base = iso - below;
             }
@@ -1338,6 +1340,19 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     return Limit::Found;
 }
 
+// Whether the beat's P onset (entry 26) was traced on the beat averaged over kPOnsetSmoothMs
+// either side: its noise (what that averaging takes off it from the P-R window to the QRS) is
+// above a twentieth of the P wave's height (from the level, entry 37, to the P peak, entry 27).
+bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
+{
+    if (!std::isfinite(result[27]) || !std::isfinite(result[37]))
+        return false;
+    const long window = std::max(0L, static_cast<long>(f.R - f.pr));
+    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
+    return NoiseOffCalmBeat(f, window, qrs_onset) >
+           kPOnsetNoiseFraction * std::fabs(f.At(Position(result[27], f.n)) - result[37]);
+}
+
 // An averaged beat's P onset is only as sure as its beats agree on the wave's start. Where the
 // beat's noise is above a twentieth of the P wave's height, the walk back to the onset goes over
 // the smoothed beat, and an onset it ends late lies on the wave's steeper flank, where the rise
@@ -1352,15 +1367,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
 bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& result,
                             const std::vector<float>& onset_spread)
 {
-    if (!std::isfinite(result[26]) || !std::isfinite(result[27]) || !std::isfinite(result[37]))
+    if (!std::isfinite(result[26]) || !POnsetTracedCalm(f, result))
         return false;
     const long j = Position(result[26], f.n);
     const long peak = Position(result[27], f.n);
     const double iso = result[37];
-    const long window = std::max(0L, static_cast<long>(f.R - f.pr));
-    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
-    if (!(NoiseOffCalmBeat(f, window, qrs_onset) > kPOnsetNoiseFraction * std::fabs(f.At(peak) - iso)))
-        return false;
     const long smooth = f.Samples(kEdgeHalfMs);
     const double height = MeanNear(f.beat, peak, smooth) - iso;
     if (!(std::fabs(height) > 0.0))
@@ -1404,7 +1415,11 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                           kHiddenNoiseFactor * (*spread)[static_cast<size_t>(j)];
         }
     }
-    out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
+    // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
+    // the noise of that beat, not of the beat less smoothed.
+    if (std::isfinite(result[26]))
+        out.m_p_onset = NoiseHidesPoint(f, Position(result[26], f.n), 1, kPOnsetToleranceMs,
+                                        POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
     if (!out.m_p_onset && onset_spread)
         out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();

@@ -356,7 +356,6 @@ const std::set<std::string>& RowsStillWrong()
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "large q and s, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "large q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "large q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
