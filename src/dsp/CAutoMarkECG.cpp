@@ -1526,8 +1526,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         }
         return found;
     };
-    const bool t_known = std::isfinite(result[36]) || std::isfinite(result[35]);
     const bool t_end_known = std::isfinite(result[36]);
+    // Where the P wave was first sought after: the previous beat's T end, or its T peak.
+    const double t_bound = t_end_known ? result[36] : result[35];
     PWaveLimit p_found = find_p();
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
@@ -1546,10 +1547,12 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             to_next_p = p_wave;
         }
     }
-    // A T wave found only on the longer search bounds the P wave's search too: without it the
-    // previous beat's T wave, one R-R earlier, may have been taken for the P wave (a biphasic T
-    // wave's second lobe at a fast rate, higher than the P wave).
-    if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
+    // A T wave found only on the longer search, or ending later there, bounds the P wave's
+    // search too: without it the previous beat's T wave, one R-R earlier, may have been taken for
+    // the P wave (a biphasic T wave's second lobe at a fast rate, higher than the P wave, where
+    // the first search ended the T wave with its first lobe).
+    const double t_found = std::isfinite(result[36]) ? result[36] : result[35];
+    if (std::isfinite(t_found) && !(t_found <= t_bound))
         p_found = find_p();
     // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
     // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
