@@ -463,6 +463,9 @@ constexpr double kPOnsetNoiseFraction = 0.05;
 // A P wave's flank that meets the level still steeper than half its steepest has not run out
 // there.
 constexpr double kPOnsetSteepFraction = 0.5;
+// ... and the baseline before it may lie off the PR level by two standard errors of the averaged
+// beats' spread about their own baselines.
+constexpr double kPOnsetLevelSpreads = 2.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -1154,10 +1157,11 @@ constexpr double kPOnsetToleranceMs = CAutoMarkCalculation::kPOnsetToleranceMs;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
 
-// `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it).
-bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms)
+// `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it); `smooth_ms`
+// how far either side the beat is averaged that the point was traced on.
+bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, double smooth_ms = kHiddenSmoothMs)
 {
-    const long smooth = f.Samples(kHiddenSmoothMs);
+    const long smooth = f.Samples(smooth_ms);
     const long flat = f.Samples(kFlatMs);
     const long calm = f.Samples(kEdgeHalfMs);
     const long at = j + wave * f.Samples(tolerance_ms);
@@ -1196,7 +1200,8 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
 // `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
-                                           std::vector<double>& result, long past = -1)
+                                           std::vector<double>& result, const std::vector<float>* level_spread,
+                                           long past = -1)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -1268,33 +1273,54 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // that level on a flank still falling at more than half its steepest, the baseline before
     // the wave lies lower: the walk goes on, below the level all the way, to where the flank
     // eases on a baseline lower by more than a twentieth of the wave's height (and less than
-    // half), and where the wave stands clear of the noise a reader's tolerance after it. A wave
+    // half, or than how far the averaged beats say their baselines moved there, whichever is
+    // more), and where the wave stands clear of the noise a reader's tolerance after it. A wave
     // with straight flanks, or a trough of the noise, meets none of these.
+    double base = iso; // the baseline the P wave leaves
     if (p[20] == 0.0 && found > stop && found < Pi) {
         double steep = 0.0;
         for (long j = found; j <= Pi; ++j)
             steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
-            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1,
-                                                 static_cast<float>(iso - kPOnsetSteepFraction * (pValue - iso)),
+            // An average's baseline before its P wave may lie off the PR level by as much as its
+            // beats, each measured from its own level, spread about it there (two standard errors
+            // of the level's spread, the root mean square over the stretch walked back over): an
+            // electrode in motion moves five beats' baseline by some 30 to 60 uV within the 100 ms
+            // from the P wave's start to the PR segment, against a P wave of 0.12 mV. Never by as
+            // much as the wave is high: a wave rising out of a trough deeper than itself has not
+            // left a moved baseline.
+            double depth = kPOnsetSteepFraction * (pValue - iso);
+            if (level_spread && found < static_cast<long>(level_spread->size())) {
+                double squares = 0.0;
+                long count = 0;
+                for (long j = std::max(stop, 0L); j <= found; ++j, ++count)
+                    squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                if (count > 0)
+                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(squares / count), pValue - iso));
+            }
+            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
             const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
             bool under = eased >= 0;
             for (long j = std::max(eased, 0L); j < found && under; ++j)
                 under = traced[static_cast<size_t>(j)] < iso;
-            if (under && eased < found && below < kPOnsetSteepFraction * (pValue - iso) &&
-                below > kPOnsetNoiseFraction * (pValue - iso) && !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs))
+            if (under && eased < found && below < depth &&
+                below > kPOnsetNoiseFraction * (pValue - iso) &&
+                !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs, noisy ? kPOnsetSmoothMs : kHiddenSmoothMs)) {
                 found = eased;
+                base = iso - below;
+            }
         }
     }
     // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
-    // its peak, lies within half its height of the level. A wave rising out of the previous
-    // beat's T wave or out of a fibrillatory wave does not.
+    // its peak, lies within half its height of the baseline the wave leaves (the level, or the
+    // lower baseline the walk went on to). A wave rising out of the previous beat's T wave or
+    // out of a fibrillatory wave does not.
     const double height = std::fabs(pValue - iso);
     const auto quiet_before = [&](long from) {
         double before = 0.0;
         for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
-            before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - iso));
+            before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - base));
         return before < 0.5 * height;
     };
     // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
@@ -1350,7 +1376,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, short_end);
+            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end);
         return Limit::Noise;
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
@@ -1426,6 +1452,19 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     return Limit::Found;
 }
 
+// Whether the beat's P onset (entry 26) was traced on the beat averaged over kPOnsetSmoothMs
+// either side: its noise (what that averaging takes off it from the P-R window to the QRS) is
+// above a twentieth of the P wave's height (from the level, entry 37, to the P peak, entry 27).
+bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
+{
+    if (!std::isfinite(result[27]) || !std::isfinite(result[37]))
+        return false;
+    const long window = std::max(0L, static_cast<long>(f.R - f.pr));
+    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
+    return NoiseOffCalmBeat(f, window, qrs_onset) >
+           kPOnsetNoiseFraction * std::fabs(f.At(Position(result[27], f.n)) - result[37]);
+}
+
 // An averaged beat's P onset is only as sure as its beats agree on the wave's start. Where the
 // beat's noise is above a twentieth of the P wave's height, the walk back to the onset goes over
 // the smoothed beat, and an onset it ends late lies on the wave's steeper flank, where the rise
@@ -1440,15 +1479,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
 bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& result,
                             const std::vector<float>& onset_spread)
 {
-    if (!std::isfinite(result[26]) || !std::isfinite(result[27]) || !std::isfinite(result[37]))
+    if (!std::isfinite(result[26]) || !POnsetTracedCalm(f, result))
         return false;
     const long j = Position(result[26], f.n);
     const long peak = Position(result[27], f.n);
     const double iso = result[37];
-    const long window = std::max(0L, static_cast<long>(f.R - f.pr));
-    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
-    if (!(NoiseOffCalmBeat(f, window, qrs_onset) > kPOnsetNoiseFraction * std::fabs(f.At(peak) - iso)))
-        return false;
     const long smooth = f.Samples(kEdgeHalfMs);
     const double height = MeanNear(f.beat, peak, smooth) - iso;
     if (!(std::fabs(height) > 0.0))
@@ -1492,7 +1527,11 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                           kHiddenNoiseFactor * (*spread)[static_cast<size_t>(j)];
         }
     }
-    out.m_p_onset = hidden(26, 1, kPOnsetToleranceMs);
+    // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
+    // the noise of that beat, not of the beat less smoothed.
+    if (std::isfinite(result[26]))
+        out.m_p_onset = NoiseHidesPoint(f, Position(result[26], f.n), 1, kPOnsetToleranceMs,
+                                        POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
     if (!out.m_p_onset && onset_spread)
         out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -1583,7 +1622,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
-                      qBegin, result);
+                      qBegin, result, beat_level_spread);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
             const long reach = SpikeWidth(rate);
@@ -1599,8 +1638,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         }
         return found;
     };
-    const bool t_known = std::isfinite(result[36]) || std::isfinite(result[35]);
     const bool t_end_known = std::isfinite(result[36]);
+    // Where the P wave was first sought after: the previous beat's T end, or its T peak.
+    const double t_bound = t_end_known ? result[36] : result[35];
     PWaveLimit p_found = find_p();
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
@@ -1619,10 +1659,12 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             to_next_p = p_wave;
         }
     }
-    // A T wave found only on the longer search bounds the P wave's search too: without it the
-    // previous beat's T wave, one R-R earlier, may have been taken for the P wave (a biphasic T
-    // wave's second lobe at a fast rate, higher than the P wave).
-    if (!t_known && (std::isfinite(result[36]) || std::isfinite(result[35])))
+    // A T wave found only on the longer search, or ending later there, bounds the P wave's
+    // search too: without it the previous beat's T wave, one R-R earlier, may have been taken for
+    // the P wave (a biphasic T wave's second lobe at a fast rate, higher than the P wave, where
+    // the first search ended the T wave with its first lobe).
+    const double t_found = std::isfinite(result[36]) ? result[36] : result[35];
+    if (std::isfinite(t_found) && !(t_found <= t_bound))
         p_found = find_p();
     // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
     // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
