@@ -840,6 +840,27 @@ PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, lo
     return best;
 }
 
+// The offset c of the least-squares y = A exp(-t / tau) + c of the levels against their times.
+double DecayOffset(const std::vector<double>& time, const std::vector<double>& level, double tau)
+{
+    const size_t n = std::min(time.size(), level.size());
+    if (n < 2)
+        return 0.0;
+    double se = 0.0, sl = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+        se += std::exp(-time[k] / tau);
+        sl += level[k];
+    }
+    const double me = se / static_cast<double>(n), ml = sl / static_cast<double>(n);
+    double see = 0.0, sel = 0.0;
+    for (size_t k = 0; k < n; ++k) {
+        const double e = std::exp(-time[k] / tau) - me;
+        see += e * e;
+        sel += e * (level[k] - ml);
+    }
+    return see > 0.0 ? ml - sel / see * me : 0.0;
+}
+
 // The peak and the starting level of transient [a, b) on a noisy trace. A single sample is moved
 // by the noise (the largest of many is the highest noise draw, the one at the onset any draw), so
 // the peak is the level of the peak's own shape fitted to the samples of the transient's top
@@ -850,15 +871,16 @@ PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, lo
 // largest sample), up to twice as many as its rise has. A trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
-// entry; `c` are the samples from `a` and `sums` their running sums (one more).
-void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
-                      float rate, long a, long b, double base, float& high, long& peak, float& low)
+// entry; `c` are the samples from `a` and `sums` their running sums (one more). Returns the
+// trace's noise SD where it is read through the noise, else 0.
+double ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
+                        float rate, long a, long b, double base, float& high, long& peak, float& low)
 {
     const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
     const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
     const double height = static_cast<double>(high) - base;
     if (!(noise > 0.0) || !(height > 0.0))
-        return;
+        return 0.0;
     // Samples either side for the noise of a mean over 2 h + 1 of them to be `fraction` of the
     // height, at most `cap`.
     const auto Span = [&](double fraction, long cap) {
@@ -874,8 +896,9 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     const long narrow = std::max(1L, std::lround(0.001 * rate));
     const long wide = std::max(1L, std::lround(0.01 * rate));
     const long rise = peak - a;
+    const bool noisy = noise > 0.005 * height;
     for (const double part : {0.5, 0.6, 0.7, 0.8}) {
-        if (!(noise > 0.005 * height))
+        if (!noisy)
             break;
         const double level = base + part * height;
         long l = peak, r = peak;
@@ -913,6 +936,7 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             sum += At(C, i);
         low = static_cast<float>(sum / static_cast<double>(s + 1));
     }
+    return noisy ? noise : 0.0;
 }
 
 } // namespace
@@ -962,7 +986,29 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+    const double noise = ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+
+    // The rise's slope through the noise. The largest derivative sample of a noisy transient is
+    // the noise's highest draw on its rise, which on a rise of a few tens of milliseconds is a
+    // good part of its slope; so is the steepest of several lines short enough to keep off the
+    // rise's foot and its peak. So the slope is the least-squares line through the rise's middle
+    // half (the samples from a quarter to three quarters of the way from Min to Max), where a
+    // rise is steepest and which it crosses as a line; it is placed at the half's middle.
+    if (noise > 0.0 && iMax - a >= 3 && high > low) {
+        long left = a, right = a;
+        MiddleHalf(C, a, iMax, low, high, left, right);
+        if (right > left) {
+            const double centre = 0.5 * static_cast<double>(left + right);
+            double weighted = 0.0, moment = 0.0;
+            for (long i = left; i <= right; ++i) {
+                const double x = static_cast<double>(i) - centre;
+                weighted += x * At(C, i);
+                moment += x * x;
+            }
+            dHigh = static_cast<float>(weighted / moment * rate);
+            iDMax = (left + right) / 2;
+        }
+    }
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
@@ -1057,6 +1103,16 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                               level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
         out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
         out[14] = FitExponentialDecay(time, level, true, fault);
+        // The steepest fall through the noise. The smallest derivative sample of a noisy decay
+        // is the noise's lowest draw anywhere on it, and where the decay is steepest, at the
+        // peak, no line centred there fits inside it. So it is the fitted decay's slope at the
+        // peak: the exponential with offset falls at (its level above the offset) / tau, read at
+        // Max.
+        if (noise > 0.0 && out[14] > 0.0) {
+            const double above = static_cast<double>(high) - base - DecayOffset(time, level, out[14]);
+            if (above > 0.0)
+                out[6] = -above / out[14] * 1000.0;
+        }
 
         // Glantz: the slope of the decay against its level, both from the decay averaged over
         // r samples either side (r a quarter of its half time), the slope as the difference of

@@ -246,6 +246,78 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
             }
 }
 
+// Max Slope and Min Slope of noisy transients over the table's pacing, decay and rise times, noise
+// levels and ten noise draws, against the generator's own slopes. The rise, a parabola flattening
+// into its peak, is steepest at its onset, a kink no line through noise can read; its slope is
+// read on its middle half (a quarter to three quarters of the way up, where the noisy trace
+// crosses within 2.5 noise SDs of those levels), so Max Slope is the generator's slope where it is
+// read (T @Max Slope) within three SDs of the noise of a least-squares slope over that half's
+// samples. The decay is steepest at the peak, where it falls at (peak - base) / tau: Min Slope
+// lies within the Tau L tolerance of the table above of that, and the slope Max's error of 1.25
+// noise SDs makes. The largest and smallest derivative samples read 2 to 6 times the decay's
+// slope and up to twice the rise's at 3 % noise.
+TEST(CATransientAnalysis, SlopesOfNoisyTransientsAreTheGeneratorsSlopes)
+{
+    struct Shape
+    {
+        double period_ms, tau_ms;
+    };
+    const Shape shapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
+    for (const Shape& shape : shapes)
+        for (const double rise : {10.0, 30.0, 60.0})
+            for (const double noise_percent : {1.0, 2.0, 3.0})
+                for (unsigned seed = 1; seed <= 10u; ++seed) {
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", rise " << rise << ", noise " << noise_percent
+                                                    << " %, seed " << seed);
+                    catest::CaTrain train;
+                    train.period_ms = shape.period_ms;
+                    train.tau_ms = shape.tau_ms;
+                    train.rise_ms = rise;
+                    train.noise = noise_percent / 100.0 * train.amplitude;
+                    train.seed = seed;
+                    const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                    ASSERT_EQ(r.NumTransients(), train.count - 1);
+                    const double sd = train.noise;
+                    const double sample = 1000.0 / train.rate;
+                    // The generator's slope per second at t ms, on its rise (left of a kink) or
+                    // its decay (right of it).
+                    const double dt = 1e-4;
+                    const auto rising = [&](double t) { return (train.Clean(t) - train.Clean(t - dt)) / dt * 1000.0; };
+                    const auto falling = [&](double t) {
+                        return (train.Clean(t + dt) - train.Clean(t)) / dt * 1000.0;
+                    };
+                    for (int k = 0; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "row " << k);
+                        const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                        const double onset = train.Onset(k), peak_at = onset + rise;
+                        const double level = train.Clean(onset), peak = train.Clean(peak_at);
+                        // The samples of the clean rise's middle half, and those where the
+                        // noisy trace may cross its ends (within 2.5 noise SDs of them).
+                        const auto last_below = [&](double part) {
+                            double t = onset;
+                            while (t + sample <= peak_at && train.Clean(t + sample) < level + part * (peak - level))
+                                t += sample;
+                            return t;
+                        };
+                        const double first = last_below(0.25) + sample, last = last_below(0.75);
+                        const double spread = 2.5 * sd / (peak - level);
+                        const double at = train.Ms(std::lround(row[21]));
+                        EXPECT_GE(at, last_below(0.25 - spread)) << "T @Max Slope";
+                        EXPECT_LE(at, last_below(0.75 + spread) + sample) << "T @Max Slope";
+                        // The noise of a least-squares slope over the middle half's samples.
+                        const double m = (last - first) / sample + 1.0;
+                        const double line_sd = sd * train.rate / std::sqrt(m * (m * m - 1.0) / 12.0);
+                        EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
+                        const double steepest_fall = falling(peak_at);
+                        const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
+                        EXPECT_NEAR(row[6], steepest_fall,
+                                    tolerance * -steepest_fall + 1.25 * sd / shape.tau_ms * 1000.0)
+                            << "Min Slope";
+                    }
+                }
+}
+
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
 // second) for several noise draws: one row, its onset where the transient starts, Max, Min and
 // Amplitude within about a noise SD of 400, 100 and 300, and all three decay constants within
