@@ -254,8 +254,8 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 // read (T @Max Slope) within three SDs of the noise of a least-squares slope over that half's
 // samples. The decay is steepest at the peak, where it falls at (peak - base) / tau: Min Slope
 // lies within the Tau L tolerance of the table above of that, and the slope Max's error of 1.25
-// noise SDs makes. The largest and smallest derivative samples read 2 to 6 times the decay's
-// slope and up to twice the rise's at 3 % noise.
+// noise SDs makes. (The smallest derivative sample reads 1.4 to 21 times the decay's steepest
+// slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the rise's at its onset.)
 TEST(CATransientAnalysis, SlopesOfNoisyTransientsAreTheGeneratorsSlopes)
 {
     struct Shape
