@@ -1005,8 +1005,11 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 weighted += x * At(C, i);
                 moment += x * x;
             }
-            dHigh = static_cast<float>(weighted / moment * rate);
-            iDMax = (left + right) / 2;
+            const double slope = weighted / moment * rate;
+            if (slope > 0.0) {
+                dHigh = static_cast<float>(slope);
+                iDMax = (left + right) / 2;
+            }
         }
     }
 
