@@ -29,6 +29,34 @@ CCATransientAnalysis Loaded(const catest::CaTrain& train)
     return a;
 }
 
+// The pacing and decay of the tables of generated trains: slow (0.25 Hz), normal (0.5 Hz) and fast
+// (1 Hz) pacing with the decay times each allows to be measured; at 1 Hz a 300-ms decay is
+// incomplete and the next transient rides on its tail.
+struct Shape
+{
+    double period_ms, tau_ms;
+};
+constexpr Shape kShapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
+
+catest::CaTrain TableTrain(const Shape& shape, double rise_ms, double noise_percent, unsigned seed)
+{
+    catest::CaTrain train;
+    train.period_ms = shape.period_ms;
+    train.tau_ms = shape.tau_ms;
+    train.rise_ms = rise_ms;
+    train.noise = noise_percent / 100.0 * train.amplitude;
+    train.seed = seed;
+    return train;
+}
+
+// The relative tolerance of a decay constant: 5 % for a decay of 300 samples per time constant or
+// more (the 300 ms at 1000 a second of a cardiac cell); a shorter one holds fewer samples, and a
+// fit's error grows as one over the square root of their number.
+double TauTolerance(const Shape& shape)
+{
+    return 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
+}
+
 } // namespace
 
 TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
@@ -116,20 +144,13 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // to the level before the onset, where the decay is complete before the next onset).
 TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 {
-    struct Shape
-    {
-        double period_ms, tau_ms;
-    };
-    // Slow (0.25 Hz), normal (0.5 Hz) and fast (1 Hz) pacing with the decay times each allows to
-    // be measured; at 1 Hz a 300-ms decay is incomplete and the next transient rides on its tail.
-    const Shape shapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
     struct Selection
     {
         const char* name;
         double from_ms, to_ms; // from transient 1's onset and to the last one's; NaN: the whole trace
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Shape& shape : shapes)
+    for (const Shape& shape : kShapes)
         for (const double rise : {10.0, 30.0, 60.0})
             for (const double noise_percent : {0.0, 1.0, 2.0, 3.0}) {
                 // The errors of Max, Min and Amplitude over the whole trace, summed over the
@@ -137,17 +158,9 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                 double max_error = 0.0, min_error = 0.0, amplitude_error = 0.0;
                 int readings = 0;
                 for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
-                    catest::CaTrain train;
-                    train.period_ms = shape.period_ms;
-                    train.tau_ms = shape.tau_ms;
-                    train.rise_ms = rise;
-                    train.noise = noise_percent / 100.0 * train.amplitude;
-                    train.seed = seed;
+                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
                     const bool complete = std::exp(-(shape.period_ms - rise) / shape.tau_ms) < 0.01;
-                    // 5 % for a decay of 300 samples per time constant or more (the 300 ms at
-                    // 1000 a second of a cardiac cell); a shorter one holds fewer samples, and
-                    // a fit's error grows as one over the square root of their number.
-                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
+                    const double tolerance = TauTolerance(shape);
                     const CCATransientAnalysis a = Loaded(train);
                     const double p = train.period_ms;
                     const Selection selections[] = {
@@ -258,24 +271,14 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 // slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the rise's at its onset.)
 TEST(CATransientAnalysis, SlopesOfNoisyTransientsAreTheGeneratorsSlopes)
 {
-    struct Shape
-    {
-        double period_ms, tau_ms;
-    };
-    const Shape shapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
-    for (const Shape& shape : shapes)
+    for (const Shape& shape : kShapes)
         for (const double rise : {10.0, 30.0, 60.0})
             for (const double noise_percent : {1.0, 2.0, 3.0})
                 for (unsigned seed = 1; seed <= 10u; ++seed) {
                     SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
                                                     << ", rise " << rise << ", noise " << noise_percent
                                                     << " %, seed " << seed);
-                    catest::CaTrain train;
-                    train.period_ms = shape.period_ms;
-                    train.tau_ms = shape.tau_ms;
-                    train.rise_ms = rise;
-                    train.noise = noise_percent / 100.0 * train.amplitude;
-                    train.seed = seed;
+                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
                     const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                     ASSERT_EQ(r.NumTransients(), train.count - 1);
                     const double sd = train.noise;
@@ -310,9 +313,8 @@ TEST(CATransientAnalysis, SlopesOfNoisyTransientsAreTheGeneratorsSlopes)
                         const double line_sd = sd * train.rate / std::sqrt(m * (m * m - 1.0) / 12.0);
                         EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
                         const double steepest_fall = falling(peak_at);
-                        const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
                         EXPECT_NEAR(row[6], steepest_fall,
-                                    tolerance * -steepest_fall + 1.25 * sd / shape.tau_ms * 1000.0)
+                                    TauTolerance(shape) * -steepest_fall + 1.25 * sd / shape.tau_ms * 1000.0)
                             << "Min Slope";
                     }
                 }
