@@ -57,6 +57,48 @@ double TauTolerance(const Shape& shape)
     return 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
 }
 
+// Max Slope and Min Slope of row `k` of a noisy train against the generator's own slopes. The
+// rise, a parabola flattening into its peak, is steepest at its onset, a kink no line through noise
+// can read; its slope is read on its middle half (a quarter to three quarters of the way up, where
+// the noisy trace crosses within 2.5 noise SDs of those levels), so Max Slope is the generator's
+// slope where it is read (T @Max Slope) within three SDs of the noise of a least-squares slope
+// over that half's samples. The decay is steepest at the peak, where it falls at (peak - base) /
+// tau: Min Slope lies within `tau_tolerance` (the relative error of the decay's fit) of that, and
+// the slope Max's error of `max_error` makes.
+void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vector<double>& row, double tau_tolerance,
+                            double max_error)
+{
+    const double sd = train.noise;
+    const double sample = 1000.0 / train.rate;
+    // The generator's slope per second at t ms, on its rise (left of a kink) or its decay (right
+    // of it).
+    const double dt = 1e-4;
+    const auto rising = [&](double t) { return (train.Clean(t) - train.Clean(t - dt)) / dt * 1000.0; };
+    const auto falling = [&](double t) { return (train.Clean(t + dt) - train.Clean(t)) / dt * 1000.0; };
+    const double onset = train.Onset(k), peak_at = onset + train.rise_ms;
+    const double level = train.Clean(onset), peak = train.Clean(peak_at);
+    // The samples of the clean rise's middle half, and those where the noisy trace may cross its
+    // ends.
+    const auto last_below = [&](double part) {
+        double t = onset;
+        while (t + sample <= peak_at && train.Clean(t + sample) < level + part * (peak - level))
+            t += sample;
+        return t;
+    };
+    const double first = last_below(0.25) + sample, last = last_below(0.75);
+    const double spread = 2.5 * sd / (peak - level);
+    const double at = train.Ms(std::lround(row[21]));
+    EXPECT_GE(at, last_below(0.25 - spread)) << "T @Max Slope";
+    EXPECT_LE(at, last_below(0.75 + spread) + sample) << "T @Max Slope";
+    const double m = (last - first) / sample + 1.0;
+    const double line_sd = sd * train.rate / std::sqrt(m * (m * m - 1.0) / 12.0);
+    EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
+    const double steepest_fall = falling(peak_at);
+    EXPECT_NEAR(row[6], steepest_fall, tau_tolerance * -steepest_fall + max_error / train.tau_ms * 1000.0)
+        << "Min Slope";
+}
+
+
 } // namespace
 
 TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
@@ -139,9 +181,12 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // onset), the onset where the transient starts (late at most by the time its clean rise needs to
 // clear two noise SDs of the baseline), Max and Min within a fraction of the noise of the clean
 // peak and onset level in each of ten noise draws and about them on average, Rise where the clean
-// transient is within the noise of its peak, and the three decay constants within 5 % (for a
-// decay of fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays
-// to the level before the onset, where the decay is complete before the next onset).
+// transient is within the noise of its peak, the three decay constants within 5 % (for a decay of
+// fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays to the
+// level before the onset, where the decay is complete before the next onset), and on a noisy
+// trace Max Slope and Min Slope the generator's (the smallest derivative sample read 1.4 to 21
+// times the decay's steepest slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the
+// rise's at its onset).
 TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 {
     struct Selection
@@ -242,6 +287,8 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                             }
                             EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
                             EXPECT_NEAR(row[15], shape.tau_ms, tolerance * shape.tau_ms) << "Tau G";
+                            if (sd > 0.0)
+                                ExpectGeneratorsSlopes(train, onsets[i], row, tolerance, 1.25 * sd);
                         }
                     }
                 }
@@ -259,71 +306,13 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
             }
 }
 
-// Max Slope and Min Slope of noisy transients over the table's pacing, decay and rise times, noise
-// levels and ten noise draws, against the generator's own slopes. The rise, a parabola flattening
-// into its peak, is steepest at its onset, a kink no line through noise can read; its slope is
-// read on its middle half (a quarter to three quarters of the way up, where the noisy trace
-// crosses within 2.5 noise SDs of those levels), so Max Slope is the generator's slope where it is
-// read (T @Max Slope) within three SDs of the noise of a least-squares slope over that half's
-// samples. The decay is steepest at the peak, where it falls at (peak - base) / tau: Min Slope
-// lies within the Tau L tolerance of the table above of that, and the slope Max's error of 1.25
-// noise SDs makes. (The smallest derivative sample reads 1.4 to 21 times the decay's steepest
-// slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the rise's at its onset.)
-TEST(CATransientAnalysis, SlopesOfNoisyTransientsAreTheGeneratorsSlopes)
-{
-    for (const Shape& shape : kShapes)
-        for (const double rise : {10.0, 30.0, 60.0})
-            for (const double noise_percent : {1.0, 2.0, 3.0})
-                for (unsigned seed = 1; seed <= 10u; ++seed) {
-                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
-                                                    << ", rise " << rise << ", noise " << noise_percent
-                                                    << " %, seed " << seed);
-                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
-                    const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
-                    ASSERT_EQ(r.NumTransients(), train.count - 1);
-                    const double sd = train.noise;
-                    const double sample = 1000.0 / train.rate;
-                    // The generator's slope per second at t ms, on its rise (left of a kink) or
-                    // its decay (right of it).
-                    const double dt = 1e-4;
-                    const auto rising = [&](double t) { return (train.Clean(t) - train.Clean(t - dt)) / dt * 1000.0; };
-                    const auto falling = [&](double t) {
-                        return (train.Clean(t + dt) - train.Clean(t)) / dt * 1000.0;
-                    };
-                    for (int k = 0; k + 1 < train.count; ++k) {
-                        SCOPED_TRACE(testing::Message() << "row " << k);
-                        const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
-                        const double onset = train.Onset(k), peak_at = onset + rise;
-                        const double level = train.Clean(onset), peak = train.Clean(peak_at);
-                        // The samples of the clean rise's middle half, and those where the
-                        // noisy trace may cross its ends (within 2.5 noise SDs of them).
-                        const auto last_below = [&](double part) {
-                            double t = onset;
-                            while (t + sample <= peak_at && train.Clean(t + sample) < level + part * (peak - level))
-                                t += sample;
-                            return t;
-                        };
-                        const double first = last_below(0.25) + sample, last = last_below(0.75);
-                        const double spread = 2.5 * sd / (peak - level);
-                        const double at = train.Ms(std::lround(row[21]));
-                        EXPECT_GE(at, last_below(0.25 - spread)) << "T @Max Slope";
-                        EXPECT_LE(at, last_below(0.75 + spread) + sample) << "T @Max Slope";
-                        // The noise of a least-squares slope over the middle half's samples.
-                        const double m = (last - first) / sample + 1.0;
-                        const double line_sd = sd * train.rate / std::sqrt(m * (m * m - 1.0) / 12.0);
-                        EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
-                        const double steepest_fall = falling(peak_at);
-                        EXPECT_NEAR(row[6], steepest_fall,
-                                    TauTolerance(shape) * -steepest_fall + 1.25 * sd / shape.tau_ms * 1000.0)
-                            << "Min Slope";
-                    }
-                }
-}
 
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
 // second) for several noise draws: one row, its onset where the transient starts, Max, Min and
 // Amplitude within about a noise SD of 400, 100 and 300, and all three decay constants within
-// 5 %; at a tenth of the rate and at ten times it the same.
+// 5 %; at a tenth of the rate and at ten times it the same. Max Slope and Min Slope are the
+// generator's as in the table above, but at 100 a second, where the rise is two samples and its
+// slope the derivative's.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
@@ -352,6 +341,8 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
                 EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
                 EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";
+                if (rate >= 1000.0)
+                    ExpectGeneratorsSlopes(train, 0, row, 0.05, top);
             }
 }
 
