@@ -840,25 +840,25 @@ PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, lo
     return best;
 }
 
-// The offset c of the least-squares y = A exp(-t / tau) + c of the levels against their times.
-double DecayOffset(const std::vector<double>& time, const std::vector<double>& level, double tau)
+// The offset c of the least-squares y = A exp(-t / tau) + c of the levels, the first at `first`
+// and one every `step` (ms) after it.
+double DecayOffset(const std::vector<double>& level, double first, double step, double tau)
 {
-    const size_t n = std::min(time.size(), level.size());
+    const size_t n = level.size();
     if (n < 2)
         return 0.0;
-    double se = 0.0, sl = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-        se += std::exp(-time[k] / tau);
+    const double q = std::exp(-step / tau);
+    double e = std::exp(-first / tau);
+    double se = 0.0, sl = 0.0, see = 0.0, sel = 0.0;
+    for (size_t k = 0; k < n; ++k, e *= q) {
+        se += e;
         sl += level[k];
-    }
-    const double me = se / static_cast<double>(n), ml = sl / static_cast<double>(n);
-    double see = 0.0, sel = 0.0;
-    for (size_t k = 0; k < n; ++k) {
-        const double e = std::exp(-time[k] / tau) - me;
         see += e * e;
-        sel += e * (level[k] - ml);
+        sel += e * level[k];
     }
-    return see > 0.0 ? ml - sel / see * me : 0.0;
+    const double count = static_cast<double>(n);
+    const double var = see - se * se / count, cov = sel - se * sl / count;
+    return var > 0.0 ? (sl - cov / var * se) / count : 0.0;
 }
 
 // The peak and the starting level of transient [a, b) on a noisy trace. A single sample is moved
@@ -1112,7 +1112,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // peak: the exponential with offset falls at (its level above the offset) / tau, read at
         // Max.
         if (noise > 0.0 && out[14] > 0.0) {
-            const double above = static_cast<double>(high) - base - DecayOffset(time, level, out[14]);
+            const double above = static_cast<double>(high) - base - DecayOffset(level, time.empty() ? 0.0 : time[0], ms, out[14]);
             if (above > 0.0)
                 out[6] = -above / out[14] * 1000.0;
         }
