@@ -871,16 +871,15 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // largest sample), up to twice as many as its rise has. A trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
-// entry; `c` are the samples from `a` and `sums` their running sums (one more). Returns the
-// trace's noise SD where it is read through the noise, else 0.
-double ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
-                        float rate, long a, long b, double base, float& high, long& peak, float& low)
+// entry; `c` are the samples from `a` and `sums` their running sums (one more).
+void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
+                      float rate, long a, long b, double base, float& high, long& peak, float& low)
 {
     const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
     const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
     const double height = static_cast<double>(high) - base;
     if (!(noise > 0.0) || !(height > 0.0))
-        return 0.0;
+        return;
     // Samples either side for the noise of a mean over 2 h + 1 of them to be `fraction` of the
     // height, at most `cap`.
     const auto Span = [&](double fraction, long cap) {
@@ -896,9 +895,8 @@ double ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c
     const long narrow = std::max(1L, std::lround(0.001 * rate));
     const long wide = std::max(1L, std::lround(0.01 * rate));
     const long rise = peak - a;
-    const bool noisy = noise > 0.005 * height;
     for (const double part : {0.5, 0.6, 0.7, 0.8}) {
-        if (!noisy)
+        if (!(noise > 0.005 * height))
             break;
         const double level = base + part * height;
         long l = peak, r = peak;
@@ -936,7 +934,6 @@ double ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c
             sum += At(C, i);
         low = static_cast<float>(sum / static_cast<double>(s + 1));
     }
-    return noisy ? noise : 0.0;
 }
 
 } // namespace
@@ -986,7 +983,12 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    const double noise = ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+    // The derivative's own noise. Where its extreme draw over a rise or a decay, some three of
+    // its SDs, would move the slope by over a percent, the slopes are read through it.
+    const double slope_noise =
+        TraceNoise(dC, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    const auto Noisy = [slope_noise](double slope) { return slope_noise > std::fabs(slope) / 300.0; };
 
     // The rise's slope through the noise. The largest derivative sample of a noisy transient is
     // the noise's highest draw on its rise, which on a rise of a few tens of milliseconds is a
@@ -994,10 +996,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // rise's foot and its peak. So the slope is the least-squares line through the rise's middle
     // half (the samples from a quarter to three quarters of the way from Min to Max), where a
     // rise is steepest and which it crosses as a line; it is placed at the half's middle.
-    if (noise > 0.0 && iMax - a >= 3 && high > low) {
+    if (iMax - a >= 3 && high > low) {
         long left = a, right = a;
         MiddleHalf(C, a, iMax, low, high, left, right);
-        if (right > left) {
+        if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
             const double centre = 0.5 * static_cast<double>(left + right);
             double weighted = 0.0, moment = 0.0;
             for (long i = left; i <= right; ++i) {
@@ -1111,9 +1113,9 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // peak, no line centred there fits inside it. So it is the fitted decay's slope at the
         // peak: the exponential with offset falls at (its level above the offset) / tau, read at
         // Max.
-        if (noise > 0.0 && out[14] > 0.0) {
-            const double above = static_cast<double>(high) - base - DecayOffset(level, time.empty() ? 0.0 : time[0], ms, out[14]);
-            if (above > 0.0)
+        if (out[14] > 0.0 && !time.empty()) {
+            const double above = static_cast<double>(high) - base - DecayOffset(level, time[0], ms, out[14]);
+            if (above > 0.0 && Noisy(above / out[14] * 1000.0))
                 out[6] = -above / out[14] * 1000.0;
         }
 

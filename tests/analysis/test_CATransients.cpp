@@ -64,9 +64,9 @@ double TauTolerance(const Shape& shape)
 // slope where it is read (T @Max Slope) within three SDs of the noise of a least-squares slope
 // over that half's samples. The decay is steepest at the peak, where it falls at (peak - base) /
 // tau: Min Slope lies within `tau_tolerance` (the relative error of the decay's fit) of that, and
-// the slope Max's error of `max_error` makes.
+// the slope Max's error of `max_error` makes. Only Min Slope where not `rise`.
 void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vector<double>& row, double tau_tolerance,
-                            double max_error)
+                            double max_error, bool rise = true)
 {
     const double sd = train.noise;
     const double sample = 1000.0 / train.rate;
@@ -85,6 +85,11 @@ void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vect
             t += sample;
         return t;
     };
+    const double steepest_fall = falling(peak_at);
+    EXPECT_NEAR(row[6], steepest_fall, tau_tolerance * -steepest_fall + max_error / train.tau_ms * 1000.0)
+        << "Min Slope";
+    if (!rise)
+        return;
     const double first = last_below(0.25) + sample, last = last_below(0.75);
     const double spread = 2.5 * sd / (peak - level);
     const double at = train.Ms(std::lround(row[21]));
@@ -93,9 +98,6 @@ void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vect
     const double m = (last - first) / sample + 1.0;
     const double line_sd = sd * train.rate / std::sqrt(m * (m * m - 1.0) / 12.0);
     EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
-    const double steepest_fall = falling(peak_at);
-    EXPECT_NEAR(row[6], steepest_fall, tau_tolerance * -steepest_fall + max_error / train.tau_ms * 1000.0)
-        << "Min Slope";
 }
 
 
@@ -306,6 +308,30 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
             }
 }
 
+
+// Under half a percent of noise Max is the largest sample (up to some four noise SDs above the
+// peak), but the derivative's extreme draws are still a good part of the decay's slope (at 0.33 %
+// noise the smallest read -1520 nM/sec for a decay of -1000): Min Slope is the generator's in
+// every row as on the noisier trains.
+TEST(CATransientAnalysis, MinSlopeUnderLittleNoise)
+{
+    for (const Shape& shape : kShapes)
+        for (const double rise : {10.0, 30.0, 60.0})
+            for (const double noise_percent : {0.1, 0.3})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", rise " << rise << ", noise " << noise_percent
+                                                    << " %, seed " << seed);
+                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
+                    const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                    ASSERT_EQ(r.NumTransients(), train.count - 1);
+                    for (int k = 0; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "row " << k);
+                        ExpectGeneratorsSlopes(train, k, r.m_rows[static_cast<size_t>(k)], TauTolerance(shape),
+                                               4.0 * train.noise, false);
+                    }
+                }
+}
 
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
 // second) for several noise draws: one row, its onset where the transient starts, Max, Min and
