@@ -840,6 +840,27 @@ PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, lo
     return best;
 }
 
+// The offset c of the least-squares y = A exp(-t / tau) + c of the levels, the first at `first`
+// and one every `step` (ms) after it.
+double DecayOffset(const std::vector<double>& level, double first, double step, double tau)
+{
+    const size_t n = level.size();
+    if (n < 2)
+        return 0.0;
+    const double q = std::exp(-step / tau);
+    double e = std::exp(-first / tau);
+    double se = 0.0, sl = 0.0, see = 0.0, sel = 0.0;
+    for (size_t k = 0; k < n; ++k, e *= q) {
+        se += e;
+        sl += level[k];
+        see += e * e;
+        sel += e * level[k];
+    }
+    const double count = static_cast<double>(n);
+    const double var = see - se * se / count, cov = sel - se * sl / count;
+    return var > 0.0 ? (sl - cov / var * se) / count : 0.0;
+}
+
 // The peak and the starting level of transient [a, b) on a noisy trace. A single sample is moved
 // by the noise (the largest of many is the highest noise draw, the one at the onset any draw), so
 // the peak is the level of the peak's own shape fitted to the samples of the transient's top
@@ -963,6 +984,36 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
     ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+    // The derivative's own noise. Where its extreme draw over a rise or a decay, some three of
+    // its SDs, would move the slope by over a percent, the slopes are read through it.
+    const double slope_noise =
+        TraceNoise(dC, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    const auto Noisy = [slope_noise](double slope) { return slope_noise > std::fabs(slope) / 300.0; };
+
+    // The rise's slope through the noise. The largest derivative sample of a noisy transient is
+    // the noise's highest draw on its rise, which on a rise of a few tens of milliseconds is a
+    // good part of its slope; so is the steepest of several lines short enough to keep off the
+    // rise's foot and its peak. So the slope is the least-squares line through the rise's middle
+    // half (the samples from a quarter to three quarters of the way from Min to Max), where a
+    // rise is steepest and which it crosses as a line; it is placed at the half's middle.
+    if (iMax - a >= 3 && high > low) {
+        long left = a, right = a;
+        MiddleHalf(C, a, iMax, low, high, left, right);
+        if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
+            const double centre = 0.5 * static_cast<double>(left + right);
+            double weighted = 0.0, moment = 0.0;
+            for (long i = left; i <= right; ++i) {
+                const double x = static_cast<double>(i) - centre;
+                weighted += x * At(C, i);
+                moment += x * x;
+            }
+            const double slope = weighted / moment * rate;
+            if (slope > 0.0) {
+                dHigh = static_cast<float>(slope);
+                iDMax = (left + right) / 2;
+            }
+        }
+    }
 
     // The transient smoothed over half its rise on either side, and over 20 ms at least: on a
     // noisy trace the single steepest derivative sample may lie anywhere in the decay, the
@@ -1057,6 +1108,16 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                               level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
         out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
         out[14] = FitExponentialDecay(time, level, true, fault);
+        // The steepest fall through the noise. The smallest derivative sample of a noisy decay
+        // is the noise's lowest draw anywhere on it, and where the decay is steepest, at the
+        // peak, no line centred there fits inside it. So it is the fitted decay's slope at the
+        // peak: the exponential with offset falls at (its level above the offset) / tau, read at
+        // Max.
+        if (out[14] > 0.0 && !time.empty()) {
+            const double above = static_cast<double>(high) - base - DecayOffset(level, time[0], ms, out[14]);
+            if (above > 0.0 && Noisy(above / out[14] * 1000.0))
+                out[6] = -above / out[14] * 1000.0;
+        }
 
         // Glantz: the slope of the decay against its level, both from the decay averaged over
         // r samples either side (r a quarter of its half time), the slope as the difference of

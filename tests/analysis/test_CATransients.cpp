@@ -29,6 +29,78 @@ CCATransientAnalysis Loaded(const catest::CaTrain& train)
     return a;
 }
 
+// The pacing and decay of the tables of generated trains: slow (0.25 Hz), normal (0.5 Hz) and fast
+// (1 Hz) pacing with the decay times each allows to be measured; at 1 Hz a 300-ms decay is
+// incomplete and the next transient rides on its tail.
+struct Shape
+{
+    double period_ms, tau_ms;
+};
+constexpr Shape kShapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
+
+catest::CaTrain TableTrain(const Shape& shape, double rise_ms, double noise_percent, unsigned seed)
+{
+    catest::CaTrain train;
+    train.period_ms = shape.period_ms;
+    train.tau_ms = shape.tau_ms;
+    train.rise_ms = rise_ms;
+    train.noise = noise_percent / 100.0 * train.amplitude;
+    train.seed = seed;
+    return train;
+}
+
+// The relative tolerance of a decay constant: 5 % for a decay of 300 samples per time constant or
+// more (the 300 ms at 1000 a second of a cardiac cell); a shorter one holds fewer samples, and a
+// fit's error grows as one over the square root of their number.
+double TauTolerance(const Shape& shape)
+{
+    return 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
+}
+
+// Max Slope and Min Slope of row `k` of a noisy train against the generator's own slopes. The
+// rise, a parabola flattening into its peak, is steepest at its onset, a kink no line through noise
+// can read; its slope is read on its middle half (a quarter to three quarters of the way up, where
+// the noisy trace crosses within 2.5 noise SDs of those levels), so Max Slope is the generator's
+// slope where it is read (T @Max Slope) within three SDs of the noise of a least-squares slope
+// over that half's samples. The decay is steepest at the peak, where it falls at (peak - base) /
+// tau: Min Slope lies within `tau_tolerance` (the relative error of the decay's fit) of that, and
+// the slope Max's error of `max_error` makes. Only Min Slope where not `rise`.
+void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vector<double>& row, double tau_tolerance,
+                            double max_error, bool rise = true)
+{
+    const double sd = train.noise;
+    const double sample = 1000.0 / train.rate;
+    // The generator's slope per second at t ms, on its rise (left of a kink) or its decay (right
+    // of it).
+    const double dt = 1e-4;
+    const auto rising = [&](double t) { return (train.Clean(t) - train.Clean(t - dt)) / dt * 1000.0; };
+    const auto falling = [&](double t) { return (train.Clean(t + dt) - train.Clean(t)) / dt * 1000.0; };
+    const double onset = train.Onset(k), peak_at = onset + train.rise_ms;
+    const double level = train.Clean(onset), peak = train.Clean(peak_at);
+    // The samples of the clean rise's middle half, and those where the noisy trace may cross its
+    // ends.
+    const auto last_below = [&](double part) {
+        double t = onset;
+        while (t + sample <= peak_at && train.Clean(t + sample) < level + part * (peak - level))
+            t += sample;
+        return t;
+    };
+    const double steepest_fall = falling(peak_at);
+    EXPECT_NEAR(row[6], steepest_fall, tau_tolerance * -steepest_fall + max_error / train.tau_ms * 1000.0)
+        << "Min Slope";
+    if (!rise)
+        return;
+    const double first = last_below(0.25) + sample, last = last_below(0.75);
+    const double spread = 2.5 * sd / (peak - level);
+    const double at = train.Ms(std::lround(row[21]));
+    EXPECT_GE(at, last_below(0.25 - spread)) << "T @Max Slope";
+    EXPECT_LE(at, last_below(0.75 + spread) + sample) << "T @Max Slope";
+    const double m = (last - first) / sample + 1.0;
+    const double line_sd = sd * train.rate / std::sqrt(m * (m * m - 1.0) / 12.0);
+    EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
+}
+
+
 } // namespace
 
 TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
@@ -111,25 +183,21 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // onset), the onset where the transient starts (late at most by the time its clean rise needs to
 // clear two noise SDs of the baseline), Max and Min within a fraction of the noise of the clean
 // peak and onset level in each of ten noise draws and about them on average, Rise where the clean
-// transient is within the noise of its peak, and the three decay constants within 5 % (for a
-// decay of fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays
-// to the level before the onset, where the decay is complete before the next onset).
+// transient is within the noise of its peak, the three decay constants within 5 % (for a decay of
+// fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays to the
+// level before the onset, where the decay is complete before the next onset), and on a noisy
+// trace Max Slope and Min Slope the generator's (the smallest derivative sample read 1.4 to 21
+// times the decay's steepest slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the
+// rise's at its onset).
 TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
 {
-    struct Shape
-    {
-        double period_ms, tau_ms;
-    };
-    // Slow (0.25 Hz), normal (0.5 Hz) and fast (1 Hz) pacing with the decay times each allows to
-    // be measured; at 1 Hz a 300-ms decay is incomplete and the next transient rides on its tail.
-    const Shape shapes[] = {{4000, 600}, {4000, 150}, {2000, 300}, {2000, 150}, {1000, 150}, {1000, 300}};
     struct Selection
     {
         const char* name;
         double from_ms, to_ms; // from transient 1's onset and to the last one's; NaN: the whole trace
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const Shape& shape : shapes)
+    for (const Shape& shape : kShapes)
         for (const double rise : {10.0, 30.0, 60.0})
             for (const double noise_percent : {0.0, 1.0, 2.0, 3.0}) {
                 // The errors of Max, Min and Amplitude over the whole trace, summed over the
@@ -137,17 +205,9 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                 double max_error = 0.0, min_error = 0.0, amplitude_error = 0.0;
                 int readings = 0;
                 for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
-                    catest::CaTrain train;
-                    train.period_ms = shape.period_ms;
-                    train.tau_ms = shape.tau_ms;
-                    train.rise_ms = rise;
-                    train.noise = noise_percent / 100.0 * train.amplitude;
-                    train.seed = seed;
+                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
                     const bool complete = std::exp(-(shape.period_ms - rise) / shape.tau_ms) < 0.01;
-                    // 5 % for a decay of 300 samples per time constant or more (the 300 ms at
-                    // 1000 a second of a cardiac cell); a shorter one holds fewer samples, and
-                    // a fit's error grows as one over the square root of their number.
-                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
+                    const double tolerance = TauTolerance(shape);
                     const CCATransientAnalysis a = Loaded(train);
                     const double p = train.period_ms;
                     const Selection selections[] = {
@@ -229,6 +289,8 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                             }
                             EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
                             EXPECT_NEAR(row[15], shape.tau_ms, tolerance * shape.tau_ms) << "Tau G";
+                            if (sd > 0.0)
+                                ExpectGeneratorsSlopes(train, onsets[i], row, tolerance, 1.25 * sd);
                         }
                     }
                 }
@@ -246,10 +308,37 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
             }
 }
 
+
+// Under half a percent of noise Max is the largest sample (up to some four noise SDs above the
+// peak), but the derivative's extreme draws are still a good part of the decay's slope (at 0.33 %
+// noise the smallest read -1520 nM/sec for a decay of -1000): Min Slope is the generator's in
+// every row as on the noisier trains.
+TEST(CATransientAnalysis, MinSlopeUnderLittleNoise)
+{
+    for (const Shape& shape : kShapes)
+        for (const double rise : {10.0, 30.0, 60.0})
+            for (const double noise_percent : {0.1, 0.3})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", rise " << rise << ", noise " << noise_percent
+                                                    << " %, seed " << seed);
+                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
+                    const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                    ASSERT_EQ(r.NumTransients(), train.count - 1);
+                    for (int k = 0; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "row " << k);
+                        ExpectGeneratorsSlopes(train, k, r.m_rows[static_cast<size_t>(k)], TauTolerance(shape),
+                                               4.0 * train.noise, false);
+                    }
+                }
+}
+
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
 // second) for several noise draws: one row, its onset where the transient starts, Max, Min and
 // Amplitude within about a noise SD of 400, 100 and 300, and all three decay constants within
-// 5 %; at a tenth of the rate and at ten times it the same.
+// 5 %; at a tenth of the rate and at ten times it the same. Max Slope and Min Slope are the
+// generator's as in the table above, but at 100 a second, where the rise is two samples and its
+// slope the derivative's.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
@@ -278,6 +367,8 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
                 EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
                 EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";
+                if (rate >= 1000.0)
+                    ExpectGeneratorsSlopes(train, 0, row, 0.05, top);
             }
 }
 

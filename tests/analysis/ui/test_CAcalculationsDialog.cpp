@@ -522,6 +522,16 @@ TEST_P(CaOneNoisyTransientTest, ReadsOneRowWithItsDecay)
     EXPECT_NEAR(value(8), 300.0, 9.0) << "Amplitude";
     for (int p : {13, 14, 15})
         EXPECT_NEAR(value(p), 300.0, 15.0) << "column " << p;
+    // Slopes, nM/sec. The rise 300 (1 - (1 - t / 20 ms)^2), steepest at its onset (30000 nM/sec,
+    // a kink no reading through the noise sees), crosses a quarter and three quarters of its height
+    // at 2.7 and 10 ms; over its samples 3 to 9 it rises as a line of 300 x 2 (1 - 6 / 20) / 20 ms
+    // = 21000 nM/sec, read within three SDs of the noise of that line's slope (noise x 1000 / root
+    // 28) and the 1500 nM/sec the line's middle moving by a sample makes (the noisy trace may cross
+    // either level a sample off). The decay falls fastest at the peak, 300 nM / 300 ms = 1000
+    // nM/sec, read within 5 % and the 1.25 noise SDs of Max over 300 ms. (The largest and smallest
+    // derivative samples read 26591 and -6018 at 2 % noise, 26762 and -9025 at 3 %.)
+    EXPECT_NEAR(value(5), 21000.0, 3.0 * noise * 1000.0 / std::sqrt(28.0) + 1500.0) << "Max Slope";
+    EXPECT_NEAR(value(6), -1000.0, 50.0 + 1.25 * noise / 0.3) << "Min Slope";
     d->SetSize(1100, 800);
     d->Show();
     RunPendingEvents();
