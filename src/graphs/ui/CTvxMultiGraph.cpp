@@ -101,6 +101,9 @@ struct CursorDrag
 
     void Handle(wxMouseEvent& event)
     {
+        // The grab test looks for the cursors where they stand, which another window may have
+        // moved since this canvas last drew them.
+        LocationsFromDisplayCursors(location1, location2);
         const wxPoint pos = event.GetPosition();
         const int previous = selection;
         if (selection > 0)
@@ -158,6 +161,8 @@ void KeyboardStep(int step, int& selection, double& location1, double& location2
     const int cursor = std::abs(selection);
     if (step == 0 || n < 2 || (cursor != 1 && cursor != 2))
         return;
+    // The step starts where the cursor stands, wherever it was last moved.
+    LocationsFromDisplayCursors(location1, location2);
     double& location = cursor == 1 ? location1 : location2;
     // One display point is 2 / (n - 1) along x.
     if (!plotmath::StepLocation(location, step, n - 1))
@@ -267,6 +272,10 @@ void CTvxMultiGraph::CreateGraphDisplayList()
     const long n = PointCount();
     m_last_trace_summary = false;
     PrepareColumns(n);
+    // Cursors moved elsewhere since the last paint (another window, a dialog, the document) are
+    // taken first, so that writing the canvas's cursors below leaves them where they were moved.
+    if (m_ref_channel)
+        LocationsFromDisplayCursors(m_cursor1_location, m_cursor2_location);
     std::vector<int> ids;
     for (size_t k = 0; k < m_channels.size(); ++k) {
         CDisplayChannel* channel = m_channels[k];

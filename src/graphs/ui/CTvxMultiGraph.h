@@ -13,6 +13,8 @@
 // Positions along x use the one index mapping of the graphs: display index i of n points lies at
 // -1 + 2i / (n - 1); with fewer than two points no trace is drawn. Both post
 // wxEVT_TVX_CHART_CURSORS_MOVE at every cursor drag step and leave the redraw to their owner.
+// Their cursor locations follow the display cursors wherever those were last moved (another
+// window, a dialog, the document) before a compile, a paint, a keyboard step or a grab uses them.
 #pragma once
 
 #include <vector>

@@ -192,6 +192,8 @@ void wxTvxGraph::MoveCursor(int step)
     const int which = std::abs(m_mouse_over_button);
     if (which != 1 && which != 2)
         return;
+    // The step starts where the cursor stands, wherever it was last moved.
+    UpdateLocationsFromIndexes(n);
     double& location = which == 1 ? m_cursor1_location : m_cursor2_location;
     if ((step > 0 && location >= 1.0) || (step < 0 && location <= -1.0))
         return;

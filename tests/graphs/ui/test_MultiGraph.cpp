@@ -14,6 +14,7 @@
 #include <wx/uiaction.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace plottest;
 
@@ -102,12 +103,74 @@ TEST_F(MultiGraphTest, StackedViewSkipsEntriesWithoutAChannel)
     EXPECT_TRUE(ColumnShows(im, column(90), 100, kCursor));
     testsupport::SaveShownScreenshot(owner, "multigraph.png");
 
-    // Compiling writes the canvas's cursors back into the display cursors.
+    // Cursors moved elsewhere, then a recompile before the next paint: the compile writes the
+    // canvas's cursors into the display cursors, which must leave them where they were moved,
+    // and the lines are drawn there.
     CDisplayChannel::SetCursorPositions(40, 60);
     graph->UpdateGraphData();
-    Picture(graph);
-    EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 10);
-    EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 90);
+    const wxImage moved = Picture(graph);
+    EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 40);
+    EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 60);
+    EXPECT_TRUE(ColumnShows(moved, column(40), 100, kCursor));
+    EXPECT_TRUE(ColumnShows(moved, column(60), 100, kCursor));
+    EXPECT_FALSE(ColumnShows(moved, column(10), 100, kCursor));
+    EXPECT_FALSE(ColumnShows(moved, column(90), 100, kCursor));
+}
+
+// Cursors moved elsewhere (another window, a dialog) after the canvas last drew them: a keyboard
+// step starts where the cursor now stands, and a press on the cursor where it now stands grabs it,
+// on both cursor canvases, before any paint.
+TEST_F(MultiGraphTest, StepsAndGrabsStartFromCursorsMovedElsewhere)
+{
+    CDisplayChannel* a = state.AddChannel(0, kFirst, Flat(1000, 0.5f));
+    CMainWinChView view;
+    Fill(view, {a});
+    auto* stacked = Make<CTvxMultiGraph>(wxSize(400, 200));
+    auto* sweeps = new CTvxScopeMultiGraph(owner->GetParent(), kCanvasId, wxPoint(10, 250), wxSize(400, 200), 0,
+                                           wxT("Sweep"));
+    ASSERT_TRUE(testsupport::WaitUntilLaidOut(sweeps));
+    sweeps->SetDsplChannel(a);
+    struct Case
+    {
+        const char* name;
+        CtvxBaseGraph* canvas;
+        std::function<void(int)> step;
+        std::function<int()> selection;
+    };
+    const Case cases[] = {
+        {"stacked", stacked, [&](int k) { stacked->MoveCursor(k); }, [&] { return stacked->GetSelectedCursor(); }},
+        {"sweeps", sweeps, [&](int k) { sweeps->MoveCursor(k); },
+         [] { return CTvxScopeMultiGraph::m_mouse_over_button; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDisplayChannel::SetCursorPositions(250, 750);
+        stacked->SetDsplChannels(&view);
+        Picture(c.canvas);
+        // Cursor 1 held last (pixel 400 x 250 / 999 = 100), then released.
+        Press(c.canvas, 101, 50);
+        Release(c.canvas, 101, 50);
+        ASSERT_EQ(std::abs(c.selection()), 1);
+        CDisplayChannel::SetCursorPositions(600, 900);
+        c.step(2);
+        EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 602);
+        EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 900);
+
+        // Moved again: a press at cursor 1's last place (400 x 602 / 999 = 241) grabs nothing,
+        // and a press at cursor 2's new place (400 x 300 / 999 = 120) grabs it.
+        CDisplayChannel::SetCursorPositions(100, 300);
+        MoveTo(c.canvas, 0, 0);
+        Press(c.canvas, 241, 50);
+        EXPECT_LT(c.selection(), 1);
+        Release(c.canvas, 241, 50);
+        MoveTo(c.canvas, 0, 0);
+        Press(c.canvas, 121, 50);
+        EXPECT_EQ(c.selection(), 2);
+        DragTo(c.canvas, 200, 50);
+        Release(c.canvas, 200, 50);
+        EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 100);
+        EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 500);
+    }
 }
 
 TEST_F(MultiGraphTest, ViewsWithoutUsableChannelsShowBackgroundAndGridOnly)

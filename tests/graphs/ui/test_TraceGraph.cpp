@@ -421,6 +421,13 @@ TEST_F(TraceGraphTest, CursorCountsPressesDragsAndKeyboardSteps)
         c->MoveCursor(1);
         EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), n - 1);
         EXPECT_DOUBLE_EQ(wxTvxGraph::m_cursor2_location, 1.0);
+        // Moved elsewhere (another window, a dialog) since this canvas drew them: the step
+        // starts where the cursor now stands.
+        CDisplayChannel::SetCursorPositions(300, n / 2);
+        wxTvxGraph::m_mouse_over_button = -1;
+        c->MoveCursor(1);
+        EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 301) << n;
+        EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), n / 2) << n;
     }
     // Nothing selected, or fewer than two points: no move.
     wxTvxGraph::m_mouse_over_button = -10;

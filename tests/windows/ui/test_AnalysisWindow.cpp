@@ -4,6 +4,7 @@
 // from a script and the toolkit's prompts through the dialog hook.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <list>
 #include <limits>
 #include <set>
@@ -870,6 +871,87 @@ TEST_F(AnalysisWindowTest, StackedModeShowsEveryChannelOnOneCanvas)
     const int before = popups;
     stacked.GetEventHandler()->ProcessEvent(context);
     EXPECT_EQ(popups, before);
+}
+
+// Cursors moved elsewhere (the document, as the main window, a dialog or Zoom moves them) while
+// the window shows its stacked canvas, then a full redraw before the canvas paints again: the
+// cursors stay where they were moved, the canvas draws them there, and the strips' read-outs,
+// back in tiled mode, measure between them. Input 0 is a ramp equal to the point index at
+// 100 points per second, so cursors at 3.5 s and 7.5 s read 350 and 750 (the marks stand at
+// 200, 400 and 600).
+TEST_F(AnalysisWindowTest, StackedCanvasKeepsCursorsMovedElsewhereThroughAFullRedraw)
+{
+    Record();
+    Build();
+    CDisplayChannel::p_display_settings->m_data_precision = 3;
+    doc->AddReplaceAwinFn(FN_VALUE1, -1);
+    doc->AddReplaceAwinFn(FN_MAX, -1);
+    window->UpdateFnGrid();
+    wxCommandEvent toggle(wxEVT_BUTTON, CAnalysisWindow::ID_STACKED_BUTTON);
+    window->GetEventHandler()->ProcessEvent(toggle);
+    RunPendingEvents();
+    ASSERT_FALSE(window->IsTiled());
+    CTvxMultiGraph* graph = window->GetMultiChart()->GetGraph();
+    testsupport::PumpUntil([&] { return graph->GetSize().y > 100; }, std::chrono::seconds(3));
+    WaitForLayout();
+    const wxColour cursor = CDisplayChannel::p_display_settings->m_cursor_color;
+    // Whether a column within a pixel of display index i's is a line of the cursor colour from top
+    // to bottom (the traces, in the same blue, cross a column in a few pixels).
+    auto line_at = [&](const wxImage& image, int i) {
+        const int x = static_cast<int>(std::lround((image.GetWidth() - 1) * i / (POINTS - 1.0)));
+        for (int dx = -1; dx <= 1; ++dx) {
+            if (x + dx < 0 || x + dx >= image.GetWidth())
+                continue;
+            int rows = 0;
+            for (int y = 0; y < image.GetHeight(); ++y)
+                rows += image.GetRed(x + dx, y) == cursor.Red() && image.GetGreen(x + dx, y) == cursor.Green() &&
+                        image.GetBlue(x + dx, y) == cursor.Blue();
+            if (rows > image.GetHeight() * 9 / 10)
+                return true;
+        }
+        return false;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> redraw;
+    };
+    const Case cases[] = {
+        {"the window's redraw", [&] { window->UpdateGraph(); }},
+        {"an offset dragged on the canvas",
+         [&] {
+             wxCommandEvent offset(wxEVT_TVX_CHART_OFFSET_CHANGE, CAwinMultiChart::ID_GRAPH);
+             window->GetMultiChart()->GetEventHandler()->ProcessEvent(offset);
+         }},
+        {"the display time set again", [&] {
+             doc->SetDisplayTime();
+             window->UpdateGraph();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDisplayChannel::SetBothCursorsPointIndex(150, 250, false);
+        window->CursorsChanged();
+        RunPendingEvents();
+        ASSERT_TRUE(line_at(graph->CopyImage(), 150));
+        ASSERT_EQ(doc->SetCursorPosition(3.5, 7.5, false), 0);
+        ASSERT_EQ(CDisplayChannel::GetCursor1PointIndex(), 350);
+        c.redraw();
+        RunPendingEvents();
+        const wxImage picture = graph->CopyImage();
+        EXPECT_EQ(CDisplayChannel::GetCursor1PointIndex(), 350);
+        EXPECT_EQ(CDisplayChannel::GetCursor2PointIndex(), 750);
+        EXPECT_TRUE(line_at(picture, 350));
+        EXPECT_TRUE(line_at(picture, 750));
+        EXPECT_FALSE(line_at(picture, 150));
+        EXPECT_FALSE(line_at(picture, 250));
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(frame, "analysis-stacked-cursors-moved.png"));
+    window->GetEventHandler()->ProcessEvent(toggle);
+    RunPendingEvents();
+    ASSERT_TRUE(window->IsTiled());
+    EXPECT_EQ(ValueLabels(0), (std::vector<std::string>{"350.000", "750.000"}));
 }
 
 // ---------------------------------------------------------------------------------------------
