@@ -1157,27 +1157,37 @@ constexpr double kPOnsetToleranceMs = CAutoMarkCalculation::kPOnsetToleranceMs;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
 
+// The noise of the beat averaged over `smooth` samples either side, over [lo, hi]: what
+// smoothing it further, over 8 ms either side, takes off it (root mean square). The flank of a
+// neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where a wave
+// leaves it.
+double NoiseOnSmoothedBeat(const BeatFrame& f, long lo, long hi, long smooth)
+{
+    const long calm = f.Samples(kEdgeHalfMs);
+    lo = std::max(lo, 0L);
+    hi = std::min(hi, f.n - 1);
+    if (hi < lo)
+        return 0.0;
+    double squares = 0.0;
+    for (long k = lo; k <= hi; ++k)
+        squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
+    return std::sqrt(squares / static_cast<double>(hi - lo + 1));
+}
+
 // `wave` is the side of the point `j` the wave lies on (+1 after it, -1 before it); `smooth_ms`
 // how far either side the beat is averaged that the point was traced on.
 bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, double smooth_ms = kHiddenSmoothMs)
 {
     const long smooth = f.Samples(smooth_ms);
     const long flat = f.Samples(kFlatMs);
-    const long calm = f.Samples(kEdgeHalfMs);
     const long at = j + wave * f.Samples(tolerance_ms);
     const long lo = wave > 0 ? std::max(0L, j - flat) : j;
     const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
     if (at < 0 || at >= f.n || hi - lo < 2)
         return false;
-    // The level is the smoothed beat's at the point; the noise what smoothing the baseline
-    // further, over 8 ms either side, takes off it (root mean square): the flank of a
-    // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where
-    // the wave leaves it.
+    // The level is the smoothed beat's at the point.
     const double level = MeanNear(f.beat, j, smooth);
-    double squares = 0.0;
-    for (long k = lo; k <= hi; ++k)
-        squares += std::pow(MeanNear(f.beat, k, smooth) - MeanNear(f.beat, k, calm), 2);
-    const double noise = std::sqrt(squares / static_cast<double>(hi - lo + 1));
+    const double noise = NoiseOnSmoothedBeat(f, lo, hi, smooth);
     return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
 }
 
@@ -1498,7 +1508,14 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& resul
     const double width = 2.0 * static_cast<double>(hi - lo + 1) * 1000.0 / f.rate;
     const double pi = std::acos(-1.0);
     const double rise = pi * pi * std::fabs(height) * kPOnsetToleranceMs * kPOnsetToleranceMs / (width * width);
-    return rise < onset_spread[static_cast<size_t>(j)];
+    // The averaged beat itself also holds noise at the onset that its beats' spread does not
+    // show: mains hum locked to the beats stays whole in every beat alike, and what of the white
+    // noise and the motion a few beats' average keeps is one draw, whatever the spread it came
+    // from. That noise, on the beat the onset was traced on over the baseline before it, and the
+    // spread are independent: their root sum of squares is how far the average's step over the
+    // tolerance may lie off the wave's own rise.
+    const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
+    return rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise);
 }
 
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
