@@ -16,6 +16,15 @@ namespace {
 // flow, or kOnsetNoise times the flow's noise where that is more.
 constexpr double kOnsetFraction = 0.05;
 constexpr double kOnsetNoise = 4.0;
+// Under noise, the onset is then taken back to where the volume in means (of up to kOnsetMeanSpan
+// times the flow's span, as many as bring their noise to kOnsetMeanPart of the breath's volume)
+// leaves the pause's level by kOnsetMeanNoise times their noise. The pause's level is the middle
+// of the means within kPauseBand times their noise of the lowest, over kPauseSearch spans before.
+constexpr double kOnsetMeanSpan = 2.5;
+constexpr double kOnsetMeanPart = 0.003;
+constexpr double kOnsetMeanNoise = 2.5;
+constexpr double kPauseBand = 4.0;
+constexpr long kPauseSearch = 10;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
@@ -26,6 +35,11 @@ constexpr double kFlowSpan = 0.02;
 // side, which the noise of the three-sample flow does not raise: at 6 breaths a minute 0.5 mL of
 // noise raised its peak by 6 %.
 constexpr double kPeakFlowSpan = 0.1;
+// Where the noise of a fit over that span is more than this part of the peak, the peak is fitted
+// over a wider reach that brings it there, up to kPeakFlowReach of the inspiration (or
+// expiration) either side: the largest of a noisy flow lies above its top (at 1 % of noise, 9 %).
+constexpr double kPeakFlowNoise = 0.003;
+constexpr double kPeakFlowReach = 0.4;
 
 // Scratch space of a thread, kept between calls: a cursor move recalculates over the same points,
 // and fresh memory for a million of them costs as much as a pass over them. 0 holds the volume,
@@ -34,6 +48,19 @@ std::vector<float>& Scratch(int k)
 {
     thread_local std::vector<float> scratch[4];
     return scratch[k];
+}
+
+// Running sums of a stretch of samples, kept between calls as the scratch space is.
+std::vector<double>& RunningSums()
+{
+    thread_local std::vector<double> sums;
+    return sums;
+}
+
+std::vector<double>& NearTheLowest()
+{
+    thread_local std::vector<double> near;
+    return near;
 }
 
 // The noise of a volume trace: the spread of the samples about their running mean over five
@@ -184,6 +211,71 @@ double PeakFlow(const std::vector<float>& v, long from, long to, long half, doub
     return sign * best * rate / static_cast<double>(half * half);
 }
 
+// The top of the flow of `v` (`sign` 1: the largest, -1: the most negative) within [from, to),
+// read through the noise: a cubic fitted by least squares to the volume over `reach` samples
+// either side of `at` (moved once to the top it finds), whose slope's extreme is the reading.
+// Negative when the samples do not hold a top (too few, or no bend).
+double FitPeakFlow(const std::vector<float>& v, long from, long to, long at, long reach, double rate, int sign)
+{
+    from = std::max(from, 0L);
+    to = std::min(to, static_cast<long>(v.size()));
+    double best = -1.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        const long lo = std::max(from, at - reach);
+        const long hi = std::min(to, at + reach + 1);
+        if (hi - lo < 7 || reach < 3)
+            return best;
+        // Sums of the powers of x = (i - at) / reach and of the volume against them.
+        double m[7] = {}, r[4] = {};
+        const double scale = static_cast<double>(reach);
+        const double origin = v[static_cast<size_t>(at)];
+        for (long i = lo; i < hi; ++i) {
+            const double x = static_cast<double>(i - at) / scale;
+            const double y = sign * (v[static_cast<size_t>(i)] - origin);
+            double p = 1.0;
+            for (int k = 0; k < 7; ++k) {
+                m[k] += p;
+                if (k < 4)
+                    r[k] += p * y;
+                p *= x;
+            }
+        }
+        double a[4][5];
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 4; ++col)
+                a[row][col] = m[row + col];
+            a[row][4] = r[row];
+        }
+        for (int col = 0; col < 4; ++col) {
+            int pivot = col;
+            for (int row = col + 1; row < 4; ++row)
+                if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                    pivot = row;
+            if (!(std::fabs(a[pivot][col]) > 1e-12))
+                return best;
+            std::swap(a[col], a[pivot]);
+            for (int row = 0; row < 4; ++row)
+                if (row != col) {
+                    const double f = a[row][col] / a[col][col];
+                    for (int k = col; k < 5; ++k)
+                        a[row][k] -= f * a[col][k];
+                }
+        }
+        const double c1 = a[1][4] / a[1][1], c2 = a[2][4] / a[2][2], c3 = a[3][4] / a[3][3];
+        // The slope c1 + 2 c2 x + 3 c3 x^2 bends down to its top only where c3 < 0.
+        if (!(c3 < 0.0))
+            return best;
+        const double x_min = static_cast<double>(lo - at) / scale, x_max = static_cast<double>(hi - 1 - at) / scale;
+        const double top = std::clamp(-c2 / (3.0 * c3), x_min, x_max);
+        best = (c1 + 2.0 * c2 * top + 3.0 * c3 * top * top) * rate / scale;
+        const long moved = at + std::lround(top * scale);
+        if (std::fabs(top) <= 0.25 || moved == at)
+            break;
+        at = std::clamp(moved, from, to - 1);
+    }
+    return best;
+}
+
 } // namespace
 
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
@@ -278,6 +370,8 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
     long floor = 0;
+    // The longest means the onset is placed on: a twentieth of the typical breath.
+    const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
     for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
         // Back from the peak flow, so that noise in the pause that rose above the rising threshold
@@ -290,6 +384,53 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             --onset;
         while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise)
             --onset;
+        // Under noise the flow reaches that level late in a slow-rising inspiration: back on to
+        // where the volume, in means of as many samples as bring their noise to a small part of
+        // the breath's volume (at most `longest`), leaves the level of the pause by more than the
+        // noise of such a mean. The pause is sought over kPauseSearch spans of the flow before
+        // (a fifth of the typical breath), not past the expiration before.
+        const long first = std::max(floor, onset - kPauseSearch * half);
+        if (noise > 0.0 && onset - first > 1) {
+            // Running sums of the samples from `first` on, as far as the longest mean reaches.
+            const long last = std::min(n, onset + longest);
+            std::vector<double>& sums = RunningSums();
+            sums.resize(static_cast<size_t>(last - first + 1));
+            sums[0] = 0.0;
+            float lowest = v[static_cast<size_t>(onset)];
+            for (long k = first; k < last; ++k) {
+                const float x = v[static_cast<size_t>(k)];
+                if (k < onset)
+                    lowest = std::min(lowest, x);
+                sums[static_cast<size_t>(k - first + 1)] = sums[static_cast<size_t>(k - first)] + x;
+            }
+            const double rise = static_cast<double>(in.top) - lowest;
+            const double wanted = kOnsetMeanNoise * noise / (kOnsetMeanPart * std::max(rise, noise));
+            const long mean = std::clamp(std::lround(wanted * wanted), 1L, std::min(longest, onset - first));
+            const auto Mean = [&](long i) {
+                const long lo = std::max(first, i - mean / 2);
+                const long hi = std::min(last, lo + mean);
+                return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+                       static_cast<double>(std::max(1L, hi - lo));
+            };
+            // The pause's level: the middle of the means within their noise of the lowest (the
+            // lowest of many lies below the pause by about twice that noise).
+            const double spread = noise / std::sqrt(static_cast<double>(mean));
+            std::vector<double>& near = NearTheLowest();
+            near.resize(static_cast<size_t>(onset - first));
+            double lowest_mean = std::numeric_limits<double>::infinity();
+            for (long k = first; k < onset; ++k) {
+                const double m = Mean(k);
+                near[static_cast<size_t>(k - first)] = m;
+                lowest_mean = std::min(lowest_mean, m);
+            }
+            const double band = lowest_mean + kPauseBand * spread;
+            near.erase(std::remove_if(near.begin(), near.end(), [band](double m) { return m > band; }), near.end());
+            const auto middle = near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2);
+            std::nth_element(near.begin(), middle, near.end());
+            const double leaves = *middle + kOnsetMeanNoise * spread;
+            while (onset > first && Mean(onset - 1) > leaves)
+                --onset;
+        }
         float top = in.top;
         for (long k = onset; k < in.rise; ++k)
             top = std::max(top, v[static_cast<size_t>(k)]);
@@ -353,8 +494,29 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 const long reach = span + half;
                 return PeakFlow(v, std::max(from, at - reach), std::min(to, at + reach + 1), span, rate, sign);
             };
-            row[5] = Peak(s, top, peak_at, std::lround(kPeakFlowSpan * static_cast<double>(top - s)), 1);
-            row[6] = Peak(top, e, trough_at, std::lround(kPeakFlowSpan * static_cast<double>(end - top)), -1);
+            // Under noise, the flow's top is fitted over a reach that holds the fit's noise to a
+            // small part of the peak (up to 0.4 of the inspiration or expiration either side, whose
+            // bend the cubic follows within half a percent): the largest of a noisy flow lies above
+            // its top.
+            const auto Fitted = [&](long from, long to, long at, double length, double peak, int sign) {
+                const long shortest = std::lround(kPeakFlowSpan * length);
+                if (!(noise > 0.0) || !(sign * peak > 0.0))
+                    return peak;
+                // The fit's slope has a deviation of about noise rate sqrt(9.4 / reach) / reach.
+                const double wanted =
+                    std::pow(noise * rate * std::sqrt(9.4) / (kPeakFlowNoise * sign * peak), 2.0 / 3.0);
+                const long reach =
+                    std::lround(std::clamp(wanted, static_cast<double>(shortest), kPeakFlowReach * length));
+                if (reach <= shortest)
+                    return peak;
+                const double fitted = FitPeakFlow(v, from, to, at, reach, rate, sign);
+                return fitted > 0.0 ? sign * fitted : peak;
+            };
+            const double inspiring = static_cast<double>(top - s), expiring = static_cast<double>(end - top);
+            row[5] = Fitted(s, top, peak_at, inspiring,
+                            Peak(s, top, peak_at, std::lround(kPeakFlowSpan * inspiring), 1), 1);
+            row[6] = Fitted(top, e, trough_at, expiring,
+                            Peak(top, e, trough_at, std::lround(kPeakFlowSpan * expiring), -1), -1);
         }
         // Volumes in litres: VE, VT, the peak flows, compliance and conductance grow with the
         // unit of volume, the resistance shrinks.

@@ -220,6 +220,19 @@ const char* Shape(bool pause)
     return pause ? "with an expiratory pause" : "without a pause";
 }
 
+// Breaths of `tidal` at `per_minute`, with or without a pause, under noise `noise` (both in the
+// trace's unit), the first beginning 0.37 of a breath in.
+breathtest::Breathing Breaths(double per_minute, bool pause, double tidal, double noise)
+{
+    breathtest::Breathing b;
+    b.per_minute = per_minute;
+    b.pause = pause;
+    b.tidal = tidal;
+    b.noise = noise;
+    b.first = 0.37;
+    return b;
+}
+
 } // namespace
 
 // Every whole breath once, over a table of volumes of 500 mL at 100 and 1000 points a second (whose
@@ -291,12 +304,7 @@ TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
                                          << sp.name << ", " << per_minute << " a minute, " << Shape(pause) << ", noise "
                                          << noise * 100.0 << " % of VT, seed " << seed << ", the data ending " << tail
                                          << " of a breath into the last");
-                            breathtest::Breathing b;
-                            b.per_minute = per_minute;
-                            b.pause = pause;
-                            b.tidal = sp.tidal;
-                            b.noise = noise * sp.tidal;
-                            b.first = 0.37;
+                            const breathtest::Breathing b = Breaths(per_minute, pause, sp.tidal, noise * sp.tidal);
                             const double period = 60.0 / per_minute;
                             const breathtest::Trace t =
                                 breathtest::MakeBreathing(b, (b.first + 6.0 + tail) * period, sp.rate, seed);
@@ -336,12 +344,7 @@ TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     SCOPED_TRACE(testing::Message() << sp.tidal << " mL at " << per_minute << " a minute, "
                                                     << Shape(pause) << ", seed " << seed);
-                    breathtest::Breathing b;
-                    b.per_minute = per_minute;
-                    b.pause = pause;
-                    b.tidal = sp.tidal;
-                    b.noise = 0.02 * sp.tidal;
-                    b.first = 0.37;
+                    const breathtest::Breathing b = Breaths(per_minute, pause, sp.tidal, 0.02 * sp.tidal);
                     const breathtest::Trace t =
                         breathtest::MakeBreathing(b, (b.first + 6.55) * 60.0 / per_minute, sp.rate, seed);
                     const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), sp.rate);
@@ -377,3 +380,58 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
     }
 }
 
+
+// Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
+// second), a rat and a mouse, with and without an expiratory pause, over three noise draws: every
+// breath of the data once, beginning where its inspiration leaves the pause's level (within 2 % of
+// a breath and 2 % for each percent of noise: at 2 % the beginnings lay up to 11 % of a breath late
+// and rates read 7 % off), the rate within 3 % and 1 % for each, and the peak flows read through
+// the noise: each within 1.5 % and 2.5 % for each (the deviation of a slope read over most of the
+// inspiration), and over the rows of a species and noise level no more than 1 % high or low (the
+// largest of a noisy flow read PIF 9 % high at 1 % of noise, 22 % at 2 %).
+TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
+{
+    struct Species
+    {
+        const char* name;
+        double per_minute[3];
+        double tidal;
+        double rate;
+    } const species[] = {{"human", {6.0, 15.0, 30.0}, 500.0, 100.0},
+                         {"human", {6.0, 15.0, 30.0}, 500.0, 1000.0},
+                         {"rat", {60.0, 90.0, 120.0}, 2.0, 1000.0},
+                         {"mouse", {120.0, 180.0, 250.0}, 0.2, 1000.0}};
+    for (const Species& sp : species)
+        for (const double noise : {0.005, 0.01, 0.02}) {
+            SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.rate << " points a second, noise "
+                                            << noise * 100.0 << " % of VT");
+            double inspiratory = 0.0, expiratory = 0.0;
+            int read = 0;
+            for (const double per_minute : sp.per_minute)
+                for (const bool pause : {false, true})
+                    for (const unsigned seed : {1u, 2u, 3u}) {
+                        SCOPED_TRACE(testing::Message() << per_minute << " a minute, " << Shape(pause) << ", seed "
+                                                        << seed);
+                        const breathtest::Breathing b = Breaths(per_minute, pause, sp.tidal, noise * sp.tidal);
+                        const breathtest::Trace t =
+                            breathtest::MakeBreathing(b, (b.first + 6.55) * 60.0 / per_minute, sp.rate, seed);
+                        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), sp.rate);
+                        ASSERT_EQ(f.rows.size(), 6u);
+                        for (size_t k = 0; k < f.bounds.size(); ++k)
+                            EXPECT_NEAR(f.bounds[k], t.onsets[k], (0.02 + 2.0 * noise) * t.period) << "bound " << k;
+                        const double flow = 0.015 + 2.5 * noise;
+                        for (const std::vector<double>& row : f.rows) {
+                            EXPECT_NEAR(row[2], per_minute, (0.03 + noise) * per_minute);
+                            const double pif = row[5] / (t.peak_inspiratory_flow * 0.001) - 1.0;
+                            const double pef = row[6] / (t.peak_expiratory_flow * 0.001) - 1.0;
+                            EXPECT_NEAR(pif, 0.0, flow) << "PIF " << row[5];
+                            EXPECT_NEAR(pef, 0.0, flow) << "PEF " << row[6];
+                            inspiratory += pif;
+                            expiratory += pef;
+                            ++read;
+                        }
+                    }
+            EXPECT_NEAR(inspiratory / read, 0.0, 0.01) << "PIF on average";
+            EXPECT_NEAR(expiratory / read, 0.0, 0.01) << "PEF on average";
+        }
+}

@@ -458,8 +458,9 @@ namespace {
 // inspiration 0.37 of a breath in, shown in the module between cursors around the minute: the
 // table holds every whole breath (between the beginnings of the inspirations in the view), each
 // read in its cells against the generator: the rate, VT, VE, PIF, PEF and the inspiration and
-// expiration times.
-void ExpectAMinuteOfBreaths(RESPModule& test, double per_minute, double noise)
+// expiration times, the peak flows within `flow` of theirs and the times within `times` of a breath.
+void ExpectAMinuteOfBreaths(RESPModule& test, double per_minute, double noise, double flow = 0.015,
+                            double times = 0.03, const char* screenshot = nullptr)
 {
     breathtest::Breathing b;
     b.per_minute = per_minute;
@@ -482,12 +483,14 @@ void ExpectAMinuteOfBreaths(RESPModule& test, double per_minute, double noise)
         EXPECT_NEAR(Shown(d, wxT("Rate"), r), per_minute, (0.01 + 0.02 * noise) * per_minute);
         EXPECT_NEAR(Shown(d, wxT("VT"), r), 0.5, 0.001 + 0.006 * noise);
         EXPECT_NEAR(Shown(d, wxT("VE"), r), 0.5 * per_minute, (0.012 + 0.03 * noise) * 0.5 * per_minute);
-        EXPECT_NEAR(Shown(d, wxT("PIF"), r), t.peak_inspiratory_flow, 0.015 * t.peak_inspiratory_flow);
-        EXPECT_NEAR(Shown(d, wxT("PEF"), r), t.peak_expiratory_flow, -0.015 * t.peak_expiratory_flow);
-        EXPECT_NEAR(Shown(d, wxT("Insp. T"), r), 0.3 * seconds, 0.03 * seconds);
-        EXPECT_NEAR(Shown(d, wxT("Exp T"), r), 0.7 * seconds, 0.03 * seconds);
+        EXPECT_NEAR(Shown(d, wxT("PIF"), r), t.peak_inspiratory_flow, flow * t.peak_inspiratory_flow);
+        EXPECT_NEAR(Shown(d, wxT("PEF"), r), t.peak_expiratory_flow, -flow * t.peak_expiratory_flow);
+        EXPECT_NEAR(Shown(d, wxT("Insp. T"), r), 0.3 * seconds, times * seconds);
+        EXPECT_NEAR(Shown(d, wxT("Exp T"), r), 0.7 * seconds, times * seconds);
     }
     EXPECT_EQ(d.m_status_label->GetLabel(), wxString::Format(wxT("Status: %d breaths found"), d.m_num_rows));
+    if (screenshot)
+        EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, screenshot));
 }
 
 } // namespace
@@ -505,6 +508,14 @@ TEST_F(RESPModule, SlowBreathingInAMinuteViewGivesEveryWholeBreath)
 TEST_F(RESPModule, NoiseInThePauseLeavesEveryBreathsRate)
 {
     ExpectAMinuteOfBreaths(*this, 30.0, 0.5);
+}
+
+// Under 5 mL of noise (1 % of VT) at 30 a minute every row's PIF and PEF read within 4 % of the
+// breath's (PIF 1.43 L/sec for 1.309 before: the largest of the noisy flow); the noise on the
+// volume's flat top leaves the end of the inspiration uncertain by about 70 ms.
+TEST_F(RESPModule, PeakFlowsReadThroughTheNoise)
+{
+    ExpectAMinuteOfBreaths(*this, 30.0, 5.0, 0.04, 0.05, "resp-noisy-peak-flows.png");
 }
 
 // Compliance, resistance and conductance are read against the pressure as recorded, and labelled
