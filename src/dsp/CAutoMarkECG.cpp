@@ -1111,7 +1111,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const auto low = end + 1 < reach ? std::min_element(beat.begin() + end, beat.begin() + reach) : beat.end();
     const bool own_lobe = low != beat.end() && iso - *low > st_level &&
                           iso - *low >= kSecondLobeFraction * (tValue - iso);
-    const bool st_off = st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe);
+    // Nor is an ST segment further off than that a depressed one where, on a level that unsure,
+    // the lobe after the crossing lies past it by more than the ST segment and the level's doubt
+    // together: no return from an inverted T wave to a baseline the doubt allows reaches so far.
+    const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
+    const bool st_off =
+        !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
     if (!st_off && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;

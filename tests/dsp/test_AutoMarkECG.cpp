@@ -408,16 +408,19 @@ TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecon
     // inverted T wave. Where the averaged beats' samples spread about their own baselines by 30
     // uV, the level is no surer than 60 uV either way: the lobe past it is the T wave's own, and
     // the T wave ends where that lobe is back at the level, within 20 ms of 370 ms; not at the
-    // crossing.
+    // crossing. Likewise where the baseline moved 60 uV and the beats spread by 20 uV (the ST
+    // segment off the level by three standard errors): the second lobe, 140 uV past the level,
+    // lies past it further than a return to any baseline the level's doubt allows.
     const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
         return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
     };
+    for (const auto& [shift, beats_spread] : {std::pair{0.04, 0.03f}, std::pair{0.06, 0.02f}})
     for (const double first : {-0.2, 0.2}) {
         const std::vector<std::pair<double, double>> corners = {{-40.0, 0.0},   {-26.0, -0.08}, {0.0, 1.0},
                                                                 {18.0, -0.12},  {36.0, 0.0},    {106.0, 0.0},
                                                                 {185.2, first}, {251.2, 0.0},   {314.7, -first},
                                                                 {370.0, 0.0}};
-        const double moved = first > 0.0 ? 0.04 : -0.04;
+        const double moved = first > 0.0 ? shift : -shift;
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
             const double t = static_cast<double>(i) - 300.0;
             double y = 0.0;
@@ -432,10 +435,11 @@ TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecon
         p[19] = 0.0;
         p[28] = p[30] = 0.0;
         std::vector<double> r(38, 0.0);
-        const std::vector<float> spread(beat.size(), 0.03f);
+        const std::vector<float> spread(beat.size(), beats_spread);
         CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
                                                              nullptr, nullptr, nullptr, &spread);
-        EXPECT_NEAR(r[36] - 300.0, 370.0, 20.0) << "first lobe " << first << " mV";
+        EXPECT_NEAR(r[36] - 300.0, 370.0, 20.0)
+            << "first lobe " << first << " mV, baseline moved " << shift << " mV, beats spread " << beats_spread;
     }
 }
 
