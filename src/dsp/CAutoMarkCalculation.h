@@ -253,7 +253,9 @@ public:
     // `level_spread` (when given, one value a sample of `beat`): how far an averaged beat's
     // sample may lie off the mean of all such beats measured from their own baselines, i.e. how
     // sure the isoelectric level is under the T wave; a T wave's fall may end, or an ST segment
-    // lie, off the level by about that much.
+    // lie, off the level by about that much. Where the stretch before the P wave and the PR
+    // segment lie apart by as much, and the T end sought against a level moved that way along
+    // the same flank lies more than the tolerance off, the T end is hidden too.
     // An averaged beat's P onset is also hidden where the P wave's rise over that tolerance from
     // its onset (that of a wave of its height and width leaving the level smoothly) is less than
     // `onset_spread` there (when given, one value a sample of `beat`: how far the average's step

@@ -1111,7 +1111,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const auto low = end + 1 < reach ? std::min_element(beat.begin() + end, beat.begin() + reach) : beat.end();
     const bool own_lobe = low != beat.end() && iso - *low > st_level &&
                           iso - *low >= kSecondLobeFraction * (tValue - iso);
-    const bool st_off = st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe);
+    // Nor is an ST segment further off than that a depressed one where, on a level that unsure,
+    // the lobe after the crossing lies past it by more than the ST segment and the level's doubt
+    // together: no return from an inverted T wave to a baseline the doubt allows reaches so far.
+    const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
+    const bool st_off =
+        !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
     if (!st_off && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
@@ -1518,16 +1523,82 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& resul
     return rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise);
 }
 
+// The level is only as sure as the baseline holds still under the averaged beats. Each beat is
+// measured from its own baseline at the PR segment; where the stretch before the P wave and the
+// PR segment lie at other levels and the beats themselves spread about their own baselines at
+// either (`level_spread`, two standard errors less the white noise's share) by as much, the
+// baseline moved within the beats (an electrode in motion) and may lie at either level under
+// the T wave's end; a level off the PR segment in every beat alike (a depressed PR segment) is
+// the beat's own. Where the T end sought against the level moved that far towards the other
+// stretch's lies more than a tolerance off the one found, along the same flank, where the T
+// wave ends is not known (a T wave found nowhere against that level says nothing of where it
+// ends).
+bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const std::vector<double>& result,
+                    const std::vector<float>* spread, const std::vector<float>* level_spread)
+{
+    if (!level_spread || !std::isfinite(result[36]) || !std::isfinite(result[26]) || !std::isfinite(result[28]) ||
+        !std::isfinite(result[29]))
+        return false;
+    const long flat = f.Samples(kFlatMs);
+    const long p_onset = Position(result[26], f.n);
+    const long p_end = Position(result[28], f.n);
+    const long q_onset = Position(result[29], f.n);
+    // Before the P wave the baseline lies only after the previous beat's T wave has ended (one
+    // R-R before this one's): at a fast rate the P-R window opens on that T wave's tail.
+    const double rr = result[3] * f.rate / 1000.0;
+    const long window = std::max(
+        {1L, static_cast<long>(f.R - f.pr),
+         std::isfinite(rr) && rr > 0.0 ? static_cast<long>(std::ceil(result[36] - rr)) : 0L});
+    if (p_onset - window < flat || q_onset - p_end < flat)
+        return false;
+    const double white = WhiteNoise(f.beat, window, q_onset);
+    const auto moved = [&](long first) {
+        double squares = 0.0;
+        for (long j = first; j < first + flat; ++j)
+            squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+        return 2.0 * std::sqrt(std::max(0.0, squares / static_cast<double>(flat) - white * white));
+    };
+    const ecgwave::Stretch before = ecgwave::FlattestStretch(f.beat, window, p_onset, flat);
+    const ecgwave::Stretch pr = ecgwave::FlattestStretch(f.beat, p_end, q_onset, flat);
+    if (before.first < 0 || pr.first < 0)
+        return false;
+    const double most = std::max(moved(before.first), moved(pr.first));
+    const long tolerance = f.Samples(kTEndToleranceMs);
+    for (const double other : {before.level, pr.level}) {
+        const double level = iso + std::clamp(other - iso, -most, most);
+        if (std::fabs(level - iso) < 1e-9)
+            continue;
+        std::vector<double> trial = result;
+        FindTWave(f, level, Si, sEnd, trial, spread, level_spread);
+        if (!std::isfinite(trial[36]) || std::fabs(trial[36] - result[36]) <= static_cast<double>(tolerance))
+            continue;
+        // The level moved the T end along the wave's own flank, not onto another wave (a hump
+        // after the T wave taken for its second lobe): between the two ends the beat stays
+        // between the two levels, within its noise.
+        const long first = Position(std::min(trial[36], result[36]), f.n);
+        const long last = Position(std::max(trial[36], result[36]), f.n);
+        const double low = std::min(iso, level) - 3.0 * white;
+        const double high = std::max(iso, level) + 3.0 * white;
+        bool along = true;
+        for (long j = first + 1; j < last && along; ++j)
+            along = f.At(j) >= low && f.At(j) <= high;
+        if (along)
+            return true;
+    }
+    return false;
+}
+
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
                                                      const std::vector<float>* spread,
-                                                     const std::vector<float>* onset_spread)
+                                                     const std::vector<float>* onset_spread,
+                                                     bool level_moves_t_end)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
-    out.m_t_end = hidden(36, -1, kTEndToleranceMs);
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs) || (std::isfinite(result[36]) && level_moves_t_end);
     // An averaged beat's T end is also uncertain by how far the average's step over the
     // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
     // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
@@ -1736,7 +1807,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const HiddenPoints noise_hides =
         HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
                           spread && spread->size() == beat.size() ? spread : nullptr,
-                          onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr);
+                          onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr,
+                          t == TEndSearch::Found &&
+                              LevelMovesTEnd(BeatFrame{f.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
+                                             iso, Si, sEnd, result, beat_spread, beat_level_spread));
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

@@ -408,16 +408,19 @@ TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecon
     // inverted T wave. Where the averaged beats' samples spread about their own baselines by 30
     // uV, the level is no surer than 60 uV either way: the lobe past it is the T wave's own, and
     // the T wave ends where that lobe is back at the level, within 20 ms of 370 ms; not at the
-    // crossing.
+    // crossing. Likewise where the baseline moved 60 uV and the beats spread by 20 uV (the ST
+    // segment off the level by three standard errors): the second lobe, 140 uV past the level,
+    // lies past it further than a return to any baseline the level's doubt allows.
     const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
         return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
     };
+    for (const auto& [shift, beats_spread] : {std::pair{0.04, 0.03f}, std::pair{0.06, 0.02f}})
     for (const double first : {-0.2, 0.2}) {
         const std::vector<std::pair<double, double>> corners = {{-40.0, 0.0},   {-26.0, -0.08}, {0.0, 1.0},
                                                                 {18.0, -0.12},  {36.0, 0.0},    {106.0, 0.0},
                                                                 {185.2, first}, {251.2, 0.0},   {314.7, -first},
                                                                 {370.0, 0.0}};
-        const double moved = first > 0.0 ? 0.04 : -0.04;
+        const double moved = first > 0.0 ? shift : -shift;
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
             const double t = static_cast<double>(i) - 300.0;
             double y = 0.0;
@@ -432,10 +435,66 @@ TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecon
         p[19] = 0.0;
         p[28] = p[30] = 0.0;
         std::vector<double> r(38, 0.0);
-        const std::vector<float> spread(beat.size(), 0.03f);
+        const std::vector<float> spread(beat.size(), beats_spread);
         CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
                                                              nullptr, nullptr, nullptr, &spread);
-        EXPECT_NEAR(r[36] - 300.0, 370.0, 20.0) << "first lobe " << first << " mV";
+        EXPECT_NEAR(r[36] - 300.0, 370.0, 20.0)
+            << "first lobe " << first << " mV, baseline moved " << shift << " mV, beats spread " << beats_spread;
+    }
+}
+
+TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
+{
+    // R at 300: a P wave (0.15 mV, 130-190), a narrow QRS and a T wave of half cosines (0.3 mV at
+    // 264 ms after R, back on the baseline of 0 at 370 ms, flat there). Where the baseline before
+    // the P wave is raised by `raised` (an electrode in motion, in an average of a few beats), the
+    // level taken there lies that far above the baseline the PR segment and the T wave's end lie
+    // on: the wave crosses a 70-uV-high level 34 ms before its end. Where the averaged beats' samples spread about their own baselines
+    // by 40 uV, either stretch may be the baseline under the T end, and the T end is empty with
+    // the noise as its reason; where they do not spread, or the baseline did not move, the T
+    // wave ends at 370 ms.
+    struct Case
+    {
+        double raised; // mV
+        double spread; // mV; 0: none given
+        bool empty;
+    };
+    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+    };
+    for (const Case c : {Case{0.07, 0.04, true}, Case{0.0, 0.04, false}, Case{0.0, 0.0, false}}) {
+        const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
+                                                            {15.0, -0.2}, {30.0, 0.0}};
+        const std::deque<float> beat = signals::Sample(752, [&](long i) {
+            const double x = static_cast<double>(i);
+            const double t = x - 300.0;
+            double y = signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(t, qrs);
+            if (t >= 106.0 && t < 264.0)
+                y += cosine(t, 106.0, 0.0, 264.0, 0.3);
+            else if (t >= 264.0 && t < 370.0)
+                y += cosine(t, 264.0, 0.3, 370.0, 0.0);
+            if (x < 110.0)
+                y += c.raised;
+            else if (x < 130.0)
+                y += cosine(x, 110.0, c.raised, 130.0, 0.0);
+            return y;
+        });
+        std::vector<double> p = EcgSettings();
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        r[3] = 800.0;
+        CAutoMarkCalculation::HiddenPoints hidden;
+        const std::vector<float> spread(beat.size(), static_cast<float>(c.spread));
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
+                                                             nullptr, &hidden, nullptr,
+                                                             c.spread > 0.0 ? &spread : nullptr);
+        const std::string name = "raised " + std::to_string(c.raised) + " mV, spread " + std::to_string(c.spread);
+        ASSERT_TRUE(std::isfinite(r[26])) << name << ": the P wave";
+        EXPECT_EQ(hidden.m_t_end, c.empty) << name;
+        if (c.empty)
+            EXPECT_TRUE(std::isnan(r[36])) << name;
+        else
+            EXPECT_NEAR(r[36] - 300.0, 370.0, 4.0) << name;
     }
 }
 
