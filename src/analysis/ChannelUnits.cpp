@@ -119,6 +119,18 @@ std::vector<wxString> BreathVolumeUnits(const std::vector<wxString>& standard, c
     return units;
 }
 
+wxString GasUnitNote(const wxString& gas, const wxString& unit)
+{
+    const wxString own = wxString(unit).Trim(true).Trim(false);
+    const wxString u = own.Lower();
+    if (u.empty() || u == wxT("%") || u == wxT("percent") || u == wxT("vol%") || u == wxT("% vol") ||
+        u == wxT("vol %"))
+        return wxString();
+    if (u == wxT("fraction") || u == wxT("frac"))
+        return wxString::Format(_("%s fraction read as %%"), gas);
+    return wxString::Format(_("%s: %s is no gas unit"), gas, own);
+}
+
 int BreathVolumeChannel(const std::map<int, wxString>& units)
 {
     int best = -1;

@@ -51,6 +51,13 @@ double LitresPerUnit(const wxString& unit);
 std::vector<wxString> BreathVolumeUnits(const std::vector<wxString>& standard, const wxString& unit, double& litres,
                                         wxString& note);
 
+// The metabolic module's word, for the status, on a gas channel named `gas` ("O2") recorded in
+// `unit` (blanks around it and the letter case aside): empty for a percentage ("%", "percent",
+// "vol%") or no unit; "O2 fraction read as %" for a fraction ("fraction", "frac"), whose values
+// the calculation reads times 100 (as it does any O2 trace that never rises above 1); "O2: V is
+// no gas unit" for any other unit, whose values are read as percentages.
+wxString GasUnitNote(const wxString& gas, const wxString& unit);
+
 // The channel the respiratory and the metabolic module open their volume on: the first, in
 // ascending id order, recorded in litres (a spirometer's volume), else the first in millilitres,
 // then microlitres, then nanolitres (a small animal's, or a heart's); -1 without a channel in a

@@ -59,14 +59,94 @@ struct GasConstants
     double litres = 1.0;        // litres in one unit of the volume
 };
 
+// Gas channels as percentages: an O2 trace that never rises above 1 cannot be a percentage of
+// breathed air (which holds some 14 to 21 % of it) and was recorded as a fraction, as was a CO2
+// trace beside it that stays at or below 1; those are read times 100. Returns the traces to use,
+// `store` holding the converted ones.
+struct GasTraces
+{
+    const std::deque<float>* o2;
+    const std::deque<float>* co2;
+};
+GasTraces AsPercent(const std::deque<float>& o2, const std::deque<float>& co2, long n, double fio2,
+                    std::deque<float>& o2Store, std::deque<float>& co2Store)
+{
+    GasTraces out{&o2, &co2};
+    if (n < 1 || !(fio2 > 1.0))
+        return out;
+    const auto highest = [n](const std::deque<float>& x) {
+        float h = -std::numeric_limits<float>::infinity();
+        for (auto it = x.begin(), end = x.begin() + n; it != end; ++it)
+            h = std::max(h, *it);
+        return h;
+    };
+    if (!(highest(o2) <= 1.0f))
+        return out;
+    const auto scaled = [n](const std::deque<float>& x, std::deque<float>& store) {
+        store.assign(x.begin(), x.begin() + n);
+        for (float& v : store)
+            v *= 100.0f;
+    };
+    scaled(o2, o2Store);
+    out.o2 = &o2Store;
+    if (highest(co2) <= 1.0f) {
+        scaled(co2, co2Store);
+        out.co2 = &co2Store;
+    }
+    return out;
+}
+
+// A ratio of CO2 output to O2 uptake where both are ones a body can have (an uptake above 0, an
+// output not below 0); else no number.
+double ExchangeRatio(double vo2, double vco2)
+{
+    return vo2 > 0.0 && vco2 >= 0.0 ? vco2 / vo2 : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The level a noisy plateau has reached at its end: the least-squares line through the last third
+// of the plateau, read at its last sample. The plateau is the run of samples on its side of
+// `level` (at or above it when `above`, else at or below) that ends at the last such sample at or
+// before `end` and starts no earlier than `first`. A single sample, the plateau's highest or
+// lowest, stands as far off its level as the noise's widest draw. False without a plateau of
+// three samples.
+bool PlateauEnd(const std::deque<float>& x, long first, long end, float level, bool above, double& value)
+{
+    const auto on = [&](long i) { return above ? At(x, i) >= level : At(x, i) <= level; };
+    first = std::max(0L, first);
+    long last = end;
+    while (last >= first && !on(last))
+        --last;
+    long start = last;
+    while (start > first && on(start - 1))
+        --start;
+    if (last < first || last - start < 2)
+        return false;
+    const long from = last - std::max(2L, (last - start) / 3);
+    double st = 0, sx = 0, stt = 0, stx = 0;
+    const double count = static_cast<double>(last - from + 1);
+    for (long i = from; i <= last; ++i) {
+        const double t = static_cast<double>(i - last);
+        const double v = At(x, i);
+        st += t;
+        sx += v;
+        stt += t * t;
+        stx += t * v;
+    }
+    const double det = count * stt - st * st;
+    if (!(det > 0.0))
+        return false;
+    // The line's value at t = 0, the plateau's last sample.
+    value = (stt * sx - st * stx) / det;
+    return true;
+}
+
 // Fills the derived columns of a breath-by-breath row from Abs.VO2 and Abs.VCO2 in ml/min and
 // leaves those two in L/min.
 void FinishBreathRow(std::vector<double>& row, double weight)
 {
     const double vo2 = row[2];
     const double vco2 = row[3];
-    if (vo2 > 0.0)
-        row[6] = vco2 / vo2;
+    row[6] = ExchangeRatio(vo2, vco2);
     if (weight > 0.0) {
         row[4] = vo2 / weight;
         row[5] = vco2 / weight;
@@ -77,17 +157,21 @@ void FinishBreathRow(std::vector<double>& row, double weight)
     row[3] = vco2 / 1000.0;
 }
 
-int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2, const std::deque<float>& co2,
-                   const std::deque<float>& volume, const std::deque<float>& heartRate,
+int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2Trace,
+                   const std::deque<float>& co2Trace, const std::deque<float>& volume, const std::deque<float>& heartRate,
                    const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                    std::vector<wxString>& texts, float rate, const GasConstants& gas, CProgress* progress,
                    const CAutoMarkCalculation::MarkTextsBetween& marks)
 {
     const long L = SegmentLength(gas.duration, rate);
     // Gas and volume are read together: the common length.
-    const long n = static_cast<long>(std::min({co2.size(), o2.size(), volume.size()}));
+    const long n = static_cast<long>(std::min({co2Trace.size(), o2Trace.size(), volume.size()}));
     if (L < 1 || n < 1)
         return 0;
+    std::deque<float> o2Store, co2Store;
+    const GasTraces traces = AsPercent(o2Trace, co2Trace, n, gas.fio2, o2Store, co2Store);
+    const std::deque<float>& o2 = *traces.o2;
+    const std::deque<float>& co2 = *traces.co2;
     const bool withHr = static_cast<long>(heartRate.size()) >= n;
     const bool withPower = static_cast<long>(power.size()) >= n;
     const double n2i = 100.0 - (gas.fio2 + gas.fico2);
@@ -114,6 +198,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
     }
     const double o2Range = static_cast<double>(o2High) - o2Low;
     const float o2Level = static_cast<float>((static_cast<double>(o2High) + o2Low) / 2.0 + o2Range / 20.0);
+    const float o2Lower = static_cast<float>((static_cast<double>(o2High) + o2Low) / 2.0 - o2Range / 20.0);
     std::vector<int> peaks;
     calc.FindMaxVctrIndices(co2, co2, peaks, static_cast<int>(n), upper, lower, 0, static_cast<int>(n), 0,
                             progress);
@@ -189,9 +274,13 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
         for (long i = std::max(0L, rise - reach); i < rise; ++i)
             if (At(o2, i) < At(o2, iO2))
                 iO2 = i;
-        const float etO2 = At(o2, iO2);
+        // End-tidal O2 and CO2: the levels of the plateaus where they end (the O2 before its
+        // rise, the CO2 before its fall), read through the noise.
+        double etO2 = At(o2, iO2);
+        PlateauEnd(o2, rise - reach, rise, o2Lower, false, etO2);
         dO = rise - s;
-        const double etCo2 = At(co2, sTop);
+        double etCo2 = At(co2, sTop);
+        PlateauEnd(co2, before, s, upper, true, etCo2);
 
         // Inspired and expired gas weighted by the volume steps, the volume shifted by its delay.
         double inO2 = 0, inCo2 = 0;
@@ -450,7 +539,7 @@ int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::
     return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks);
 }
 
-int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const std::deque<float>& co2,
+int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, const std::deque<float>& co2Trace,
                                             const std::deque<float>& volume, const std::deque<float>& heart_rate,
                                             const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                                             std::vector<wxString>& texts, float rate, float fio2, float fico2,
@@ -460,9 +549,13 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
     if (!UsableRate(rate))
         return 0;
     const long L = SegmentLength(duration, rate);
-    const long n = static_cast<long>(std::min({co2.size(), o2.size(), volume.size()}));
+    const long n = static_cast<long>(std::min({co2Trace.size(), o2Trace.size(), volume.size()}));
     if (L < 1)
         return 0;
+    std::deque<float> o2Store, co2Store;
+    const GasTraces traces = AsPercent(o2Trace, co2Trace, n, fio2, o2Store, co2Store);
+    const std::deque<float>& o2 = *traces.o2;
+    const std::deque<float>& co2 = *traces.co2;
     const bool withHr = static_cast<long>(heart_rate.size()) >= n;
     const bool withPower = static_cast<long>(power.size()) >= n;
     const double n2i = 100.0 - (static_cast<double>(fio2) + fico2);
@@ -495,8 +588,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2, const s
                 row[4] = row[2] * 1000.0 / weight;
                 row[5] = row[3] * 1000.0 / weight;
             }
-            if (row[2] != 0.0)
-                row[6] = row[3] / row[2];
+            row[6] = ExchangeRatio(row[2], row[3]);
             row[7] = 1000.0 * (5.46 * row[2] + 1.75 * row[3]);
             row[8] = row[4] * 10.0 / 35.0;
             row[9] = feO2;

@@ -212,7 +212,9 @@ TEST(AutoMarkMetabolic, BreathByBreathRows)
         EXPECT_NEAR(15.0 * VT, r[14], 1e-4);
         EXPECT_NEAR(15.0 * VT, r[13], 1e-4);
         EXPECT_NEAR(FEO2, r[9], 1e-5);
-        EXPECT_NEAR(END_TIDAL_CO2, r[10], 1e-5);
+        // End-tidal CO2: the plateau's level at its end, which the last sample's 0.01 % above
+        // it moves by no more than one sample of the line through the plateau's last third.
+        EXPECT_NEAR(FECO2, r[10], 0.001);
         EXPECT_NEAR(72.0, r[16], 1e-9);
         EXPECT_NEAR(50.0, r[15], 1e-9);
         // Litres per minute, relative values and energy from millilitres per minute.

@@ -183,6 +183,14 @@ struct BreathTruth
     double vco2; // L/min
 };
 
+// The end-tidal gas: that of the expiration's last sample.
+void EndTidal(const BreathRow& row, double& o2, double& co2)
+{
+    const long period = std::lround(60.0 * RATE / row.rr);
+    const long te = period - 2 * period / 5;
+    ExpiredGas(row, (1.0 - std::cos(M_PI * (te - 0.5) / te)) / 2.0, o2, co2);
+}
+
 BreathTruth TruthOf(const BreathRow& row)
 {
     // Means over the expired volume.
@@ -292,7 +300,65 @@ TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
                 EXPECT_NEAR(truth.vo2, r[2], 0.01 * truth.vo2) << "segment " << k;
                 EXPECT_NEAR(truth.vco2, r[3], 0.01 * truth.vco2) << "segment " << k;
                 EXPECT_NEAR(truth.vco2 / truth.vo2, r[6], 0.01 * truth.vco2 / truth.vo2) << "segment " << k;
+                // End-tidal gas within 0.05 % (the noise's widest draws lie 0.1 % off).
+                double etO2, etCo2;
+                mbtable::EndTidal(breathing, etO2, etCo2);
+                EXPECT_NEAR(etO2, r[9], 0.05) << "segment " << k;
+                EXPECT_NEAR(etCo2, r[10], 0.05) << "segment " << k;
             }
             EXPECT_GE(checked, 2u);
         }
+}
+
+// Gas recorded as fractions (0-1) reads as the same recording in percent, in both modes; and an
+// uptake below 0 (an inspired O2 entered below the expired one, an O2 analyser that reads room air
+// throughout) has a ratio that is no number.
+TEST(MetabolicTable, GasFractionsAndAnUptakeBelowZero)
+{
+    const mbtable::Exchange rest{0.30, 0.25, 8.0};
+    const mbtable::McRow chamber{"rest", rest, rest, 1.0e9, 0.02, 0.0, 1.0};
+    const mbtable::BreathRow breaths{"normal", 15.0, 0.8, 1.1, 0.02, 30, 40, 1.0, 0};
+    const mbtable::BreathTruth truth = mbtable::TruthOf(breaths);
+    const long n = static_cast<long>(150.0 * mbtable::RATE);
+    struct Case
+    {
+        const char* name;
+        int mode;
+        double scale; // gas units per percent
+        double fio2;
+        double vo2, vco2; // L/min; NaN: an uptake below 0
+    };
+    const double below = std::nan("");
+    const Case cases[] = {{"chamber, fractions", 1, 0.01, mbtable::FIO2, rest.vo2, rest.vco2},
+                          {"breaths, fractions", 0, 0.01, mbtable::FIO2, truth.vo2, truth.vco2},
+                          {"chamber, inspired O2 15 %", 1, 1.0, 15.0, below, below},
+                          {"breaths, O2 reading room air", 0, -1.0, mbtable::FIO2, below, below}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mbtable::Channels ch = c.mode == 1 ? mbtable::MixingChamber(chamber, n, 1) : mbtable::BreathTrain(breaths, n, 1);
+        // A negative scale: the O2 reads room air.
+        for (float& v : ch.o2)
+            v = static_cast<float>(c.scale < 0.0 ? mbtable::FIO2 : v * c.scale);
+        for (float& v : ch.co2)
+            v = static_cast<float>(v * std::fabs(c.scale));
+        std::vector<std::vector<double>> out;
+        std::vector<wxString> texts;
+        CAutoMarkCalculation().MetabolicRows({c.fio2, mbtable::FICO2, 30.0, mbtable::WEIGHT, 0.0, 0.0, 0.0}, ch.o2, ch.co2,
+                                             ch.volume, ch.hr, ch.power, out, texts, mbtable::RATE, c.mode, nullptr, {},
+                                             1.0);
+        ASSERT_GE(out.size(), 3u);
+        for (const std::vector<double>& r : out) {
+            if (std::isnan(c.vo2)) {
+                EXPECT_LT(r[2], 0.0);
+                EXPECT_TRUE(std::isnan(r[6])) << "RER " << r[6];
+                continue;
+            }
+            EXPECT_NEAR(c.vo2, r[2], 0.01 * c.vo2);
+            EXPECT_NEAR(c.vco2, r[3], 0.01 * c.vco2);
+            EXPECT_NEAR(c.vco2 / c.vo2, r[6], 0.015 * c.vco2 / c.vo2);
+            // The expired gas shown in percent.
+            EXPECT_GT(r[9], 14.0);
+            EXPECT_GT(r[10], 1.0);
+        }
+    }
 }

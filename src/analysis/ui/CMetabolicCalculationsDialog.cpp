@@ -415,6 +415,20 @@ void CMetabolicCalculationsDialog::OnChChanged()
     else if (m_doc)
         m_doc->CalculateMetabolicOutput(m_calc_data, rows, texts, m_mode, GetProgress(), m_litres);
     CMetabolicSetup::CorrectBTPS(rows, m_mode, m_btps);
+    // The gas channels' units, and why an RER cell is empty.
+    for (int role : {CMetabolicSetup::O2, CMetabolicSetup::CO2}) {
+        int gas_id = m_calc_data.m_channels[role];
+        const CDisplayChannel* gas = m_doc ? m_doc->FindDsplChannelByMappedIndex(gas_id) : nullptr;
+        const wxString note =
+            gas ? channelunits::GasUnitNote(role == CMetabolicSetup::O2 ? wxT("O2") : wxT("CO2"), gas->GetUnitName())
+                : wxString();
+        if (!note.empty())
+            m_unit_note += (m_unit_note.empty() ? wxT("") : wxT("; ")) + note;
+    }
+    const size_t rer = 6;
+    if (std::any_of(rows.begin(), rows.end(),
+                    [rer](const std::vector<double>& row) { return row.size() > rer && std::isnan(row[rer]); }))
+        m_unit_note += (m_unit_note.empty() ? wxT("") : wxT("; ")) + wxString(_("RER empty where VO2 is not above 0"));
     texts.resize(rows.size());
     m_row_values = std::move(rows);
     m_row_texts = std::move(texts);

@@ -60,7 +60,7 @@ protected:
     std::string FileName() const override { return "run1.tvxdat"; }
 
     // One block of channels titled `titles`, 100 points per second; a channel titled "Volume"
-    // records litres.
+    // records litres, one titled "O2" or "CO2" percent.
     void MakeRecording(const std::vector<const char*>& titles = {"O2", "CO2", "Flow", "Volume", "Heart Rate"})
     {
         std::vector<signaltest::Signal> signals(titles.size(), [](int i) { return static_cast<float>(i % 50); });
@@ -68,6 +68,8 @@ protected:
         for (size_t j = 0; j < titles.size(); ++j)
             if (std::string(titles[j]) == "Volume")
                 SetUnit(static_cast<int>(j), wxT("L"));
+            else if (std::string(titles[j]) == "O2" || std::string(titles[j]) == "CO2")
+                SetUnit(static_cast<int>(j), wxT("%"));
     }
 
     // One block of `points` points at 100 per second of `signals`, titled `titles`, in `units`
@@ -683,5 +685,75 @@ TEST_F(MetabolicModule, AVolumeInMillilitresIsMeasuredInLitres)
         }
         EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
         CloseDialog();
+    }
+}
+
+// Gas channels recorded as fractions read in the table as the same breaths recorded in percent,
+// and the status says so; a gas channel in a unit that is no gas concentration is
+// named in the status; an O2 analyser reading room air gives an uptake below 0, whose RER cell
+// is empty, with the reason in the status. Before, fractions read VO2 in the litres a minute and
+// RER near 0, and such an RER was a negative number.
+TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
+{
+    std::vector<signaltest::Signal> signals = Breathing();
+    const signaltest::Signal o2 = signals[0];
+    const signaltest::Signal co2 = signals[1];
+    signals.push_back([o2](int i) { return o2(i) / 100.0f; });
+    signals.push_back([co2](int i) { return co2(i) / 100.0f; });
+    signals.push_back([](int) { return 20.93f; });
+    MakeSignals({"O2", "CO2", "Spirometer L", "Spirometer mL", "Spirometer uL", "O2 frac", "CO2 frac", "O2 V"},
+                signals, 30 * kBreathPoints,
+                {wxT("%"), wxT("%"), wxT("L"), wxT("mL"), wxString::FromUTF8("\xc2\xb5L"), wxT("fraction"),
+                 wxT("fraction"), wxT("V")});
+    struct Case
+    {
+        int o2, co2;
+        const char* note;
+    };
+    const Case cases[] = {{0, 1, ""},
+                          {5, 6, "; O2 fraction read as %; CO2 fraction read as %"},
+                          {7, 1, "; O2: V is no gas unit; RER empty where VO2 is not above 0"}};
+    {
+        const int mode = 0;
+        std::vector<std::vector<wxString>> percent; // the table of the recording in percent
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "O2 channel " << c.o2);
+            COfflineCalcData record;
+            record.m_channels = {c.o2, c.co2, 2, -1, -1, 0, 0, 0};
+            record.m_params = {20.93, 0.04, 30, 80, 160, 30, 0.0};
+            CMetabolicCalculationsDialog& d = Open(mode, &record);
+            ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_CALCULATE));
+            ASSERT_TRUE(testsupport::PumpUntil([&d] { return !d.m_graph_pending; }));
+            const CResultsTable& table = d.GetResultsTable();
+            ASSERT_GE(d.m_num_rows, 3);
+            std::vector<std::vector<wxString>> shown;
+            for (int r = 1; r <= d.m_num_rows; ++r) {
+                std::vector<wxString> cells;
+                for (const char* label : {"Abs.VO2", "Abs.VCO2", "RER", "FeO2Min", "FeCO2Max"})
+                    cells.push_back(table.Cell(r, [&] {
+                        for (int k = 0; k < table.Cols(); ++k)
+                            if (table.ColLabels()[static_cast<size_t>(k)].Strip(wxString::both).StartsWith(label))
+                                return k;
+                        return 0;
+                    }()));
+                shown.push_back(cells);
+            }
+            if (c.o2 == 0) {
+                percent = shown;
+            } else if (c.o2 == 5) {
+                EXPECT_EQ(percent, shown);
+            } else {
+                for (const std::vector<wxString>& row : shown) {
+                    double vo2 = 0.0;
+                    ASSERT_TRUE(row[0].ToCDouble(&vo2));
+                    EXPECT_LT(vo2, 0.0);
+                    EXPECT_EQ(wxString(), row[2]);
+                }
+            }
+            EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
+            if (c.o2 == 7)
+                EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_rer_empty.png"));
+            CloseDialog();
+        }
     }
 }
