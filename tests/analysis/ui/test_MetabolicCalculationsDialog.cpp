@@ -751,8 +751,9 @@ TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
                 }
             }
             EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
-            if (c.o2 == 7)
+            if (c.o2 == 7) {
                 EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_rer_empty.png"));
+            }
             CloseDialog();
         }
     }

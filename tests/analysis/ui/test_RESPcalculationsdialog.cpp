@@ -489,8 +489,9 @@ void ExpectAMinuteOfBreaths(RESPModule& test, double per_minute, double noise, d
         EXPECT_NEAR(Shown(d, wxT("Exp T"), r), 0.7 * seconds, times * seconds);
     }
     EXPECT_EQ(d.m_status_label->GetLabel(), wxString::Format(wxT("Status: %d breaths found"), d.m_num_rows));
-    if (screenshot)
+    if (screenshot) {
         EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, screenshot));
+    }
 }
 
 } // namespace
