@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using automark::UsableRate;
 using automark::At;
@@ -936,6 +937,59 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     }
 }
 
+// The slope of a noisy decay where it comes down to `level`, per second, from the samples c of
+// transient [a, b) (their running sums `prefix`, one more) after its peak at `peak`: the
+// least-squares line over as many samples either side as bring its noise to half a percent of
+// the slope the fitted decay (an exponential of `tau` samples towards `offset`) has there, up to
+// one time constant either side and never into the peak or past the end. The line is placed where
+// the trace averaged over its span first comes down to the level; both the average and the
+// line's slope are those of the fitted exponential's bend over that span, and are divided by
+// them (so the line reads the slope at its centre). A single derivative sample at the first
+// sample below the level is the noise's draw there, and that sample comes early by as much as
+// the noise reaches. 0 where the trace never comes down to the level.
+double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>& prefix, long a, long b, long peak,
+                         double level, double offset, double tau, double noise, float rate)
+{
+    const double above = level - offset;
+    if (!(tau > 0.0) || !(above > 0.0) || !(noise > 0.0))
+        return 0.0;
+    const double slope = above / tau; // per sample
+    const long cap = std::max(1L, std::lround(tau));
+    long wanted = 1;
+    while (wanted < cap &&
+           noise / std::sqrt(static_cast<double>(wanted) * (wanted + 1) * (2 * wanted + 1) / 3.0) > 0.005 * slope)
+        ++wanted;
+    const auto X = [&](long i) { return c[static_cast<size_t>(i - a)]; };
+    for (long j = peak + 1; j < b; ++j) {
+        const long h = std::min({wanted, j - peak - 1, b - 1 - j});
+        double bend = 1.0, tilt = 1.0;
+        if (h > 0) {
+            double cosh_sum = 1.0, sinh_moment = 0.0, moment = 0.0;
+            for (long k = 1; k <= h; ++k) {
+                const double x = static_cast<double>(k);
+                cosh_sum += 2.0 * std::cosh(x / tau);
+                sinh_moment += 2.0 * x * std::sinh(x / tau);
+                moment += 2.0 * x * x;
+            }
+            bend = cosh_sum / static_cast<double>(2 * h + 1);
+            tilt = sinh_moment * tau / moment;
+        }
+        const double mean = (prefix[static_cast<size_t>(j + h + 1 - a)] - prefix[static_cast<size_t>(j - h - a)]) /
+                            static_cast<double>(2 * h + 1);
+        if (offset + (mean - offset) / bend > level)
+            continue;
+        if (h < 1)
+            return (X(std::min(b - 1, j + 1)) - X(j - 1)) / 2.0 * rate;
+        double weighted = 0.0, moment = 0.0;
+        for (long k = -h; k <= h; ++k) {
+            weighted += static_cast<double>(k) * X(j + k);
+            moment += static_cast<double>(k) * k;
+        }
+        return weighted / moment / tilt * rate;
+    }
+    return 0.0;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
@@ -1114,9 +1168,17 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // peak: the exponential with offset falls at (its level above the offset) / tau, read at
         // Max.
         if (out[14] > 0.0 && !time.empty()) {
-            const double above = static_cast<double>(high) - base - DecayOffset(level, time[0], ms, out[14]);
+            const double offset = base + DecayOffset(level, time[0], ms, out[14]);
+            const double above = static_cast<double>(high) - offset;
             if (above > 0.0 && Noisy(above / out[14] * 1000.0))
                 out[6] = -above / out[14] * 1000.0;
+            // dPdT A and B through the noise, where the derivative's noise would move them by
+            // over a percent.
+            const double noise = TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+            const double tau = out[14] / ms;
+            for (const auto& [index, at] : {std::pair<size_t, float>{17, level_a}, {18, level_b}})
+                if (out[index] != 0.0 && Noisy((at - offset) / out[14] * 1000.0) && at < high)
+                    out[index] = DecaySlopeAtLevel(c, prefix, a, b, iMax, at, offset, tau, noise, rate);
         }
 
         // Glantz: the slope of the decay against its level, both from the decay averaged over
