@@ -242,14 +242,64 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // The upstroke's steepest rise, through the noise where a slow upstroke needs it.
     long steepest_at = iDMax;
     float dHigh = At(dA, iDMax);
+    bool used_line = false;
     if (iMax - t >= 4 && high > edv) {
         long left = t, right = t;
         MiddleHalf(A, t, iMax, edv, high, left, right);
         const long width = right - left + 1;
         const long h = StrokeSpan(noise, rate, (high - edv) / 2.0 * rate / static_cast<double>(width), width);
         double slope = 0.0;
-        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at))
+        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at)) {
             dHigh = static_cast<float>(slope);
+            used_line = true;
+        }
+    }
+    // A fast upstroke, 20 samples or fewer from its foot to its top, bends within the
+    // derivative's span of six samples, which reads a bending upstroke's steepest slope low (a
+    // half cosine of ten samples by 8 %, of n by some 8 % x (10 / n)^2), a straight one right. The
+    // slope of a cubic through five samples of the upstroke, at each sample with its five on it,
+    // reads a half cosine of ten samples true to under a tenth of a percent, through noise of the
+    // samples' noise x rate x 0.95; where its largest stands above the derivative's by more than
+    // three of those SDs, the upstroke bends and the cubic's is its slope. An upstroke of four
+    // samples or fewer has no five on it: its slope is the largest step between two samples, the
+    // steepest the sampling shows (an upstroke within one sample interval reads its whole rise
+    // over that interval, less than its true steepest slope, which the samples do not hold).
+    // Its top and foot: the first sample within three noise SDs (and a twentieth of its rise) of
+    // the largest, and the last sample before that within as much of EDV (the take-off may lie a
+    // sample or two before it on a noisy rest or a ramp).
+    const double near = std::max(3.0 * noise, (high - edv) / 20.0);
+    long top = t;
+    while (top < iMax && At(A, top) < high - near)
+        ++top;
+    long foot = top;
+    while (foot > t && At(A, foot - 1) > edv + near)
+        --foot;
+    foot = std::max(t, foot - 1);
+    if (top > foot && top - foot <= 20 && high > edv && (!used_line || top - foot <= 4)) {
+        if (top - foot <= 4) {
+            for (long i = foot; i < top; ++i) {
+                const float step = (At(A, i + 1) - At(A, i)) * rate;
+                if (i == foot || step > dHigh) {
+                    dHigh = step;
+                    steepest_at = i;
+                }
+            }
+        } else {
+            float cubic_high = -std::numeric_limits<float>::infinity();
+            long cubic_at = steepest_at;
+            for (long i = foot + 2; i + 2 <= top && i + 2 < n; ++i) {
+                const float cubic =
+                    (At(A, i - 2) - 8.0f * At(A, i - 1) + 8.0f * At(A, i + 1) - At(A, i + 2)) / 12.0f * rate;
+                if (cubic > cubic_high) {
+                    cubic_high = cubic;
+                    cubic_at = i;
+                }
+            }
+            if (cubic_high - dHigh > 3.0 * 0.95 * noise * rate) {
+                dHigh = cubic_high;
+                steepest_at = cubic_at;
+            }
+        }
     }
 
     // Steepest fall while the potential is above the 10 % level.
