@@ -346,13 +346,7 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
         for (const double noise : {6.0, 9.0})
             for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise SD " << noise << ", seed " << seed);
-                catest::CaTrain train;
-                train.rate = rate;
-                train.count = 1;
-                train.period_ms = 2500.0;
-                train.rise_ms = 20.0;
-                train.noise = noise;
-                train.seed = seed;
+                const catest::CaTrain train = catest::OneTransient(noise, 100.0, rate, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                 ASSERT_EQ(r.NumTransients(), 1);
                 EXPECT_TRUE(r.m_whole_selection);

@@ -503,12 +503,7 @@ class CaOneNoisyTransientTest : public CaDialogTest, public ::testing::WithParam
 TEST_P(CaOneNoisyTransientTest, ReadsOneRowWithItsDecay)
 {
     const double noise = GetParam();
-    catest::CaTrain train;
-    train.count = 1;
-    train.period_ms = 2500.0;
-    train.rise_ms = 20.0;
-    train.noise = noise;
-    MakeRecording(train.Samples(), wxT("nM"));
+    MakeRecording(catest::OneTransient(noise).Samples(), wxT("nM"));
     CCAcalculationsdialog* d = Open();
     ASSERT_EQ(d->m_num_rows, 1);
     EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 1 + 6);
@@ -549,13 +544,7 @@ INSTANTIATE_TEST_SUITE_P(NoiseLevels, CaOneNoisyTransientTest, ::testing::Values
 // noise's draw there, some 1600 nM/sec SD.
 TEST_F(CaDialogTest, LevelSlopesTypedInReadTheDecaysSlope)
 {
-    catest::CaTrain train;
-    train.base = 0.0;
-    train.count = 1;
-    train.period_ms = 2500.0;
-    train.rise_ms = 20.0;
-    train.noise = 6.0;
-    MakeRecording(train.Samples(), wxT("nM"));
+    MakeRecording(catest::OneTransient(6.0, 0.0).Samples(), wxT("nM"));
     CCAcalculationsdialog* d = Open();
     ASSERT_EQ(d->m_num_rows, 1);
     ASSERT_TRUE(testsupport::SetControlValue(d->m_dpdt_a_spin, "75"));
