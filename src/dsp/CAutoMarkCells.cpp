@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using automark::UsableRate;
 using automark::At;
@@ -241,14 +242,64 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // The upstroke's steepest rise, through the noise where a slow upstroke needs it.
     long steepest_at = iDMax;
     float dHigh = At(dA, iDMax);
+    bool used_line = false;
     if (iMax - t >= 4 && high > edv) {
         long left = t, right = t;
         MiddleHalf(A, t, iMax, edv, high, left, right);
         const long width = right - left + 1;
         const long h = StrokeSpan(noise, rate, (high - edv) / 2.0 * rate / static_cast<double>(width), width);
         double slope = 0.0;
-        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at))
+        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at)) {
             dHigh = static_cast<float>(slope);
+            used_line = true;
+        }
+    }
+    // A fast upstroke, 20 samples or fewer from its foot to its top, bends within the
+    // derivative's span of six samples, which reads a bending upstroke's steepest slope low (a
+    // half cosine of ten samples by 8 %, of n by some 8 % x (10 / n)^2), a straight one right. The
+    // slope of a cubic through five samples of the upstroke, at each sample with its five on it,
+    // reads a half cosine of ten samples true to under a tenth of a percent, through noise of the
+    // samples' noise x rate x 0.95; where its largest stands above the derivative's by more than
+    // three of those SDs, the upstroke bends and the cubic's is its slope. An upstroke of four
+    // samples or fewer has no five on it: its slope is the largest step between two samples, the
+    // steepest the sampling shows (an upstroke within one sample interval reads its whole rise
+    // over that interval, less than its true steepest slope, which the samples do not hold).
+    // Its top and foot: the first sample within three noise SDs (and a twentieth of its rise) of
+    // the largest, and the last sample before that within as much of EDV (the take-off may lie a
+    // sample or two before it on a noisy rest or a ramp).
+    const double near = std::max(3.0 * noise, (high - edv) / 20.0);
+    long top = t;
+    while (top < iMax && At(A, top) < high - near)
+        ++top;
+    long foot = top;
+    while (foot > t && At(A, foot - 1) > edv + near)
+        --foot;
+    foot = std::max(t, foot - 1);
+    if (top > foot && top - foot <= 20 && high > edv && (!used_line || top - foot <= 4)) {
+        if (top - foot <= 4) {
+            for (long i = foot; i < top; ++i) {
+                const float step = (At(A, i + 1) - At(A, i)) * rate;
+                if (i == foot || step > dHigh) {
+                    dHigh = step;
+                    steepest_at = i;
+                }
+            }
+        } else {
+            float cubic_high = -std::numeric_limits<float>::infinity();
+            long cubic_at = steepest_at;
+            for (long i = foot + 2; i + 2 <= top && i + 2 < n; ++i) {
+                const float cubic =
+                    (At(A, i - 2) - 8.0f * At(A, i - 1) + 8.0f * At(A, i + 1) - At(A, i + 2)) / 12.0f * rate;
+                if (cubic > cubic_high) {
+                    cubic_high = cubic;
+                    cubic_at = i;
+                }
+            }
+            if (cubic_high - dHigh > 3.0 * 0.95 * noise * rate) {
+                dHigh = cubic_high;
+                steepest_at = cubic_at;
+            }
+        }
     }
 
     // Steepest fall while the potential is above the 10 % level.
@@ -936,6 +987,59 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     }
 }
 
+// The slope of a noisy decay where it comes down to `level`, per second, from the samples c of
+// transient [a, b) (their running sums `prefix`, one more) after its peak at `peak`: the
+// least-squares line over as many samples either side as bring its noise to half a percent of
+// the slope the fitted decay (an exponential of `tau` samples towards `offset`) has there, up to
+// one time constant either side and never into the peak or past the end. The line is placed where
+// the trace averaged over its span first comes down to the level; both the average and the
+// line's slope are those of the fitted exponential's bend over that span, and are divided by
+// them (so the line reads the slope at its centre). A single derivative sample at the first
+// sample below the level is the noise's draw there, and that sample comes early by as much as
+// the noise reaches. 0 where the trace never comes down to the level.
+double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>& prefix, long a, long b, long peak,
+                         double level, double offset, double tau, double noise, float rate)
+{
+    const double above = level - offset;
+    if (!(tau > 0.0) || !(above > 0.0) || !(noise > 0.0))
+        return 0.0;
+    const double slope = above / tau; // per sample
+    const long cap = std::max(1L, std::lround(tau));
+    long wanted = 1;
+    while (wanted < cap &&
+           noise / std::sqrt(static_cast<double>(wanted) * (wanted + 1) * (2 * wanted + 1) / 3.0) > 0.005 * slope)
+        ++wanted;
+    const auto X = [&](long i) { return c[static_cast<size_t>(i - a)]; };
+    for (long j = peak + 1; j < b; ++j) {
+        const long h = std::min({wanted, j - peak - 1, b - 1 - j});
+        double bend = 1.0, tilt = 1.0;
+        if (h > 0) {
+            double cosh_sum = 1.0, sinh_moment = 0.0, moment = 0.0;
+            for (long k = 1; k <= h; ++k) {
+                const double x = static_cast<double>(k);
+                cosh_sum += 2.0 * std::cosh(x / tau);
+                sinh_moment += 2.0 * x * std::sinh(x / tau);
+                moment += 2.0 * x * x;
+            }
+            bend = cosh_sum / static_cast<double>(2 * h + 1);
+            tilt = sinh_moment * tau / moment;
+        }
+        const double mean = (prefix[static_cast<size_t>(j + h + 1 - a)] - prefix[static_cast<size_t>(j - h - a)]) /
+                            static_cast<double>(2 * h + 1);
+        if (offset + (mean - offset) / bend > level)
+            continue;
+        if (h < 1)
+            return (X(std::min(b - 1, j + 1)) - X(j - 1)) / 2.0 * rate;
+        double weighted = 0.0, moment = 0.0;
+        for (long k = -h; k <= h; ++k) {
+            weighted += static_cast<double>(k) * X(j + k);
+            moment += static_cast<double>(k) * k;
+        }
+        return weighted / moment / tilt * rate;
+    }
+    return 0.0;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
@@ -1114,9 +1218,17 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // peak: the exponential with offset falls at (its level above the offset) / tau, read at
         // Max.
         if (out[14] > 0.0 && !time.empty()) {
-            const double above = static_cast<double>(high) - base - DecayOffset(level, time[0], ms, out[14]);
+            const double offset = base + DecayOffset(level, time[0], ms, out[14]);
+            const double above = static_cast<double>(high) - offset;
             if (above > 0.0 && Noisy(above / out[14] * 1000.0))
                 out[6] = -above / out[14] * 1000.0;
+            // dPdT A and B through the noise, where the derivative's noise would move them by
+            // over a percent.
+            const double noise = TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+            const double tau = out[14] / ms;
+            for (const auto& [index, at] : {std::pair<size_t, float>{17, level_a}, {18, level_b}})
+                if (out[index] != 0.0 && Noisy((at - offset) / out[14] * 1000.0) && at < high)
+                    out[index] = DecaySlopeAtLevel(c, prefix, a, b, iMax, at, offset, tau, noise, rate);
         }
 
         // Glantz: the slope of the decay against its level, both from the decay averaged over

@@ -139,4 +139,19 @@ struct CaTrain
     }
 };
 
+// One transient of 300 over `base`, rising over 20 ms and decaying over 300 ms, alone in 2.5 s at
+// `rate` points a second, under noise of SD `noise` drawn from `seed`.
+inline CaTrain OneTransient(double noise, double base = 100.0, double rate = 1000.0, unsigned seed = 1)
+{
+    CaTrain train;
+    train.rate = rate;
+    train.base = base;
+    train.count = 1;
+    train.period_ms = 2500.0;
+    train.rise_ms = 20.0;
+    train.noise = noise;
+    train.seed = seed;
+    return train;
+}
+
 } // namespace catest

@@ -348,7 +348,7 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 {
     for (const double rate : {1000.0, 10000.0})
-        for (const double upstroke : {1.0, 20.0, 40.0})
+        for (const double upstroke : {1.0, 2.0, 20.0, 40.0})
             for (const double ramp : {0.0, 20.0})
                 for (const double noise : {0.0, 0.1, 0.2, 0.5, 1.0})
                     for (unsigned seed = 1; seed <= (noise > 0.0 ? 5u : 1u); ++seed) {
@@ -374,12 +374,29 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                         const double rise = steepest(train.peak_mv - train.TakeOffMv(), upstroke);
                         const double repolarisation_ms = train.RepolarisationEnd() - train.PlateauEnd();
                         const double fall = -steepest(train.plateau_mv - train.rest_mv, repolarisation_ms);
+                        // An upstroke of 20 samples or fewer: the derivative's span of six
+                        // samples bends its top, by some 8 % x (10 / samples)^2 of its slope, and
+                        // a cubic through five samples has noise of 0.95 noise x rate; the
+                        // reading is within 2 % and the smaller of the two (three SDs of the
+                        // cubic's noise), and three SDs of the derivative's noise (sqrt(6) / 9
+                        // noise x rate). Within two samples the slope is the largest step between
+                        // two of the generator's samples, the steepest its samples show.
+                        const double samples = upstroke * rate / 1000.0;
+                        double largest_step = 0.0;
+                        for (double s = 0.0; s < upstroke; s += 1000.0 / rate)
+                            largest_step = std::max(largest_step, (train.Phase(s + 1000.0 / rate) - train.Phase(s)) *
+                                                                      rate);
+                        const double bend = 0.08 * std::pow(10.0 / samples, 2.0) * rise;
+                        const double fast_tolerance = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
+                                                      3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
                         for (const std::vector<double>& row : WholeTrainRows(train)) {
-                            // 40 samples at least: over fewer the derivative's own span of six
-                            // samples bends the half cosine's top (a 20-ms upstroke at 1000/s
-                            // reads 2 % low without noise).
-                            if (upstroke * rate / 1000.0 >= 40.0) {
+                            if (samples >= 40.0) {
                                 EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke)) << "Max dAdt";
+                            } else if (samples > 2.0) {
+                                EXPECT_NEAR(row[8], rise, fast_tolerance) << "Max dAdt";
+                            } else {
+                                EXPECT_NEAR(row[8], largest_step, 0.01 * largest_step + 3.0 * noise * rate)
+                                    << "Max dAdt";
                             }
                             EXPECT_NEAR(row[9], fall, tolerance(fall, repolarisation_ms)) << "Min dAdt";
                         }

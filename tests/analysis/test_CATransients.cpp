@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -345,13 +346,7 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
         for (const double noise : {6.0, 9.0})
             for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise SD " << noise << ", seed " << seed);
-                catest::CaTrain train;
-                train.rate = rate;
-                train.count = 1;
-                train.period_ms = 2500.0;
-                train.rise_ms = 20.0;
-                train.noise = noise;
-                train.seed = seed;
+                const catest::CaTrain train = catest::OneTransient(noise, 100.0, rate, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                 ASSERT_EQ(r.NumTransients(), 1);
                 EXPECT_TRUE(r.m_whole_selection);
@@ -370,6 +365,52 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 if (rate >= 1000.0)
                     ExpectGeneratorsSlopes(train, 0, row, 0.05, top);
             }
+}
+
+// dPdT A and B against the generator: the clean decay's slope where it first comes down to the
+// level after the peak, on the table's trains at every noise level and for three noise draws, at
+// levels high and low on the decay (325 and 190 nM over a baseline of 100 and a peak of 400). The
+// reading is a least-squares line through the noise over h samples either side, at most one time
+// constant and never into the peak (325 nM on a 150-ms decay is 43 ms after it), whose noise is
+// the samples' SD over the root of h (h + 1) (2 h + 1) / 3 per sample; three of those SDs, and 3 % for the fitted decay's bend the
+// line is corrected by (Tau L within 5 % moves it by a percent or so) and for where the averaged
+// trace meets the level. A single derivative sample there reads the noise's draw: at 1 % noise its
+// SD is already a third of the slope at 190 nM.
+TEST(CATransientAnalysis, LevelSlopesAreTheGeneratorsThroughTheNoise)
+{
+    CCATransientAnalysis::Settings settings;
+    settings.m_level_a = 325.0f;
+    settings.m_level_b = 190.0f;
+    for (const Shape& shape : kShapes)
+        for (const double rise : {10.0, 30.0})
+            for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if (noise_percent == 0.0 && seed > 1u)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", rise " << rise << ", noise " << noise_percent
+                                                    << " %, seed " << seed);
+                    const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
+                    const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, settings);
+                    ASSERT_EQ(r.NumTransients(), train.count - 1);
+                    for (int k = 0; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "row " << k);
+                        const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                        for (const auto& [column, level] : {std::pair<size_t, double>{17, 325.0}, {18, 190.0}}) {
+                            double t = train.Onset(k) + train.rise_ms;
+                            while (train.Clean(t) > level)
+                                t += 0.01;
+                            const double truth = (train.Clean(t + 0.01) - train.Clean(t)) / 0.01 * 1000.0;
+                            const long h = std::min(std::lround(shape.tau_ms * train.rate / 1000.0),
+                                                    std::lround((t - train.Onset(k) - train.rise_ms) * train.rate /
+                                                                1000.0) - 1);
+                            const double line_sd = train.noise * train.rate /
+                                                   std::sqrt(static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0);
+                            EXPECT_NEAR(row[column], truth, 0.03 * -truth + 3.0 * line_sd)
+                                << (column == 17 ? "dPdT A" : "dPdT B");
+                        }
+                    }
+                }
 }
 
 TEST(CATransientAnalysis, CursorsSelectTheStretchInEitherOrder)

@@ -503,12 +503,7 @@ class CaOneNoisyTransientTest : public CaDialogTest, public ::testing::WithParam
 TEST_P(CaOneNoisyTransientTest, ReadsOneRowWithItsDecay)
 {
     const double noise = GetParam();
-    catest::CaTrain train;
-    train.count = 1;
-    train.period_ms = 2500.0;
-    train.rise_ms = 20.0;
-    train.noise = noise;
-    MakeRecording(train.Samples(), wxT("nM"));
+    MakeRecording(catest::OneTransient(noise).Samples(), wxT("nM"));
     CCAcalculationsdialog* d = Open();
     ASSERT_EQ(d->m_num_rows, 1);
     EXPECT_EQ(d->m_table->GetNumberRows(), 1 + 1 + 6);
@@ -540,6 +535,26 @@ TEST_P(CaOneNoisyTransientTest, ReadsOneRowWithItsDecay)
 }
 
 INSTANTIATE_TEST_SUITE_P(NoiseLevels, CaOneNoisyTransientTest, ::testing::Values(6.0, 9.0));
+
+// DPDT A and B typed into their fields on a noisy transient that decays to 0 (300 exp(-t / 300
+// ms) at 2 % noise): the decay falls through 75 and 50 nM at 75 / 0.3 = 250 and 50 / 0.3 = 167
+// nM/sec, 416 and 538 ms after its peak, read by a line over up to 300 samples either side;
+// the table shows each within 3 % and three SDs of that line's noise (6 x 1000 / root(300 x 301 x
+// 601 / 3) = 1.4 nM/sec). A derivative sample at the first sample below the level reads the
+// noise's draw there, some 1600 nM/sec SD.
+TEST_F(CaDialogTest, LevelSlopesTypedInReadTheDecaysSlope)
+{
+    MakeRecording(catest::OneTransient(6.0, 0.0).Samples(), wxT("nM"));
+    CCAcalculationsdialog* d = Open();
+    ASSERT_EQ(d->m_num_rows, 1);
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_dpdt_a_spin, "75"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_dpdt_b_spin, "50"));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !d->m_recalc_pending; }));
+    ASSERT_EQ(d->m_num_rows, 1);
+    const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row, ColumnOf(p)))); };
+    EXPECT_NEAR(value(17), -250.0, 0.03 * 250.0 + 3.0 * 1.4) << "dPdT A";
+    EXPECT_NEAR(value(18), -50.0 / 0.3, 0.03 * 50.0 / 0.3 + 3.0 * 1.4) << "dPdT B";
+}
 
 // Noise alone: no row, and a status that names the noise's SD in the channel's unit.
 TEST_F(CaDialogTest, NoiseAloneShowsNoRowAndSaysWhy)
