@@ -682,7 +682,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     const float edp = ed >= 0 ? At(P, ed) : -1.0f;
 
     // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
-    // the cycle, with FillT left 0.
+    // the cycle (a beat cut short by a premature one), with FillT empty: no time is known.
     long fillEnd = -1;
     for (long i = es; i < b; ++i)
         if (At(P, i) <= edp) {
@@ -702,7 +702,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     out[3] = (iDPmin - iL) * ms;
     out[4] = (iN0 - iDPmin) * ms;
     out[5] = (iN0 - iL) * ms;
-    out[6] = fillEnd >= 0 ? (fillEnd - es) * ms : 0.0;
+    out[6] = fillEnd >= 0 ? (fillEnd - es) * ms : std::numeric_limits<double>::quiet_NaN();
     out[7] = (nextEd - es) * ms;
 
     double* p1 = &out[8];

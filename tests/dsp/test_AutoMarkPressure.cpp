@@ -921,3 +921,31 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
                 }
             }
 }
+
+// Fill time where the pressure never falls back to its end-diastolic level within the beat: the
+// beat a premature one cuts short (still 3 mmHg above its diastolic pressure at 0.6 of the
+// cycle) has no fill time and shows it empty, not 0 (a time no beat has); every other beat reads
+// a time within the beat. At 60 and 120 a minute.
+TEST(AutoMarkBP, FillTimeOfBeatsAroundAPrematureBeat)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 120.0}) {
+        SCOPED_TRACE(testing::Message() << bpm << " per minute");
+        const pulsetest::Wave w = pulsetest::MakeWave(bpm, 20.0, PRESSURE_RATE, Shape::Ectopic);
+        const Pressure p(Samples(w));
+        const std::vector<int> feet = calc.FindPressureBeats(p.p, 0, -1, 5.0, PRESSURE_RATE, false);
+        ASSERT_EQ(feet.size(), BeatsFrom(w, 0.0).size());
+        for (size_t k = 0; k + 2 < feet.size(); ++k) {
+            const std::vector<double> r = calc.CalculateBPParameters(BpSettings(), {&p.p}, {p.dp}, nullptr, p.d2, p.d4,
+                                                                     PRESSURE_RATE, feet[k], feet[k + 1], feet[k + 2]);
+            // Beat 4 of every five is the premature one.
+            if (k % 5 == 3) {
+                EXPECT_TRUE(std::isnan(r[6])) << "beat " << k << " reads " << r[6];
+                EXPECT_EQ(-1.0, r[123]) << "beat " << k;
+            } else {
+                EXPECT_GT(r[6], 0.0) << "beat " << k;
+                EXPECT_LT(r[6], feet[k + 1] - feet[k]) << "beat " << k;
+            }
+        }
+    }
+}
