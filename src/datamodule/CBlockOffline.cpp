@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include <wx/intl.h>
@@ -386,7 +387,10 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         ReportYield(progress);
 
         if (cycles > 0) {
+            // Each entry is the mean of the cycles that have it: an empty one (a fill time that a
+            // beat cut short by a premature one never reaches) is no 0 in it.
             std::vector<double> row(BP_ROW_SIZE, 0.0);
+            std::vector<int> known(BP_ROW_SIZE, 0);
             for (int k = 0; k < cycles; ++k) {
                 const long begin = minima[static_cast<size_t>(k)];
                 const long end = minima[static_cast<size_t>(k) + 1];
@@ -394,10 +398,13 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
                 const std::vector<double> values =
                     calc.CalculateBPParameters(settings, pressures, derivatives, ecg, s2, s4, rate, begin, end, next);
                 for (size_t e = 0; e < BP_ROW_SIZE && e < values.size(); ++e)
-                    row[e] += values[e];
+                    if (!std::isnan(values[e])) {
+                        row[e] += values[e];
+                        ++known[e];
+                    }
             }
-            for (double& v : row)
-                v /= cycles;
+            for (size_t e = 0; e < BP_ROW_SIZE; ++e)
+                row[e] = known[e] > 0 ? row[e] / known[e] : std::numeric_limits<double>::quiet_NaN();
             // The heart rate over the cycles is beats per minute over their whole span (60 / the
             // mean cycle length), not the mean of the cycles' own rates, which the jitter of the
             // pressure minima bounding them drives up.

@@ -403,8 +403,22 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const long reach =
                 std::max(1L, std::lround(std::min(longest_reach, refractory[k] / kRefractoryFraction / 8.0)));
             const long lowest = std::max(previous, foot - reach);
-            while (foot > lowest && pressure[static_cast<size_t>(foot - 1)] < pressure[static_cast<size_t>(foot)])
-                --foot;
+            const auto WalkDown = [&](long from) {
+                while (from > lowest && P(from - 1) < P(from))
+                    --from;
+                return from;
+            };
+            foot = WalkDown(foot);
+            // Noise faster than the beats can stop both walks on the upstroke, where a wiggle
+            // flattens the slope or lifts the pressure for a moment: a foot whose smoothed
+            // pressure stands a tenth of the pulse's rise or more above the lowest within reach
+            // before it lies on the upstroke, and goes down to that lowest point.
+            long bottom = foot;
+            for (long j = lowest; j < foot; ++j)
+                if (Mean(j) < Mean(bottom))
+                    bottom = j;
+            if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k])
+                foot = WalkDown(bottom);
             feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
             previous = at[k];
         }
@@ -668,7 +682,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     const float edp = ed >= 0 ? At(P, ed) : -1.0f;
 
     // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
-    // the cycle, with FillT left 0.
+    // the cycle (a beat cut short by a premature one), with FillT empty: no time is known.
     long fillEnd = -1;
     for (long i = es; i < b; ++i)
         if (At(P, i) <= edp) {
@@ -688,7 +702,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     out[3] = (iDPmin - iL) * ms;
     out[4] = (iN0 - iDPmin) * ms;
     out[5] = (iN0 - iL) * ms;
-    out[6] = fillEnd >= 0 ? (fillEnd - es) * ms : 0.0;
+    out[6] = fillEnd >= 0 ? (fillEnd - es) * ms : std::numeric_limits<double>::quiet_NaN();
     out[7] = (nextEd - es) * ms;
 
     double* p1 = &out[8];

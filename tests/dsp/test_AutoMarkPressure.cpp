@@ -751,15 +751,16 @@ std::vector<pulsetest::Beat> BeatsFrom(const pulsetest::Wave& w, double from)
 }
 
 // One foot per beat, each within `tolerance` samples of its onset and where the noise-free
-// pressure is still within a tenth of a pulse of the beat's diastolic pressure: no boundary on
-// an upstroke.
+// pressure is still within a tenth of a pulse (and `level` mmHg more) of the beat's diastolic
+// pressure: no boundary on an upstroke.
 void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
-                        const std::vector<pulsetest::Beat>& beats, double tolerance)
+                        const std::vector<pulsetest::Beat>& beats, double tolerance, double level = 0.0)
 {
     ASSERT_EQ(feet.size(), beats.size());
     for (size_t k = 0; k < feet.size(); ++k) {
         EXPECT_NEAR(feet[k], beats[k].onset, tolerance) << "beat " << k;
-        EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic, 0.1 * pulsetest::kPulse) << "beat " << k;
+        EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic, 0.1 * pulsetest::kPulse + level)
+            << "beat " << k;
     }
 }
 
@@ -812,26 +813,25 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
 // between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
 // (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
-// rise), its foot within the reach the low-passed noise leaves it (at 30 a minute by slope no
-// pulse at all was found: the typical pulse was the wiggles').
+// rise), its foot within the reach the low-passed noise leaves it and at the pressure the beat
+// starts from, give or take the noise (at 30 a minute by slope no pulse at all was found: the
+// typical pulse was the wiggles'; a wiggle on the upstroke stopped the walk back to the foot
+// 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure).
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {30.0, 60.0, 120.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
             for (const unsigned seed : {11u, 12u}) {
                 const double period = 60.0 / bpm;
                 const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
-                const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape,
-                                                              {NoiseKind::LowPassed, 3.0, 20.0}, seed);
-                const std::vector<pulsetest::Beat> beats = BeatsFrom(w, 0.0);
+                const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, seed);
                 for (const bool by_rise : {false, true}) {
                     SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", seed " << seed
                                                     << ", " << (by_rise ? "rise" : "slope"));
-                    const std::vector<int> feet = calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise);
-                    ASSERT_EQ(feet.size(), beats.size());
-                    for (size_t k = 0; k < feet.size(); ++k)
-                        EXPECT_NEAR(feet[k], beats[k].onset, std::min(40.0, w.period / 8.0) + 25.0 + 5.0) << "beat " << k;
+                    ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                                       BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + 25.0 + 5.0, noise.sd);
                 }
             }
 }
@@ -922,3 +922,30 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
             }
 }
 
+// Fill time where the pressure never falls back to its end-diastolic level within the beat: the
+// beat a premature one cuts short (still 3 mmHg above its diastolic pressure at 0.6 of the
+// cycle) has no fill time and shows it empty, not 0 (a time no beat has); every other beat reads
+// a time within the beat. At 60 and 120 a minute.
+TEST(AutoMarkBP, FillTimeOfBeatsAroundAPrematureBeat)
+{
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 120.0}) {
+        SCOPED_TRACE(testing::Message() << bpm << " per minute");
+        const pulsetest::Wave w = pulsetest::MakeWave(bpm, 20.0, PRESSURE_RATE, Shape::Ectopic);
+        const Pressure p(Samples(w));
+        const std::vector<int> feet = calc.FindPressureBeats(p.p, 0, -1, 5.0, PRESSURE_RATE, false);
+        ASSERT_EQ(feet.size(), BeatsFrom(w, 0.0).size());
+        for (size_t k = 0; k + 2 < feet.size(); ++k) {
+            const std::vector<double> r = calc.CalculateBPParameters(BpSettings(), {&p.p}, {p.dp}, nullptr, p.d2, p.d4,
+                                                                     PRESSURE_RATE, feet[k], feet[k + 1], feet[k + 2]);
+            // Beat 4 of every five is the premature one.
+            if (k % 5 == 3) {
+                EXPECT_TRUE(std::isnan(r[6])) << "beat " << k << " reads " << r[6];
+                EXPECT_EQ(-1.0, r[123]) << "beat " << k;
+            } else {
+                EXPECT_GT(r[6], 0.0) << "beat " << k;
+                EXPECT_LT(r[6], feet[k + 1] - feet[k]) << "beat " << k;
+            }
+        }
+    }
+}

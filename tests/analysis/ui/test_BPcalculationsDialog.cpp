@@ -852,6 +852,17 @@ TEST_F(BPDialogTest, APrematureBeatHasARowOfItsOwn)
     for (int r = 0; r < d.m_num_rows; ++r) {
         const double length = w.beats[static_cast<size_t>(r) + 3].onset - w.beats[static_cast<size_t>(r) + 2].onset;
         EXPECT_NEAR(std::stod(Cell(1 + r, 2)), 60000.0 / length, 60000.0 * 3.0 / (length * length)) << "row " << r + 1;
+        // The beat cut short (the fourth of every five) never falls back to its end-diastolic
+        // pressure: its fill time is empty, not 0.000. Nor, here, does the beat after the
+        // pause, which starts lower than the regular beats end; a regular beat's lies within it.
+        const std::string fill = Cell(1 + r, 6);
+        if ((r + 2) % 5 == 3 || (r + 2) % 5 == 0) {
+            EXPECT_EQ(fill, "") << "row " << r + 1;
+        } else {
+            ASSERT_NE(fill, "") << "row " << r + 1;
+            EXPECT_GT(std::stod(fill), 0.0) << "row " << r + 1;
+            EXPECT_LT(std::stod(fill), length) << "row " << r + 1;
+        }
     }
     testsupport::RunPendingEvents();
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-premature-beats.png"));
