@@ -36,14 +36,20 @@ struct CaSetting
     const char* label;
     const char* note;
     int initial;
+    int min;
     int max;
 };
 
+// DPDT A and B are levels in the channel's own units, whatever those are: nM on a baseline of
+// some hundreds, a ratio, camera counts in the tens of thousands, a background-subtracted trace
+// below zero. So they take any level a channel reads, of either sign.
+constexpr int kLevelLimit = 1000000;
+
 const CaSetting kCaSettings[] = {
     {CCAcalculationsdialog::ID_TAU_LIMIT, wxTRANSLATE("Tau: Fit upto"), wxTRANSLATE("% of the height above min"), 10,
-     100},
-    {CCAcalculationsdialog::ID_DPDT_A, wxTRANSLATE("DPDT A"), "", 5, 100},
-    {CCAcalculationsdialog::ID_DPDT_B, wxTRANSLATE("DPDT B"), "", 10, 100},
+     0, 100},
+    {CCAcalculationsdialog::ID_DPDT_A, wxTRANSLATE("DPDT A"), "", 5, -kLevelLimit, kLevelLimit},
+    {CCAcalculationsdialog::ID_DPDT_B, wxTRANSLATE("DPDT B"), "", 10, -kLevelLimit, kLevelLimit},
 };
 
 // A stored setting into its control: brought into the control's range; NaN leaves it as it is.
@@ -165,7 +171,7 @@ void CCAcalculationsdialog::CreateSetupPanelControls()
         grid->Add(new wxStaticText(m_setup_panel, wxID_STATIC, wxGetTranslation(s.label)), 0,
                   wxALIGN_CENTER_VERTICAL);
         *spins[k] = new CFloatSpin(m_setup_panel, s.id, wxString::Format(wxT("%d"), s.initial), wxDefaultPosition,
-                                   wxDefaultSize, wxSP_ARROW_KEYS, 0, s.max, s.initial);
+                                   wxDefaultSize, wxSP_ARROW_KEYS, s.min, s.max, s.initial);
         (*spins[k])->SetIncrement(1.0);
         grid->Add(*spins[k], 0, wxEXPAND);
         grid->Add(new wxStaticText(m_setup_panel, wxID_STATIC, *s.note ? wxGetTranslation(s.note) : wxString()), 0,

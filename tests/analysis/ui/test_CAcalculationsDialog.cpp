@@ -213,8 +213,10 @@ TEST_F(CaDialogTest, RecordIntoControls)
     } cases[] = {
         {{}, {}, 0, 10, 5, 10},                 // no channel: id 0; no settings: the initial values
         {{1}, {7}, 1, 7, 5, 10},                // fewer than three settings keep the others
-        {{42}, {nan, inf, -inf}, 0, 10, 100, 0}, // an id no longer present: the first channel
+        {{42}, {nan, inf, -inf}, 0, 10, 1e6, -1e6}, // an id no longer present: the first channel
         {{1, 9, 9}, {1e300, 33.5, 2, 4, 5}, 1, 100, 33.5, 2}, // the fit level is a percentage
+        {{0}, {10, 250, -20}, 0, 10, 250, -20},               // levels in nM, or below zero
+        {{0}, {10, 3e6, -3e6}, 0, 10, 1e6, -1e6},             // beyond any channel: the bounds
     };
     for (const Case& c : cases) {
         COfflineCalcData record;
@@ -554,6 +556,55 @@ TEST_F(CaDialogTest, LevelSlopesTypedInReadTheDecaysSlope)
     const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row, ColumnOf(p)))); };
     EXPECT_NEAR(value(17), -250.0, 0.03 * 250.0 + 3.0 * 1.4) << "dPdT A";
     EXPECT_NEAR(value(18), -50.0 / 0.3, 0.03 * 50.0 / 0.3 + 3.0 * 1.4) << "dPdT B";
+}
+
+// DPDT A and B typed with the keyboard and left with Tab, on a transient from a baseline of 100 nM
+// to 400 nM decaying as 300 exp(-t / 300 ms): at 250 and 150 nM it falls at (L - 100) / 0.3 s, 500
+// and 167 nM/sec. The first sample at or below a level lies less than a sample's fall below it,
+// and the slope is read half a sample on, so the table reads each within 1 %. Text that is no
+// number is refused with the message every number field gives and the level stays; a level beyond
+// any channel is brought to the field's bound.
+TEST_F(CaDialogTest, LevelsAboveAHundredNanomolarReadTheDecaysSlope)
+{
+    const catest::CaTrain train = catest::OneTransient(0.0);
+    MakeRecording(train.Samples(), wxT("nM"));
+    CCAcalculationsdialog* d = Open();
+    d->Show();
+    ASSERT_TRUE(testsupport::WaitUntilPlaced(d));
+    ASSERT_EQ(d->m_num_rows, 1);
+    const auto value = [&](int p) { return std::stod(CaText(Cell(d, d->m_units_row, ColumnOf(p)))); };
+    const auto slope_at = [&](double level) { return -(level - train.base) / (train.tau_ms / 1000.0); };
+
+    ASSERT_TRUE(testsupport::TypeAndTab(d->m_dpdt_a_spin, "250"));
+    ASSERT_TRUE(testsupport::TypeAndTab(d->m_dpdt_b_spin, "150"));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !d->m_recalc_pending; }));
+    ASSERT_EQ(d->m_num_rows, 1);
+    EXPECT_NEAR(value(17), slope_at(250.0), 0.01 * 500.0) << "dPdT A";
+    EXPECT_NEAR(value(18), slope_at(150.0), 0.01 * 500.0 / 3.0) << "dPdT B";
+    EXPECT_EQ(d->GetAnalysisSettings()->m_params, (std::vector<double>{10.0, 250.0, 150.0}));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-levels-in-nm.png"));
+
+    {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBox(wxID_OK,
+                                      {"\"DPDT A\" needs a number; \"abc\" is not one. The field keeps its value."});
+        EXPECT_TRUE(testsupport::TypeAndTab(d->m_dpdt_a_spin, "abc"));
+    }
+    EXPECT_DOUBLE_EQ(d->m_dpdt_a_spin->GetValue(), 250.0);
+    EXPECT_EQ(CaText(d->m_dpdt_a_spin->GetTextValue()), "250");
+
+    struct Beyond
+    {
+        const char* typed;
+        double taken;
+    } beyond[] = {{"2e6", 1e6}, {"-5000000", -1e6}};
+    for (const Beyond& b : beyond) {
+        SCOPED_TRACE(b.typed);
+        ASSERT_TRUE(testsupport::TypeAndTab(d->m_dpdt_b_spin, b.typed));
+        EXPECT_DOUBLE_EQ(d->m_dpdt_b_spin->GetValue(), b.taken);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return !d->m_recalc_pending; }));
+        EXPECT_EQ(d->GetAnalysisSettings()->m_params, (std::vector<double>{10.0, 250.0, b.taken}));
+    }
 }
 
 // Noise alone: no row, and a status that names the noise's SD in the channel's unit.
