@@ -200,11 +200,8 @@ std::vector<wxString> CBPSelectionAnalysis::UnitTexts(const std::vector<wxString
 
 std::bitset<128> CBPSelectionAnalysis::MissingValueColumns()
 {
-    std::bitset<128> missing;
-    for (int k = 0; k < kPressures; ++k)
-        for (int j = 14; j <= 16; ++j)
-            missing.set(static_cast<size_t>(kFirstPressureColumn + kColumnsPerPressure * k + j));
-    return missing;
+    // The row's entries are the table's columns.
+    return CAutoMarkCalculation::BPNoValueEntries();
 }
 
 const std::vector<CBPSelectionAnalysis::MarkerKind>& CBPSelectionAnalysis::OverlayMarkers()

@@ -103,7 +103,7 @@ public:
                                            std::vector<int>& not_pressures);
 
     // Result columns whose -1 means "no value" (the Tau W, Tau L and Tau G of every pressure):
-    // shown empty and left out of the summaries.
+    // shown empty and left out of the summaries. The kernel's list of such row entries.
     static std::bitset<128> MissingValueColumns();
 
     // The fiducial markers of the beat overlay, in drawing order: the Display item's position,

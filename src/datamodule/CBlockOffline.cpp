@@ -13,6 +13,7 @@
 #include "model/MarkValues.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -363,6 +364,7 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
     const long beyond_window = std::max(length, SecondsToSamples(10.0, r));
     const CMarkTextIndex mark_texts(m_marks);
     CAutoMarkCalculation calc;
+    const std::bitset<128> no_value = CAutoMarkCalculation::BPNoValueEntries();
     int selection = 0;
     // A window may end at the data's last sample.
     while (a < N && b <= N) {
@@ -388,7 +390,9 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
 
         if (cycles > 0) {
             // Each entry is the mean of the cycles that have it: an empty one (a fill time that a
-            // beat cut short by a premature one never reaches) is no 0 in it.
+            // beat cut short by a premature one never reaches, NaN; a relaxation constant that
+            // could not be fitted, -1) is no number in it. An entry no cycle has stays empty:
+            // -1 for a relaxation constant, NaN for the others.
             std::vector<double> row(BP_ROW_SIZE, 0.0);
             std::vector<int> known(BP_ROW_SIZE, 0);
             for (int k = 0; k < cycles; ++k) {
@@ -398,13 +402,15 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
                 const std::vector<double> values =
                     calc.CalculateBPParameters(settings, pressures, derivatives, ecg, s2, s4, rate, begin, end, next);
                 for (size_t e = 0; e < BP_ROW_SIZE && e < values.size(); ++e)
-                    if (!std::isnan(values[e])) {
+                    if (!std::isnan(values[e]) && !(no_value.test(e) && values[e] == -1.0)) {
                         row[e] += values[e];
                         ++known[e];
                     }
             }
             for (size_t e = 0; e < BP_ROW_SIZE; ++e)
-                row[e] = known[e] > 0 ? row[e] / known[e] : std::numeric_limits<double>::quiet_NaN();
+                row[e] = known[e] > 0       ? row[e] / known[e]
+                         : no_value.test(e) ? -1.0
+                                            : std::numeric_limits<double>::quiet_NaN();
             // The heart rate over the cycles is beats per minute over their whole span (60 / the
             // mean cycle length), not the mean of the cycles' own rates, which the jitter of the
             // pressure minima bounding them drives up.

@@ -16,6 +16,7 @@
 #include "dsp/CSpikeClassifierData.h"
 #include "dsp/RelaxationFit.h"
 
+#include <bitset>
 #include <deque>
 #include <limits>
 #include <functional>
@@ -295,6 +296,10 @@ public:
                                               const std::deque<float>* ecg, const std::deque<float>& d2,
                                               const std::deque<float>& d4, float rate, long a, long b,
                                               long c) const;
+    // Entries of a blood-pressure row whose -1 means "no value": the Tau W, Tau L and Tau G of
+    // every pressure (an arterial pressure has none, and a relaxation that cannot be fitted
+    // leaves them). The table shows them empty; summaries and means over beats leave them out.
+    static std::bitset<128> BPNoValueEntries();
     // One pressure-volume loop cycle [a, b); 39 values, entries 0 to 26 in the column order of
     // the PV-loop table. es_algorithm: 0 largest P/V ratio, 1 pressure maximum, 2 dP/dt
     // minimum, 3 dP/dt maximum. Without an ECG end-diastole is the onset of contraction, the

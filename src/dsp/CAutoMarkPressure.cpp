@@ -20,6 +20,10 @@ namespace {
 
 constexpr size_t BP_RESULT_SIZE = 125;
 constexpr size_t BP_PARAM_COUNT = 34;
+// Pressure k's entries of a blood-pressure row are BP_FIRST_PRESSURE_ENTRY + 26 k onwards.
+constexpr size_t BP_PRESSURES = 4;
+constexpr size_t BP_FIRST_PRESSURE_ENTRY = 8;
+constexpr size_t BP_ENTRIES_PER_PRESSURE = 26;
 constexpr size_t PV_RESULT_SIZE = 39;
 
 // Samples of a falling pressure from `from` until it reaches `stop`, as fit input: level plus
@@ -587,6 +591,16 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeatsFrom(const std::deque<fl
     return feet;
 }
 
+std::bitset<128> CAutoMarkCalculation::BPNoValueEntries()
+{
+    // Offsets 14 to 16 of each pressure's block: the relaxation constants.
+    std::bitset<128> entries;
+    for (size_t k = 0; k < BP_PRESSURES; ++k)
+        for (size_t j = 14; j <= 16; ++j)
+            entries.set(BP_FIRST_PRESSURE_ENTRY + BP_ENTRIES_PER_PRESSURE * k + j);
+    return entries;
+}
+
 std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vector<double>& S,
                                                                 const std::vector<const std::deque<float>*>& pressures,
                                                                 const std::vector<std::deque<float>>& derivatives,
@@ -705,7 +719,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     out[6] = fillEnd >= 0 ? (fillEnd - es) * ms : std::numeric_limits<double>::quiet_NaN();
     out[7] = (nextEd - es) * ms;
 
-    double* p1 = &out[8];
+    double* p1 = &out[BP_FIRST_PRESSURE_ENTRY];
     p1[0] = pMax;
     p1[1] = pMin;
     p1[2] = dpMax;
@@ -802,7 +816,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         const std::deque<float>& dPk = derivatives[static_cast<size_t>(k)];
         if (static_cast<long>(std::min(Pk.size(), dPk.size())) < b)
             continue;
-        double* block = &out[8 + 26 * static_cast<size_t>(k)];
+        double* block = &out[BP_FIRST_PRESSURE_ENTRY + BP_ENTRIES_PER_PRESSURE * static_cast<size_t>(k)];
         float hi = At(Pk, a);
         float lo = At(Pk, a);
         long iSk = a;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -507,6 +508,79 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
             EXPECT_NEAR(rows[k][8], systolic / cycles, 1e-3) << "window " << k;
         }
         EXPECT_EQ(rows.size(), k);
+    }
+}
+
+// Ventricular pressure at 1000 samples/s, one sample a millisecond: beats every 600 ms, each
+// filling from 0 to 8 over 200 ms, rising to 100 as a half cosine over 100 ms and relaxing as
+// 100 exp(-t / 30 ms). 25 ms into the relaxation of the beat begun at 3000 ms (at 43.5 mmHg) a
+// premature beat rises from there to 100 over 100 ms and relaxes in the same way; the regular
+// beat due at 3600 ms is lost in the pause after it.
+constexpr double kVentricularTau = 30.0; // ms
+constexpr double kPrematureOnset = 3325.0;
+constexpr double kBeatAfterPause = 4200.0;
+
+float VentricularWithPrematureBeat(int i)
+{
+    const double t = i;
+    if (t >= kPrematureOnset && t < kBeatAfterPause) {
+        const double ms = t - kPrematureOnset;
+        const double from = 100.0 * std::exp(-25.0 / kVentricularTau);
+        if (ms < 100.0)
+            return static_cast<float>(from + (100.0 - from) * (1.0 - std::cos(M_PI * ms / 100.0)) / 2.0);
+        return static_cast<float>(100.0 * std::exp(-(ms - 100.0) / kVentricularTau));
+    }
+    const double ms = std::fmod(t, 600.0);
+    if (ms < 200.0)
+        return static_cast<float>(8.0 * ms / 200.0);
+    if (ms < 300.0)
+        return static_cast<float>(8.0 + 92.0 * (1.0 - std::cos(M_PI * (ms - 200.0) / 100.0)) / 2.0);
+    return static_cast<float>(100.0 * std::exp(-(ms - 300.0) / kVentricularTau));
+}
+
+// A window's relaxation constants are the mean of its beats that have them. A constant is kept
+// only when it is no longer than the stretch it is fitted on, and neither beat around the
+// premature one gives 30 ms of stretch: the beat it cuts short relaxes for 25 ms, and the
+// premature beat's own fit stops 5 mmHg above its end-diastolic 43.5 mmHg, 22 ms after its
+// peak. So the window of four regular beats and the one cut short reads the regular beats'
+// 30 ms, not (4 x 30 - 1) / 5, and the window of the two beats around the premature one shows
+// none (-1, an empty cell). Tau W and Tau L fit the sampled exponential itself, within a tenth of
+// a sample; Tau G pairs each level with the three-sample slope beside it, which for
+// p[j] = q^-j (q = exp(1 ms / tau)) is -p[j] (1 + q + q^2) (1 - q^-3) / 9 per millisecond.
+TEST_F(OfflineAnalysisTest, BloodPressureWindowTausLeaveOutTheBeatWithoutAFit)
+{
+    AddSignalBlock(data, 0, 7000, {VentricularWithPrematureBeat}, 1000.0, 0);
+    const double q = std::exp(1.0 / kVentricularTau);
+    const double glantz = 9.0 / ((1.0 + q + q * q) * (1.0 - 1.0 / (q * q * q)));
+    struct Case
+    {
+        const char* name;
+        double first;  // s
+        double length; // s
+        double tau_w, tau_l, tau_g;
+    } cases[] = {
+        {"four regular beats and the one cut short", 0.7, 3.0, kVentricularTau, kVentricularTau, glantz},
+        {"the beat cut short and the premature one", 3.0, 1.4, -1.0, -1.0, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COfflineCalcData settings = BPSettings(c.first, c.length, c.length);
+        settings.m_params[31] = 0; // one window
+        settings.m_params[0] = 5;  // fit down to 5 mmHg above end-diastole
+        settings.m_params[5] = 1;  // pressure 1 is ventricular
+        settings.m_params[34] = 5;
+        settings.m_params[35] = 1;
+        std::vector<std::vector<double>> rows;
+        std::vector<wxString> texts;
+        ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr), 0);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NEAR(rows[0][8], 100.0, 1e-3); // every beat in the window reaches its peak
+        for (const auto& [entry, tau] : {std::pair{22, c.tau_w}, std::pair{23, c.tau_l}, std::pair{24, c.tau_g}}) {
+            if (tau == -1.0)
+                EXPECT_EQ(rows[0][static_cast<size_t>(entry)], -1.0) << entry;
+            else
+                EXPECT_NEAR(rows[0][static_cast<size_t>(entry)], tau, 0.1) << entry;
+        }
     }
 }
 
