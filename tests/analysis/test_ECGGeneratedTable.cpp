@@ -540,7 +540,7 @@ TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
     // hum, which an average of five beats locked to it keeps whole, alone or with 5 uV of white
     // noise: the hum's 20 uV swings within its period were taken for the least wave, the q wave
     // was none, and the QRS began on R's upstroke, 20 to 24 ms before R. Every group's QRS
-    // begins within 8 ms of the generator's -40 ms, the recording opening at any phase.
+    // begins within 8 ms of the generator's -40 ms, the recording opening at four phases of a cycle.
     for (const double mains : {50.0, 60.0})
         for (const double white : {0.0, 0.005})
             for (const int rate : {0, 2})
