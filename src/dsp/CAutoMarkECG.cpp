@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include <wx/intl.h>
 
@@ -527,10 +528,166 @@ double BaselineMedian(const BeatFrame& f)
     return values[values.size() / 2];
 }
 
-ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo);
+ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least = nullptr);
+ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least = nullptr);
 
-// Step 1: the QRS's onset and end from its slopes (-1 where they are not found).
+// Mains hum left in an averaged beat. Beats taken at any phase of the mains add up to one
+// sinusoid at its frequency, which stays whole in an average of beats locked to it. Where the
+// noise, not 3 % of the QRS, sets the least wave, the hum's swings within its period (20 uV
+// for 10 uV of hum) are taken for the least wave, and its slopes lie on the first wave's flank: a
+// q wave of a low-voltage lead (24 uV) was no wave, and the QRS began on R's upstroke, 10 to 20
+// ms late. The hum is read off what the beat's mean over one period of the mains (which holds
+// none of it, and nearly all of the slow waves: a P wave, the PR segment) leaves of the beat,
+// over the stretch from the longest P-R before R to 10 ms before the QRS (or 40 ms before R,
+// whichever is earlier), at 50 and at 60 Hz; the frequency standing out of the white noise there
+// the more (its two coefficients by a chi-square over 9, some 3 standard errors) is taken off the
+// whole beat, and the onset is read again on that beat. A rate under four samples a period
+// reads none.
+constexpr double kHumGapMs = 10.0;
+constexpr double kHumBeforeRMs = 40.0;
+constexpr double kHumSignificance = 9.0; // chi-square of the sinusoid's two coefficients
+constexpr double kMainsFrequencies[] = {50.0, 60.0};
+
+struct HumFit
+{
+    double a = 0.0; // of sin(w j)
+    double b = 0.0; // of cos(w j)
+    double chi2 = 0.0;
+};
+
+// The mean of `value` over one `period` (in samples, not necessarily whole) centred on j.
+template <typename Value> double PeriodMean(const Value& value, long j, double period)
+{
+    const long whole = static_cast<long>((period - 1.0) / 2.0);
+    const double part = 0.5 * (period - static_cast<double>(2 * whole + 1));
+    double sum = part * (value(j - whole - 1) + value(j + whole + 1));
+    for (long k = j - whole; k <= j + whole; ++k)
+        sum += value(k);
+    return sum / period;
+}
+
+// Least squares of what the mean over one period leaves of beat[lo, hi) on a constant and what
+// that mean leaves of sin(w j) and cos(w j); chi2 of their coefficients (a, b) against their
+// covariance from the residual's variance. All zero where the fit is singular or too short.
+HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w)
+{
+    constexpr int m = 3;
+    HumFit fit;
+    const double period = 2.0 * std::numbers::pi / w;
+    const long reach = static_cast<long>((period - 1.0) / 2.0) + 1;
+    lo = std::max(lo, reach);
+    hi = std::min(hi, static_cast<long>(beat.size()) - reach);
+    const long count = hi - lo;
+    if (count < static_cast<long>(2.0 * period) || count < 4 * m)
+        return fit;
+    const auto y = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+    const auto sine = [w](long j) { return std::sin(w * static_cast<double>(j)); };
+    const auto cosine = [w](long j) { return std::cos(w * static_cast<double>(j)); };
+    const auto row = [&](long j, double* x) {
+        x[0] = 1.0;
+        x[1] = sine(j) - PeriodMean(sine, j, period);
+        x[2] = cosine(j) - PeriodMean(cosine, j, period);
+        return y(j) - PeriodMean(y, j, period);
+    };
+    // The normal equations beside the identity, reduced to the solution beside the inverse.
+    double e[m][2 * m + 1] = {};
+    for (long j = lo; j < hi; ++j) {
+        double x[m];
+        const double v = row(j, x);
+        for (int r = 0; r < m; ++r) {
+            for (int c = 0; c < m; ++c)
+                e[r][c] += x[r] * x[c];
+            e[r][2 * m] += x[r] * v;
+        }
+    }
+    for (int r = 0; r < m; ++r)
+        e[r][m + r] = 1.0;
+    for (int c = 0; c < m; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < m; ++r)
+            if (std::fabs(e[r][c]) > std::fabs(e[pivot][c]))
+                pivot = r;
+        if (!(std::fabs(e[pivot][c]) > 1e-9))
+            return fit;
+        for (int k = 0; k <= 2 * m; ++k)
+            std::swap(e[c][k], e[pivot][k]);
+        const double d = e[c][c];
+        for (int k = 0; k <= 2 * m; ++k)
+            e[c][k] /= d;
+        for (int r = 0; r < m; ++r)
+            if (r != c && e[r][c] != 0.0) {
+                const double f = e[r][c];
+                for (int k = 0; k <= 2 * m; ++k)
+                    e[r][k] -= f * e[c][k];
+            }
+    }
+    double residual = 0.0;
+    for (long j = lo; j < hi; ++j) {
+        double x[m];
+        double v = row(j, x);
+        for (int k = 0; k < m; ++k)
+            v -= e[k][2 * m] * x[k];
+        residual += v * v;
+    }
+    const double variance = residual / static_cast<double>(count - m);
+    // (a, b) spread as the variance times the inverse's block of the two.
+    const double saa = variance * e[1][m + 1];
+    const double sbb = variance * e[2][m + 2];
+    const double sab = variance * e[1][m + 2];
+    const double det = saa * sbb - sab * sab;
+    fit.a = e[1][2 * m];
+    fit.b = e[2][2 * m];
+    if (det > 0.0)
+        fit.chi2 = (sbb * fit.a * fit.a - 2.0 * sab * fit.a * fit.b + saa * fit.b * fit.b) / det;
+    return fit;
+}
+
+// The beat without the mains hum standing out before the QRS whose onset was read at `onset`
+// (-1: not found); false, and `quiet` untouched, where none stands out.
+bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
+{
+    long hi = f.R - f.Samples(kHumBeforeRMs);
+    if (onset >= 0)
+        hi = std::min(hi, onset);
+    hi = std::min(hi - f.Samples(kHumGapMs), f.n);
+    const long lo = std::max(0L, static_cast<long>(f.R - f.pr));
+    HumFit best;
+    double best_w = 0.0;
+    for (const double frequency : kMainsFrequencies) {
+        if (f.rate < 4.0 * frequency)
+            continue;
+        const double w = 2.0 * std::numbers::pi * frequency / f.rate;
+        const HumFit fit = FitHum(f.beat, lo, hi, w);
+        if (fit.chi2 > best.chi2) {
+            best = fit;
+            best_w = w;
+        }
+    }
+    if (!(best.chi2 > kHumSignificance))
+        return false;
+    quiet = f.beat;
+    for (long j = 0; j < f.n; ++j)
+        quiet[static_cast<size_t>(j)] -= static_cast<float>(best.a * std::sin(best_w * static_cast<double>(j)) +
+                                                            best.b * std::cos(best_w * static_cast<double>(j)));
+    return true;
+}
+
+// Step 1: the QRS's onset and end from its slopes (-1 where they are not found); the onset on the
+// beat without the mains hum that stands out before it. The end keeps the beat as it is: after
+// R's fall the least wave left without the hum (the white noise's swing alone) passes humps of
+// the noise for s waves (an R wave under an electrode in motion ended at +58 ms for +40).
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
+{
+    bool noise_sets_least = false;
+    const ecgwave::QrsBounds first = QrsBoundsOnBeat(f, &noise_sets_least);
+    std::deque<float> quiet;
+    if (!noise_sets_least || !WithoutMainsHum(f, first.onset, quiet))
+        return first;
+    const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    return ecgwave::QrsBounds{QrsBoundsOnBeat(quiet_frame).onset, first.end};
+}
+
+ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
 {
     const long reach = std::max(static_cast<long>(f.qrs), f.Samples(kQrsReachMs));
     const long span = std::max(3L * static_cast<long>(f.qrs), f.Samples(kQrsSpanMs));
@@ -540,7 +697,7 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const long wrap = ecgwave::WrapStep(f.beat, std::max(0L, f.R - reach), std::min(f.E, f.R + reach + 1));
     if (wrap >= 0)
         return ecgwave::QrsBounds{wrap, wrap};
-    const ecgwave::QrsBounds own = QrsBoundsOf(f, reach, span, lo);
+    const ecgwave::QrsBounds own = QrsBoundsOf(f, reach, span, lo, noise_sets_least);
     // Under noise the slopes of the noise reach those of a small q or s wave, and the search
     // stops at a wobble of the noise. Where the baseline's noise (what smoothing over 12 ms takes
     // off it, root mean square, over the whole stretch the noise floor is read from) exceeds
@@ -572,7 +729,7 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick(own.end, calm.end)};
 }
 
-ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo)
+ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)
 {
     const long half = f.Samples(kQrsSlopeHalfMs);
     const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
@@ -634,6 +791,8 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     const double height_least = kQrsWaveHeightFraction * static_cast<double>(*high - *low);
     const double mean_least =
         std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
+    if (noise_sets_least)
+        *noise_sets_least = mean_least >= 0.0;
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,

@@ -360,7 +360,6 @@ const std::set<std::string>& RowsStillWrong()
         "pacing spikes, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "pacing spikes, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "premature beats of another shape, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -533,6 +532,42 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
+}
+
+TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
+{
+    // A q wave of 24 uV over 14 ms (a low-voltage lead: 0.3 of the usual beat) under 10 uV of
+    // hum, which an average of five beats locked to it keeps whole, alone or with 5 uV of white
+    // noise: the hum's 20 uV swings within its period were taken for the least wave, the q wave
+    // was none, and the QRS began on R's upstroke, 20 to 24 ms before R. Every group's QRS
+    // begins within 8 ms of the generator's -40 ms, the recording opening at four phases of a cycle.
+    for (const double mains : {50.0, 60.0})
+        for (const double white : {0.0, 0.005})
+            for (const int rate : {0, 2})
+                for (const double phase : {0.1, 0.33, 0.56, 0.79}) {
+                    const Row row{Shape::LowVoltage, rate, 2, phase};
+                    const BeatShape normal = ShapeOf(row.shape, kRates[rate]);
+                    const BeatShape ectopic = Ectopic(kRates[rate]);
+                    double length = 0.0;
+                    const auto schedule = Schedule(row, normal, ectopic, length);
+                    ecgsynth::Noise noise;
+                    noise.white = white;
+                    ecgsynth::Recording rec = ecgsynth::Generate(500.0, length, schedule, noise);
+                    for (size_t i = 0; i < rec.ecg.size(); ++i)
+                        rec.ecg[i] += static_cast<float>(
+                            0.010 * std::sin(2.0 * ecgsynth::kPi * mains * static_cast<double>(i) / rec.rate));
+                    ECGSettings settings;
+                    ASSERT_TRUE(ApplyECGPreset(0, settings));
+                    settings.m_average = 5;
+                    Analysis a;
+                    Analyse(rec, settings, a);
+                    const std::vector<std::vector<double>>& rows = a.result.m_rows;
+                    ASSERT_GE(rows.size(), 3u);
+                    for (size_t g = 0; g < rows.size(); ++g)
+                        EXPECT_NEAR((rows[g][29] - rows[g][31]) * 1000.0 / rec.rate, normal.Onset(), 8.0)
+                            << mains << " Hz, " << white * 1000.0 << " uV of white noise, rate " << rate << ", opening at "
+                            << phase << " of a cycle, group " << g;
+                }
 }
 
 TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
