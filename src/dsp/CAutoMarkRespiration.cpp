@@ -59,14 +59,13 @@ struct GasConstants
     double litres = 1.0;        // litres in one unit of the volume
 };
 
-// Gas channels as percentages (see CAutoMarkCalculation::GasReading): an O2 trace that never
-// rises above 1 cannot be a percentage of breathed air (which holds some 14 to 21 % of it) and
-// was recorded as a fraction. A CO2 trace at or below 1 is judged on its own: a breath's CO2
-// rises by 0.7 to 1.0 times what its O2 falls, and so does the CO2 of the mixed expired gas, so
-// its highest value above the inspired CO2 is set against the O2's lowest below the inspired O2,
-// read as it is and times 100; a rise a hundred times too small is a fraction's. Fractions are
-// read times 100. Returns the traces to use, `store` holding the converted ones, and fills
-// `reading`.
+// Gas channels as percentages (see dsp/GasReading.h): an O2 trace that never rises above 1
+// cannot be a percentage of breathed air (which holds some 14 to 21 % of it) and was recorded as
+// a fraction. A CO2 trace at or below 1 is judged on its own: a breath's CO2 rises by 0.7 to 1.0
+// times what its O2 falls, and so does the CO2 of the mixed expired gas, so its highest value
+// above the inspired CO2 is set against the O2's lowest below the inspired O2, read as it is and
+// times 100; a rise a hundred times too small is a fraction's. Fractions are read times 100.
+// Returns the traces to use, `store` holding the converted ones, and fills `reading`.
 struct GasTraces
 {
     const std::deque<float>* o2;
