@@ -119,16 +119,30 @@ std::vector<wxString> BreathVolumeUnits(const std::vector<wxString>& standard, c
     return units;
 }
 
-wxString GasUnitNote(const wxString& gas, const wxString& unit)
+bool IsFractionUnit(const wxString& unit)
+{
+    const wxString u = wxString(unit).Trim(true).Trim(false).Lower();
+    return u == wxT("fraction") || u == wxT("frac");
+}
+
+wxString GasUnitNote(const wxString& gas, const wxString& unit, GasRead read)
 {
     const wxString own = wxString(unit).Trim(true).Trim(false);
     const wxString u = own.Lower();
-    if (u.empty() || u == wxT("%") || u == wxT("percent") || u == wxT("vol%") || u == wxT("% vol") ||
-        u == wxT("vol %"))
-        return wxString();
-    if (u == wxT("fraction") || u == wxT("frac"))
-        return wxString::Format(_("%s fraction read as %%"), gas);
-    return wxString::Format(_("%s: %s is no gas unit"), gas, own);
+    const bool fraction = read == GasRead::Fraction;
+    if (u.empty()) {
+        if (read == GasRead::Unknown)
+            return wxString();
+        return fraction ? wxString::Format(_("%s without unit: fraction read as %%"), gas)
+                        : wxString::Format(_("%s without unit read as %%"), gas);
+    }
+    if (u == wxT("%") || u == wxT("percent") || u == wxT("vol%") || u == wxT("% vol") || u == wxT("vol %"))
+        return fraction ? wxString::Format(_("%s in %s read as fraction"), gas, own) : wxString();
+    if (IsFractionUnit(u))
+        return read == GasRead::Percent ? wxString::Format(_("%s fraction unit, values read as %%"), gas)
+                                        : wxString::Format(_("%s fraction read as %%"), gas);
+    return fraction ? wxString::Format(_("%s in %s read as fraction"), gas, own)
+                    : wxString::Format(_("%s: %s is no gas unit"), gas, own);
 }
 
 int BreathVolumeChannel(const std::map<int, wxString>& units)

@@ -51,12 +51,29 @@ double LitresPerUnit(const wxString& unit);
 std::vector<wxString> BreathVolumeUnits(const std::vector<wxString>& standard, const wxString& unit, double& litres,
                                         wxString& note);
 
+// How the metabolic calculation read a gas channel's values: not told, as percentages, or as
+// fractions (times 100).
+enum class GasRead
+{
+    Unknown,
+    Percent,
+    Fraction,
+};
+
+// True when `unit` (blanks around it and the letter case aside) names a fraction ("fraction",
+// "frac").
+bool IsFractionUnit(const wxString& unit);
+
 // The metabolic module's word, for the status, on a gas channel named `gas` ("O2") recorded in
-// `unit` (blanks around it and the letter case aside): empty for a percentage ("%", "percent",
-// "vol%") or no unit; "O2 fraction read as %" for a fraction ("fraction", "frac"), whose values
-// the calculation reads times 100 (as it does any O2 trace that never rises above 1); "O2: V is
-// no gas unit" for any other unit, whose values are read as percentages.
-wxString GasUnitNote(const wxString& gas, const wxString& unit);
+// `unit` (blanks around it and the letter case aside) and read as `read`:
+// - a percentage unit ("%", "percent", "vol%"): empty, or "CO2 in % read as fraction";
+// - no unit: "O2 without unit read as %" or "O2 without unit: fraction read as %" (empty when
+//   not told);
+// - a fraction unit: "O2 fraction read as %" (also when not told), or "CO2 fraction unit, values
+//   read as %" for values no fraction can have;
+// - any other unit: "O2: V is no gas unit" (read as percentages or not told), or "O2 in V read
+//   as fraction".
+wxString GasUnitNote(const wxString& gas, const wxString& unit, GasRead read = GasRead::Unknown);
 
 // The channel the respiratory and the metabolic module open their volume on: the first, in
 // ascending id order, recorded in litres (a spirometer's volume), else the first in millilitres,

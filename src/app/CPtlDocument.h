@@ -26,6 +26,7 @@
 #include "model/CTextImportParameters.h"
 
 class CProgress;
+struct GasReading;
 class wxMenu;
 class wxScrollBar;
 class wxScrollEvent;
@@ -352,9 +353,10 @@ public:
                                                 progress);
     }
     int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0)
+                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0,
+                                 GasReading* gas = nullptr)
     {
-        return m_data_module.CalculateMetabolicOutput(settings, rows, texts, mode, progress, litres);
+        return m_data_module.CalculateMetabolicOutput(settings, rows, texts, mode, progress, litres, gas);
     }
     int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
                                  std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,

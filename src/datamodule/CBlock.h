@@ -27,6 +27,7 @@ class CSpikeClassifierData;
 class CDisplayChannel;
 class CDisplaySettings;
 class CProgress;
+struct GasReading;
 class CTextImportParameters;
 class CWorkingFileWriter;
 class wxInputStream;
@@ -145,8 +146,10 @@ public:
     int FindSpike_Location(int channel, std::vector<int>& spikes, std::vector<CSpikeClassifierData>& records,
                            std::vector<std::deque<float>>& waves, long first, long last, std::vector<double>& params,
                            CProgress* progress);
+    // `gas` (null: not asked): how the gas channels were read.
     int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0);
+                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0,
+                                 GasReading* gas = nullptr);
     int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
                                  std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
                                  int mode, CProgress* progress, int analyser_flow);

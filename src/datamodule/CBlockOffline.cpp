@@ -88,7 +88,8 @@ int CBlock::FindSpike_Location(int channel, std::vector<int>& spikes, std::vecto
 }
 
 int CBlock::CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                     std::vector<wxString>& texts, int mode, CProgress* progress, double litres)
+                                     std::vector<wxString>& texts, int mode, CProgress* progress, double litres,
+                                     GasReading* gas)
 {
     int id[5] = {0, 0, 0, 0, 0};
     for (size_t k = 0; k < 5 && k < settings.m_channels.size(); ++k)
@@ -104,7 +105,7 @@ int CBlock::CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std
     CAutoMarkCalculation calc;
     return calc.CalculateMetabolicOutput(settings, *o2, *co2, *volume, heart_rate ? *heart_rate : none,
                                          power ? *power : none, rows, texts, GetSpeed(), mode, progress, &m_marks,
-                                         litres);
+                                         litres, gas);
 }
 
 int CBlock::CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5,

@@ -65,6 +65,7 @@
 
 class CMainWinChView;
 class CProgress;
+struct GasReading;
 class CDataModuleThread;
 class CBoundedInputStream;
 class wxMenu;
@@ -336,8 +337,10 @@ public:
     // The metabolic table of the block under the display centre (mode 0 breath by breath,
     // 1 mixing chamber), its volumes in litres for a volume of `litres` litres a unit; the
     // algorithm's result.
+    // `gas` (null: not asked): how the gas channels were read.
     int CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
-                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0);
+                                 std::vector<wxString>& texts, int mode, CProgress* progress, double litres = 1.0,
+                                 GasReading* gas = nullptr);
     int CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5, std::vector<std::vector<double>>& rows,
                                  std::vector<wxString>& texts, float fio2, float fico2, float weight, float duration,
                                  int mode, CProgress* progress, int analyser_flow);

@@ -175,13 +175,13 @@ int CDataModule::FindSpike_Location(wxDateTime& start_time, int channel, std::ve
 
 int CDataModule::CalculateMetabolicOutput(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                           std::vector<wxString>& texts, int mode, CProgress* progress,
-                                          double litres)
+                                          double litres, GasReading* gas)
 {
     double offset = 0.0;
     CBlock* block = BlockUnderDisplayCentre(offset);
     if (!block)
         return 0;
-    return block->CalculateMetabolicOutput(settings, rows, texts, mode, progress, litres);
+    return block->CalculateMetabolicOutput(settings, rows, texts, mode, progress, litres, gas);
 }
 
 int CDataModule::CalculateMetabolicOutput(int ch1, int ch2, int ch3, int ch4, int ch5,

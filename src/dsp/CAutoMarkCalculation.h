@@ -14,6 +14,7 @@
 
 #include "dsp/CECGClassifierData.h"
 #include "dsp/CSpikeClassifierData.h"
+#include "dsp/GasReading.h"
 #include "dsp/RelaxationFit.h"
 
 #include <bitset>
@@ -342,16 +343,20 @@ public:
                                                         const std::deque<float>& pressure, float rate, long a,
                                                         long b, long c, bool flow_peaks = true) const;
 
+    // How the gas channels were read (dsp/GasReading.h).
+    using GasReading = ::GasReading;
+
     // Metabolic rows over segments of a set duration: breath by breath from the CO2 peaks, or
     // (mode 1) from the mixed expired gas. Appends one row and one text of mark texts per
     // segment, made of the texts of the marks in `marks` (null: none) inside the segment.
-    // Returns 0.
+    // Rel.VO2, RER, REE and METS are NaN where Abs.VO2 is not above 0, RER also where Abs.VCO2
+    // is below 0. `gas` (null: not asked) says how the gas channels were read. Returns 0.
     int CalculateMetabolicOutput(const COfflineCalcData& settings, const std::deque<float>& o2,
                                  const std::deque<float>& co2, const std::deque<float>& volume,
                                  const std::deque<float>& heart_rate, const std::deque<float>& power,
                                  std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
                                  int mode, CProgress* progress, const std::list<CMark>* marks,
-                                 double litres = 1.0) const;
+                                 double litres = 1.0, GasReading* gas = nullptr) const;
     int CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,
                                  const std::deque<float>& volume, const std::deque<float>& heart_rate,
                                  const std::deque<float>& power, std::vector<std::vector<double>>& rows,
@@ -370,17 +375,18 @@ public:
                       const std::deque<float>& volume, const std::deque<float>& heart_rate,
                       const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                       std::vector<wxString>& texts, float rate, int mode, CProgress* progress,
-                      const MarkTextsBetween& marks, double litres = 1.0) const;
+                      const MarkTextsBetween& marks, double litres = 1.0, GasReading* gas = nullptr) const;
     int MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
                       const std::deque<float>& heart_rate, const std::deque<float>& power,
                       std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate, float fio2,
                       float fico2, float weight, float duration, int mode, CProgress* progress,
-                      const MarkTextsBetween& marks, int analyser_flow, double litres = 1.0) const;
+                      const MarkTextsBetween& marks, int analyser_flow, double litres = 1.0,
+                      GasReading* gas = nullptr) const;
     int MixingChamberRows(const std::deque<float>& o2, const std::deque<float>& co2, const std::deque<float>& volume,
                           const std::deque<float>& heart_rate, const std::deque<float>& power,
                           std::vector<std::vector<double>>& rows, std::vector<wxString>& texts, float rate,
                           float fio2, float fico2, float weight, float duration, int unused, CProgress* progress,
-                          const MarkTextsBetween& marks, double litres = 1.0) const;
+                          const MarkTextsBetween& marks, double litres = 1.0, GasReading* gas = nullptr) const;
 
     // Spikes reaching params[1] between first and last, with a window of params[2] ms cut
     // around each. Clears `indices` and `waveforms`, appends to `records` one record per spike

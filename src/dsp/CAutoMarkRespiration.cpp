@@ -59,37 +59,61 @@ struct GasConstants
     double litres = 1.0;        // litres in one unit of the volume
 };
 
-// Gas channels as percentages: an O2 trace that never rises above 1 cannot be a percentage of
-// breathed air (which holds some 14 to 21 % of it) and was recorded as a fraction, as was a CO2
-// trace beside it that stays at or below 1; those are read times 100. Returns the traces to use,
-// `store` holding the converted ones.
+// Gas channels as percentages (see dsp/GasReading.h): an O2 trace that never rises above 1
+// cannot be a percentage of breathed air (which holds some 14 to 21 % of it) and was recorded as
+// a fraction. A CO2 trace at or below 1 is judged on its own: a breath's CO2 rises by 0.7 to 1.0
+// times what its O2 falls, and so does the CO2 of the mixed expired gas, so its highest value
+// above the inspired CO2 is set against the O2's lowest below the inspired O2, read as it is and
+// times 100; a rise a hundred times too small is a fraction's. Fractions are read times 100.
+// Returns the traces to use, `store` holding the converted ones, and fills `reading`.
 struct GasTraces
 {
     const std::deque<float>* o2;
     const std::deque<float>* co2;
 };
-GasTraces AsPercent(const std::deque<float>& o2, const std::deque<float>& co2, long n, double fio2,
-                    std::deque<float>& o2Store, std::deque<float>& co2Store)
+GasTraces AsPercent(const std::deque<float>& o2, const std::deque<float>& co2, long n, double fio2, double fico2,
+                    std::deque<float>& o2Store, std::deque<float>& co2Store,
+                    CAutoMarkCalculation::GasReading& reading)
 {
     GasTraces out{&o2, &co2};
+    reading.read = true;
+    reading.o2_fraction = reading.co2_fraction = false;
     if (n < 1 || !(fio2 > 1.0))
         return out;
-    const auto highest = [n](const std::deque<float>& x) {
-        float h = -std::numeric_limits<float>::infinity();
-        for (auto it = x.begin(), end = x.begin() + n; it != end; ++it)
-            h = std::max(h, *it);
-        return h;
+    const auto extremes = [n](const std::deque<float>& x, float& low, float& high) {
+        low = std::numeric_limits<float>::infinity();
+        high = -low;
+        for (auto it = x.begin(), end = x.begin() + n; it != end; ++it) {
+            low = std::min(low, *it);
+            high = std::max(high, *it);
+        }
     };
-    if (!(highest(o2) <= 1.0f))
-        return out;
+    float o2Low, o2High, co2Low, co2High;
+    extremes(o2, o2Low, o2High);
+    extremes(co2, co2Low, co2High);
+    reading.o2_fraction = o2High <= 1.0f;
+    const double o2Scale = reading.o2_fraction ? 100.0 : 1.0;
+    if (co2High <= 1.0f) {
+        const double fall = fio2 - o2Scale * o2Low;
+        const double rise = static_cast<double>(co2High) - fico2;
+        const double riseTimes100 = 100.0 * co2High - fico2;
+        // The distance of a rise from 0.85 times the fall, as a ratio.
+        const auto off = [fall](double r) { return std::fabs(std::log(r / (0.85 * fall))); };
+        if (std::isfinite(fall) && fall > 0.0 && std::isfinite(riseTimes100) && riseTimes100 > 0.0)
+            reading.co2_fraction = !(rise > 0.0) || off(riseTimes100) < off(rise);
+        else
+            reading.co2_fraction = reading.co2_unit_fraction || reading.o2_fraction;
+    }
     const auto scaled = [n](const std::deque<float>& x, std::deque<float>& store) {
         store.assign(x.begin(), x.begin() + n);
         for (float& v : store)
             v *= 100.0f;
     };
-    scaled(o2, o2Store);
-    out.o2 = &o2Store;
-    if (highest(co2) <= 1.0f) {
+    if (reading.o2_fraction) {
+        scaled(o2, o2Store);
+        out.o2 = &o2Store;
+    }
+    if (reading.co2_fraction) {
         scaled(co2, co2Store);
         out.co2 = &co2Store;
     }
@@ -140,6 +164,16 @@ bool PlateauEnd(const std::deque<float>& x, long first, long end, float level, b
     return true;
 }
 
+// Where the O2 uptake (Abs.VO2, row[2]) is none a body can have (not above 0), the columns made
+// from it have no number: Rel.VO2, RER, REE and METS.
+void EmptyWithoutUptake(std::vector<double>& row)
+{
+    if (row[2] > 0.0)
+        return;
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    row[4] = row[6] = row[7] = row[8] = none;
+}
+
 // Fills the derived columns of a breath-by-breath row from Abs.VO2 and Abs.VCO2 in ml/min and
 // leaves those two in L/min.
 void FinishBreathRow(std::vector<double>& row, double weight)
@@ -155,13 +189,14 @@ void FinishBreathRow(std::vector<double>& row, double weight)
     row[7] = 5.46 * vo2 + 1.75 * vco2; // kcal/day from ml/min
     row[2] = vo2 / 1000.0;
     row[3] = vco2 / 1000.0;
+    EmptyWithoutUptake(row);
 }
 
 int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2Trace,
                    const std::deque<float>& co2Trace, const std::deque<float>& volume, const std::deque<float>& heartRate,
                    const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                    std::vector<wxString>& texts, float rate, const GasConstants& gas, CProgress* progress,
-                   const CAutoMarkCalculation::MarkTextsBetween& marks)
+                   const CAutoMarkCalculation::MarkTextsBetween& marks, CAutoMarkCalculation::GasReading& reading)
 {
     const long L = SegmentLength(gas.duration, rate);
     // Gas and volume are read together: the common length.
@@ -169,7 +204,7 @@ int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2
     if (L < 1 || n < 1)
         return 0;
     std::deque<float> o2Store, co2Store;
-    const GasTraces traces = AsPercent(o2Trace, co2Trace, n, gas.fio2, o2Store, co2Store);
+    const GasTraces traces = AsPercent(o2Trace, co2Trace, n, gas.fio2, gas.fico2, o2Store, co2Store, reading);
     const std::deque<float>& o2 = *traces.o2;
     const std::deque<float>& co2 = *traces.co2;
     const bool withHr = static_cast<long>(heartRate.size()) >= n;
@@ -505,14 +540,14 @@ int CAutoMarkCalculation::MetabolicRows(const std::vector<double>& S, const std:
                                         const std::deque<float>& heart_rate, const std::deque<float>& power,
                                         std::vector<std::vector<double>>& rows, std::vector<wxString>& texts,
                                         float rate, int mode, CProgress* progress,
-                                        const MarkTextsBetween& marks, double litres) const
+                                        const MarkTextsBetween& marks, double litres, GasReading* reading) const
 {
     if (S.size() < METABOLIC_PARAM_COUNT)
         return 0;
     return MetabolicRows(o2, co2, volume, heart_rate, power, rows, texts, rate, static_cast<float>(S[0]), static_cast<float>(S[1]), static_cast<float>(S[3]),
                                     static_cast<float>(S[2]), mode, progress, marks,
                                     std::isfinite(S[6]) ? static_cast<int>(std::clamp(S[6], -1.0e9, 1.0e9)) : 0,
-                                    litres);
+                                    litres, reading);
 }
 
 int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::deque<float>& co2,
@@ -520,13 +555,14 @@ int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::
                                         const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                                         std::vector<wxString>& texts, float rate, float fio2, float fico2,
                                         float weight, float duration, int mode, CProgress* progress,
-                                        const MarkTextsBetween& marks, int analyser_flow, double litres) const
+                                        const MarkTextsBetween& marks, int analyser_flow, double litres,
+                                        GasReading* reading) const
 {
     if (progress)
         progress->SetLabelText(_("Starting Calculations"));
     if (mode == 1)
         return MixingChamberRows(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2, fico2, weight,
-                                 duration, 0, progress, marks, litres);
+                                 duration, 0, progress, marks, litres, reading);
     if (!UsableRate(rate))
         return 0;
     GasConstants gas;
@@ -536,7 +572,9 @@ int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::
     gas.duration = duration;
     gas.analyser_flow = analyser_flow;
     gas.litres = litres;
-    return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks);
+    GasReading own;
+    return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks,
+                          reading ? *reading : own);
 }
 
 int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, const std::deque<float>& co2Trace,
@@ -544,7 +582,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, co
                                             const std::deque<float>& power, std::vector<std::vector<double>>& rows,
                                             std::vector<wxString>& texts, float rate, float fio2, float fico2,
                                             float weight, float duration, int /*unused*/, CProgress* progress,
-                                            const MarkTextsBetween& marks, double litres) const
+                                            const MarkTextsBetween& marks, double litres, GasReading* gas) const
 {
     if (!UsableRate(rate))
         return 0;
@@ -553,7 +591,9 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, co
     if (L < 1)
         return 0;
     std::deque<float> o2Store, co2Store;
-    const GasTraces traces = AsPercent(o2Trace, co2Trace, n, fio2, o2Store, co2Store);
+    CAutoMarkCalculation::GasReading own;
+    CAutoMarkCalculation::GasReading& reading = gas ? *gas : own;
+    const GasTraces traces = AsPercent(o2Trace, co2Trace, n, fio2, fico2, o2Store, co2Store, reading);
     const std::deque<float>& o2 = *traces.o2;
     const std::deque<float>& co2 = *traces.co2;
     const bool withHr = static_cast<long>(heart_rate.size()) >= n;
@@ -591,6 +631,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, co
             row[6] = ExchangeRatio(row[2], row[3]);
             row[7] = 1000.0 * (5.46 * row[2] + 1.75 * row[3]);
             row[8] = row[4] * 10.0 / 35.0;
+            EmptyWithoutUptake(row);
             row[9] = feO2;
             row[10] = feCo2;
             row[11] = ve;

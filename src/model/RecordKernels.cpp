@@ -72,10 +72,10 @@ int CAutoMarkCalculation::CalculateMetabolicOutput(const COfflineCalcData& setti
                                                    std::vector<std::vector<double>>& rows,
                                                    std::vector<wxString>& texts, float rate, int mode,
                                                    CProgress* progress, const std::list<CMark>* marks,
-                                                   double litres) const
+                                                   double litres, GasReading* gas) const
 {
     return MetabolicRows(settings.m_params, o2, co2, volume, heart_rate, power, rows, texts, rate, mode, progress,
-                         TextsOf(marks), litres);
+                         TextsOf(marks), litres, gas);
 }
 
 int CAutoMarkCalculation::CalculateMetabolicOutput(const std::deque<float>& o2, const std::deque<float>& co2,

@@ -3,6 +3,7 @@
 // taken up nor given off), so each row is checked against the uptake the generator was given.
 
 #include "dsp/CAutoMarkCalculation.h"
+#include "support/MetabolicBreaths.h"
 
 #include <gtest/gtest.h>
 
@@ -11,70 +12,6 @@
 #include <deque>
 #include <random>
 #include <vector>
-
-namespace mbtable {
-
-constexpr float RATE = 100.0f;
-constexpr double FIO2 = 20.93;
-constexpr double FICO2 = 0.04;
-constexpr double WEIGHT = 70.0;
-
-struct Channels
-{
-    std::deque<float> o2, co2, volume, hr, power;
-};
-
-// Gas uptake and output (L/min) and inspired ventilation (L/min) at a time (s).
-struct Exchange
-{
-    double vo2;
-    double vco2;
-    double vi;
-};
-
-struct McRow
-{
-    const char* name;
-    Exchange before;
-    Exchange after;     // from `step` seconds on
-    double step;        // seconds; beyond the recording: no step
-    double noise;       // SD of each gas channel, percent
-    double lag;         // seconds by which the gas channels trail the volume
-    double litres;      // litres in one unit of the volume channel
-    double meter = 0.0; // litres on the volume meter when the recording starts
-};
-
-// A mixing chamber: the expired gas of each moment, mixed, with VE from the nitrogen balance
-// VE x FeN2 = VI x FiN2 and the gas fractions from the O2 and CO2 balances.
-Channels MixingChamber(const McRow& row, long n, unsigned seed)
-{
-    Channels c;
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    double expired = row.meter;
-    const auto gasAt = [&](double t, double& feo2, double& feco2, double& ve) {
-        const Exchange& x = t >= row.step ? row.after : row.before;
-        ve = x.vi - x.vo2 + x.vco2;
-        feo2 = (x.vi * FIO2 / 100.0 - x.vo2) / ve * 100.0;
-        feco2 = (x.vi * FICO2 / 100.0 + x.vco2) / ve * 100.0;
-    };
-    for (long i = 0; i < n; ++i) {
-        const double t = i / static_cast<double>(RATE);
-        double feo2, feco2, ve;
-        gasAt(t, feo2, feco2, ve);
-        c.volume.push_back(static_cast<float>(expired / row.litres));
-        expired += ve / 60.0 / RATE;
-        double lo2, lco2, lve;
-        gasAt(t - row.lag, lo2, lco2, lve);
-        c.o2.push_back(static_cast<float>(lo2 + row.noise * noise(rng)));
-        c.co2.push_back(static_cast<float>(lco2 + row.noise * noise(rng)));
-        c.hr.push_back(90.0f);
-        c.power.push_back(120.0f);
-    }
-    return c;
-}
-
-} // namespace mbtable
 
 TEST(MetabolicTable, MixingChamberGivesTheUptakeOfEveryRow)
 {
@@ -143,116 +80,6 @@ TEST(MetabolicTable, MixingChamberGivesTheUptakeOfEveryRow)
         }
 }
 
-// Breath by breath: each breath inspires VI litres of room air; its expiration first returns the
-// dead space's inspired gas, then alveolar gas whose CO2 rises along the plateau to the
-// end-tidal peak (its O2 falling `o2PerCo2` times as fast). The expired volume follows from the
-// nitrogen balance, so each breath's O2 uptake and CO2 output are known.
-namespace mbtable {
-
-struct BreathRow
-{
-    const char* name;
-    double rr;          // breaths a minute
-    double vi;          // inspired litres a breath
-    double o2PerCo2;    // fall of alveolar O2 per rise of CO2 (sets the RER)
-    double noise;       // SD of each gas channel, percent
-    long co2Lag;        // samples by which the CO2 trails the volume
-    long o2Lag;         // samples by which the O2 trails the volume
-    double litres;      // litres in one unit of the volume channel
-    long skip;          // samples cut from the start: the recording opens mid-breath
-    const BreathRow* after = nullptr;  // the breathing from `stepAt` seconds on
-    double stepAt = 1.0e9;
-};
-
-constexpr double DEAD_SPACE = 0.25;  // fraction of the expired volume
-constexpr double ALVEOLAR_CO2 = 4.6; // at the plateau's start, percent
-constexpr double PLATEAU_RISE = 0.9; // to the end-tidal peak
-
-// Expired gas at expired fraction u.
-void ExpiredGas(const BreathRow& row, double u, double& o2, double& co2)
-{
-    const double rise = std::clamp((u - DEAD_SPACE) / 0.05, 0.0, 1.0);
-    co2 = FICO2 + rise * (ALVEOLAR_CO2 - FICO2) + (u > DEAD_SPACE ? PLATEAU_RISE * (u - DEAD_SPACE) / (1.0 - DEAD_SPACE) : 0.0);
-    o2 = FIO2 - row.o2PerCo2 * (co2 - FICO2);
-}
-
-struct BreathTruth
-{
-    double ve;   // expired litres a breath
-    double vo2;  // L/min
-    double vco2; // L/min
-};
-
-// The end-tidal gas: that of the expiration's last sample.
-void EndTidal(const BreathRow& row, double& o2, double& co2)
-{
-    const long period = std::lround(60.0 * RATE / row.rr);
-    const long te = period - 2 * period / 5;
-    ExpiredGas(row, (1.0 - std::cos(M_PI * (te - 0.5) / te)) / 2.0, o2, co2);
-}
-
-BreathTruth TruthOf(const BreathRow& row)
-{
-    // Means over the expired volume.
-    const int steps = 100000;
-    double o2 = 0.0, co2 = 0.0;
-    for (int k = 0; k < steps; ++k) {
-        double a, b;
-        ExpiredGas(row, (k + 0.5) / steps, a, b);
-        o2 += a / steps;
-        co2 += b / steps;
-    }
-    const double fin2 = 100.0 - FIO2 - FICO2;
-    const double ve = row.vi * fin2 / (100.0 - o2 - co2);
-    return {ve, row.rr * (row.vi * FIO2 - ve * o2) / 100.0, row.rr * (ve * co2 - row.vi * FICO2) / 100.0};
-}
-
-Channels BreathTrain(const BreathRow& row, long n, unsigned seed)
-{
-    std::vector<double> volume, o2, co2;
-    double v = 0.0;
-    const long total = n + row.skip + std::max(row.co2Lag, row.o2Lag);
-    const BreathTruth first = TruthOf(row);
-    const BreathTruth then = row.after ? TruthOf(*row.after) : first;
-    while (static_cast<long>(volume.size()) < total) {
-        // Each breath breathes as the pattern of its start time.
-        const bool stepped = row.after && volume.size() / static_cast<double>(RATE) >= row.stepAt;
-        const BreathRow& breath = stepped ? *row.after : row;
-        const BreathTruth& truth = stepped ? then : first;
-        const long period = std::lround(60.0 * RATE / breath.rr);
-        const long ti = 2 * period / 5;
-        const long te = period - ti;
-        for (long phase = 0; phase < period; ++phase) {
-            double gasO2 = FIO2, gasCo2 = FICO2;
-            if (phase < ti) {
-                // Inspiration: flow as a half sine, integrated exactly over the sample.
-                v += breath.vi / 2.0 * (std::cos(M_PI * phase / ti) - std::cos(M_PI * (phase + 1) / ti));
-            } else {
-                const long k = phase - ti;
-                // The gas of the sample's volume step: at the middle of the step.
-                const double u = (1.0 - std::cos(M_PI * (k + 0.5) / te)) / 2.0;
-                v -= truth.ve / 2.0 * (std::cos(M_PI * k / te) - std::cos(M_PI * (k + 1) / te));
-                ExpiredGas(breath, u, gasO2, gasCo2);
-            }
-            volume.push_back(v);
-            o2.push_back(gasO2);
-            co2.push_back(gasCo2);
-        }
-    }
-    Channels c;
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    for (long i = row.skip; i < row.skip + n; ++i) {
-        c.volume.push_back(static_cast<float>(volume[static_cast<size_t>(i)] / row.litres));
-        c.co2.push_back(static_cast<float>(co2[static_cast<size_t>(std::max(0L, i - row.co2Lag))] + row.noise * noise(rng)));
-        c.o2.push_back(static_cast<float>(o2[static_cast<size_t>(std::max(0L, i - row.o2Lag))] + row.noise * noise(rng)));
-        c.hr.push_back(90.0f);
-        c.power.push_back(120.0f);
-    }
-    return c;
-}
-
-} // namespace mbtable
 
 TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
 {
@@ -310,55 +137,87 @@ TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
         }
 }
 
-// Gas recorded as fractions (0-1) reads as the same recording in percent, in both modes; and an
-// uptake below 0 (an inspired O2 entered below the expired one, an O2 analyser that reads room air
-// throughout) has a ratio that is no number.
-TEST(MetabolicTable, GasFractionsAndAnUptakeBelowZero)
+// Gas recorded as fractions (0-1) reads as the same recording in percent, in both modes and
+// whichever of the two gases is the fraction (the CO2 judged by its rise against the O2's fall, so
+// that a hood's CO2 in percent, below 1 throughout, stays percent); the CO2's unit decides only
+// where the O2 does not fall. An uptake below 0 (an inspired O2 entered below the expired one, an
+// O2 analyser that reads room air throughout) has no ratio and none of the columns made from
+// the uptake (Rel.VO2, REE, METS); Rel.VCO2 stays.
+TEST(MetabolicTable, GasUnitsAndAnUptakeBelowZero)
 {
     const mbtable::Exchange rest{0.30, 0.25, 8.0};
+    const mbtable::Exchange hood{0.30, 0.25, 40.0}; // CO2 0.66 %, O2 20.18 %
     const mbtable::McRow chamber{"rest", rest, rest, 1.0e9, 0.02, 0.0, 1.0};
+    const mbtable::McRow diluted{"hood", hood, hood, 1.0e9, 0.01, 0.0, 1.0};
     const mbtable::BreathRow breaths{"normal", 15.0, 0.8, 1.1, 0.02, 30, 40, 1.0, 0};
     const mbtable::BreathTruth truth = mbtable::TruthOf(breaths);
     const long n = static_cast<long>(150.0 * mbtable::RATE);
+    const double below = std::nan("");
+    const double roomAir = -1.0; // the O2 reads the inspired O2 throughout
     struct Case
     {
         const char* name;
         int mode;
-        double scale; // gas units per percent
+        const mbtable::McRow* chamber;
+        double o2Scale, co2Scale; // gas units per percent
         double fio2;
+        bool co2UnitFraction;
         double vo2, vco2; // L/min; NaN: an uptake below 0
+        bool o2Fraction, co2Fraction; // as read
     };
-    const double below = std::nan("");
-    const Case cases[] = {{"chamber, fractions", 1, 0.01, mbtable::FIO2, rest.vo2, rest.vco2},
-                          {"breaths, fractions", 0, 0.01, mbtable::FIO2, truth.vo2, truth.vco2},
-                          {"chamber, inspired O2 15 %", 1, 1.0, 15.0, below, below},
-                          {"breaths, O2 reading room air", 0, -1.0, mbtable::FIO2, below, below}};
+    const Case cases[] = {
+        {"chamber, percent", 1, &chamber, 1.0, 1.0, mbtable::FIO2, false, rest.vo2, rest.vco2, false, false},
+        {"chamber, fractions", 1, &chamber, 0.01, 0.01, mbtable::FIO2, false, rest.vo2, rest.vco2, true, true},
+        {"chamber, O2 % beside CO2 fraction", 1, &chamber, 1.0, 0.01, mbtable::FIO2, false, rest.vo2, rest.vco2, false, true},
+        {"chamber, O2 fraction beside CO2 %", 1, &chamber, 0.01, 1.0, mbtable::FIO2, false, rest.vo2, rest.vco2, true, false},
+        {"hood, percent", 1, &diluted, 1.0, 1.0, mbtable::FIO2, false, hood.vo2, hood.vco2, false, false},
+        {"hood, O2 fraction beside CO2 %", 1, &diluted, 0.01, 1.0, mbtable::FIO2, false, hood.vo2, hood.vco2, true, false},
+        {"hood, O2 % beside CO2 fraction", 1, &diluted, 1.0, 0.01, mbtable::FIO2, false, hood.vo2, hood.vco2, false, true},
+        {"breaths, percent", 0, nullptr, 1.0, 1.0, mbtable::FIO2, false, truth.vo2, truth.vco2, false, false},
+        {"breaths, fractions", 0, nullptr, 0.01, 0.01, mbtable::FIO2, false, truth.vo2, truth.vco2, true, true},
+        {"breaths, O2 % beside CO2 fraction", 0, nullptr, 1.0, 0.01, mbtable::FIO2, false, truth.vo2, truth.vco2, false, true},
+        {"breaths, O2 fraction beside CO2 %", 0, nullptr, 0.01, 1.0, mbtable::FIO2, false, truth.vo2, truth.vco2, true, false},
+        {"chamber, inspired O2 15 %", 1, &chamber, 1.0, 1.0, 15.0, false, below, below, false, false},
+        {"breaths, O2 reading room air", 0, nullptr, roomAir, 1.0, mbtable::FIO2, false, below, below, false, false},
+        {"breaths, O2 reading room air, CO2 unit fraction", 0, nullptr, roomAir, 0.01, mbtable::FIO2, true, below, below, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mbtable::Channels ch = c.mode == 1 ? mbtable::MixingChamber(chamber, n, 1) : mbtable::BreathTrain(breaths, n, 1);
-        // A negative scale: the O2 reads room air.
+        mbtable::Channels ch = c.mode == 1 ? mbtable::MixingChamber(*c.chamber, n, 1) : mbtable::BreathTrain(breaths, n, 1);
         for (float& v : ch.o2)
-            v = static_cast<float>(c.scale < 0.0 ? mbtable::FIO2 : v * c.scale);
+            v = static_cast<float>(c.o2Scale == roomAir ? mbtable::FIO2 : v * c.o2Scale);
         for (float& v : ch.co2)
-            v = static_cast<float>(v * std::fabs(c.scale));
+            v = static_cast<float>(v * c.co2Scale);
         std::vector<std::vector<double>> out;
         std::vector<wxString> texts;
+        CAutoMarkCalculation::GasReading reading;
+        reading.co2_unit_fraction = c.co2UnitFraction;
         CAutoMarkCalculation().MetabolicRows({c.fio2, mbtable::FICO2, 30.0, mbtable::WEIGHT, 0.0, 0.0, 0.0}, ch.o2, ch.co2,
                                              ch.volume, ch.hr, ch.power, out, texts, mbtable::RATE, c.mode, nullptr, {},
-                                             1.0);
+                                             1.0, &reading);
+        EXPECT_TRUE(reading.read);
+        EXPECT_EQ(c.o2Fraction, reading.o2_fraction);
+        EXPECT_EQ(c.co2Fraction, reading.co2_fraction);
         ASSERT_GE(out.size(), 3u);
         for (const std::vector<double>& r : out) {
+            // The expired CO2 in percent, as read: a fraction times 100.
+            EXPECT_GT(r[10], c.chamber == &diluted ? 0.3 : 1.0);
             if (std::isnan(c.vo2)) {
                 EXPECT_LT(r[2], 0.0);
-                EXPECT_TRUE(std::isnan(r[6])) << "RER " << r[6];
+                for (int k : {4, 6, 7, 8})
+                    EXPECT_TRUE(std::isnan(r[k])) << "column " << k << ": " << r[k];
+                EXPECT_NEAR(r[3] * 1000.0 / mbtable::WEIGHT, r[5], 1e-9);
                 continue;
             }
             EXPECT_NEAR(c.vo2, r[2], 0.01 * c.vo2);
             EXPECT_NEAR(c.vco2, r[3], 0.01 * c.vco2);
             EXPECT_NEAR(c.vco2 / c.vo2, r[6], 0.015 * c.vco2 / c.vo2);
-            // The expired gas shown in percent.
+            // Energy from the uptake and output (5.46 and 1.75 kcal a day per ml/min), METS from
+            // 3.5 ml/kg/min.
+            const double ree = 1000.0 * (5.46 * c.vo2 + 1.75 * c.vco2);
+            EXPECT_NEAR(ree, r[7], 0.01 * ree);
+            const double mets = c.vo2 * 1000.0 / mbtable::WEIGHT / 3.5;
+            EXPECT_NEAR(mets, r[8], 0.01 * mets);
             EXPECT_GT(r[9], 14.0);
-            EXPECT_GT(r[10], 1.0);
         }
     }
 }

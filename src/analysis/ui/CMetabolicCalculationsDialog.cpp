@@ -30,6 +30,7 @@
 #include "common/ResultLabels.h"
 #include "common/ui/CFloatSpin.h"
 #include "common/ui/LeastSize.h"
+#include "dsp/GasReading.h"
 #include "graphs/CYaxisData.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"
@@ -410,25 +411,44 @@ void CMetabolicCalculationsDialog::OnChChanged()
     m_status_label->SetLabel(_("Starting Calculations"));
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
+    const auto gasChannel = [this](int role) {
+        return m_doc ? m_doc->FindDsplChannelByMappedIndex(m_calc_data.m_channels[role]) : nullptr;
+    };
+    // The CO2 unit counts where the gas itself cannot tell a fraction from a percentage.
+    GasReading reading;
+    const CDisplayChannel* co2 = gasChannel(CMetabolicSetup::CO2);
+    reading.co2_unit_fraction = co2 && channelunits::IsFractionUnit(co2->GetUnitName());
     if (m_calculation)
         m_calculation(m_calc_data, rows, texts);
     else if (m_doc)
-        m_doc->CalculateMetabolicOutput(m_calc_data, rows, texts, m_mode, GetProgress(), m_litres);
+        m_doc->CalculateMetabolicOutput(m_calc_data, rows, texts, m_mode, GetProgress(), m_litres, &reading);
     CMetabolicSetup::CorrectBTPS(rows, m_mode, m_btps);
-    // The gas channels' units, and why an RER cell is empty.
-    for (int role : {CMetabolicSetup::O2, CMetabolicSetup::CO2}) {
-        int gas_id = m_calc_data.m_channels[role];
-        const CDisplayChannel* gas = m_doc ? m_doc->FindDsplChannelByMappedIndex(gas_id) : nullptr;
-        const wxString note =
-            gas ? channelunits::GasUnitNote(role == CMetabolicSetup::O2 ? wxT("O2") : wxT("CO2"), gas->GetUnitName())
-                : wxString();
+    const auto addNote = [this](const wxString& note) {
         if (!note.empty())
             m_unit_note += (m_unit_note.empty() ? wxT("") : wxT("; ")) + note;
+    };
+    // The gas channels' units and how their values were read.
+    for (int role : {CMetabolicSetup::O2, CMetabolicSetup::CO2}) {
+        const CDisplayChannel* gas = gasChannel(role);
+        if (!gas)
+            continue;
+        const bool o2 = role == CMetabolicSetup::O2;
+        const bool fraction = o2 ? reading.o2_fraction : reading.co2_fraction;
+        const channelunits::GasRead read = !reading.read ? channelunits::GasRead::Unknown
+                                           : fraction    ? channelunits::GasRead::Fraction
+                                                         : channelunits::GasRead::Percent;
+        addNote(channelunits::GasUnitNote(o2 ? wxT("O2") : wxT("CO2"), gas->GetUnitName(), read));
     }
-    const size_t rer = 6;
-    if (std::any_of(rows.begin(), rows.end(),
-                    [rer](const std::vector<double>& row) { return row.size() > rer && std::isnan(row[rer]); }))
-        m_unit_note += (m_unit_note.empty() ? wxT("") : wxT("; ")) + wxString(_("RER empty where VO2 is not above 0"));
+    // Why cells are empty: an uptake a body cannot have leaves the columns made from it without a
+    // number, an output below 0 the RER.
+    const auto any = [&rows](auto test) {
+        return std::any_of(rows.begin(), rows.end(),
+                           [&test](const std::vector<double>& row) { return row.size() > 8 && test(row); });
+    };
+    if (any([](const std::vector<double>& row) { return !(row[2] > 0.0); }))
+        addNote(_("Rel.VO2, RER, REE and METS empty where VO2 is not above 0"));
+    if (any([](const std::vector<double>& row) { return row[2] > 0.0 && std::isnan(row[6]); }))
+        addNote(_("RER empty where VCO2 is below 0"));
     texts.resize(rows.size());
     m_row_values = std::move(rows);
     m_row_texts = std::move(texts);
@@ -520,6 +540,8 @@ void CMetabolicCalculationsDialog::UpdateGraph()
 void CMetabolicCalculationsDialog::SetStatus(const wxString& status)
 {
     m_status_label->SetLabel(m_unit_note.empty() ? status : status + wxT("; ") + m_unit_note);
+    // The line is cut where the settings page ends; its whole text shows under the pointer.
+    m_status_label->SetToolTip(m_status_label->GetLabel());
 }
 
 void CMetabolicCalculationsDialog::ViewGraph()

@@ -15,6 +15,7 @@
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "model/CCompChannelSettings.h"
 #include "support/GuiTestSupport.h"
+#include "support/MetabolicBreaths.h"
 #include "support/TestSupport.h"
 #include "windows/ui/CWxChartDialogs.h"
 
@@ -36,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -626,6 +628,14 @@ double Shown(const CResultsTable& table, const wxString& label, int row)
     return std::nan("");
 }
 
+wxString CellShown(const CResultsTable& table, const wxString& label, int row)
+{
+    for (int c = 0; c < table.Cols(); ++c)
+        if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label)
+            return table.Cell(row, c);
+    return wxT("<no column>");
+}
+
 wxString UnitShown(const CResultsTable& table, const wxString& label)
 {
     for (int c = 0; c < table.Cols(); ++c)
@@ -712,7 +722,7 @@ TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
     };
     const Case cases[] = {{0, 1, ""},
                           {5, 6, "; O2 fraction read as %; CO2 fraction read as %"},
-                          {7, 1, "; O2: V is no gas unit; RER empty where VO2 is not above 0"}};
+                          {7, 1, "; O2: V is no gas unit; Rel.VO2, RER, REE and METS empty where VO2 is not above 0"}};
     {
         const int mode = 0;
         std::vector<std::vector<wxString>> percent; // the table of the recording in percent
@@ -756,5 +766,81 @@ TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
             }
             CloseDialog();
         }
+    }
+}
+
+// Generated breaths whose uptake is known from their gas: the table reads the same VO2, VCO2,
+// RER, Rel.VO2, REE and METS whether the gas is in percent, CO2 recorded as a fraction beside O2
+// in percent, or the gas channels without a unit (O2 a fraction, CO2 in percent), and the status
+// says how each gas was read. An O2 analyser reading room air gives an uptake below 0: the
+// cells made from it are empty and the status says why. Before, the CO2 fraction read VCO2 and
+// RER about 100 times too small, and the room-air uptake showed a negative REE and METS.
+TEST_F(MetabolicModule, GasInMixedUnitsAndCellsOfNoUptake)
+{
+    const mbtable::BreathRow breathing{"normal", 15.0, 0.8, 1.1, 0.02, 30, 40, 1.0, 0};
+    const mbtable::BreathTruth truth = mbtable::TruthOf(breathing);
+    const double weight = 70.0;
+    const int points = 150 * 100;
+    const auto channels = std::make_shared<mbtable::Channels>(mbtable::BreathTrain(breathing, points, 1));
+    const auto trace = [channels](std::deque<float> mbtable::Channels::*x, double scale) -> signaltest::Signal {
+        return [channels, x, scale](int i) { return static_cast<float>(((*channels).*x)[static_cast<size_t>(i)] * scale); };
+    };
+    using mbtable::Channels;
+    MakeSignals({"O2", "CO2", "Volume", "CO2 frac", "O2 room air", "O2 bare", "CO2 bare"},
+                {trace(&Channels::o2, 1.0), trace(&Channels::co2, 1.0), trace(&Channels::volume, 1.0),
+                 trace(&Channels::co2, 0.01), [](int) { return static_cast<float>(mbtable::FIO2); },
+                 trace(&Channels::o2, 0.01), trace(&Channels::co2, 1.0)},
+                points, {wxT("%"), wxT("%"), wxT("L"), wxT("fraction"), wxT("%"), wxT(""), wxT("")});
+    struct Case
+    {
+        const char* name;
+        int o2, co2;
+        bool uptake; // false: an uptake below 0
+        const char* note;
+    };
+    const Case cases[] = {
+        {"percent", 0, 1, true, ""},
+        {"O2 in percent beside CO2 as a fraction", 0, 3, true, "; CO2 fraction read as %"},
+        {"no units", 5, 6, true, "; O2 without unit: fraction read as %; CO2 without unit read as %"},
+        {"O2 reading room air", 4, 1, false, "; Rel.VO2, RER, REE and METS empty where VO2 is not above 0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COfflineCalcData record;
+        record.m_channels = {c.o2, c.co2, 2, -1, -1, 0, 0, 0};
+        record.m_params = {mbtable::FIO2, mbtable::FICO2, 30, weight, 160, 30, 0.0};
+        CMetabolicCalculationsDialog& d = Open(0, &record);
+        // Calculate on the settings page, where the status line is.
+        d.m_notebook->SetSelection(1);
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_CALCULATE));
+        ASSERT_TRUE(testsupport::PumpUntil([&d] { return !d.m_graph_pending; }));
+        const CResultsTable& table = d.GetResultsTable();
+        ASSERT_GE(d.m_num_rows, 3);
+        for (int r = 1; r <= d.m_num_rows; ++r) {
+            SCOPED_TRACE(r);
+            const double vco2 = Shown(table, wxT("Abs.VCO2"), r);
+            EXPECT_NEAR(Shown(table, wxT("Rel.VCO2"), r), vco2 * 1000.0 / weight, 0.01 * vco2 * 1000.0 / weight);
+            if (!c.uptake) {
+                EXPECT_LT(Shown(table, wxT("Abs.VO2"), r), 0.0);
+                for (const wxChar* label : {wxT("Rel.VO2"), wxT("RER"), wxT("REE"), wxT("METS")})
+                    EXPECT_EQ(wxString(), CellShown(table, label, r)) << label;
+                continue;
+            }
+            // Within 1 % of the generator's uptake; REE from 5.46 and 1.75 kcal a day per ml/min
+            // of VO2 and VCO2, one METS 3.5 ml/kg/min of VO2.
+            EXPECT_NEAR(Shown(table, wxT("Abs.VO2"), r), truth.vo2, 0.01 * truth.vo2);
+            EXPECT_NEAR(vco2, truth.vco2, 0.01 * truth.vco2);
+            EXPECT_NEAR(Shown(table, wxT("RER"), r), truth.vco2 / truth.vo2, 0.015 * truth.vco2 / truth.vo2);
+            const double rel = truth.vo2 * 1000.0 / weight;
+            EXPECT_NEAR(Shown(table, wxT("Rel.VO2"), r), rel, 0.01 * rel);
+            const double ree = 1000.0 * (5.46 * truth.vo2 + 1.75 * truth.vco2);
+            EXPECT_NEAR(Shown(table, wxT("REE"), r), ree, 0.01 * ree);
+            EXPECT_NEAR(Shown(table, wxT("METS"), r), rel / 3.5, 0.01 * rel / 3.5);
+        }
+        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
+        if (!c.uptake) {
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_no_uptake.png"));
+        }
+        CloseDialog();
     }
 }
