@@ -1056,7 +1056,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
     // baseline it falls to, beyond the level by more than the traced beat's noise and within the
     // band near the level, or within the level's own doubt where that is wider (the fall there
-    // counts as eased at the tenth of its steepest, or within the ripple's slope, as above); or a
+    // counts as eased at the tenth of its steepest, or within the ripple's slope, as above; the
+    // beat resting on a baseline at the band's edge strays past it by as much as the traced
+    // beat's noise); or a
     // U wave follows the T wave straight from the crossing, which is
     // its end. Where the T wave's baseline lies between the two levels is not known, so its end
     // is read halfway between the crossing and the point where the fall eases. A fall that eases
@@ -1068,7 +1070,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
-                if (traced[static_cast<size_t>(j)] < end_level - level_near)
+                if (traced[static_cast<size_t>(j)] < end_level - level_near - traced_noise)
                     break;
                 if (-ecgwave::Slope(traced, j, edge_half) <= eased_fraction * steep) {
                     if (traced[static_cast<size_t>(j)] < end_level - traced_noise)
