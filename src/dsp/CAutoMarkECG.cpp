@@ -1215,7 +1215,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
     // baseline it falls to, beyond the level by more than the traced beat's noise and within the
     // band near the level, or within the level's own doubt where that is wider (the fall there
-    // counts as eased at the tenth of its steepest, or within the ripple's slope, as above); or a
+    // counts as eased at the tenth of its steepest, or within the ripple's slope, as above; the
+    // fall has run past the band where the beat's mean over the slope's span has, not where a
+    // sample of the noise on a baseline at the band's edge strays past it); or a
     // U wave follows the T wave straight from the crossing, which is
     // its end. Where the T wave's baseline lies between the two levels is not known, so its end
     // is read halfway between the crossing and the point where the fall eases. A fall that eases
@@ -1227,7 +1229,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
-                if (traced[static_cast<size_t>(j)] < end_level - level_near)
+                if (MeanNear(traced, j, edge_half) < end_level - level_near)
                     break;
                 if (-ecgwave::Slope(traced, j, edge_half) <= eased_fraction * steep) {
                     if (traced[static_cast<size_t>(j)] < end_level - traced_noise)
@@ -1355,6 +1357,36 @@ bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, 
     return std::fabs(MeanNear(f.beat, at, smooth) - level) < kHiddenNoiseFactor * noise;
 }
 
+// Whether the beat a P onset's tolerance after `j` stands off the baseline before j by more than
+// the noise there, the baseline being the mean, over the 20 ms before j (after `first`), of the
+// beat averaged over `smooth_ms` either side, the noise as NoiseHidesPoint reads it. The beat at
+// j itself is one draw of the noise: where the flank eases on a lower baseline, the walk may end
+// on a sample the noise dipped or raised, a few ms off the wave's start, where the wave's rise
+// over the tolerance looks no larger than the noise; the baseline's mean does not move so.
+bool RisesClearOfBaseline(const BeatFrame& f, long j, long first, double smooth_ms)
+{
+    const long smooth = f.Samples(smooth_ms);
+    const long flat = f.Samples(kFlatMs);
+    const long lo = std::max({first, j - flat, 0L});
+    const long at = j + f.Samples(kPOnsetToleranceMs);
+    if (at >= f.n || j - lo < 2)
+        return false;
+    double sum = 0.0;
+    for (long k = lo; k <= j; ++k)
+        sum += MeanNear(f.beat, k, smooth);
+    const double level = sum / static_cast<double>(j - lo + 1);
+    return std::fabs(MeanNear(f.beat, at, smooth) - level) >=
+           kHiddenNoiseFactor * NoiseOnSmoothedBeat(f, j - flat, j, smooth);
+}
+
+// Whether the noise hides where a P wave begins at `j`: the wave a tolerance after j lies within
+// the noise both of the beat at j (NoiseHidesPoint) and of the baseline before it, after `first`
+// (RisesClearOfBaseline).
+bool NoiseHidesPOnset(const BeatFrame& f, long j, long first, double smooth_ms)
+{
+    return NoiseHidesPoint(f, j, 1, kPOnsetToleranceMs, smooth_ms) && !RisesClearOfBaseline(f, j, first, smooth_ms);
+}
+
 // The root mean square of what averaging over kPOnsetSmoothMs either side takes off the beat,
 // over [from, to): the noise a P wave's start is traced under.
 double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
@@ -1448,8 +1480,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // the wave lies lower: the walk goes on, below the level all the way, to where the flank
     // eases on a baseline lower by more than a twentieth of the wave's height (and less than
     // half, or than how far the averaged beats say their baselines moved there, whichever is
-    // more), and where the wave stands clear of the noise a reader's tolerance after it. A wave
-    // with straight flanks, or a trough of the noise, meets none of these.
+    // more), and where the wave stands clear of the noise a reader's tolerance after it (over the
+    // point, or over the baseline before it). A wave with straight flanks, or a trough of the
+    // noise, meets none of these.
     double base = iso; // the baseline the P wave leaves
     if (p[20] == 0.0 && found > stop && found < Pi) {
         double steep = 0.0;
@@ -1475,12 +1508,32 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
             const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
+            // Below the level all the way: a sample of the traced beat's white noise may stray above
+            // it where the beat passes through the level on the flank, not where the beat rests at
+            // the level (within that noise over kEdgeHalfMs or longer about the crossing), which is
+            // then the baseline the wave leaves.
+            const double stray = eased >= 0 ? WhiteNoise(traced, eased, found + 1) : 0.0;
             bool under = eased >= 0;
-            for (long j = std::max(eased, 0L); j < found && under; ++j)
-                under = traced[static_cast<size_t>(j)] < iso;
+            bool strictly = under;
+            for (long j = std::max(eased, 0L); j < found && under; ++j) {
+                under = traced[static_cast<size_t>(j)] < iso + stray;
+                strictly = strictly && traced[static_cast<size_t>(j)] < iso;
+            }
+            if (under && !strictly) {
+                const auto at_level = [&](long k) {
+                    return std::fabs(traced[static_cast<size_t>(k)] - iso) <= stray;
+                };
+                long lo = found;
+                long hi = found;
+                while (lo - 1 >= eased && at_level(lo - 1))
+                    --lo;
+                while (hi + 1 < Pi && at_level(hi + 1))
+                    ++hi;
+                under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs;
+            }
             if (under && eased < found && below < depth &&
                 below > kPOnsetNoiseFraction * (pValue - iso) &&
-                !NoiseHidesPoint(f, eased, 1, kPOnsetToleranceMs, noisy ? kPOnsetSmoothMs : kHiddenSmoothMs)) {
+                !NoiseHidesPOnset(f, eased, stop, noisy ? kPOnsetSmoothMs : kHiddenSmoothMs)) {
                 found = eased;
                 base = iso - below;
             }
@@ -1775,10 +1828,17 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
         }
     }
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
-    // the noise of that beat, not of the beat less smoothed.
-    if (std::isfinite(result[26]))
-        out.m_p_onset = NoiseHidesPoint(f, Position(result[26], f.n), 1, kPOnsetToleranceMs,
-                                        POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
+    // the noise of that beat, not of the beat less smoothed; the baseline before it lies after
+    // the previous beat's T wave (one R-R before this one's).
+    if (std::isfinite(result[26])) {
+        const double rr = result[3] * f.rate / 1000.0;
+        const long after_t = std::isfinite(result[36]) && std::isfinite(rr) && rr > 0.0
+                                 ? static_cast<long>(std::floor(result[36] - rr))
+                                 : 0L;
+        out.m_p_onset = NoiseHidesPOnset(f, Position(result[26], f.n),
+                                         std::max(static_cast<long>(f.R - f.pr), after_t),
+                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
+    }
     if (!out.m_p_onset && onset_spread)
         out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
