@@ -349,8 +349,10 @@ public:
     // Metabolic rows over segments of a set duration: breath by breath from the CO2 peaks, or
     // (mode 1) from the mixed expired gas. Appends one row and one text of mark texts per
     // segment, made of the texts of the marks in `marks` (null: none) inside the segment.
-    // Rel.VO2, RER, REE and METS are NaN where Abs.VO2 is not above 0, RER also where Abs.VCO2
-    // is below 0. `gas` (null: not asked) says how the gas channels were read. Returns 0.
+    // An Abs.VO2 or Abs.VCO2 below 0 is NaN; Rel.VO2, RER, REE and METS are NaN where Abs.VO2 is
+    // not above 0, Rel.VCO2, RER and REE where Abs.VCO2 is below 0. The progress label ends on
+    // "Done: Calculating Segments". `gas` (null: not asked) says how the gas channels were read.
+    // Returns 0.
     int CalculateMetabolicOutput(const COfflineCalcData& settings, const std::deque<float>& o2,
                                  const std::deque<float>& co2, const std::deque<float>& volume,
                                  const std::deque<float>& heart_rate, const std::deque<float>& power,

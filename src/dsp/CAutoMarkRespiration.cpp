@@ -164,14 +164,20 @@ bool PlateauEnd(const std::deque<float>& x, long first, long end, float level, b
     return true;
 }
 
-// Where the O2 uptake (Abs.VO2, row[2]) is none a body can have (not above 0), the columns made
-// from it have no number: Rel.VO2, RER, REE and METS.
-void EmptyWithoutUptake(std::vector<double>& row)
+// Cells no body can have are left without a number. An O2 uptake (Abs.VO2, row[2]) below 0 and a
+// CO2 output (Abs.VCO2, row[3]) below 0 are none; where the uptake is not above 0 the columns made
+// from it are empty too (Rel.VO2, RER, REE and METS), where the output is below 0 those made from
+// it (Rel.VCO2, RER, REE). An uptake of exactly 0 stays as the gas gives it.
+void EmptyImpossibleCells(std::vector<double>& row)
 {
-    if (row[2] > 0.0)
-        return;
     const double none = std::numeric_limits<double>::quiet_NaN();
-    row[4] = row[6] = row[7] = row[8] = none;
+    if (row[3] < 0.0)
+        row[3] = row[5] = row[6] = row[7] = none;
+    if (!(row[2] > 0.0)) {
+        row[4] = row[6] = row[7] = row[8] = none;
+        if (row[2] < 0.0)
+            row[2] = none;
+    }
 }
 
 // Fills the derived columns of a breath-by-breath row from Abs.VO2 and Abs.VCO2 in ml/min and
@@ -189,7 +195,7 @@ void FinishBreathRow(std::vector<double>& row, double weight)
     row[7] = 5.46 * vo2 + 1.75 * vco2; // kcal/day from ml/min
     row[2] = vo2 / 1000.0;
     row[3] = vco2 / 1000.0;
-    EmptyWithoutUptake(row);
+    EmptyImpossibleCells(row);
 }
 
 int BreathByBreath(const CAutoMarkCalculation& calc, const std::deque<float>& o2Trace,
@@ -560,21 +566,27 @@ int CAutoMarkCalculation::MetabolicRows(const std::deque<float>& o2, const std::
 {
     if (progress)
         progress->SetLabelText(_("Starting Calculations"));
-    if (mode == 1)
-        return MixingChamberRows(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2, fico2, weight,
-                                 duration, 0, progress, marks, litres, reading);
-    if (!UsableRate(rate))
-        return 0;
-    GasConstants gas;
-    gas.fio2 = fio2;
-    gas.fico2 = fico2;
-    gas.weight = weight;
-    gas.duration = duration;
-    gas.analyser_flow = analyser_flow;
-    gas.litres = litres;
-    GasReading own;
-    return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks,
-                          reading ? *reading : own);
+    const auto breaths = [&]() {
+        if (!UsableRate(rate))
+            return 0;
+        GasConstants gas;
+        gas.fio2 = fio2;
+        gas.fico2 = fico2;
+        gas.weight = weight;
+        gas.duration = duration;
+        gas.analyser_flow = analyser_flow;
+        gas.litres = litres;
+        GasReading own;
+        return BreathByBreath(*this, o2, co2, volume, heart_rate, power, rows, texts, rate, gas, progress, marks,
+                              reading ? *reading : own);
+    };
+    const int result = mode == 1 ? MixingChamberRows(o2, co2, volume, heart_rate, power, rows, texts, rate, fio2,
+                                                     fico2, weight, duration, 0, progress, marks, litres, reading)
+                                 : breaths();
+    // The label ends on the calculation's end, not on its last segment.
+    if (progress)
+        progress->SetLabelText(_("Done: Calculating Segments"));
+    return result;
 }
 
 int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, const std::deque<float>& co2Trace,
@@ -631,7 +643,7 @@ int CAutoMarkCalculation::MixingChamberRows(const std::deque<float>& o2Trace, co
             row[6] = ExchangeRatio(row[2], row[3]);
             row[7] = 1000.0 * (5.46 * row[2] + 1.75 * row[3]);
             row[8] = row[4] * 10.0 / 35.0;
-            EmptyWithoutUptake(row);
+            EmptyImpossibleCells(row);
             row[9] = feO2;
             row[10] = feCo2;
             row[11] = ve;

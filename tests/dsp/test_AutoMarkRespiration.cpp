@@ -361,7 +361,10 @@ TEST(AutoMarkMetabolic, ProgressCountsSegmentsAndPausesOnTheClock)
                                                     texts, MB_RATE, 0, &progress, nullptr);
     ASSERT_EQ(3u, rows.size());
     EXPECT_EQ("Starting Calculations", progress.labelTexts.front());
-    EXPECT_EQ("Calculating Segment # 3", progress.labelTexts.back());
+    // The last segment's count, then the end of the calculation.
+    ASSERT_GE(progress.labelTexts.size(), 3u);
+    EXPECT_EQ("Calculating Segment # 3", progress.labelTexts[progress.labelTexts.size() - 2]);
+    EXPECT_EQ("Done: Calculating Segments", progress.labelTexts.back());
     EXPECT_EQ(std::chrono::milliseconds(30), clock.Now());
 }
 

@@ -141,8 +141,10 @@ TEST(MetabolicTable, BreathByBreathGivesTheUptakeOfEveryRow)
 // whichever of the two gases is the fraction (the CO2 judged by its rise against the O2's fall, so
 // that a hood's CO2 in percent, below 1 throughout, stays percent); the CO2's unit decides only
 // where the O2 does not fall. An uptake below 0 (an inspired O2 entered below the expired one, an
-// O2 analyser that reads room air throughout) has no ratio and none of the columns made from
-// the uptake (Rel.VO2, REE, METS); Rel.VCO2 stays.
+// O2 analyser that reads room air throughout) is no number, nor are the columns made from it
+// (Rel.VO2, RER, REE, METS); Rel.VCO2 stays. An output below 0 (an inspired CO2 entered above the
+// expired one) is no number, nor are Rel.VCO2, RER and REE, while the uptake stays what the gas
+// gives.
 TEST(MetabolicTable, GasUnitsAndAnUptakeBelowZero)
 {
     const mbtable::Exchange rest{0.30, 0.25, 8.0};
@@ -154,6 +156,14 @@ TEST(MetabolicTable, GasUnitsAndAnUptakeBelowZero)
     const long n = static_cast<long>(150.0 * mbtable::RATE);
     const double below = std::nan("");
     const double roomAir = -1.0; // the O2 reads the inspired O2 throughout
+    const double some = -2.0;
+    // The chamber's rest with an inspired CO2 entered as 5 %: its expired gas (from the mass
+    // balance of the generator) under the nitrogen correction of the inspired gas as entered.
+    const double ve = rest.vi - rest.vo2 + rest.vco2;
+    const double feo2 = (rest.vi * mbtable::FIO2 / 100.0 - rest.vo2) / ve * 100.0;
+    const double feco2 = (rest.vi * mbtable::FICO2 / 100.0 + rest.vco2) / ve * 100.0;
+    const double n2 = (100.0 - feo2 - feco2) / (100.0 - mbtable::FIO2 - 5.0);
+    const double vo2At5 = (mbtable::FIO2 * n2 - feo2) * ve / 100.0; // 0.412 L/min
     struct Case
     {
         const char* name;
@@ -161,25 +171,27 @@ TEST(MetabolicTable, GasUnitsAndAnUptakeBelowZero)
         const mbtable::McRow* chamber;
         double o2Scale, co2Scale; // gas units per percent
         double fio2;
+        double fico2;
         bool co2UnitFraction;
-        double vo2, vco2; // L/min; NaN: an uptake below 0
+        double vo2, vco2; // L/min; NaN: below 0, so no number; `some`: a number not checked
         bool o2Fraction, co2Fraction; // as read
     };
     const Case cases[] = {
-        {"chamber, percent", 1, &chamber, 1.0, 1.0, mbtable::FIO2, false, rest.vo2, rest.vco2, false, false},
-        {"chamber, fractions", 1, &chamber, 0.01, 0.01, mbtable::FIO2, false, rest.vo2, rest.vco2, true, true},
-        {"chamber, O2 % beside CO2 fraction", 1, &chamber, 1.0, 0.01, mbtable::FIO2, false, rest.vo2, rest.vco2, false, true},
-        {"chamber, O2 fraction beside CO2 %", 1, &chamber, 0.01, 1.0, mbtable::FIO2, false, rest.vo2, rest.vco2, true, false},
-        {"hood, percent", 1, &diluted, 1.0, 1.0, mbtable::FIO2, false, hood.vo2, hood.vco2, false, false},
-        {"hood, O2 fraction beside CO2 %", 1, &diluted, 0.01, 1.0, mbtable::FIO2, false, hood.vo2, hood.vco2, true, false},
-        {"hood, O2 % beside CO2 fraction", 1, &diluted, 1.0, 0.01, mbtable::FIO2, false, hood.vo2, hood.vco2, false, true},
-        {"breaths, percent", 0, nullptr, 1.0, 1.0, mbtable::FIO2, false, truth.vo2, truth.vco2, false, false},
-        {"breaths, fractions", 0, nullptr, 0.01, 0.01, mbtable::FIO2, false, truth.vo2, truth.vco2, true, true},
-        {"breaths, O2 % beside CO2 fraction", 0, nullptr, 1.0, 0.01, mbtable::FIO2, false, truth.vo2, truth.vco2, false, true},
-        {"breaths, O2 fraction beside CO2 %", 0, nullptr, 0.01, 1.0, mbtable::FIO2, false, truth.vo2, truth.vco2, true, false},
-        {"chamber, inspired O2 15 %", 1, &chamber, 1.0, 1.0, 15.0, false, below, below, false, false},
-        {"breaths, O2 reading room air", 0, nullptr, roomAir, 1.0, mbtable::FIO2, false, below, below, false, false},
-        {"breaths, O2 reading room air, CO2 unit fraction", 0, nullptr, roomAir, 0.01, mbtable::FIO2, true, below, below, false, true}};
+        {"chamber, percent", 1, &chamber, 1.0, 1.0, mbtable::FIO2, mbtable::FICO2, false, rest.vo2, rest.vco2, false, false},
+        {"chamber, fractions", 1, &chamber, 0.01, 0.01, mbtable::FIO2, mbtable::FICO2, false, rest.vo2, rest.vco2, true, true},
+        {"chamber, O2 % beside CO2 fraction", 1, &chamber, 1.0, 0.01, mbtable::FIO2, mbtable::FICO2, false, rest.vo2, rest.vco2, false, true},
+        {"chamber, O2 fraction beside CO2 %", 1, &chamber, 0.01, 1.0, mbtable::FIO2, mbtable::FICO2, false, rest.vo2, rest.vco2, true, false},
+        {"hood, percent", 1, &diluted, 1.0, 1.0, mbtable::FIO2, mbtable::FICO2, false, hood.vo2, hood.vco2, false, false},
+        {"hood, O2 fraction beside CO2 %", 1, &diluted, 0.01, 1.0, mbtable::FIO2, mbtable::FICO2, false, hood.vo2, hood.vco2, true, false},
+        {"hood, O2 % beside CO2 fraction", 1, &diluted, 1.0, 0.01, mbtable::FIO2, mbtable::FICO2, false, hood.vo2, hood.vco2, false, true},
+        {"breaths, percent", 0, nullptr, 1.0, 1.0, mbtable::FIO2, mbtable::FICO2, false, truth.vo2, truth.vco2, false, false},
+        {"breaths, fractions", 0, nullptr, 0.01, 0.01, mbtable::FIO2, mbtable::FICO2, false, truth.vo2, truth.vco2, true, true},
+        {"breaths, O2 % beside CO2 fraction", 0, nullptr, 1.0, 0.01, mbtable::FIO2, mbtable::FICO2, false, truth.vo2, truth.vco2, false, true},
+        {"breaths, O2 fraction beside CO2 %", 0, nullptr, 0.01, 1.0, mbtable::FIO2, mbtable::FICO2, false, truth.vo2, truth.vco2, true, false},
+        {"chamber, inspired O2 15 %", 1, &chamber, 1.0, 1.0, 15.0, mbtable::FICO2, false, below, some, false, false},
+        {"chamber, inspired CO2 5 %", 1, &chamber, 1.0, 1.0, mbtable::FIO2, 5.0, false, vo2At5, below, false, false},
+        {"breaths, O2 reading room air", 0, nullptr, roomAir, 1.0, mbtable::FIO2, mbtable::FICO2, false, below, some, false, false},
+        {"breaths, O2 reading room air, CO2 unit fraction", 0, nullptr, roomAir, 0.01, mbtable::FIO2, mbtable::FICO2, true, below, some, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mbtable::Channels ch = c.mode == 1 ? mbtable::MixingChamber(*c.chamber, n, 1) : mbtable::BreathTrain(breaths, n, 1);
@@ -191,7 +203,7 @@ TEST(MetabolicTable, GasUnitsAndAnUptakeBelowZero)
         std::vector<wxString> texts;
         CAutoMarkCalculation::GasReading reading;
         reading.co2_unit_fraction = c.co2UnitFraction;
-        CAutoMarkCalculation().MetabolicRows({c.fio2, mbtable::FICO2, 30.0, mbtable::WEIGHT, 0.0, 0.0, 0.0}, ch.o2, ch.co2,
+        CAutoMarkCalculation().MetabolicRows({c.fio2, c.fico2, 30.0, mbtable::WEIGHT, 0.0, 0.0, 0.0}, ch.o2, ch.co2,
                                              ch.volume, ch.hr, ch.power, out, texts, mbtable::RATE, c.mode, nullptr, {},
                                              1.0, &reading);
         EXPECT_TRUE(reading.read);
@@ -202,21 +214,31 @@ TEST(MetabolicTable, GasUnitsAndAnUptakeBelowZero)
             // The expired CO2 in percent, as read: a fraction times 100.
             EXPECT_GT(r[10], c.chamber == &diluted ? 0.3 : 1.0);
             if (std::isnan(c.vo2)) {
-                EXPECT_LT(r[2], 0.0);
-                for (int k : {4, 6, 7, 8})
+                for (int k : {2, 4, 6, 7, 8})
                     EXPECT_TRUE(std::isnan(r[k])) << "column " << k << ": " << r[k];
-                EXPECT_NEAR(r[3] * 1000.0 / mbtable::WEIGHT, r[5], 1e-9);
-                continue;
+            } else {
+                EXPECT_NEAR(c.vo2, r[2], 0.01 * c.vo2);
+                EXPECT_NEAR(c.vo2 * 1000.0 / mbtable::WEIGHT, r[4], 0.01 * c.vo2 * 1000.0 / mbtable::WEIGHT);
+                // METS from 3.5 ml/kg/min.
+                const double mets = c.vo2 * 1000.0 / mbtable::WEIGHT / 3.5;
+                EXPECT_NEAR(mets, r[8], 0.01 * mets);
             }
-            EXPECT_NEAR(c.vo2, r[2], 0.01 * c.vo2);
-            EXPECT_NEAR(c.vco2, r[3], 0.01 * c.vco2);
+            if (std::isnan(c.vco2)) {
+                for (int k : {3, 5, 6, 7})
+                    EXPECT_TRUE(std::isnan(r[k])) << "column " << k << ": " << r[k];
+            } else {
+                if (c.vco2 != some) {
+                    EXPECT_NEAR(c.vco2, r[3], 0.01 * c.vco2);
+                }
+                EXPECT_GT(r[3], 0.0);
+                EXPECT_NEAR(r[3] * 1000.0 / mbtable::WEIGHT, r[5], 1e-9);
+            }
+            if (std::isnan(c.vo2) || std::isnan(c.vco2) || c.vco2 == some)
+                continue;
             EXPECT_NEAR(c.vco2 / c.vo2, r[6], 0.015 * c.vco2 / c.vo2);
-            // Energy from the uptake and output (5.46 and 1.75 kcal a day per ml/min), METS from
-            // 3.5 ml/kg/min.
+            // Energy from the uptake and output (5.46 and 1.75 kcal a day per ml/min).
             const double ree = 1000.0 * (5.46 * c.vo2 + 1.75 * c.vco2);
             EXPECT_NEAR(ree, r[7], 0.01 * ree);
-            const double mets = c.vo2 * 1000.0 / mbtable::WEIGHT / 3.5;
-            EXPECT_NEAR(mets, r[8], 0.01 * mets);
             EXPECT_GT(r[9], 14.0);
         }
     }

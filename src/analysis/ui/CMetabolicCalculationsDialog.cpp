@@ -239,7 +239,13 @@ void CMetabolicCalculationsDialog::CreateSetupPanelControls()
     settings_column->Add(action_row, 0, wxEXPAND);
     action_row->Add(new wxButton(settings_page, ID_CALCULATE, _("Calculate")), 0, wxALL, 3);
     m_status_label = new wxStaticText(settings_page, ID_STATUS_LABEL, _("Status:"));
+    m_status_text_shown = m_status_label->GetLabel();
     action_row->Add(m_status_label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    // The status wraps anew to the page's width whenever the page is resized.
+    settings_page->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        WrapStatus();
+    });
     m_notebook->AddPage(settings_page, _("Settings"));
 
     // "Custom Graph"
@@ -408,7 +414,7 @@ void CMetabolicCalculationsDialog::OnChChanged()
         m_units = units;
         OnUpdateTableColumns();
     }
-    m_status_label->SetLabel(_("Starting Calculations"));
+    ShowStatusText(_("Starting Calculations"));
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
     const auto gasChannel = [this](int role) {
@@ -439,16 +445,20 @@ void CMetabolicCalculationsDialog::OnChChanged()
                                                          : channelunits::GasRead::Percent;
         addNote(channelunits::GasUnitNote(o2 ? wxT("O2") : wxT("CO2"), gas->GetUnitName(), read));
     }
-    // Why cells are empty: an uptake a body cannot have leaves the columns made from it without a
-    // number, an output below 0 the RER.
+    // Why cells are empty: an uptake or an output below 0 is none a body has, and leaves the
+    // columns made from it without a number; so does an uptake of 0 for those divided by it.
     const auto any = [&rows](auto test) {
         return std::any_of(rows.begin(), rows.end(),
                            [&test](const std::vector<double>& row) { return row.size() > 8 && test(row); });
     };
-    if (any([](const std::vector<double>& row) { return !(row[2] > 0.0); }))
-        addNote(_("Rel.VO2, RER, REE and METS empty where VO2 is not above 0"));
-    if (any([](const std::vector<double>& row) { return row[2] > 0.0 && std::isnan(row[6]); }))
-        addNote(_("RER empty where VCO2 is below 0"));
+    if (any([](const std::vector<double>& row) { return std::isnan(row[2]); }))
+        addNote(_("VO2 below 0 left empty, with Rel.VO2, RER, REE and METS: the O2 shows no uptake below the "
+                  "Insp. O2 (check the O2 channel and Insp. O2)"));
+    if (any([](const std::vector<double>& row) { return row[2] == 0.0; }))
+        addNote(_("Rel.VO2, RER, REE and METS empty where VO2 is 0"));
+    if (any([](const std::vector<double>& row) { return std::isnan(row[3]); }))
+        addNote(_("VCO2 below 0 left empty, with Rel.VCO2, RER and REE: the CO2 shows no output above the "
+                  "Insp. CO2 (check the CO2 channel and Insp. CO2)"));
     texts.resize(rows.size());
     m_row_values = std::move(rows);
     m_row_texts = std::move(texts);
@@ -528,7 +538,7 @@ void CMetabolicCalculationsDialog::OnViewGraph(wxCommandEvent& event)
 
 void CMetabolicCalculationsDialog::UpdateGraph()
 {
-    m_status_label->SetLabel(_("Updating Graph"));
+    ShowStatusText(_("Updating Graph"));
     m_graph_pending = false;
     {
         wxBusyCursor busy;
@@ -539,9 +549,37 @@ void CMetabolicCalculationsDialog::UpdateGraph()
 
 void CMetabolicCalculationsDialog::SetStatus(const wxString& status)
 {
-    m_status_label->SetLabel(m_unit_note.empty() ? status : status + wxT("; ") + m_unit_note);
-    // The line is cut where the settings page ends; its whole text shows under the pointer.
-    m_status_label->SetToolTip(m_status_label->GetLabel());
+    if (m_unit_note.empty()) {
+        ShowStatusText(status);
+        return;
+    }
+    // The notes continue the sentence, as the other modules' reasons do: "Done Updating Graph;
+    // O2 fraction read as %".
+    wxString text = status;
+    if (text.EndsWith(wxT(".")))
+        text.RemoveLast();
+    ShowStatusText(text + wxT("; ") + m_unit_note);
+}
+
+void CMetabolicCalculationsDialog::ShowStatusText(const wxString& text)
+{
+    m_status_text_shown = text;
+    m_status_label->SetToolTip(text);
+    WrapStatus();
+}
+
+void CMetabolicCalculationsDialog::WrapStatus()
+{
+    if (!m_status_label)
+        return;
+    wxWindow* page = m_status_label->GetParent();
+    const wxWindow* calculate = page->FindWindow(ID_CALCULATE);
+    // The page's width less the Calculate button and both controls' borders.
+    const int width = page->GetClientSize().x - (calculate ? calculate->GetSize().x : 0) - 4 * 3;
+    m_status_label->SetLabel(m_status_text_shown);
+    if (width > 0)
+        m_status_label->Wrap(width);
+    page->Layout();
 }
 
 void CMetabolicCalculationsDialog::ViewGraph()

@@ -84,8 +84,12 @@ public:
     void OnChChanged() override;
     void OnRawDataChanged() override;
     void UpdateGraph() override;
-    // `status`, with the note on the volume's unit after it.
+    // `status`, with the notes on the channels' units and on empty cells after it.
     void SetStatus(const wxString& status);
+    // Shows `text` on the status line beside Calculate, wrapped over the lines it needs within
+    // the settings page, its whole text also under the pointer.
+    void ShowStatusText(const wxString& text);
+    void WrapStatus();
     void LoadParameterData() override;
     void SaveParameterData() override;
     virtual void OnViewGraph(wxCommandEvent& event);
@@ -144,6 +148,7 @@ public:
     // litres): channelunits::BreathVolumeUnits.
     double m_litres = 1.0;
     wxString m_unit_note;
+    wxString m_status_text_shown; // the status line's text, unwrapped
     double m_insp_o2_value, m_insp_co2_value, m_weight_kg;
     int m_heart_rate_id, m_energy_id;
     CMetabolicSetup::Ranges m_ranges;

@@ -636,6 +636,21 @@ wxString CellShown(const CResultsTable& table, const wxString& label, int row)
     return wxT("<no column>");
 }
 
+// The status line beside Calculate as the user reads it, its wrapped lines joined again.
+wxString StatusShown(const CMetabolicCalculationsDialog& d)
+{
+    wxString text = d.m_status_label->GetLabel();
+    text.Replace(wxT("\n"), wxT(" "));
+    return text;
+}
+
+// The status at the end of a calculation: "Done Updating Graph." alone, or continued by the
+// notes (each opening with "; ").
+wxString DoneStatus(const char* notes)
+{
+    return *notes ? wxT("Done Updating Graph") + wxString::FromUTF8(notes) : wxString(wxT("Done Updating Graph."));
+}
+
 wxString UnitShown(const CResultsTable& table, const wxString& label)
 {
     for (int c = 0; c < table.Cols(); ++c)
@@ -693,15 +708,15 @@ TEST_F(MetabolicModule, AVolumeInMillilitresIsMeasuredInLitres)
                 EXPECT_NEAR(Shown(table, wxT("TV"), r), tv_drawn_in_litres, 0.0015);
             }
         }
-        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
+        EXPECT_EQ(StatusShown(d), DoneStatus(c.note));
         CloseDialog();
     }
 }
 
 // Gas channels recorded as fractions read in the table as the same breaths recorded in percent,
 // and the status says so; a gas channel in a unit that is no gas concentration is
-// named in the status; an O2 analyser reading room air gives an uptake below 0, whose RER cell
-// is empty, with the reason in the status. Before, fractions read VO2 in the litres a minute and
+// named in the status; an O2 analyser reading room air gives an uptake below 0, whose VO2 and RER
+// cells are empty, with the reason in the status. Before, fractions read VO2 in the litres a minute and
 // RER near 0, and such an RER was a negative number.
 TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
 {
@@ -722,7 +737,8 @@ TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
     };
     const Case cases[] = {{0, 1, ""},
                           {5, 6, "; O2 fraction read as %; CO2 fraction read as %"},
-                          {7, 1, "; O2: V is no gas unit; Rel.VO2, RER, REE and METS empty where VO2 is not above 0"}};
+                          {7, 1, "; O2: V is no gas unit; VO2 below 0 left empty, with Rel.VO2, RER, REE and METS: the O2 "
+                                 "shows no uptake below the Insp. O2 (check the O2 channel and Insp. O2)"}};
     {
         const int mode = 0;
         std::vector<std::vector<wxString>> percent; // the table of the recording in percent
@@ -754,13 +770,11 @@ TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
                 EXPECT_EQ(percent, shown);
             } else {
                 for (const std::vector<wxString>& row : shown) {
-                    double vo2 = 0.0;
-                    ASSERT_TRUE(row[0].ToCDouble(&vo2));
-                    EXPECT_LT(vo2, 0.0);
+                    EXPECT_EQ(wxString(), row[0]);
                     EXPECT_EQ(wxString(), row[2]);
                 }
             }
-            EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
+            EXPECT_EQ(StatusShown(d), DoneStatus(c.note));
             if (c.o2 == 7) {
                 EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_rer_empty.png"));
             }
@@ -772,9 +786,14 @@ TEST_F(MetabolicModule, GasUnitsAndAnRerOfNoUptake)
 // Generated breaths whose uptake is known from their gas: the table reads the same VO2, VCO2,
 // RER, Rel.VO2, REE and METS whether the gas is in percent, CO2 recorded as a fraction beside O2
 // in percent, or the gas channels without a unit (O2 a fraction, CO2 in percent), and the status
-// says how each gas was read. An O2 analyser reading room air gives an uptake below 0: the
-// cells made from it are empty and the status says why. Before, the CO2 fraction read VCO2 and
-// RER about 100 times too small, and the room-air uptake showed a negative REE and METS.
+// says how each gas was read. An O2 analyser reading room air gives an uptake below 0: VO2 and
+// the cells made from it are empty, and the status says why and what to check; a mixing chamber's
+// inspired CO2 entered above the expired (5 %) gives an output below 0, whose VCO2, Rel.VCO2, RER
+// and REE are empty while VO2, Rel.VO2 and METS read the gas. The summary counts no value under
+// an empty column and shows no mean, as every module's table does; the whole status reads within
+// the settings page and the label at the window's foot says the calculation is done. Before, the
+// room air read Abs.VO2 -0.115 L/min, the output below 0 an REE, the status was cut at the
+// page's edge after "Done Updating Graph.;" and the foot still read "Calculating Segment # 4".
 TEST_F(MetabolicModule, GasInMixedUnitsAndCellsOfNoUptake)
 {
     const mbtable::BreathRow breathing{"normal", 15.0, 0.8, 1.1, 0.02, 30, 40, 1.0, 0};
@@ -782,64 +801,113 @@ TEST_F(MetabolicModule, GasInMixedUnitsAndCellsOfNoUptake)
     const double weight = 70.0;
     const int points = 150 * 100;
     const auto channels = std::make_shared<mbtable::Channels>(mbtable::BreathTrain(breathing, points, 1));
-    const auto trace = [channels](std::deque<float> mbtable::Channels::*x, double scale) -> signaltest::Signal {
-        return [channels, x, scale](int i) { return static_cast<float>(((*channels).*x)[static_cast<size_t>(i)] * scale); };
+    const mbtable::Exchange rest{0.30, 0.25, 8.0};
+    const auto chamber = std::make_shared<mbtable::Channels>(
+        mbtable::MixingChamber(mbtable::McRow{"rest", rest, rest, 1.0e9, 0.02, 0.0, 1.0}, points, 1));
+    const auto trace = [](std::shared_ptr<mbtable::Channels> from, std::deque<float> mbtable::Channels::*x,
+                          double scale) -> signaltest::Signal {
+        return [from, x, scale](int i) { return static_cast<float>(((*from).*x)[static_cast<size_t>(i)] * scale); };
     };
     using mbtable::Channels;
-    MakeSignals({"O2", "CO2", "Volume", "CO2 frac", "O2 room air", "O2 bare", "CO2 bare"},
-                {trace(&Channels::o2, 1.0), trace(&Channels::co2, 1.0), trace(&Channels::volume, 1.0),
-                 trace(&Channels::co2, 0.01), [](int) { return static_cast<float>(mbtable::FIO2); },
-                 trace(&Channels::o2, 0.01), trace(&Channels::co2, 1.0)},
-                points, {wxT("%"), wxT("%"), wxT("L"), wxT("fraction"), wxT("%"), wxT(""), wxT("")});
+    MakeSignals({"O2", "CO2", "Volume", "CO2 frac", "O2 room air", "O2 bare", "CO2 bare", "Chamber O2", "Chamber CO2",
+                 "Chamber volume"},
+                {trace(channels, &Channels::o2, 1.0), trace(channels, &Channels::co2, 1.0),
+                 trace(channels, &Channels::volume, 1.0), trace(channels, &Channels::co2, 0.01),
+                 [](int) { return static_cast<float>(mbtable::FIO2); }, trace(channels, &Channels::o2, 0.01),
+                 trace(channels, &Channels::co2, 1.0), trace(chamber, &Channels::o2, 1.0),
+                 trace(chamber, &Channels::co2, 1.0), trace(chamber, &Channels::volume, 1.0)},
+                points,
+                {wxT("%"), wxT("%"), wxT("L"), wxT("fraction"), wxT("%"), wxT(""), wxT(""), wxT("%"), wxT("%"), wxT("L")});
+    // The chamber's expired gas from the generator's mass balance, under the nitrogen correction
+    // of an inspired CO2 entered as 5 %: 0.412 L/min.
+    const double ve = rest.vi - rest.vo2 + rest.vco2;
+    const double feo2 = (rest.vi * mbtable::FIO2 / 100.0 - rest.vo2) / ve * 100.0;
+    const double feco2 = (rest.vi * mbtable::FICO2 / 100.0 + rest.vco2) / ve * 100.0;
+    const double vo2At5 = (mbtable::FIO2 * (100.0 - feo2 - feco2) / (100.0 - mbtable::FIO2 - 5.0) - feo2) * ve / 100.0;
+    const char* const noUptake = "VO2 below 0 left empty, with Rel.VO2, RER, REE and METS: the O2 shows no uptake below "
+                                 "the Insp. O2 (check the O2 channel and Insp. O2)";
+    const char* const noOutput = "VCO2 below 0 left empty, with Rel.VCO2, RER and REE: the CO2 shows no output above "
+                                 "the Insp. CO2 (check the CO2 channel and Insp. CO2)";
     struct Case
     {
         const char* name;
-        int o2, co2;
-        bool uptake; // false: an uptake below 0
-        const char* note;
+        int mode;
+        int o2, co2, volume;
+        double fico2;
+        double vo2, vco2; // L/min; 0: below 0, so empty
+        std::string note;
     };
     const Case cases[] = {
-        {"percent", 0, 1, true, ""},
-        {"O2 in percent beside CO2 as a fraction", 0, 3, true, "; CO2 fraction read as %"},
-        {"no units", 5, 6, true, "; O2 without unit: fraction read as %; CO2 without unit read as %"},
-        {"O2 reading room air", 4, 1, false, "; Rel.VO2, RER, REE and METS empty where VO2 is not above 0"}};
+        {"percent", 0, 0, 1, 2, mbtable::FICO2, truth.vo2, truth.vco2, ""},
+        {"O2 in percent beside CO2 as a fraction", 0, 0, 3, 2, mbtable::FICO2, truth.vo2, truth.vco2,
+         "; CO2 fraction read as %"},
+        {"no units", 0, 5, 6, 2, mbtable::FICO2, truth.vo2, truth.vco2,
+         "; O2 without unit: fraction read as %; CO2 without unit read as %"},
+        {"O2 reading room air", 0, 4, 1, 2, mbtable::FICO2, 0.0, -1.0, std::string("; ") + noUptake},
+        {"chamber, inspired CO2 5 %", 1, 7, 8, 9, 5.0, vo2At5, 0.0, std::string("; ") + noOutput}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         COfflineCalcData record;
-        record.m_channels = {c.o2, c.co2, 2, -1, -1, 0, 0, 0};
-        record.m_params = {mbtable::FIO2, mbtable::FICO2, 30, weight, 160, 30, 0.0};
-        CMetabolicCalculationsDialog& d = Open(0, &record);
+        record.m_channels = {c.o2, c.co2, c.volume, -1, -1, 0, 0, 0};
+        record.m_params = {mbtable::FIO2, c.fico2, 30, weight, 160, 30, 0.0};
+        CMetabolicCalculationsDialog& d = Open(c.mode, &record);
         // Calculate on the settings page, where the status line is.
         d.m_notebook->SetSelection(1);
         testsupport::RunPendingEvents();
         ASSERT_TRUE(testsupport::ClickButton(d, CMetabolicCalculationsDialog::ID_CALCULATE));
         ASSERT_TRUE(testsupport::PumpUntil([&d] { return !d.m_graph_pending; }));
+        testsupport::RunPendingEvents();
         const CResultsTable& table = d.GetResultsTable();
         ASSERT_GE(d.m_num_rows, 3);
         for (int r = 1; r <= d.m_num_rows; ++r) {
             SCOPED_TRACE(r);
-            const double vco2 = Shown(table, wxT("Abs.VCO2"), r);
-            EXPECT_NEAR(Shown(table, wxT("Rel.VCO2"), r), vco2 * 1000.0 / weight, 0.01 * vco2 * 1000.0 / weight);
-            if (!c.uptake) {
-                EXPECT_LT(Shown(table, wxT("Abs.VO2"), r), 0.0);
-                for (const wxChar* label : {wxT("Rel.VO2"), wxT("RER"), wxT("REE"), wxT("METS")})
+            if (c.vco2 == 0.0) {
+                for (const wxChar* label : {wxT("Abs.VCO2"), wxT("Rel.VCO2"), wxT("RER"), wxT("REE")})
+                    EXPECT_EQ(wxString(), CellShown(table, label, r)) << label;
+            } else {
+                const double vco2 = Shown(table, wxT("Abs.VCO2"), r);
+                EXPECT_GT(vco2, 0.0);
+                EXPECT_NEAR(Shown(table, wxT("Rel.VCO2"), r), vco2 * 1000.0 / weight, 0.01 * vco2 * 1000.0 / weight);
+            }
+            if (c.vo2 == 0.0) {
+                for (const wxChar* label : {wxT("Abs.VO2"), wxT("Rel.VO2"), wxT("RER"), wxT("REE"), wxT("METS")})
                     EXPECT_EQ(wxString(), CellShown(table, label, r)) << label;
                 continue;
             }
-            // Within 1 % of the generator's uptake; REE from 5.46 and 1.75 kcal a day per ml/min
-            // of VO2 and VCO2, one METS 3.5 ml/kg/min of VO2.
-            EXPECT_NEAR(Shown(table, wxT("Abs.VO2"), r), truth.vo2, 0.01 * truth.vo2);
-            EXPECT_NEAR(vco2, truth.vco2, 0.01 * truth.vco2);
-            EXPECT_NEAR(Shown(table, wxT("RER"), r), truth.vco2 / truth.vo2, 0.015 * truth.vco2 / truth.vo2);
-            const double rel = truth.vo2 * 1000.0 / weight;
+            // Within 1 % of the gas's uptake; one METS 3.5 ml/kg/min of VO2.
+            EXPECT_NEAR(Shown(table, wxT("Abs.VO2"), r), c.vo2, 0.01 * c.vo2);
+            const double rel = c.vo2 * 1000.0 / weight;
             EXPECT_NEAR(Shown(table, wxT("Rel.VO2"), r), rel, 0.01 * rel);
-            const double ree = 1000.0 * (5.46 * truth.vo2 + 1.75 * truth.vco2);
-            EXPECT_NEAR(Shown(table, wxT("REE"), r), ree, 0.01 * ree);
             EXPECT_NEAR(Shown(table, wxT("METS"), r), rel / 3.5, 0.01 * rel / 3.5);
+            if (c.vco2 == 0.0)
+                continue;
+            // REE from 5.46 and 1.75 kcal a day per ml/min of VO2 and VCO2.
+            EXPECT_NEAR(Shown(table, wxT("Abs.VCO2"), r), c.vco2, 0.01 * c.vco2);
+            EXPECT_NEAR(Shown(table, wxT("RER"), r), c.vco2 / c.vo2, 0.015 * c.vco2 / c.vo2);
+            const double ree = 1000.0 * (5.46 * c.vo2 + 1.75 * c.vco2);
+            EXPECT_NEAR(Shown(table, wxT("REE"), r), ree, 0.01 * ree);
         }
-        EXPECT_EQ(d.m_status_label->GetLabel(), wxT("Done Updating Graph.") + wxString::FromUTF8(c.note));
-        if (!c.uptake) {
+        // The summary under an empty column: a count of 0, no mean.
+        const int count = d.m_num_rows + 2; // past the units row, the segments and the blank row
+        for (const wxChar* label : {wxT("Abs.VO2"), wxT("Abs.VCO2"), wxT("REE")}) {
+            const bool empty = CellShown(table, label, 1).empty();
+            EXPECT_EQ(CellShown(table, label, count), empty ? wxString(wxT("0")) : wxString::Format(wxT("%d"), d.m_num_rows))
+                << label;
+            EXPECT_EQ(CellShown(table, label, count + 1).empty(), empty) << label;
+        }
+        EXPECT_EQ(StatusShown(d), DoneStatus(c.note.c_str()));
+        EXPECT_EQ(d.m_status_label->GetToolTipText(), DoneStatus(c.note.c_str()));
+        // Every line of the status within the settings page.
+        const wxWindow* page = d.m_status_label->GetParent();
+        const wxRect line = d.m_status_label->GetRect();
+        EXPECT_LE(line.GetRight(), page->GetClientSize().x) << StatusShown(d);
+        EXPECT_LE(line.GetBottom(), page->GetClientSize().y);
+        EXPECT_LE(d.m_status_label->GetBestSize().x, line.width);
+        EXPECT_EQ(d.m_status_text->GetLabel(), wxT("Done: Calculating Segments"));
+        if (c.vo2 == 0.0) {
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_no_uptake.png"));
+        } else if (c.vco2 == 0.0) {
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "metabolic_no_output.png"));
         }
         CloseDialog();
     }
