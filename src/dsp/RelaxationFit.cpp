@@ -163,7 +163,7 @@ long FallEnd(const std::deque<float>& level, long from, long end, double stop, d
         *turned = false;
     end = std::min(end, static_cast<long>(level.size()));
     if (from < 0 || from >= end)
-        return std::max(from, end);
+        return from;
     noise = std::isfinite(noise) ? std::max(noise, 0.0) : 0.0;
     double lowest = level[static_cast<size_t>(from)];
     long at = from;
