@@ -26,26 +26,34 @@ constexpr size_t BP_FIRST_PRESSURE_ENTRY = 8;
 constexpr size_t BP_ENTRIES_PER_PRESSURE = 26;
 constexpr size_t PV_RESULT_SIZE = 39;
 
-// Samples of a falling pressure from `from` until it reaches `stop`, as fit input: level plus
-// offset, slope / 1000 (per millisecond) and time 1, 2, 3 … samples in milliseconds.
+// The noise SD of a pressure over [a, b), about its running mean over a millisecond either side.
+double PressureNoise(const std::deque<float>& p, long a, long b, float rate)
+{
+    return CAutoMarkCalculation::TraceNoise(p, a, b, std::max(1L, std::lround(rate / 1000.0f)));
+}
+
+// Samples of a falling pressure from `from` while it falls towards `stop` (FallEnd: a premature
+// beat's upstroke ends the fall), as fit input: level plus offset, slope / 1000 (per
+// millisecond) and time 1, 2, 3 … samples in milliseconds.
 RelaxationConstants FitFalling(const std::deque<float>& p, const std::deque<float>& dp, long from, long end,
-                               double stop, double offset, float rate, long* last_used = nullptr)
+                               double stop, double noise, double offset, float rate)
 {
     std::vector<double> time;
     std::vector<double> level;
     std::vector<double> slope;
     int m = 0;
+    bool turned = false;
+    end = FallEnd(p, from, std::min(end, static_cast<long>(dp.size())), stop, noise, &turned);
     for (long j = from; j < end; ++j) {
-        if (At(p, j) <= stop)
-            break;
         ++m;
         level.push_back(At(p, j) + offset);
         slope.push_back(At(dp, j) / 1000.0);
         time.push_back(m * 1000.0 / rate);
-        if (last_used)
-            *last_used = j;
     }
-    return FitRelaxation(time, level, slope);
+    RelaxationConstants fits = FitRelaxation(time, level, slope);
+    if (turned)
+        KeepOnlyALastingFall(fits);
+    return fits;
 }
 
 // The corner of a series between `lo` and `hi` (inclusive) where one straight course turns into
@@ -798,8 +806,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         if (S[7 * k + 5] != 1.0)
             return;
         const double offset = pmin < 0.0f ? 2.0 * std::fabs(pmin) : 0.0;
-        const RelaxationConstants t =
-            FitFalling(p, dp, std::max(iMin, 1L), b, edLevel + S[7 * k], offset, rate);
+        const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), b, edLevel + S[7 * k],
+                                                 PressureNoise(p, a, b, rate), offset, rate);
         block[14] = t.weiss;
         block[15] = t.logistic;
         block[16] = t.glantz;
@@ -1160,9 +1168,9 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // The exponentials are fitted to the pressure samples; the straight line of the slope
         // against the pressure (Glantz) pairs each slope with the pressure of its own moment.
         std::vector<double> paired;
-        for (long j = iDPmin; j < b; ++j) {
-            if (At(P, j) <= edp + fit_level)
-                break;
+        bool turned = false;
+        const long fall_end = FallEnd(P, iDPmin, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
+        for (long j = iDPmin; j < fall_end; ++j) {
             ++m;
             level.push_back(At(P, j) + offset);
             paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
@@ -1176,6 +1184,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             t.glantz = FitSlopeAgainstLevel(paired, slope, span / static_cast<double>(time.size() - 1), span,
                                             t.glantz_fault);
         }
+        if (turned)
+            KeepOnlyALastingFall(t);
         out[23] = t.weiss;
         out[24] = t.logistic;
         out[25] = t.glantz;

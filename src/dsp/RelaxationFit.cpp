@@ -157,6 +157,45 @@ RelaxationFault Checked(double& tau, double step, double span)
 
 } // namespace
 
+long FallEnd(const std::deque<float>& level, long from, long end, double stop, double noise, bool* turned)
+{
+    if (turned)
+        *turned = false;
+    end = std::min(end, static_cast<long>(level.size()));
+    if (from < 0 || from >= end)
+        return from;
+    noise = std::isfinite(noise) ? std::max(noise, 0.0) : 0.0;
+    double lowest = level[static_cast<size_t>(from)];
+    long at = from;
+    for (long j = from; j < end; ++j) {
+        const double v = level[static_cast<size_t>(j)];
+        if (v <= stop)
+            return j;
+        if (v < lowest) {
+            lowest = v;
+            at = j;
+        } else if (v > lowest + kFallTurnNoise * noise) {
+            // The fall turned at `at`.
+            if (turned)
+                *turned = true;
+            const double bottom = lowest + kFallBottomNoise * noise;
+            long k = from;
+            while (k < at && level[static_cast<size_t>(k)] > bottom)
+                ++k;
+            return k;
+        }
+    }
+    return end;
+}
+
+void KeepOnlyALastingFall(RelaxationConstants& constants)
+{
+    if (constants.weiss_fault == RelaxationFault::None)
+        return;
+    constants.logistic = constants.glantz = -1.0;
+    constants.logistic_fault = constants.glantz_fault = constants.weiss_fault;
+}
+
 double FitExponentialDecay(const std::vector<double>& time, const std::vector<double>& level, bool offset,
                            RelaxationFault& fault)
 {

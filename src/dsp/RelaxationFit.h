@@ -4,6 +4,7 @@
 // gives no constant a decay can have leaves -1 and says why.
 #pragma once
 
+#include <deque>
 #include <vector>
 
 enum class RelaxationFault
@@ -23,6 +24,25 @@ struct RelaxationConstants
     RelaxationFault logistic_fault = RelaxationFault::TooFewPoints;
     RelaxationFault glantz_fault = RelaxationFault::TooFewPoints;
 };
+
+// Where the fall of `level` that begins at `from` ends, as the first sample past it (at most
+// `end`): the fall runs while the level stays above `stop`, and only while it falls. A relaxation
+// that a premature beat's upstroke interrupts before it reaches `stop` has ended where the level
+// rises above its lowest point since `from` by more than the noise can make it (kFallTurnNoise
+// noise SDs; any rise on a clean trace); the fall then keeps only its samples before the first
+// that comes within kFallBottomNoise SDs of that lowest point, so that the turn's flat bottom,
+// where the noise sets the level, does not bend the decay. `noise` is the trace's noise SD;
+// `turned`, when given, says whether the fall ended by turning.
+constexpr double kFallTurnNoise = 6.0;
+constexpr double kFallBottomNoise = 4.0;
+long FallEnd(const std::deque<float>& level, long from, long end, double stop, double noise,
+             bool* turned = nullptr);
+
+// The constants of a fall that turned before its stop level are kept only when the fall lasted
+// its exponential constant (Weiss) or longer: on a shorter stretch the fits with an offset follow
+// the noise (four samples falling through 1 mmHg of noise fit a constant of 2 ms for a relaxation
+// of 30). Without the exponential constant, the others have the same fault.
+void KeepOnlyALastingFall(RelaxationConstants& constants);
 
 // The three constants of the samples (time[i], level[i], slope[i]). The exponential with offset
 // is the least-squares fit of the levels themselves (its amplitude and offset solved for each

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -948,4 +949,136 @@ TEST(AutoMarkBP, FillTimeOfBeatsAroundAPrematureBeat)
             }
         }
     }
+}
+
+namespace {
+
+// Ventricular pressure beating every 600 ms: filling from 0 to 8 over 200 ms, a half-cosine rise
+// to 100 over 100 ms, then relaxation 100 exp(-t / 30 ms). `coupling` ms into the relaxation of the
+// beat begun at 3000 ms a premature beat rises from there to 100 over 100 ms as a half cosine and
+// relaxes in the same way until the beat at 4200 ms (the one due at 3600 ms is lost in the pause).
+// Gaussian white noise of SD `noise` mmHg is added. The ECG's R wave lies 5 ms into each regular
+// rise (past the beat's foot under noise), so that end-diastole is near 8.6 mmHg whatever the
+// noise; the premature beat's, at its onset, is half as high.
+constexpr double kRelaxationTau = 30.0; // ms
+constexpr double kPrematureBeat = 3000.0;
+
+struct PrematureBeatRecording
+{
+    std::deque<float> p, ecg;
+};
+
+PrematureBeatRecording VentricularWithPrematureBeat(double coupling, double noise, long perMs, unsigned seed)
+{
+    const double onset = kPrematureBeat + 300.0 + coupling;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    PrematureBeatRecording r;
+    const long prematureR = std::lround(onset * static_cast<double>(perMs));
+    for (long i = 0; i < 7000 * perMs; ++i) {
+        const double t = static_cast<double>(i) / static_cast<double>(perMs);
+        double v = 0.0;
+        if (t >= onset && t < kPrematureBeat + 1200.0) {
+            const double ms = t - onset;
+            const double from = 100.0 * std::exp(-coupling / kRelaxationTau);
+            v = ms < 100.0 ? from + (100.0 - from) * (1.0 - std::cos(PI * ms / 100.0)) / 2.0
+                           : 100.0 * std::exp(-(ms - 100.0) / kRelaxationTau);
+        } else {
+            const double ms = std::fmod(t, 600.0);
+            v = ms < 200.0   ? 8.0 * ms / 200.0
+                : ms < 300.0 ? 8.0 + 92.0 * (1.0 - std::cos(PI * (ms - 200.0) / 100.0)) / 2.0
+                             : 100.0 * std::exp(-(ms - 300.0) / kRelaxationTau);
+        }
+        r.p.push_back(static_cast<float>(v + noise * gauss(random)));
+        r.ecg.push_back(i == prematureR ? 0.5f : i % (600 * perMs) == 205 * perMs ? 1.0f : 0.0f);
+    }
+    return r;
+}
+
+} // namespace
+
+// A relaxation is fitted only while the pressure falls. A premature beat coupled 10 to 20 ms into
+// a relaxation, before it reaches the fit's stop level (EDP + 5 mmHg), is merged into the beat
+// before it or found as its own; either way no beat's Tau W, Tau L or Tau G runs on through its
+// upstroke (10 and 15 ms in, Tau W read 131 to 164 ms for a relaxation of 30 ms). Clean and under
+// 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, every beat shows its constants within
+// the fit's tolerance of the 30 ms it relaxes with, or none (-1: the fall the premature beat
+// leaves is too short to fit), and every regular beat shows all three. Tau W and Tau L fit the
+// sampled exponential itself, Tau G the lagging three-sample slope (GlantzOfSampledExponential).
+TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
+{
+    const CAutoMarkCalculation calc;
+    COfflineCalcData settings = BpSettings(0);
+    settings.m_params[33] = 1.0; // end-diastole at the R wave
+    for (const long perMs : {1L, 2L})
+        for (const double coupling : {10.0, 15.0, 20.0})
+            for (const double noise : {0.0, 0.5, 1.0}) {
+                const float rate = 1000.0f * static_cast<float>(perMs);
+                SCOPED_TRACE(testing::Message() << rate << "/s, premature beat " << coupling << " ms in, noise "
+                                                << noise << " mmHg");
+                const PrematureBeatRecording rec = VentricularWithPrematureBeat(coupling, noise, perMs, 5u);
+                const Pressure w(rec.p, rate);
+                const std::vector<int> feet = calc.FindPressureBeats(w.p, 0, -1, 5.0, rate, false);
+                ASSERT_GE(feet.size(), 8u);
+                // Clean, Tau W and Tau L come within a tenth of a sample and Tau G within 0.4 %;
+                // each mmHg of noise spreads them by up to 1.5, 6 and 5 ms.
+                const double glantz = GlantzOfSampledExponential(kRelaxationTau * static_cast<double>(perMs), rate);
+                const double sample = 1.0 / static_cast<double>(perMs);
+                const double weiss_tolerance = 0.1 * sample + 1.5 * noise;
+                const double logistic_tolerance = 0.1 * sample + 6.0 * noise;
+                const double glantz_tolerance = 0.004 * glantz + 5.0 * noise;
+                for (size_t k = 0; k + 2 < feet.size(); ++k) {
+                    const std::vector<double> r = calc.CalculateBPParameters(
+                        settings, {&w.p}, {w.dp}, &rec.ecg, w.d2, w.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
+                    const double at = feet[k] / static_cast<double>(perMs);
+                    const bool regular = at < kPrematureBeat - 100.0 || at > kPrematureBeat + 1100.0;
+                    SCOPED_TRACE(testing::Message() << "beat from " << at << " ms");
+                    for (const auto& [entry, tau, tol] : {std::tuple{14, kRelaxationTau, weiss_tolerance},
+                                                          std::tuple{15, kRelaxationTau, logistic_tolerance},
+                                                          std::tuple{16, glantz, glantz_tolerance}}) {
+                        const double got = r[8 + static_cast<size_t>(entry)];
+                        if (regular || got != -1.0) {
+                            EXPECT_NEAR(got, tau, tol) << "entry " << entry;
+                        }
+                    }
+                }
+            }
+}
+
+// The pressure-volume loop's relaxation fits stop where the pressure stops falling too. Loops of
+// 1000 ms (PhasedPvLoop: relaxation 2 + 88 exp(-t / 30 ms) from 800 ms); `coupling` ms into the
+// relaxation of the cycle [1000, 2000) a premature contraction rises from there to 70 mmHg over
+// 100 ms, at the loop's end-systolic volume, and relaxes as 2 + 68 exp(-t / 30 ms) until the
+// cycle's end. Clean and under 0.5 and 1 mmHg of white noise, that cycle's constants read 30 ms
+// within their spread, or none (Tau W read 120 to 152 ms on the samples through the premature
+// upstroke, 10 and 15 ms in). The 2 mmHg the loop relaxes towards lengthens Tau W, which fits no
+// offset, by 7 % on the whole fall (32.1 ms, the log-linear fit down to EDP + 5).
+TEST(AutoMarkPV, RelaxationFitsStopWhereAPrematureBeatRises)
+{
+    const CAutoMarkCalculation calc;
+    const std::deque<float> noEcg;
+    for (const double coupling : {10.0, 15.0, 20.0})
+        for (const double noise : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "premature beat " << coupling << " ms in, noise " << noise << " mmHg");
+            const double onset = 1800.0 + coupling;
+            const double from = 2.0 + 88.0 * std::exp(-coupling / kRelaxationTau);
+            const auto pressure = [&](double t) {
+                if (t < onset || t >= 2000.0)
+                    return testsupport::PhasedPvLoopAt(std::lround(t), false).pressure;
+                const double ms = t - onset;
+                return ms < 100.0 ? from + (70.0 - from) * (1.0 - std::cos(PI * ms / 100.0)) / 2.0
+                                  : 2.0 + 68.0 * std::exp(-(ms - 100.0) / kRelaxationTau);
+            };
+            const std::deque<float> p = testsupport::NoisySamples(3000, PRESSURE_RATE, noise, 3u, pressure);
+            const std::deque<float> v =
+                signals::Sample(3000, [](long i) { return testsupport::PhasedPvLoopAt(i, false).volume; });
+            const std::vector<double> r =
+                calc.CalculatePVLoopParameters(p, v, noEcg, PRESSURE_RATE, 1000, 2000, 5.0f, 0, 1, 0, 0);
+            for (const auto& [entry, tolerance] :
+                 {std::pair{23, 0.1 * kRelaxationTau + 1.5 * noise}, std::pair{24, 0.3 + 6.0 * noise},
+                  std::pair{25, 0.1 + 5.0 * noise}})
+                if (r[static_cast<size_t>(entry)] != -1.0) {
+                    EXPECT_NEAR(r[static_cast<size_t>(entry)], kRelaxationTau, tolerance) << "entry " << entry;
+                }
+        }
 }
