@@ -8,9 +8,10 @@
 // its values are NaN in the row. Nor is a response that does not stand out of the noise: when
 // the group's sweeps tell how much the average varies by chance (two or more sweeps), a
 // trough-to-peak amplitude that noise alone could reach leaves A, B and the amplitude empty.
-// Nor, then, is a wave the response lacks: an a-wave that does not fall below the level at the
-// flash (the average's first sample), or a b-wave from which the average never falls back, by
-// more than that noise reaches; a b-wave without an a-wave is measured from the level at the flash.
+// Nor, then, is a wave the response lacks: an a-wave that does not fall below the baseline (the
+// line from the average's first sample, at the flash, to its last), or a b-wave from which the
+// average never falls back towards it, by more than that noise reaches; a b-wave without an
+// a-wave is measured from the baseline.
 #pragma once
 
 #include <deque>
