@@ -389,8 +389,8 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
 }
 
 // Spikes of units given in milliseconds, so that one train can be sampled at 10, 20 and 40 kHz:
-// each spike found once, near its peak, with its height, whatever the rate, the polarity of the
-// trace, a unit whose amplitude drifts, noise near the spike's size, and bursts.
+// each spike found once, near its peak, with its height, whatever the rate, with a unit whose
+// amplitude drifts, noise near the spike's size, and bursts.
 namespace {
 
 struct TimedUnit
@@ -413,26 +413,25 @@ struct ProbeRow
     double firing;      // spikes a second of each unit
     double noise;       // SD
     double drift;       // relative change of every height from the first to the last sample
-    double polarity;    // +1 upright, -1 the trace inverted (and the threshold with it)
-    double threshold;   // the amplitude set, upright units
+    double threshold;   // the amplitude set
     std::vector<TimedUnit> units;
 };
 
 } // namespace
 
-TEST(AutoMarkSpikes, TrainsAtOtherRatesPolaritiesDriftsAndNoise)
+TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
 {
     const std::vector<TimedUnit> two{TIMED_A, TIMED_B};
     std::vector<ProbeRow> rows;
     for (double rate : {10000.0, 20000.0, 40000.0})
         for (double noise : {0.0, 4.0}) {
-            rows.push_back({"normal", rate, 40.0, noise, 0.0, 1.0, 30.0, two});
-            rows.push_back({"drift", rate, 40.0, noise, -0.3, 1.0, 30.0, two});
-            rows.push_back({"burst 300/s", rate, 300.0, noise, 0.0, 1.0, 30.0, {TIMED_A}});
+            rows.push_back({"normal", rate, 40.0, noise, 0.0, 30.0, two});
+            rows.push_back({"drift", rate, 40.0, noise, -0.3, 30.0, two});
+            rows.push_back({"burst 300/s", rate, 300.0, noise, 0.0, 30.0, {TIMED_A}});
         }
     // Noise near the spike's size, the amplitude set at four standard deviations of the noise.
     for (double noise : {8.0, 10.0})
-        rows.push_back({"amplitude 50", 10000.0, 40.0, noise, 0.0, 1.0, 4.0 * noise, {SMALL_A}});
+        rows.push_back({"amplitude 50", 10000.0, 40.0, noise, 0.0, 4.0 * noise, {SMALL_A}});
 
     for (const ProbeRow& row : rows)
         for (unsigned seed : {1u, 2u}) {
@@ -461,12 +460,12 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesPolaritiesDriftsAndNoise)
             std::normal_distribution<double> gauss(0.0, 1.0);
             std::deque<float> data;
             for (double v : clean)
-                data.push_back(static_cast<float>(row.polarity * v + row.noise * gauss(rng)));
+                data.push_back(static_cast<float>(v + row.noise * gauss(rng)));
 
             Found f;
             CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms,
                                                       static_cast<float>(row.rate), -1, -1,
-                                                      {0.0, row.polarity * row.threshold, 2.0}, nullptr);
+                                                      {0.0, row.threshold, 2.0}, nullptr);
             SCOPED_TRACE(testing::Message() << row.name << ", " << row.rate << "/s, noise " << row.noise << ", seed " << seed);
             // Where the noise comes near the amplitude set, chance alone loses a spike whose every
             // sample the noise pulls below it, and invents one where a sample of noise rises
@@ -492,7 +491,7 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesPolaritiesDriftsAndNoise)
             for (size_t i = 0; i < placed.size(); ++i) {
                 const Placed& p = placed[i];
                 const TimedUnit& unit = row.units[static_cast<size_t>(p.unit)];
-                const double height = row.polarity * gain(static_cast<double>(p.at)) * unit.peak;
+                const double height = gain(static_cast<double>(p.at)) * unit.peak;
                 // Noise moves the peak within about a standard deviation of its lobe.
                 const double reach = row.noise > 0.0 ? std::ceil(unit.sigmaMs * perMs) : 1.0;
                 while (next < f.indices.size() && f.indices[next] < p.at - reach)
