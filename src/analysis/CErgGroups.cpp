@@ -240,11 +240,54 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
             a_index = b_index = -1;
         }
     }
+    // Each wave on its own, once the response stands out. The baseline is the straight line
+    // from the average's first sample (the level at the flash) to its last (the response over),
+    // so that a drifting baseline makes no wave. The a-wave is a trough below the baseline and
+    // the b-wave a peak from which the average falls back towards it later in the sweep, each by
+    // more than the noise reaches by chance in the window searched (and, for the fall, in the
+    // rest of the sweep). A b-wave without an a-wave then has no trough at its window's start,
+    // and an a-wave alone (the b-wave blocked) no peak where its slow recovery levels off.
+    const auto baseline = [&](long i) {
+        return n > 1 ? average.front() + (static_cast<double>(average.back()) - average.front()) * static_cast<double>(i) /
+                                             static_cast<double>(n - 1)
+                     : static_cast<double>(average.front());
+    };
+    bool a_found = a_index >= 0;
+    if (a_found && b_index >= 0 && std::isfinite(noise) && noise >= 0.0) {
+        const double depth = baseline(a_index) - average[static_cast<size_t>(a_index)];
+        const double chance = ChanceExtreme(a1 - a0) * noise;
+        if (!(depth > chance)) {
+            if (why)
+                *why = wxString::Format(_("no a-wave: the trough lies %s uV below the baseline, noise alone reaches %s uV"),
+                                        wxString(numtext::FormatFixed(depth, 1)), wxString(numtext::FormatFixed(chance, 1)));
+            a_found = false;
+        }
+        if (b_index + 1 < n) {
+            double after = HUGE_VAL;
+            for (long j = b_index + 1; j < n; ++j)
+                after = std::min(after, average[static_cast<size_t>(j)] - baseline(j));
+            const double fall = average[static_cast<size_t>(b_index)] - baseline(b_index) - after;
+            const double reach = (ChanceExtreme(b1 - b0) + ChanceExtreme(n - b_index - 1)) * noise;
+            if (!(fall > reach)) {
+                if (why)
+                    *why += (why->empty() ? wxString() : wxString("; ")) +
+                            wxString::Format(_("no b-wave: the average falls %s uV after its highest point, noise alone reaches %s uV"),
+                                             wxString(numtext::FormatFixed(fall, 1)), wxString(numtext::FormatFixed(reach, 1)));
+                b_index = -1;
+            }
+        }
+    }
+    // Without an a-wave in its window the b-wave is measured from the baseline beneath it.
+    const double a_level = a_index < 0 || b_index < 0 ? nan
+                           : a_found                  ? average[static_cast<size_t>(a_index)]
+                                                      : baseline(b_index);
+    if (!a_found)
+        a_index = -1;
     row[A_WAVE] = a_index >= 0 ? average[static_cast<size_t>(a_index)] : nan;
     row[B_WAVE] = b_index >= 0 ? average[static_cast<size_t>(b_index)] : nan;
     row[A_INDEX] = a_index >= 0 ? static_cast<double>(a_index) : nan;
     row[B_INDEX] = b_index >= 0 ? static_cast<double>(b_index) : nan;
-    row[AMPLITUDE] = row[B_WAVE] - row[A_WAVE];
+    row[AMPLITUDE] = row[B_WAVE] - a_level;
     row[TIME_TO_A] = row[A_INDEX] * 1000.0 / rate;
     row[IMPLICIT_TIME] = row[B_INDEX] * 1000.0 / rate;
     return row;

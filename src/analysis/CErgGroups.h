@@ -8,6 +8,10 @@
 // its values are NaN in the row. Nor is a response that does not stand out of the noise: when
 // the group's sweeps tell how much the average varies by chance (two or more sweeps), a
 // trough-to-peak amplitude that noise alone could reach leaves A, B and the amplitude empty.
+// Nor, then, is a wave the response lacks: an a-wave that does not fall below the baseline (the
+// line from the average's first sample, at the flash, to its last), or a b-wave from which the
+// average never falls back towards it, by more than that noise reaches; a b-wave without an
+// a-wave is measured from the baseline.
 #pragma once
 
 #include <deque>
@@ -76,6 +80,7 @@ public:
     // at `rate` samples per second. Bounds are clamped to 0 .. the average's length. With the
     // average's `noise` known, an amplitude below what that noise reaches by chance in the two
     // windows (one time in a thousand) is no response: the waves are left empty and `why` says so.
+    // Likewise for a missing a-wave or b-wave alone (see above).
     static std::vector<double> WaveRow(const std::vector<float>& average, const std::vector<double>& windows_ms,
                                        double rate, double noise = std::numeric_limits<double>::quiet_NaN(),
                                        wxString* why = nullptr);

@@ -142,35 +142,41 @@ LMResult CLevenbergMarquardtFit::CurveFit(std::vector<double>& params, const std
         result.status = LMResult::Failed;
     result.residual_norm = gsl_blas_dnrm2(gsl_multifit_nlinear_residual(work));
     result.evaluations = data.evaluations;
-    if (n > p) {
-        gsl_matrix* covar = gsl_matrix_alloc(p, p);
-        if (covar && gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, covar) == GSL_SUCCESS) {
-            // A curvature of exactly zero along a parameter leaves that parameter free.
+    gsl_matrix* covar = gsl_matrix_alloc(p, p);
+    if (covar && gsl_multifit_nlinear_covar(gsl_multifit_nlinear_jac(work), 0.0, covar) == GSL_SUCCESS) {
+        // A curvature of exactly zero along a parameter leaves that parameter free.
+        result.variances.assign(p, HUGE_VAL);
+        for (size_t i = 0; i < p; ++i) {
+            const double v = gsl_matrix_get(covar, i, i);
+            if (std::isfinite(v) && v > 0.0)
+                result.variances[i] = v;
+        }
+        if (n > p) {
             const double scatter = result.residual_norm * result.residual_norm / static_cast<double>(n - p);
             result.errors.assign(p, 0.0);
-            for (size_t i = 0; i < p; ++i) {
-                const double v = gsl_matrix_get(covar, i, i);
-                result.errors[i] = std::isfinite(v) && v > 0.0 ? std::sqrt(v * scatter)
-                                  : (scatter > 0.0 ? HUGE_VAL : 0.0);
-            }
+            for (size_t i = 0; i < p; ++i)
+                result.errors[i] = std::isfinite(result.variances[i]) ? std::sqrt(result.variances[i] * scatter)
+                                                                      : (scatter > 0.0 ? HUGE_VAL : 0.0);
         }
-        if (covar)
-            gsl_matrix_free(covar);
     }
+    if (covar)
+        gsl_matrix_free(covar);
     gsl_multifit_nlinear_free(work);
     return result;
 }
 
 namespace {
 
-// The points whose x and y are both finite, in their order.
+// The points whose x and y are both finite, in their order (and their positions in x).
 void FinitePoints(const std::vector<double>& x, const std::vector<double>& y, std::vector<double>& xs,
-                  std::vector<double>& ys)
+                  std::vector<double>& ys, std::vector<size_t>* kept = nullptr)
 {
     for (size_t i = 0; i < x.size() && i < y.size(); ++i)
         if (std::isfinite(x[i]) && std::isfinite(y[i])) {
             xs.push_back(x[i]);
             ys.push_back(y[i]);
+            if (kept)
+                kept->push_back(i);
         }
 }
 
@@ -230,13 +236,15 @@ CHillFit::Params CHillFit::AutomaticGuesses(const std::vector<double>& x, const 
     return guesses;
 }
 
-CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses)
+CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses,
+                               const std::vector<double>& counts, const std::vector<double>& deviations)
 {
     Outcome outcome;
     outcome.params = guesses;
     std::vector<double> xs;
     std::vector<double> ys;
-    FinitePoints(x, y, xs, ys);
+    std::vector<size_t> kept;
+    FinitePoints(x, y, xs, ys, &kept);
     if (xs.size() < NUM_PARAMS) {
         outcome.status = wxString::Format(_("Fit not done: %d concentrations usable, at least 4 needed"),
                                           static_cast<int>(xs.size()));
@@ -252,18 +260,44 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
     const size_t n = xs.size();
     const auto [x_lo, x_hi] = std::minmax_element(xs.begin(), xs.end());
     const double log_ec50 = p[LOG_EC50];
+    // The responses behind each mean: with replicates the sums of squares are those of a fit to
+    // every response (the means' misfit weighted by their counts, plus the scatter within each
+    // concentration), whose degrees of freedom the replicates add to; the curve through the
+    // means is the same when every concentration has as many responses.
+    std::vector<double> weight(n, 1.0);
+    double within = 0.0;
+    double within_dof = 0.0;
+    if (counts.size() == x.size())
+        for (size_t i = 0; i < n; ++i) {
+            const double count = counts[kept[i]];
+            const double sd = deviations.size() == x.size() ? deviations[kept[i]] : NAN;
+            if (!(count >= 1.0) || !std::isfinite(count))
+                continue;
+            weight[i] = count;
+            if (count >= 2.0 && std::isfinite(sd)) {
+                within += (count - 1.0) * sd * sd;
+                within_dof += count - 1.0;
+            }
+        }
+    if (within_dof <= 0.0)
+        std::fill(weight.begin(), weight.end(), 1.0);
+    double responses = 0.0;
+    double mean = 0.0;
+    double curve = within;
+    for (size_t i = 0; i < n; ++i) {
+        responses += weight[i];
+        mean += weight[i] * ys[i];
+        const double r = HillEquation(xs[i], p.data()) - ys[i];
+        curve += weight[i] * r * r;
+    }
+    mean /= responses;
     // A fit that wanders off without converging is judged where it stopped, so that data which
     // cannot fix the curve say why rather than only that the fit failed.
-    const double dof = static_cast<double>(n) - static_cast<double>(NUM_PARAMS);
+    const double dof = responses - static_cast<double>(NUM_PARAMS);
     if (dof > 0.0) {
-        double mean = 0.0;
-        for (double v : ys)
-            mean += v;
-        mean /= static_cast<double>(n);
-        double flat = 0.0;
-        for (double v : ys)
-            flat += (v - mean) * (v - mean);
-        const double curve = outcome.result.residual_norm * outcome.result.residual_norm;
+        double flat = within;
+        for (size_t i = 0; i < n; ++i)
+            flat += weight[i] * (ys[i] - mean) * (ys[i] - mean);
         // F test of the curve against the mean: the three more parameters must explain more of the
         // responses than their scatter does by chance (5 % level).
         const double f = curve > 0.0 ? (flat - curve) / (NUM_PARAMS - 1) / (curve / dof) : HUGE_VAL;
@@ -274,9 +308,16 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
     }
     // The half-way response must lie among the concentrations tested, with its 95 % confidence
     // interval, or the EC50 is an extrapolation.
-    const double half_width = dof > 0.0 && outcome.result.errors.size() == NUM_PARAMS
-                                  ? gsl_cdf_tdist_Qinv(0.025, dof) * outcome.result.errors[LOG_EC50]
-                                  : 0.0;
+    // A mean of m responses carries 1/m of one response's variance.
+    double per_mean = 0.0;
+    for (double w : weight)
+        per_mean += 1.0 / w;
+    per_mean /= static_cast<double>(n);
+    const double variance = outcome.result.variances.size() == NUM_PARAMS ? outcome.result.variances[LOG_EC50] : NAN;
+    const double half_width = dof > 0.0 && std::isfinite(variance)
+                                  ? gsl_cdf_tdist_Qinv(0.025, dof) * std::sqrt(variance * curve / dof * per_mean)
+                              : dof > 0.0 && !std::isnan(variance) && curve > 0.0 ? HUGE_VAL
+                                                                                  : 0.0;
     if (!(log_ec50 - half_width >= *x_lo && log_ec50 + half_width <= *x_hi)) {
         outcome.status =
             _("Fit not done: the concentrations do not reach both plateaus of the response, the EC50 is not determined");

@@ -47,6 +47,9 @@ struct LMResult
     // the residuals' scatter (sum of squares over data minus parameters); empty when there are no
     // more data than parameters, infinite where the data do not fix a parameter.
     std::vector<double> errors;
+    // The diagonal of (J'J)^-1 at the end, J the model's gradients at the data: the variance of
+    // each parameter per unit variance of the data (empty when the library could not form it).
+    std::vector<double> variances;
     bool Ok() const { return status == Converged; }
 };
 
@@ -87,7 +90,12 @@ public:
     // responses no better than their mean does (no effect beyond the scatter), or whose EC50 the
     // concentrations do not fix (its 95 % confidence interval reaches beyond the concentrations
     // tested, as when the response is not followed to its plateaus), gives no values either.
-    static Outcome Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses);
+    // Each y may be the mean of `counts[i]` responses of sample standard deviation
+    // `deviations[i]` (both parallel to x; empty: one response each). The scatter of the responses
+    // is then judged from these replicates together with the curve's misfit, as if every response
+    // had been fitted, rather than from the misfit of the means alone.
+    static Outcome Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses,
+                       const std::vector<double>& counts = {}, const std::vector<double>& deviations = {});
 
     // The fitted curve over [x_min, x_max): `points` points a step (x_max - x_min) / points apart.
     static std::vector<std::array<double, 2>> Curve(const Params& p, double x_min, double x_max, int points = 100);

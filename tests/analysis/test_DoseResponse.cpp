@@ -491,3 +491,78 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
                     << what << " parameter " << k;
         }
 }
+
+// Designs near the usual one: 4 and 12 concentrations, half-log and tenfold spacing, an EC50 one
+// concentration from the edge of the tested range, an inhibition that stops at 20 % of the
+// response, and three replicates of which one is an outlier.
+TEST(DRResults, FitsOtherDesignsWithinTheirNoise)
+{
+    struct Design
+    {
+        const char* name;
+        CHillFit::Params truth;
+        std::vector<double> log_conc;
+        double noise;   // SD of one response, as a fraction of |Top - Bottom|
+        double outlier; // one replicate of the concentration nearest the EC50 moved by this fraction
+        bool fits;
+    };
+    const auto spaced = [](double first, double last, double step) {
+        std::vector<double> x;
+        for (double v = first; v <= last + 1e-9; v += step)
+            x.push_back(v);
+        return x;
+    };
+    const CHillFit::Params rising{1.0, 100.0, 0.0, -6.0};
+    const CHillFit::Params inhibition{-1.0, 100.0, 20.0, -6.0};
+    std::vector<Design> designs;
+    for (double noise : {0.0, 0.02, 0.05}) {
+        designs.push_back({"4 concentrations", rising, {-8, -7, -5, -4}, noise, 0.0, true});
+        designs.push_back({"12 concentrations", rising, spaced(-8.75, -3.25, 0.5), noise, 0.0, true});
+        designs.push_back({"half-log", rising, spaced(-8.5, -3.5, 0.5), noise, 0.0, true});
+        designs.push_back({"tenfold", rising, spaced(-9, -3, 1.0), noise, 0.0, true});
+        designs.push_back({"EC50 one below the top", rising, spaced(-9, -5, 1.0), noise, 0.0, true});
+        designs.push_back({"EC50 one above the bottom", rising, spaced(-7, -3, 1.0), noise, 0.0, true});
+        designs.push_back({"inhibition to 20", inhibition, spaced(-9, -3, 0.5), noise, 0.0, true});
+        designs.push_back({"outlier", rising, spaced(-9, -3, 0.5), noise, 0.3, true});
+        designs.push_back({"inhibition, outlier", inhibition, spaced(-9, -3, 0.5), noise, 0.3, true});
+    }
+    for (const Design& d : designs)
+        for (unsigned seed : {1u, 2u, 3u}) {
+            const double span = std::fabs(d.truth[CHillFit::TOP] - d.truth[CHillFit::BOTTOM]);
+            const double sd = d.noise * span;
+            const std::vector<double> noise = testsupport::WhiteNoise(3 * d.log_conc.size(), sd, seed);
+            size_t nearest = 0;
+            for (size_t i = 0; i < d.log_conc.size(); ++i)
+                if (std::fabs(d.log_conc[i] - d.truth[CHillFit::LOG_EC50]) <
+                    std::fabs(d.log_conc[nearest] - d.truth[CHillFit::LOG_EC50]))
+                    nearest = i;
+            std::vector<CDoseResponseData> sel;
+            for (size_t i = 0; i < d.log_conc.size(); ++i)
+                for (size_t r = 0; r < 3; ++r)
+                    sel.push_back(Selection(std::pow(10.0, d.log_conc[i]), 0,
+                                            HillEquation(d.log_conc[i], d.truth.data()) + noise[3 * i + r] +
+                                                (i == nearest && r == 0 ? d.outlier * span : 0.0)));
+            auto rows = CDRResults::BuildRows(sel, Concentrations(d.log_conc));
+            const auto schild = CDRResults::FitAndPlot(rows, {}, -11, 0, -10, 110);
+            const std::string what = std::string(d.name) + " noise " + std::to_string(d.noise) + " seed " +
+                                     std::to_string(seed) + ": " + schild.fit.status.ToStdString();
+            if (!d.fits) {
+                EXPECT_FALSE(schild.fit.fitted) << what;
+                continue;
+            }
+            EXPECT_TRUE(schild.fit.fitted) << what;
+            if (!schild.fit.fitted)
+                continue;
+            // Five standard errors of least squares at the true curve; an outlier moves its
+            // concentration's mean by a tenth of the effect, which may move the curve by what a
+            // physiologist still accepts: LogEC50 by 0.15, Top and Bottom by 5 % of the effect and
+            // the slope by 10 %.
+            const auto se = ExpectedErrors(d.truth, d.log_conc, sd / std::sqrt(3.0));
+            const double allowed[CHillFit::NUM_PARAMS] = {0.1 * std::fabs(d.truth[CHillFit::SLOPE]), 0.05 * span,
+                                                          0.05 * span, 0.15};
+            for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+                EXPECT_NEAR(schild.fit.params[k], d.truth[k],
+                            (d.outlier > 0.0 ? allowed[k] : 0.0) + 5.0 * se[k] + 1e-6 * std::max(1.0, std::fabs(d.truth[k])))
+                    << what << " parameter " << k;
+        }
+}

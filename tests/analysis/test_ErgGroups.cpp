@@ -371,3 +371,87 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
                 EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
             }
 }
+
+// Flash responses near the usual ones: sampled at 500 and 4000/s, a b-wave without an a-wave, an
+// a-wave alone (the photoreceptors' response, the b-wave blocked), 40 uV of noise on each of 16
+// sweeps, and a flash on a sweep's first sample.
+TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
+{
+    struct Case
+    {
+        const char* name;
+        double a, b, ta, tb, onset, rate, noise;
+        int sweeps;
+        double drift = 0.0; // uV per ms, every sweep
+    };
+    std::vector<Case> cases;
+    for (double noise : {0.0, 5.0, 10.0, 20.0})
+        for (double rate : {500.0, 4000.0}) {
+            cases.push_back({"usual", 30.0, 80.0, 25.0, 80.0, 8.0, rate, noise, 8});
+            cases.push_back({"usual, large", 150.0, 300.0, 18.0, 65.0, 8.0, rate, noise, 8});
+            cases.push_back({"b without a", 0.0, 80.0, 25.0, 80.0, 8.0, rate, noise, 8});
+            cases.push_back({"a alone", 150.0, 0.0, 25.0, 80.0, 8.0, rate, noise, 8});
+            cases.push_back({"flash on the first sample", 30.0, 80.0, 25.0, 80.0, 0.0, rate, noise, 8});
+        }
+    for (double rate : {1000.0, 2000.0})
+        cases.push_back({"40 uV, 16 sweeps", 30.0, 80.0, 25.0, 80.0, 8.0, rate, 40.0, 16});
+    // A baseline drifting 0.05 uV/ms either way (15 uV over the sweep).
+    for (double drift : {-0.05, 0.05})
+        for (double noise : {0.0, 10.0}) {
+            cases.push_back({"b without a, drifting", 0.0, 80.0, 25.0, 80.0, 8.0, 1000.0, noise, 8, drift});
+            cases.push_back({"a alone, drifting", 150.0, 0.0, 25.0, 80.0, 8.0, 1000.0, noise, 8, drift});
+        }
+    for (const Case& c : cases) {
+        Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
+        flash.onset = c.onset;
+        const double sample = 1000.0 / c.rate;
+        std::vector<std::deque<float>> series;
+        for (int s = 0; s < c.sweeps; ++s)
+            series.push_back(testsupport::NoisySamples(static_cast<long>(0.3 * c.rate), c.rate, c.noise,
+                                                       100u + static_cast<unsigned>(s),
+                                                       [&](double t) { return flash(t) + 40.0 * s + c.drift * t; }));
+        const double offset = 40.0 * (c.sweeps - 1) / 2.0;
+        const auto clean = [&](double t) { return flash(t) + offset + c.drift * t; };
+        ErgSet e(series, std::vector<int>(c.sweeps, 1));
+        std::vector<wxString> why;
+        const std::vector<double> row = e.set.Rows(kErgWindows, c.rate, {}, &why)[0];
+        SCOPED_TRACE(::testing::Message() << c.name << ", rate " << c.rate << " noise " << c.noise << " x" << c.sweeps
+                                          << " drift " << c.drift << ": " << why[0]);
+        // The waves' extremes within the reach of the average's noise (as above); a wave the
+        // response lacks is left empty, and a b-wave without an a-wave is measured from the
+        // baseline beneath it.
+        // At 500/s an extreme can fall between two samples: the samples beside it lie by as
+        // much as the wave changes within one sample of it.
+        const double noise_band = 4.5 * c.noise / std::sqrt(static_cast<double>(c.sweeps)) + 0.02;
+        const auto sampled = [&](double at) {
+            return std::max(std::fabs(clean(at - sample) - clean(at)), std::fabs(clean(at + sample) - clean(at)));
+        };
+        const Extreme a0 = FindExtreme(clean, c.ta, noise_band, true);
+        const Extreme b0 = FindExtreme(clean, c.tb, noise_band, false);
+        const double band = noise_band + std::max(sampled(a0.at), sampled(b0.at));
+        const Extreme a = FindExtreme(clean, c.ta, band, true);
+        const Extreme b = FindExtreme(clean, c.tb, band, false);
+        if (c.a > 0.0) {
+            EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
+            EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
+            EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
+        } else {
+            EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
+            EXPECT_TRUE(std::isnan(row[CErgGroups::TIME_TO_A]));
+            EXPECT_TRUE(why[0].Contains("no a-wave"));
+        }
+        if (c.b > 0.0) {
+            EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+            EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
+            EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+            EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - (c.a > 0.0 ? a.value : offset + c.drift * b.at), 2.0 * band);
+        } else {
+            EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
+            EXPECT_TRUE(std::isnan(row[CErgGroups::IMPLICIT_TIME]));
+            EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
+            EXPECT_TRUE(why[0].Contains("no b-wave"));
+        }
+        if (c.a > 0.0 && c.b > 0.0)
+            EXPECT_TRUE(why[0].empty());
+    }
+}

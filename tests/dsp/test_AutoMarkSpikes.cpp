@@ -387,3 +387,124 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
         }
     }
 }
+
+// Spikes of units given in milliseconds, so that one train can be sampled at 10, 20 and 40 kHz:
+// each spike found once, near its peak, with its height, whatever the rate, with a unit whose
+// amplitude drifts, noise near the spike's size, and bursts.
+namespace {
+
+struct TimedUnit
+{
+    double peak, sigmaMs, lobe, lobeAtMs, lobeSigmaMs;
+    double Value(double ms) const
+    {
+        return peak * signals::Gauss(ms, 0.0, sigmaMs) + lobe * signals::Gauss(ms, lobeAtMs, lobeSigmaMs);
+    }
+};
+
+const TimedUnit TIMED_A{100.0, 0.2, -35.0, 1.0, 0.3};
+const TimedUnit TIMED_B{60.0, 0.35, -25.0, -1.1, 0.3};
+const TimedUnit SMALL_A{50.0, 0.2, -17.5, 1.0, 0.3};
+
+struct ProbeRow
+{
+    const char* name;
+    double rate;        // samples a second
+    double firing;      // spikes a second of each unit
+    double noise;       // SD
+    double drift;       // relative change of every height from the first to the last sample
+    double threshold;   // the amplitude set
+    std::vector<TimedUnit> units;
+};
+
+} // namespace
+
+TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
+{
+    const std::vector<TimedUnit> two{TIMED_A, TIMED_B};
+    std::vector<ProbeRow> rows;
+    for (double rate : {10000.0, 20000.0, 40000.0})
+        for (double noise : {0.0, 4.0}) {
+            rows.push_back({"normal", rate, 40.0, noise, 0.0, 30.0, two});
+            rows.push_back({"drift", rate, 40.0, noise, -0.3, 30.0, two});
+            rows.push_back({"burst 300/s", rate, 300.0, noise, 0.0, 30.0, {TIMED_A}});
+        }
+    // Noise near the spike's size, the amplitude set at four standard deviations of the noise.
+    for (double noise : {8.0, 10.0})
+        rows.push_back({"amplitude 50", 10000.0, 40.0, noise, 0.0, 4.0 * noise, {SMALL_A}});
+
+    for (const ProbeRow& row : rows)
+        for (unsigned seed : {1u, 2u}) {
+            const long size = static_cast<long>(2.0 * row.rate);
+            const double perMs = row.rate / 1000.0;
+            // Spike times: every unit at its rate with a quarter period of jitter, none within
+            // 3 ms of another (the units never overlap).
+            std::mt19937 rng(seed);
+            const double period = row.rate / row.firing;
+            std::uniform_real_distribution<double> jitter(-period / 4.0, period / 4.0);
+            std::vector<Placed> placed;
+            for (int u = 0; u < static_cast<int>(row.units.size()); ++u)
+                for (double t = 30.0 * perMs + u * period / row.units.size(); t < size - 30.0 * perMs; t += period) {
+                    const long at = std::lround(t + jitter(rng));
+                    if (std::none_of(placed.begin(), placed.end(),
+                                     [&](const Placed& p) { return std::labs(p.at - at) < 3.0 * perMs; }))
+                        placed.push_back({at, u});
+                }
+            std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.at < b.at; });
+            const auto gain = [&](double i) { return 1.0 + row.drift * i / static_cast<double>(size); };
+            std::vector<double> clean(static_cast<size_t>(size), 0.0);
+            for (const Placed& p : placed)
+                for (long i = std::max(0L, p.at - std::lround(4 * perMs)); i < std::min(size, p.at + std::lround(4 * perMs)); ++i)
+                    clean[static_cast<size_t>(i)] += gain(static_cast<double>(p.at)) *
+                        row.units[static_cast<size_t>(p.unit)].Value((i - p.at) / perMs);
+            std::normal_distribution<double> gauss(0.0, 1.0);
+            std::deque<float> data;
+            for (double v : clean)
+                data.push_back(static_cast<float>(v + row.noise * gauss(rng)));
+
+            Found f;
+            CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms,
+                                                      static_cast<float>(row.rate), -1, -1,
+                                                      {0.0, row.threshold, 2.0}, nullptr);
+            SCOPED_TRACE(testing::Message() << row.name << ", " << row.rate << "/s, noise " << row.noise << ", seed " << seed);
+            // Where the noise comes near the amplitude set, chance alone loses a spike whose every
+            // sample the noise pulls below it, and invents one where a sample of noise rises
+            // above it: the expected numbers of both, from the clean trace and the normal
+            // distribution, bound the spikes a detector may miss and add.
+            const auto below = [&](double v) { return 0.5 * std::erfc(-(row.threshold - v) / row.noise / std::sqrt(2.0)); };
+            double chance = 0.0;
+            if (row.noise > 0.0) {
+                long quiet = 0;
+                for (double v : clean)
+                    quiet += std::fabs(v) < 1.0;
+                chance += static_cast<double>(quiet) * (1.0 - below(0.0));
+                for (const Placed& p : placed) {
+                    double all = 1.0;
+                    for (long i = p.at - std::lround(perMs); i <= p.at + std::lround(perMs); ++i)
+                        all *= below(clean[static_cast<size_t>(i)]);
+                    chance += all;
+                }
+            }
+            const int allowed = chance > 0.01 ? static_cast<int>(std::ceil(chance + 3.0 * std::sqrt(chance))) : 0;
+            int missed = 0;
+            size_t next = 0;
+            for (size_t i = 0; i < placed.size(); ++i) {
+                const Placed& p = placed[i];
+                const TimedUnit& unit = row.units[static_cast<size_t>(p.unit)];
+                const double height = gain(static_cast<double>(p.at)) * unit.peak;
+                // Noise moves the peak within about a standard deviation of its lobe.
+                const double reach = row.noise > 0.0 ? std::ceil(unit.sigmaMs * perMs) : 1.0;
+                while (next < f.indices.size() && f.indices[next] < p.at - reach)
+                    ++next;
+                if (next == f.indices.size() || f.indices[next] > p.at + reach) {
+                    ++missed;
+                    continue;
+                }
+                EXPECT_NEAR(height, f.records[next].m_height, 0.01 * std::fabs(height) + 3.5 * row.noise) << "spike at " << p.at;
+                ++next;
+            }
+            const int invented = static_cast<int>(f.indices.size()) - static_cast<int>(placed.size() - missed);
+            EXPECT_LE(missed + invented, allowed) << placed.size() << " spikes, " << f.indices.size() << " found, "
+                                                  << missed << " missed, chance " << chance;
+        }
+}
