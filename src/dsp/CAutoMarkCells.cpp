@@ -599,6 +599,45 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     return takeoffs;
 }
 
+namespace {
+
+// The level of a transient's baseline, the samples [lo, hi) of `data` before its rise: their mean,
+// or, where they are still falling clearly beyond the noise `noise` (the decay of the transient
+// before has not ended when the next one rises on it), their least-squares line, which carries
+// the fall on to where the rise leaves it. The mean of a falling stretch lies above the level the
+// rise starts from by half the stretch's fall.
+struct BaselineLevel
+{
+    double mean = 0.0, slope = 0.0, centre = 0.0;
+    double At(long j) const { return mean + slope * (static_cast<double>(j) - centre); }
+};
+
+BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, double noise, bool sloped = false)
+{
+    BaselineLevel line;
+    const long n = hi - lo;
+    if (n < 1)
+        return line;
+    line.centre = 0.5 * static_cast<double>(lo + hi - 1);
+    double sum = 0.0, weighted = 0.0, moment = 0.0;
+    for (long j = lo; j < hi; ++j) {
+        const double x = static_cast<double>(j) - line.centre;
+        sum += At(data, j);
+        weighted += x * At(data, j);
+        moment += x * x;
+    }
+    line.mean = sum / static_cast<double>(n);
+    // Falling by more than five SDs of a fitted slope's noise: a flat baseline's noise draws never do.
+    if (n >= 3 && moment > 0.0) {
+        const double slope = weighted / moment;
+        if (sloped || slope < -5.0 * noise / std::sqrt(moment))
+            line.slope = slope;
+    }
+    return line;
+}
+
+} // namespace
+
 std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
     const std::deque<float>& data, const std::deque<float>& slope, long first, long last, float steep, double rate,
     long window, double* noise_sd) const
@@ -690,15 +729,23 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
-            double sum = 0.0;
-            for (long j = base_begin; j < base_end; ++j)
-                sum += At(data, j);
-            rise.baseline = sum / static_cast<double>(base_end - base_begin);
-            const double band = rise.baseline + 2.0 * noise;
+            const BaselineLevel line = FitBaseline(data, base_begin, base_end, noise);
+            const auto band = [&](long j) { return line.At(j) + 2.0 * noise; };
+            // On a falling baseline the rise starts no earlier than the lowest sample between
+            // the baseline and the rise, where the fall turns into the rise: the line only
+            // approximates the decay it rides on, which bends away above it.
+            long lowest = base_begin;
+            if (line.slope < 0.0) {
+                lowest = base_end;
+                for (long j = base_end; j <= up; ++j)
+                    if (At(data, j) < At(data, lowest))
+                        lowest = j;
+            }
             long onset = up;
-            while (onset > base_begin && At(data, onset) > band)
+            while (onset > lowest && At(data, onset) > band(onset))
                 --onset;
-            if (At(data, onset) <= band)
+            rise.baseline = line.At(onset);
+            if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }
         rises.push_back(rise);
@@ -919,7 +966,9 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // residual than the noise explains (a rounded top whose curvature changes), over the top 40, 30
 // or 20 % only. The starting level is the mean of the samples up to the onset, as many as bring
 // the noise of the mean down to a quarter percent of the transient's height (from `base` to its
-// largest sample), up to twice as many as its rise has. A trace whose noise is under half a
+// largest sample), up to twice as many as its rise has; where the trace is still falling into the
+// onset (the transient rises on the last one's decay) the level the fall has reached there. A
+// trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
 // entry; `c` are the samples from `a` and `sums` their running sums (one more).
@@ -980,10 +1029,16 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     }
     const long s = std::min(a, 2 * Span(0.0025, rise));
     if (s > 0) {
-        double sum = 0.0;
-        for (long i = a - s; i <= a; ++i)
-            sum += At(C, i);
-        low = static_cast<float>(sum / static_cast<double>(s + 1));
+        // Whether the baseline still falls is judged over 100 ms before the onset; then its level
+        // at the onset is the line through the last 50 ms or more, short enough to follow the
+        // decay's bend.
+        const long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        if (FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
+            const long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
+        } else {
+            low = static_cast<float>(FitBaseline(C, a - s, a + 1, noise).mean);
+        }
     }
 }
 
