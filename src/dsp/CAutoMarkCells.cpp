@@ -1004,6 +1004,11 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             --l;
         while (r + 1 < b && Mean(r + 1, wide) > level)
             ++r;
+        // A knot needs a sample on either side: on a rise of a sample or two (a fast transient
+        // at a low rate) the largest sample may be the first above the level, and the top is
+        // then fitted with the sample before it, not a knot forced past the largest sample.
+        l = std::min(l, std::max(a, peak - 1));
+        r = std::max(r, std::min(b - 1, peak + 1));
         // The knot is tried where the averaged trace lies within three of its noise SDs of its
         // highest point, and over the average's span beyond (a steep side moves the average).
         double top = -std::numeric_limits<double>::infinity();
@@ -1027,7 +1032,9 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             break;
         }
     }
-    const long s = std::min(a, 2 * Span(0.0025, rise));
+    // At a low rate twice the rise's samples may be only a few: ten at least (100 ms at 100 a
+    // second, the baseline the onset is found on).
+    const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 10L)));
     if (s > 0) {
         // Whether the baseline still falls is judged over 100 ms before the onset; then its level
         // at the onset is the line through the last 50 ms or more, short enough to follow the
