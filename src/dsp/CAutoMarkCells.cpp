@@ -336,8 +336,15 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // the repolarisation, averaged over a millisecond (three samples at least) either side, comes
     // down to EDV, within twice the noise of the difference of the two averages; both
     // interpolated between samples.
+    // Noise under a thousandth of the height still moves the largest sample along a flat top,
+    // one whose samples beside the largest lie within six noise SDs of it (the largest is itself
+    // a high draw): 0.05 mV on a spike that falls over 100 ms put it 3.6 ms late on a 1-ms
+    // upstroke.
+    const double reach = 6.0 * noise;
+    const bool flat_top = (iMax + 1 < b && At(A, iMax + 1) >= high - reach) ||
+                          (iMax - 1 > t && At(A, iMax - 1) >= high - reach);
     double peak_at = static_cast<double>(iMax);
-    if (noisy) {
+    if (noisy || (noise > 0.0 && flat_top)) {
         const double level = high - 3.0 * noise;
         for (long i = t + 1; i <= iMax; ++i)
             if (At(A, i) >= level) {
@@ -561,6 +568,8 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         long lo, peak, takeoff;
     };
     std::vector<Upstroke> upstrokes;
+    const long half = std::max(1L, std::lround(0.0005 * rate));
+    const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
     long bound = first;
     long i = first;
     while (i < last) {
@@ -569,12 +578,18 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         const long rising = i;
         while (i < last && !(At(dA, i) < L))
             ++i;
-        if (i >= last)
+        if (rising >= last)
             break;
         long peak = rising;
         for (long j = rising; j < i; ++j)
             if (At(A, j) > At(A, peak))
                 peak = j;
+        // A stretch that ends before the derivative comes down through the lower threshold (on
+        // the plateau, when the noise of the derivative sets that threshold below a slow spike's
+        // fall) still holds the upstroke once the potential has come down from its peak clearly
+        // before the end: the action potential rose and turned.
+        if (i >= last && !(At(A, peak) - At(A, last - 1) > clear))
+            break;
         const long t = APTakeOff(A, dA, bound, UpstrokeSteepest(A, dA, bound, peak, rate), rate);
         if (t <= bound && !upstrokes.empty() && upstrokes.back().peak == bound) {
             Upstroke& u = upstrokes.back();
@@ -587,8 +602,6 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         bound = upstrokes.back().peak;
     }
     const auto Rise = [&](const Upstroke& u) { return static_cast<double>(At(A, u.peak)) - At(A, u.takeoff); };
-    const long half = std::max(1L, std::lround(0.0005 * rate));
-    const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
     double largest = 0.0;
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first)
