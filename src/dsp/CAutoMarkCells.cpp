@@ -754,8 +754,11 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                     if (At(data, j) < At(data, lowest))
                         lowest = j;
             }
+            // A single low draw of the noise on a slow rise does not end the walk: the onset is
+            // the later of two samples in a row inside the band.
             long onset = up;
-            while (onset > lowest && At(data, onset) > band(onset))
+            while (onset > lowest &&
+                   (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
