@@ -336,8 +336,15 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // the repolarisation, averaged over a millisecond (three samples at least) either side, comes
     // down to EDV, within twice the noise of the difference of the two averages; both
     // interpolated between samples.
+    // Noise under a thousandth of the height still moves the largest sample along a flat top,
+    // one whose samples beside the largest lie within six noise SDs of it (the largest is itself
+    // a high draw): 0.05 mV on a spike that falls over 100 ms put it 3.6 ms late on a 1-ms
+    // upstroke.
+    const double reach = 6.0 * noise;
+    const bool flat_top = (iMax + 1 < b && At(A, iMax + 1) >= high - reach) ||
+                          (iMax - 1 > t && At(A, iMax - 1) >= high - reach);
     double peak_at = static_cast<double>(iMax);
-    if (noisy) {
+    if (noisy || (noise > 0.0 && flat_top)) {
         const double level = high - 3.0 * noise;
         for (long i = t + 1; i <= iMax; ++i)
             if (At(A, i) >= level) {
@@ -561,6 +568,8 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         long lo, peak, takeoff;
     };
     std::vector<Upstroke> upstrokes;
+    const long half = std::max(1L, std::lround(0.0005 * rate));
+    const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
     long bound = first;
     long i = first;
     while (i < last) {
@@ -569,12 +578,18 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         const long rising = i;
         while (i < last && !(At(dA, i) < L))
             ++i;
-        if (i >= last)
+        if (rising >= last)
             break;
         long peak = rising;
         for (long j = rising; j < i; ++j)
             if (At(A, j) > At(A, peak))
                 peak = j;
+        // A stretch that ends before the derivative comes down through the lower threshold (on
+        // the plateau, when the noise of the derivative sets that threshold below a slow spike's
+        // fall) still holds the upstroke once the potential has come down from its peak clearly
+        // before the end: the action potential rose and turned.
+        if (i >= last && !(At(A, peak) - At(A, last - 1) > clear))
+            break;
         const long t = APTakeOff(A, dA, bound, UpstrokeSteepest(A, dA, bound, peak, rate), rate);
         if (t <= bound && !upstrokes.empty() && upstrokes.back().peak == bound) {
             Upstroke& u = upstrokes.back();
@@ -587,8 +602,6 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         bound = upstrokes.back().peak;
     }
     const auto Rise = [&](const Upstroke& u) { return static_cast<double>(At(A, u.peak)) - At(A, u.takeoff); };
-    const long half = std::max(1L, std::lround(0.0005 * rate));
-    const double clear = kClearOfNoise * TraceNoise(A, first, last, half);
     double largest = 0.0;
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first)
@@ -598,6 +611,45 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }
+
+namespace {
+
+// The level of a transient's baseline, the samples [lo, hi) of `data` before its rise: their mean,
+// or, where they are still falling clearly beyond the noise `noise` (the decay of the transient
+// before has not ended when the next one rises on it), their least-squares line, which carries
+// the fall on to where the rise leaves it. The mean of a falling stretch lies above the level the
+// rise starts from by half the stretch's fall.
+struct BaselineLevel
+{
+    double mean = 0.0, slope = 0.0, centre = 0.0;
+    double At(long j) const { return mean + slope * (static_cast<double>(j) - centre); }
+};
+
+BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, double noise, bool sloped = false)
+{
+    BaselineLevel line;
+    const long n = hi - lo;
+    if (n < 1)
+        return line;
+    line.centre = 0.5 * static_cast<double>(lo + hi - 1);
+    double sum = 0.0, weighted = 0.0, moment = 0.0;
+    for (long j = lo; j < hi; ++j) {
+        const double x = static_cast<double>(j) - line.centre;
+        sum += At(data, j);
+        weighted += x * At(data, j);
+        moment += x * x;
+    }
+    line.mean = sum / static_cast<double>(n);
+    // Falling by more than five SDs of a fitted slope's noise: a flat baseline's noise draws never do.
+    if (n >= 3 && moment > 0.0) {
+        const double slope = weighted / moment;
+        if (sloped || slope < -5.0 * noise / std::sqrt(moment))
+            line.slope = slope;
+    }
+    return line;
+}
+
+} // namespace
 
 std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
     const std::deque<float>& data, const std::deque<float>& slope, long first, long last, float steep, double rate,
@@ -690,15 +742,26 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
-            double sum = 0.0;
-            for (long j = base_begin; j < base_end; ++j)
-                sum += At(data, j);
-            rise.baseline = sum / static_cast<double>(base_end - base_begin);
-            const double band = rise.baseline + 2.0 * noise;
+            const BaselineLevel line = FitBaseline(data, base_begin, base_end, noise);
+            const auto band = [&](long j) { return line.At(j) + 2.0 * noise; };
+            // On a falling baseline the rise starts no earlier than the lowest sample between
+            // the baseline and the rise, where the fall turns into the rise: the line only
+            // approximates the decay it rides on, which bends away above it.
+            long lowest = base_begin;
+            if (line.slope < 0.0) {
+                lowest = base_end;
+                for (long j = base_end; j <= up; ++j)
+                    if (At(data, j) < At(data, lowest))
+                        lowest = j;
+            }
+            // A single low draw of the noise on a slow rise does not end the walk: the onset is
+            // the later of two samples in a row inside the band.
             long onset = up;
-            while (onset > base_begin && At(data, onset) > band)
+            while (onset > lowest &&
+                   (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
-            if (At(data, onset) <= band)
+            rise.baseline = line.At(onset);
+            if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }
         rises.push_back(rise);
@@ -919,7 +982,9 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // residual than the noise explains (a rounded top whose curvature changes), over the top 40, 30
 // or 20 % only. The starting level is the mean of the samples up to the onset, as many as bring
 // the noise of the mean down to a quarter percent of the transient's height (from `base` to its
-// largest sample), up to twice as many as its rise has. A trace whose noise is under half a
+// largest sample), up to twice as many as its rise has; where the trace is still falling into the
+// onset (the transient rises on the last one's decay) the level the fall has reached there. A
+// trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
 // entry; `c` are the samples from `a` and `sums` their running sums (one more).
@@ -955,6 +1020,11 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             --l;
         while (r + 1 < b && Mean(r + 1, wide) > level)
             ++r;
+        // A knot needs a sample on either side: on a rise of a sample or two (a fast transient
+        // at a low rate) the largest sample may be the first above the level, and the top is
+        // then fitted with the sample before it, not a knot forced past the largest sample.
+        l = std::min(l, std::max(a, peak - 1));
+        r = std::max(r, std::min(b - 1, peak + 1));
         // The knot is tried where the averaged trace lies within three of its noise SDs of its
         // highest point, and over the average's span beyond (a steep side moves the average).
         double top = -std::numeric_limits<double>::infinity();
@@ -978,12 +1048,20 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             break;
         }
     }
-    const long s = std::min(a, 2 * Span(0.0025, rise));
+    // At a low rate twice the rise's samples may be only a few: ten at least (100 ms at 100 a
+    // second, the baseline the onset is found on).
+    const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 10L)));
     if (s > 0) {
-        double sum = 0.0;
-        for (long i = a - s; i <= a; ++i)
-            sum += At(C, i);
-        low = static_cast<float>(sum / static_cast<double>(s + 1));
+        // Whether the baseline still falls is judged over 100 ms before the onset; then its level
+        // at the onset is the line through the last 50 ms or more, short enough to follow the
+        // decay's bend.
+        const long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        if (FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
+            const long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
+        } else {
+            low = static_cast<float>(FitBaseline(C, a - s, a + 1, noise).mean);
+        }
     }
 }
 

@@ -98,6 +98,8 @@ namespace catest {
 // decays as exp(-t / tau_ms); `count` of them, the first at `first_ms`, one every `period_ms`, each
 // added to the tail of those before (with a short period it rides on the last one's decay); the
 // recording ends one period after the last onset; Gaussian noise of SD `noise` drawn from `seed`.
+// With `bleach` the dye bleaches: the base falls exponentially by that fraction of itself over the
+// recording.
 struct CaTrain
 {
     double rate = 1000.0;
@@ -109,6 +111,7 @@ struct CaTrain
     double first_ms = 500.0;
     int count = 5;
     double noise = 0.0;
+    double bleach = 0.0;
     unsigned seed = 1;
 
     // One transient's clean shape, 0 to 1, `s` ms after its onset.
@@ -123,10 +126,17 @@ struct CaTrain
         return std::exp(-(s - rise_ms) / tau_ms);
     }
     double Onset(int k) const { return first_ms + k * period_ms; }
+    // The base at `t` ms, bleached.
+    double Base(double t) const
+    {
+        if (bleach <= 0.0)
+            return base;
+        return base * std::pow(1.0 - bleach, t / (first_ms + count * period_ms));
+    }
     // The noise-free recording at `t` ms.
     double Clean(double t) const
     {
-        double x = base;
+        double x = Base(t);
         for (int k = 0; k < count; ++k)
             x += amplitude * Shape(t - Onset(k));
         return x;

@@ -154,18 +154,21 @@ std::vector<std::vector<double>> WholeTrainRows(const aptest::ApTrain& train)
 
 } // namespace
 
-// Trains over noise levels (to 1 mV, three noise draws from 0.2 mV on), pacing rates, sampling
-// rates, fast and slow upstrokes, flat and ramping diastoles, and selections that open and close
-// at every phase of a cycle, each row checked against the train it was made from: the cycles
-// counted exactly (a slow upstroke at 0.5 mV, whose derivative crosses the thresholds several
-// times on its way up, lost action potentials) and each from take-off to take-off (the noise's
+// Trains over noise levels (to 1 mV, three noise draws from 0.2 mV on), pacing rates (30 to 300
+// a minute), sampling rates, fast and slow upstrokes, flat and ramping diastoles, and selections
+// that open and close at every phase of a cycle, each row checked against the train it was made
+// from: the cycles counted exactly (a slow upstroke at 0.5 mV, whose derivative crosses the
+// thresholds several times on its way up, lost action potentials; at 30 and 300 a minute under
+// 0.5 mV a selection closing on the plateau lost its last one, whose derivative had not come
+// down through the lower threshold) and each from take-off to take-off (the noise's
 // derivative, steeper than a slow upstroke, took the take-off onto the diastole: Rise -854 ms,
 // Dur -400 ms), so that Time, Period and Freq read the train's
 // own in every row whatever the noise on the rest; EDV the potential at the take-off (a pacemaker's ramp and a slow upstroke included),
 // Max and Min within the noise of the peak and the rest, Plto the plateau and Amp its height
 // above EDV, the three recovery times and Dur where the clean potential passes their levels,
 // widened by the time the potential takes to cross the noise there; Rise to the peak, which the
-// noise on the slow fall after it does not delay, and Dur on a flat rest within a few
+// noise on the slow fall after it does not delay (at 30 a minute 0.05 mV on a 1-ms upstroke
+// read 4.6 ms), and Dur on a flat rest within a few
 // milliseconds of the repolarisation's end.
 TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
 {
@@ -197,7 +200,7 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
     };
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
     for (const double rate : {1000.0, 10000.0})
-        for (const double period : {1000.0, 500.0, 250.0})
+        for (const double period : {2000.0, 1000.0, 500.0, 250.0, 200.0})
             for (const Shape& shape : shapes)
                 for (const double noise : {0.0, 0.05, 0.1, 0.2, 0.5, 1.0})
                     for (const unsigned seed : {1u, 2u, 3u}) {
@@ -277,7 +280,12 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
                                 EXPECT_GE(row[4], train.peak_mv - 3.0 * noise - 0.01) << "Max";
                                 EXPECT_LE(row[4], train.peak_mv + 5.0 * noise + 0.01) << "Max";
                                 EXPECT_GE(row[5], train.rest_mv - 5.0 * noise - 0.01) << "Min";
-                                EXPECT_LE(row[5], train.rest_mv + 0.01) << "Min";
+                                // At 300/min the ramp leaves no flat rest: the repolarisation turns
+                                // straight into it, and the bottom of that V is read through the
+                                // noise up to half a noise SD and 0.05 mV above the rest.
+                                const bool v_bottom =
+                                    shape.ramp_mv > 0.0 && period - 100.0 <= train.RepolarisationEnd();
+                                EXPECT_LE(row[5], train.rest_mv + (v_bottom ? 0.05 + noise / 2.0 : 0.01)) << "Min";
                                 EXPECT_NEAR(row[7], train.plateau_mv, 0.2 + noise) << "Plto";
                                 EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 0.2 + noise + edv_tolerance)
                                     << "Amp";

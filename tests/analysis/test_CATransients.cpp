@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -633,4 +636,133 @@ TEST(CAAverage, InfoTextAndExportText)
     }
     EXPECT_EQ(CCAAverage::ExportText({}, 1000.0).utf8_string(),
               "Average Cycle Export \nSampling Speed: 1000\nCa Concentration\n \n");
+}
+
+// Trains near the table's, each changed in one way: sampled at 100 and 10000 a second, decays of
+// 50 and 1500 ms, pacing at 0.2 and 3 Hz (at 3 Hz a 300-ms decay has come down only to a third
+// of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
+// the recording; noise of 0 to 3 % of the amplitude for five draws; over the whole trace and from
+// a selection that opens on transient 1's peak or in its decay. Every row against the train it
+// was made from: the transients counted exactly; the onset late at most by the time the clean
+// rise needs to clear 2.5 noise SDs (a single low noise draw on a 100-ms rise at 3 % stopped it
+// 7 ms late, where the clean rise was 4.5 SDs up), early by two samples and, where the transient
+// rises on a decay still falling into it, by the time that decay takes to fall a noise SD; Max,
+// Min and Amplitude as in the table above (at 3 Hz the mean of the 100 ms before an onset read
+// Min 225 for the 205.6 the transient rose from; at 100 a second Max read 382.7 for 400.4); Tau L
+// and Tau G within 5 % (widened as there for a decay of fewer samples) and Tau W where the decay
+// is complete before the next onset.
+// The columns a case still reads outside those tolerances are listed with it: the test prints
+// their worst reading and fails once one of them reads right in every row (then it belongs in
+// the checks).
+TEST(CATransientAnalysis, TrainsNearTheTableOnes)
+{
+    struct Case
+    {
+        const char* name;
+        double rate, tau_ms, period_ms, rise_ms, bleach;
+        std::vector<std::string> still_wrong;
+    };
+    const Case cases[] = {
+        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}},
+        {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
+        // The sharp top of a fast decay: Max 1.3 to 1.7 noise SDs high.
+        {"tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {"Max", "Amplitude"}},
+        {"tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.0, {}},
+        {"0.2 Hz", 1000.0, 300.0, 5000.0, 20.0, 0.0, {}},
+        // The fits with an offset keep no constant longer than the stretch they fit (280 ms):
+        // -1 for 300.
+        {"3 Hz", 1000.0, 300.0, 1000.0 / 3.0, 20.0, 0.0, {"Tau L", "Tau G"}},
+        // Tau L 161 to 162 for 150 at 3 % noise.
+        {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {"Tau L"}},
+        {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
+        {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
+    };
+    enum From
+    {
+        WHOLE,
+        PEAK,
+        DECAY
+    };
+    for (const Case& c : cases) {
+        // The worst reading of each still-wrong column: its error over its tolerance.
+        std::map<std::string, double> worst;
+        for (const std::string& column : c.still_wrong)
+            worst[column] = 0.0;
+        const auto check = [&](const char* column, double value, double truth, double tolerance) {
+            if (worst.count(column))
+                worst[column] = std::max(worst[column], std::fabs(value - truth) / tolerance);
+            else
+                EXPECT_NEAR(value, truth, tolerance) << column;
+        };
+        for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed)
+                for (const From from_at : {WHOLE, PEAK, DECAY}) {
+                    catest::CaTrain train;
+                    train.rate = c.rate;
+                    train.tau_ms = c.tau_ms;
+                    train.period_ms = c.period_ms;
+                    train.rise_ms = c.rise_ms;
+                    train.bleach = c.bleach;
+                    train.count = 6;
+                    train.noise = noise_percent / 100.0 * train.amplitude;
+                    train.seed = seed;
+                    SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %, seed " << seed
+                                                    << (from_at == WHOLE  ? ", whole trace"
+                                                        : from_at == PEAK ? ", opens on a peak"
+                                                                          : ", opens in a decay"));
+                    const CCATransientAnalysis a = Loaded(train);
+                    const double from = from_at == WHOLE  ? 0.0
+                                        : from_at == PEAK ? train.Onset(1) + train.rise_ms
+                                                          : train.Onset(1) + train.rise_ms + 0.5 * train.tau_ms;
+                    const double points = train.rate / 1000.0;
+                    const CCATransientAnalysis::Result r =
+                        from_at == WHOLE ? a.Analyse(-1, -1, {})
+                                         : a.Analyse(from * points, static_cast<double>(train.Points()), {});
+                    std::vector<int> onsets;
+                    for (int k = 0; k < train.count; ++k)
+                        if (train.Onset(k) >= from + 50.0)
+                            onsets.push_back(k);
+                    ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
+                    const double sd = train.noise;
+                    const double sample = 1000.0 / train.rate;
+                    const bool complete = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) < 0.01;
+                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
+                    for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+                        SCOPED_TRACE(testing::Message() << "row " << i);
+                        const std::vector<double>& row = r.m_rows[i];
+                        const double onset = train.Onset(onsets[i]);
+                        const double next = train.Onset(onsets[i + 1]);
+                        const double level = train.Clean(onset);
+                        double late = 0.0;
+                        while (train.Clean(onset + late) - level < 2.5 * sd)
+                            late += sample;
+                        double early = 2.0 * sample, back = sample;
+                        while (back < 20.0 && train.Clean(onset - back) - level < sd)
+                            back += sample;
+                        if (back < 20.0)
+                            early += back;
+                        EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
+                        EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
+                        EXPECT_NEAR(row[11], next - onset, late + early + sample) << "Period";
+                        // The peak as the samples show it; the level the transient starts from
+                        // within what the trace moves over the sample before its onset.
+                        double peak = level;
+                        for (long j = std::lround(std::ceil(onset / sample)); j * sample < next; ++j)
+                            peak = std::max(peak, train.Clean(j * sample));
+                        const double step = std::fabs(train.Clean(onset - sample) - level);
+                        const double top = c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd;
+                        check("Max", row[3], peak, top + 0.01);
+                        check("Min", row[4], level, 0.75 * sd + step + 0.01);
+                        check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
+                        if (complete)
+                            check("Tau W", row[13], c.tau_ms, tolerance * c.tau_ms);
+                        check("Tau L", row[14], c.tau_ms, tolerance * c.tau_ms);
+                        check("Tau G", row[15], c.tau_ms, tolerance * c.tau_ms);
+                    }
+                }
+        for (const auto& [column, ratio] : worst) {
+            std::printf("%s: %s still reads up to %.2f times its tolerance\n", c.name, column.c_str(), ratio);
+            EXPECT_GT(ratio, 1.0) << c.name << ": " << column << " now reads right in every row";
+        }
+    }
 }
