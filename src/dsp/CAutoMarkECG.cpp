@@ -486,6 +486,13 @@ constexpr double kTEndNearFraction = 0.15;
 constexpr double kTEndNoiseFraction = 0.05;
 // A fall still steeper than this fraction of its steepest where it meets the level is cut there.
 constexpr double kTEndCutFraction = 0.5;
+// The square root of a falling T wave's height is fitted down to this many times the traced
+// beat's noise above the level.
+constexpr double kTEndFitFloorNoises = 3.0;
+// ... over 10 ms of the fall at least, and the baseline it ends on lies at most two standard
+// errors of the level's doubt below the level.
+constexpr double kTEndFitLeastMs = 10.0;
+constexpr double kTEndFitDoubts = 2.0;
 
 // One beat with the settings' geometry, in samples.
 struct BeatFrame
@@ -1052,6 +1059,46 @@ double TWaveLeast(const BeatFrame& f, double iso)
     return std::max(kTWaveNoiseFactor * flat.range, kTWaveRFraction * std::fabs(f.At(f.R) - iso));
 }
 
+// Where a smooth wave's fall, from `peak` to `last`, reaches the baseline it ends on, which may lie
+// below `level` by as much as `deepest`: a wave meets its baseline tangentially (locally a
+// parabola), so the square root of its height above the level comes down near linearly on the
+// tail and reaches zero where the wave ends. It is fitted (least squares) over the part of the
+// fall from half the wave's `height` down to `floor` above the level, which stands clear of the
+// noise, and extended to zero. -1 where that part holds fewer than `least` samples or does not
+// fall, or where the fitted wave would still stand more than `deepest` above its own end at
+// `last`, where the beat met the level (its baseline would lie deeper than the level's doubt
+// allows).
+long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float level, double height, double floor,
+                      long least, double deepest)
+{
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (long j = peak; j <= last; ++j) {
+        const double h = static_cast<double>(beat[static_cast<size_t>(j)]) - level;
+        if (h > 0.5 * height)
+            continue;
+        if (h < floor)
+            break;
+        const double x = static_cast<double>(j - peak);
+        const double y = std::sqrt(h);
+        n += 1.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double det = n * sxx - sx * sx;
+    if (n < static_cast<double>(std::max(4L, least)) || det <= 0.0)
+        return -1;
+    const double k = (n * sxy - sx * sy) / det;
+    const double c = (sy - k * sx) / n;
+    if (k >= 0.0)
+        return -1;
+    const double reached = -c / k;
+    if (reached - static_cast<double>(last - peak) > std::sqrt(deepest) / -k)
+        return -1;
+    return peak + std::lround(reached);
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -1227,6 +1274,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         double steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const long crossing = end;
         if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
                 if (MeanNear(traced, j, edge_half) < end_level - level_near)
@@ -1237,6 +1285,21 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                     break;
                 }
             }
+        }
+        // Under the noise of a few averaged beats on a baseline that moved (the level unsure, as
+        // above), a smooth wave meets its own baseline tangentially, nearly flat on its tail (a
+        // 0.3-mV T wave falling over 100 ms still stands 27 uV high 20 ms before its end, 57 uV
+        // 30 ms before): it meets a level lying above that baseline by the level's doubt that
+        // much early, and where it then eases on the lower baseline the noise decides. Where the
+        // fall's own shape, from half the wave down to a few times the traced beat's noise above
+        // the level, reaches its baseline later (FallReachesLevel, within the level's doubt), the
+        // T wave ends there.
+        if (level_unsure && noisy) {
+            const long reached = FallReachesLevel(traced, peak.at, crossing, end_level, tValue - end_level,
+                                                  kTEndFitFloorNoises * traced_noise, f.Samples(kTEndFitLeastMs),
+                                                  kTEndFitDoubts * level_doubt);
+            if (reached > end && reached < f.E)
+                end = reached;
         }
     }
     if (end < 0)

@@ -333,7 +333,6 @@ const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -347,8 +346,6 @@ const std::set<std::string>& RowsStillWrong()
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "large q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "long PR, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -357,12 +354,9 @@ const std::set<std::string>& RowsStillWrong()
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "pacing spikes, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "pacing spikes, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "small q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "small q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };

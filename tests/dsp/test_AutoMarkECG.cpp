@@ -4,6 +4,7 @@
 #include "PerCycleSignals.h"
 
 #include <support/RecordingProgress.h>
+#include <support/TestNoise.h>
 
 #include <gtest/gtest.h>
 
@@ -396,6 +397,53 @@ TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLev
         EXPECT_NEAR(r[36] - 300.0, 370.0, c.sag == 0.0 ? 4.0 : 20.0)
             << "T " << c.t << " mV, baseline sagged by " << c.sag << " mV, beats spread by " << c.spread << " mV";
     }
+}
+
+TEST(AutoMarkECG, ATWaveUnderNoiseEndsWhereItsFallMeetsABaselineBelowAnUnsureLevel)
+{
+    // R at 300: a narrow QRS, then a T wave of half cosines, 0.3 mV at 264 ms after R and back on
+    // its baseline at 370 ms, meeting it tangentially (36 uV high 24 ms before its end, 57 uV at
+    // 30 ms). Over the ST-T stretch the baseline sags from the PR level by `sag` and stays there,
+    // and the beat holds the white noise of a few averaged beats (18 uV); its beats spread about
+    // their own baselines by 40 uV (an electrode in motion), so the level is that unsure. A sag of
+    // 50 or 60 uV, past the band near the level a fall eases in, makes the wave cross the level 27
+    // to 30 ms before its end, where the noise, not the wave, decides where the fall eases (it was
+    // read 26 to 32 ms early). The T end lies within 20 ms of 370 ms on the sagged baseline and on
+    // one that did not move, for each of six draws of the noise.
+    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+    };
+    for (const double sag : {-0.05, -0.06, 0.0})
+        for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            const std::vector<double> noise = testsupport::WhiteNoise(752, 0.018, seed);
+            const std::deque<float> beat = signals::Sample(752, [&](long i) {
+                const double t = static_cast<double>(i) - 300.0;
+                double y = noise[static_cast<size_t>(i)];
+                if (t >= -40.0 && t < -26.0)
+                    y += cosine(t, -40.0, 0.0, -26.0, -0.08);
+                else if (t >= -26.0 && t < 0.0)
+                    y += cosine(t, -26.0, -0.08, 0.0, 1.0);
+                else if (t >= 0.0 && t < 18.0)
+                    y += cosine(t, 0.0, 1.0, 18.0, -0.12);
+                else if (t >= 18.0 && t < 36.0)
+                    y += cosine(t, 18.0, -0.12, 36.0, 0.0);
+                else if (t >= 106.0 && t < 264.0)
+                    y += cosine(t, 106.0, 0.0, 264.0, 0.3);
+                else if (t >= 264.0 && t < 370.0)
+                    y += cosine(t, 264.0, 0.3, 370.0, 0.0);
+                if (t >= 36.0)
+                    y += t < 370.0 ? cosine(t, 36.0, 0.0, 370.0, sag) : sag;
+                return y;
+            });
+            std::vector<double> p = EcgSettings();
+            p[19] = 1.0;
+            p[28] = p[30] = 0.0;
+            std::vector<double> r(38, 0.0);
+            const std::vector<float> level_spread(beat.size(), 0.04f);
+            CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()),
+                                                                 nullptr, nullptr, nullptr, nullptr, &level_spread);
+            EXPECT_NEAR(r[36] - 300.0, 370.0, 20.0) << "baseline sagged by " << sag << " mV, noise drawn from " << seed;
+        }
 }
 
 TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecondLobeReturns)
