@@ -2436,9 +2436,14 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             const double t = smoothed(j);
             const bool turning = std::fabs(t) > turn && direction(t) != sign;
             // A slope of the noise turning back without a wave (read on the mean) breaks no run
-            // of flat slopes: the main wave is over where it flattened before it.
+            // of flat slopes: the main wave is over where it flattened before it. Nor, where the
+            // noise sets the least wave, does a slope that one sample of the noise makes and the
+            // beat's mean does not share (a sample 40 uV below its neighbours, 16 ms after an R
+            // wave's fall, moved its end there: +56 ms for +40).
             const bool flat = std::fabs(slope(j)) < off;
-            run = flat || (mean_least >= 0.0 && run > 0 && turning && !goes_back()) ? run + 1 : 0;
+            const bool mean_flat = std::fabs(mean(j + slope_half) - mean(j - slope_half)) <
+                                   off * static_cast<double>(2 * slope_half);
+            run = flat || (mean_least >= 0.0 && run > 0 && (mean_flat || (turning && !goes_back()))) ? run + 1 : 0;
             if ((run >= hold || turning) && goes_back()) {
                 turned = ext;
                 if (run >= hold)

@@ -633,6 +633,15 @@ TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
             ExpectEveryGroupsBound({Shape::WideNotched, rate, level, 0.1 + 0.23 * level}, 33, 50.0, 12.0);
 }
 
+TEST(ECGGeneratedTable, OneSampleOfTheNoiseAfterAnRWavesFallDoesNotEndTheQrsLater)
+{
+    // An R wave without an s wave under an electrode in motion, averaged five beats a group at
+    // 50 bpm: 16 ms after its fall has met the level one sample of the noise lies 40 uV below its
+    // neighbours, and its slope broke the flat run that ends the QRS (+56 ms for +40). Every
+    // group's QRS ends within 12 ms of the generator's +40 ms.
+    ExpectEveryGroupsBound({Shape::ROnly, 0, 3, 0.79}, 33, 40.0, 12.0);
+}
+
 double POnsetOf(const BeatShape& b)
 {
     return b.p_onset;
