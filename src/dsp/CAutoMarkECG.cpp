@@ -726,7 +726,25 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
             return calmer;
         return calmer >= 0 && std::labs(mine - calmer) > smooth ? calmer : mine;
     };
-    return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick(own.end, calm.end)};
+    // The two ends are read against the noise each beat holds, the smoothed beat's far less than
+    // the beat's own: the beat itself may end where R's fall meets the level, an s wave there
+    // hidden in its noise, and the smoothed beat run on from the s wave's return over the slow
+    // swings of an electrode in motion. The earlier end holds where it lies past the smoothed
+    // beat's furthest point after R up to the later end (the s wave's extreme, or the foot of R's
+    // fall), else the later one does.
+    const auto pick_end = [&](long mine, long calmer) {
+        if (mine < 0 || calmer < 0 || std::labs(mine - calmer) <= smooth)
+            return pick(mine, calmer);
+        const long early = std::min(mine, calmer);
+        const long late = std::max(mine, calmer);
+        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(late)] ? -1.0 : 1.0;
+        long furthest = f.R;
+        for (long k = f.R; k <= late; ++k)
+            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
+                furthest = k;
+        return early >= furthest ? early : late;
+    };
+    return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick_end(own.end, calm.end)};
 }
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)

@@ -642,6 +642,17 @@ TEST(ECGGeneratedTable, OneSampleOfTheNoiseAfterAnRWavesFallDoesNotEndTheQrsLate
     ExpectEveryGroupsBound({Shape::ROnly, 0, 3, 0.79}, 33, 40.0, 12.0);
 }
 
+TEST(ECGGeneratedTable, ALowVoltageQrsEndsAfterItsSWaveWhateverTheNoiseHides)
+{
+    // A low-voltage lead (R 0.3 mV, an s wave of 36 uV ending 36 ms after R) averaged five beats
+    // a group under 25 uV of noise with 50 Hz hum, or an electrode in motion: read sample by
+    // sample the QRS may end where R's fall meets the level (+18 to +22 ms), the s wave lost in
+    // the noise, and read on the beat smoothed over 12 ms run on from the s wave's return over a
+    // slow swing (+50, +56). Every group's QRS ends within 12 ms of the generator's +36 ms.
+    for (const auto& [rate, level] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 2}})
+        ExpectEveryGroupsBound({Shape::LowVoltage, rate, level, 0.1 + 0.23 * level}, 33, 36.0, 12.0);
+}
+
 double POnsetOf(const BeatShape& b)
 {
     return b.p_onset;
