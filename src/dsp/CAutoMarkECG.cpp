@@ -744,7 +744,23 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
                 furthest = k;
         return early >= furthest ? early : late;
     };
-    return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick_end(own.end, calm.end)};
+    // Alike at the onset, where the beat itself may begin on R's upstroke, a q wave hidden in its
+    // noise, and the smoothed beat on a slow swing before the q wave: the later onset holds where
+    // it lies before the smoothed beat's furthest point from R's value between the earlier onset
+    // and R (the q wave's extreme, or the foot of R's upstroke), else the earlier one does.
+    const auto pick_onset = [&](long mine, long calmer) {
+        if (mine < 0 || calmer < 0 || std::labs(mine - calmer) <= smooth)
+            return pick(mine, calmer);
+        const long early = std::min(mine, calmer);
+        const long late = std::max(mine, calmer);
+        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(early)] ? -1.0 : 1.0;
+        long furthest = f.R;
+        for (long k = f.R; k >= early; --k)
+            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
+                furthest = k;
+        return late <= furthest ? late : early;
+    };
+    return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), pick_end(own.end, calm.end)};
 }
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)
