@@ -2292,8 +2292,13 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
         if (mean_least >= 0.0 && first_turn < 0) {
+            // The level before a first wave lies within 30 ms of its extreme (a q wave as wide
+            // as a pathological one, 40 ms, reaches its nadir in half that): 40 ms back, under
+            // an electrode in motion, the slow swings alone took the beat's mean beyond the
+            // noise's swing, and a dip of the noise before an R wave was followed as a q wave
+            // (its onset at -60 ms for -40).
             const double extreme = extreme_mean(from, -sign, lo, r - 1);
-            for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
+            for (long k = from - 1; k >= std::max(lo, from - 3 * wave_longest / 4); --k)
                 back = std::max(back, sign * (mean(k) - extreme));
             return back > mean_least;
         }

@@ -584,8 +584,10 @@ TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoe
     // averaged over five beats (18 uV rms), 10 ms after it 95 uV. Its slopes reach the noise's
     // only 8 to 10 ms inside, and the beat leaves the noise later still: the onset read -40 ms
     // for -50 (QS) and -30 for -40 (R only). Nor is the wave off the level where one sample of
-    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms). Every group's QRS
-    // begins within 8 ms of the generator's.
+    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms), nor is a dip of
+    // the noise before an R wave a q wave because a slow swing had the beat higher 40 ms before it
+    // (150 bpm under motion: -60 ms for -40). Every group's QRS begins within 8 ms of the
+    // generator's.
     struct Case
     {
         Shape shape;
@@ -594,7 +596,8 @@ TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoe
         double onset;
     };
     for (const Case& c : {Case{Shape::QS, 0, 1, -50.0}, Case{Shape::QS, 0, 3, -50.0}, Case{Shape::QS, 1, 3, -50.0},
-                          Case{Shape::QS, 2, 2, -50.0}, Case{Shape::ROnly, 0, 3, -40.0}, Case{Shape::ROnly, 1, 3, -40.0}})
+                          Case{Shape::QS, 2, 2, -50.0}, Case{Shape::ROnly, 0, 3, -40.0}, Case{Shape::ROnly, 1, 3, -40.0},
+                          Case{Shape::ROnly, 2, 3, -40.0}})
         ExpectEveryGroupsBound({c.shape, c.rate, c.level, 0.1 + 0.23 * c.level}, 29, c.onset, 8.0);
 }
 
