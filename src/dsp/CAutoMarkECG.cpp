@@ -733,7 +733,41 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
             return calmer;
         return calmer >= 0 && std::labs(mine - calmer) > smooth ? calmer : mine;
     };
-    return ecgwave::QrsBounds{pick(own.onset, calm.onset), pick(own.end, calm.end)};
+    // The two ends are read against the noise each beat holds, the smoothed beat's far less than
+    // the beat's own: the beat itself may end where R's fall meets the level, an s wave there
+    // hidden in its noise, and the smoothed beat run on from the s wave's return over the slow
+    // swings of an electrode in motion. The earlier end holds where it lies past the smoothed
+    // beat's furthest point after R up to the later end (the s wave's extreme, or the foot of R's
+    // fall), else the later one does.
+    const auto pick_end = [&](long mine, long calmer) {
+        if (mine < 0 || calmer < 0 || std::labs(mine - calmer) <= smooth)
+            return pick(mine, calmer);
+        const long early = std::min(mine, calmer);
+        const long late = std::max(mine, calmer);
+        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(late)] ? -1.0 : 1.0;
+        long furthest = f.R;
+        for (long k = f.R; k <= late; ++k)
+            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
+                furthest = k;
+        return early >= furthest ? early : late;
+    };
+    // Alike at the onset, where the beat itself may begin on R's upstroke, a q wave hidden in its
+    // noise, and the smoothed beat on a slow swing before the q wave: the later onset holds where
+    // it lies before the smoothed beat's furthest point from R's value between the earlier onset
+    // and R (the q wave's extreme, or the foot of R's upstroke), else the earlier one does.
+    const auto pick_onset = [&](long mine, long calmer) {
+        if (mine < 0 || calmer < 0 || std::labs(mine - calmer) <= smooth)
+            return pick(mine, calmer);
+        const long early = std::min(mine, calmer);
+        const long late = std::max(mine, calmer);
+        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(early)] ? -1.0 : 1.0;
+        long furthest = f.R;
+        for (long k = f.R; k >= early; --k)
+            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
+                furthest = k;
+        return late <= furthest ? late : early;
+    };
+    return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), pick_end(own.end, calm.end)};
 }
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)
@@ -2321,8 +2355,13 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     const auto goes_back_before = [&](long from) {
         double back = 0.0;
         if (mean_least >= 0.0 && first_turn < 0) {
+            // The level before a first wave lies within 30 ms of its extreme (a q wave as wide
+            // as a pathological one, 40 ms, reaches its nadir in half that): 40 ms back, under
+            // an electrode in motion, the slow swings alone took the beat's mean beyond the
+            // noise's swing, and a dip of the noise before an R wave was followed as a q wave
+            // (its onset at -60 ms for -40).
             const double extreme = extreme_mean(from, -sign, lo, r - 1);
-            for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
+            for (long k = from - 1; k >= std::max(lo, from - 3 * wave_longest / 4); --k)
                 back = std::max(back, sign * (mean(k) - extreme));
             return back > mean_least;
         }
@@ -2499,9 +2538,14 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             const double t = smoothed(j);
             const bool turning = std::fabs(t) > turn && direction(t) != sign;
             // A slope of the noise turning back without a wave (read on the mean) breaks no run
-            // of flat slopes: the main wave is over where it flattened before it.
+            // of flat slopes: the main wave is over where it flattened before it. Nor, where the
+            // noise sets the least wave, does a slope that one sample of the noise makes and the
+            // beat's mean does not share (a sample 40 uV below its neighbours, 16 ms after an R
+            // wave's fall, moved its end there: +56 ms for +40).
             const bool flat = std::fabs(slope(j)) < off;
-            run = flat || (mean_least >= 0.0 && run > 0 && turning && !goes_back()) ? run + 1 : 0;
+            const bool mean_flat = std::fabs(mean(j + slope_half) - mean(j - slope_half)) <
+                                   off * static_cast<double>(2 * slope_half);
+            run = flat || (mean_least >= 0.0 && run > 0 && (mean_flat || (turning && !goes_back()))) ? run + 1 : 0;
             if ((run >= hold || turning) && goes_back()) {
                 turned = ext;
                 if (run >= hold)

@@ -350,7 +350,6 @@ const std::set<std::string>& RowsStillWrong()
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "pacing spikes, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -579,8 +578,10 @@ TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoe
     // averaged over five beats (18 uV rms), 10 ms after it 95 uV. Its slopes reach the noise's
     // only 8 to 10 ms inside, and the beat leaves the noise later still: the onset read -40 ms
     // for -50 (QS) and -30 for -40 (R only). Nor is the wave off the level where one sample of
-    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms). Every group's QRS
-    // begins within 8 ms of the generator's.
+    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms), nor is a dip of
+    // the noise before an R wave a q wave because a slow swing had the beat higher 40 ms before it
+    // (150 bpm under motion: -60 ms for -40). Every group's QRS begins within 8 ms of the
+    // generator's.
     struct Case
     {
         Shape shape;
@@ -589,7 +590,8 @@ TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoe
         double onset;
     };
     for (const Case& c : {Case{Shape::QS, 0, 1, -50.0}, Case{Shape::QS, 0, 3, -50.0}, Case{Shape::QS, 1, 3, -50.0},
-                          Case{Shape::QS, 2, 2, -50.0}, Case{Shape::ROnly, 0, 3, -40.0}, Case{Shape::ROnly, 1, 3, -40.0}})
+                          Case{Shape::QS, 2, 2, -50.0}, Case{Shape::ROnly, 0, 3, -40.0}, Case{Shape::ROnly, 1, 3, -40.0},
+                          Case{Shape::ROnly, 2, 3, -40.0}})
         ExpectEveryGroupsBound({c.shape, c.rate, c.level, 0.1 + 0.23 * c.level}, 29, c.onset, 8.0);
 }
 
@@ -625,6 +627,26 @@ TEST(ECGGeneratedTable, TheNoiseAfterTheQrsIsNoSWave)
     for (int rate = 0; rate < 3; ++rate)
         for (int level = 2; level < 4; ++level)
             ExpectEveryGroupsBound({Shape::WideNotched, rate, level, 0.1 + 0.23 * level}, 33, 50.0, 12.0);
+}
+
+TEST(ECGGeneratedTable, OneSampleOfTheNoiseAfterAnRWavesFallDoesNotEndTheQrsLater)
+{
+    // An R wave without an s wave under an electrode in motion, averaged five beats a group at
+    // 50 bpm: 16 ms after its fall has met the level one sample of the noise lies 40 uV below its
+    // neighbours, and its slope broke the flat run that ends the QRS (+56 ms for +40). Every
+    // group's QRS ends within 12 ms of the generator's +40 ms.
+    ExpectEveryGroupsBound({Shape::ROnly, 0, 3, 0.79}, 33, 40.0, 12.0);
+}
+
+TEST(ECGGeneratedTable, ALowVoltageQrsEndsAfterItsSWaveWhateverTheNoiseHides)
+{
+    // A low-voltage lead (R 0.3 mV, an s wave of 36 uV ending 36 ms after R) averaged five beats
+    // a group under 25 uV of noise with 50 Hz hum, or an electrode in motion: read sample by
+    // sample the QRS may end where R's fall meets the level (+18 to +22 ms), the s wave lost in
+    // the noise, and read on the beat smoothed over 12 ms run on from the s wave's return over a
+    // slow swing (+50, +56). Every group's QRS ends within 12 ms of the generator's +36 ms.
+    for (const auto& [rate, level] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 2}})
+        ExpectEveryGroupsBound({Shape::LowVoltage, rate, level, 0.1 + 0.23 * level}, 33, 36.0, 12.0);
 }
 
 double POnsetOf(const BeatShape& b)
