@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <numbers>
 
 using automark::UsableRate;
 using automark::At;
@@ -564,6 +565,173 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     return found;
 }
 
+// Where a cycle's upstroke starts: `curvature`, the largest upward curvature of the pressure
+// between the cycle's start and its peak (LVEDP), and `foot`, end-diastole, found from there
+// back over the stretch where the curvature still grows (the fourth derivative negative). On a
+// clean trace both are read on the derivatives the caller made (smoothed over 3 to 12 samples).
+// Under noise those derivatives are noise, and the largest curvature lies anywhere before the
+// peak: the pressure is then smoothed (a moving mean of `width` samples, twice) over the least
+// width at which the foot's curvature stands kFootClearOfNoise noise SDs of the smoothed second
+// derivative clear, never over more than a quarter of the upstroke, and both points are read on
+// the smoothed curvature. A trace counts as clean while that curvature stands kCleanFoot SDs
+// clear unsmoothed.
+constexpr double kCleanFoot = 50.0;
+constexpr double kFootClearOfNoise = 10.0;
+
+struct UpstrokeFoot
+{
+    long curvature = 0;
+    long foot = 0;
+};
+
+// The derivative the analyses use, unscaled: the sum of the next three samples less that of
+// this one and the two before. Samples without three on each side are 0.
+std::vector<double> ThreeSampleDifference(const std::vector<double>& x)
+{
+    const size_t n = x.size();
+    std::vector<double> out(n, 0.0);
+    for (size_t k = 2; k + 3 < n; ++k)
+        out[k] = x[k + 1] + x[k + 2] + x[k + 3] - x[k] - x[k - 1] - x[k - 2];
+    return out;
+}
+
+// A centred moving mean of `width` (odd) samples; the ends take the samples there are.
+std::vector<double> MovingMean(const std::vector<double>& x, long width)
+{
+    const long n = static_cast<long>(x.size());
+    const long half = width / 2;
+    std::vector<double> sums(x.size() + 1, 0.0);
+    for (long j = 0; j < n; ++j)
+        sums[static_cast<size_t>(j) + 1] = sums[static_cast<size_t>(j)] + x[static_cast<size_t>(j)];
+    std::vector<double> out(x.size(), 0.0);
+    for (long j = 0; j < n; ++j) {
+        const long lo = std::max(0L, j - half);
+        const long hi = std::min(n, j + half + 1);
+        out[static_cast<size_t>(j)] =
+            (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
+    }
+    return out;
+}
+
+// The gain on white noise (root sum of squares of the impulse response) of two moving means of
+// `width` samples followed by two three-sample differences.
+double CurvatureNoiseGain(long width)
+{
+    const long len = 4 * width + 24;
+    std::vector<double> x(static_cast<size_t>(len), 0.0);
+    x[static_cast<size_t>(len / 2)] = 1.0;
+    const std::vector<double> h =
+        ThreeSampleDifference(ThreeSampleDifference(MovingMean(MovingMean(x, width), width)));
+    double sum = 0.0;
+    for (const double v : h)
+        sum += v * v;
+    return std::sqrt(sum);
+}
+
+// The white noise of the samples [first, last) as a standard deviation, from their third
+// differences (the median absolute one, scaled): a pressure's own course, curved as it is at the
+// foot of an upstroke, hardly shows in them. 0 when fewer than 8 samples.
+double SampleNoise(const std::deque<float>& p, long first, long last)
+{
+    if (last - first < 8)
+        return 0.0;
+    std::vector<double> third;
+    third.reserve(static_cast<size_t>(last - first));
+    for (long i = first; i + 3 < last; ++i)
+        third.push_back(std::fabs(static_cast<double>(At(p, i + 3)) - 3.0 * At(p, i + 2) + 3.0 * At(p, i + 1) -
+                                  At(p, i)));
+    const auto middle = third.begin() + static_cast<std::ptrdiff_t>(third.size() / 2);
+    std::nth_element(third.begin(), middle, third.end());
+    // A third difference of white noise has 20 times its variance.
+    return 1.4826 * *middle / std::sqrt(20.0);
+}
+
+UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque<float>& p,
+                              const std::deque<float>& d2, const std::deque<float>& d4, long from, long peak,
+                              long floor)
+{
+    UpstrokeFoot out;
+    const long n = static_cast<long>(p.size());
+    const long nD4 = static_cast<long>(d4.size());
+    auto walkBack = [floor](long j, auto negative) {
+        while (j > floor && negative(j))
+            --j;
+        return j + 1;
+    };
+    out.curvature = calc.FindMaxIndex(from, peak, d2);
+    out.foot = walkBack(out.curvature, [&](long j) { return j < nD4 && At(d4, j) < 0.0f; });
+    peak = std::min(peak, n - 1);
+    if (peak - from < 8)
+        return out;
+
+    // The upstroke: its rise and its length, twice the time from the half-way level to the peak.
+    float low = At(p, from);
+    for (long i = from; i < peak; ++i)
+        low = std::min(low, At(p, i));
+    const double rise = static_cast<double>(At(p, peak)) - low;
+    long half = peak;
+    while (half > from && At(p, half) > low + rise / 2.0)
+        --half;
+    const double upstroke = 2.0 * static_cast<double>(peak - half);
+    const double noise = SampleNoise(p, from, peak);
+    if (!(rise > 0.0) || !(noise > 0.0) || upstroke < 4.0)
+        return out;
+    // The curvature at the foot of a half-cosine rise, per sample squared, as the two
+    // differences read it (a parabola's second difference over three-sample sums is 81 times
+    // its curvature).
+    const double signal = 81.0 * rise * std::numbers::pi * std::numbers::pi / (2.0 * upstroke * upstroke);
+    if (signal >= kCleanFoot * noise * CurvatureNoiseGain(1))
+        return out;
+    // The least odd width that keeps the foot clear (the gain falls as the width grows), or the
+    // widest allowed.
+    const long widest = std::max(1L, static_cast<long>(upstroke / 4.0) | 1L);
+    auto clearOfNoise = [&](long w) { return signal >= kFootClearOfNoise * noise * CurvatureNoiseGain(w); };
+    long width = widest;
+    if (clearOfNoise(widest)) {
+        long low = 0;               // (2 low + 1) is not clear
+        long high = widest / 2;     // (2 high + 1) is
+        while (high - low > 1) {
+            const long mid = (low + high) / 2;
+            (clearOfNoise(2 * mid + 1) ? high : low) = mid;
+        }
+        width = 2 * high + 1;
+    }
+
+    // The smoothed pressure over the stretch and a margin for the smoothing and the differences.
+    const long margin = 2 * width + 16;
+    const long lo = std::max(0L, from - margin);
+    const long hi = std::min(n, peak + margin);
+    std::vector<double> x(static_cast<size_t>(hi - lo));
+    for (long i = lo; i < hi; ++i)
+        x[static_cast<size_t>(i - lo)] = At(p, i);
+    const std::vector<double> e2 =
+        ThreeSampleDifference(ThreeSampleDifference(MovingMean(MovingMean(x, width), width)));
+    auto curvature = [&](long i) { return e2[static_cast<size_t>(i - lo)]; };
+    long best = from;
+    for (long i = from; i < peak; ++i)
+        if (curvature(i) > curvature(best))
+            best = i;
+    // The curvature of a half-cosine rise falls off slowly from its foot: LVEDP is the first
+    // sample whose curvature the largest one does not beat by more than two noise SDs.
+    const double clear = 2.0 * noise * CurvatureNoiseGain(width);
+    out.curvature = best;
+    for (long i = from; i < best; ++i)
+        if (curvature(i) >= curvature(best) - clear) {
+            out.curvature = i;
+            break;
+        }
+    // The curvature of a smoothed foot climbs from the diastolic level to that of the upstroke
+    // over the smoothing's span, symmetrically about the foot: end-diastole is the last sample,
+    // walking back from LVEDP, where it is half-way up or lower (on a clean trace, the foot to a
+    // sample). The fourth derivative's sign is noise here still.
+    const double halfWay = curvature(best) / 2.0;
+    long foot = out.curvature;
+    while (foot > floor && foot > lo && curvature(foot) > halfWay)
+        --foot;
+    out.foot = foot;
+    return out;
+}
+
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
@@ -628,7 +796,6 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         return out;
     c = std::min(c, static_cast<long>(P.size()));
     const long nD2 = static_cast<long>(d2.size());
-    const long nD4 = static_cast<long>(d4.size());
     const bool ecgMode = S[33] > 0.0 && ecg && static_cast<long>(ecg->size()) > b;
     const double ms = 1000.0 / rate;
 
@@ -667,9 +834,11 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     const float pMin = At(P, a);
 
     // Upward-curvature point before the peak (LVEDP) and the same points of the next cycle.
-    long iL = FindMaxIndex(a, iS, d2);
     const long iS2 = FindMaxIndex(b, c, P);
-    const long iN0 = FindMaxIndex(b, iS2, d2);
+    const UpstrokeFoot here = FindUpstrokeFoot(*this, P, d2, d4, a, iS, a);
+    const UpstrokeFoot next = FindUpstrokeFoot(*this, P, d2, d4, b, iS2, a);
+    long iL = here.curvature;
+    const long iN0 = next.curvature;
 
     // End-systole: the lowest fourth derivative between the peak and the highest one before
     // the steepest fall.
@@ -678,12 +847,6 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
 
     // End-diastole.
     long nextEd = iN0;
-    auto walkBack = [&](long from) {
-        long j = from;
-        while (j > a && j < nD4 && At(d4, j) < 0.0f)
-            --j;
-        return j + 1;
-    };
     if (ecgMode) {
         const long end = std::min(iS2, static_cast<long>(ecg->size()));
         float high = At(*ecg, b);
@@ -693,8 +856,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
                 nextEd = i;
             }
     } else {
-        ed = walkBack(iL);
-        nextEd = walkBack(iN0);
+        ed = here.foot;
+        nextEd = next.foot;
     }
     ed = std::min(ed, b - 1);
     if (iL < ed)

@@ -1,5 +1,6 @@
 #include "dsp/BloodPressureMath.h"
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/CTvxDerivative.h"
 #include "model/COfflineCalcData.h"
 
 #include "PerCycleSignals.h"
@@ -1081,4 +1082,92 @@ TEST(AutoMarkPV, RelaxationFitsStopWhereAPrematureBeatRises)
                     EXPECT_NEAR(r[static_cast<size_t>(entry)], kRelaxationTau, tolerance) << "entry " << entry;
                 }
         }
+}
+
+namespace {
+
+// A left-ventricular pressure of known end-diastole: filling from 4 to 8 mmHg, then from each
+// beat's onset a half-cosine upstroke to 110 mmHg over 15 % of the period, and a relaxation
+// 110·exp(-t / tau), tau 5 % of the period, down to 4 mmHg; white noise of `sd` mmHg on top.
+// The series starts mid-diastole. `onsets` are the beats' onsets in milliseconds, where the
+// clean pressure is exactly 8 mmHg and turns upward.
+struct Ventricle
+{
+    std::deque<float> p, dp, d2, d4;
+    std::vector<double> onsets;
+};
+
+Ventricle VentricularBeats(double bpm, float rate, double sd, unsigned seed, int beats)
+{
+    const double period = 60000.0 / bpm; // ms
+    const double rise = 0.15 * period;
+    const double tau = 0.05 * period;
+    const double relaxed = rise + tau * std::log(110.0 / 4.0);
+    const double lead = 1.3 * period; // the first onset
+    auto clean = [&](double ms) {
+        const double phase = std::fmod(ms - lead + 10.0 * period, period);
+        if (phase < rise)
+            return 8.0 + 51.0 * (1.0 - std::cos(PI * phase / rise));
+        if (phase < relaxed)
+            return 110.0 * std::exp(-(phase - rise) / tau);
+        return 4.0 + 4.0 * (phase - relaxed) / (period - relaxed);
+    };
+    Ventricle v;
+    const long n = std::lround((lead + beats * period) * rate / 1000.0);
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (long i = 0; i < n; ++i)
+        v.p.push_back(static_cast<float>(clean(i * 1000.0 / rate) + sd * gauss(random)));
+    for (double ms = std::fmod(lead, period); ms * rate / 1000.0 < n; ms += period)
+        v.onsets.push_back(ms);
+    // The derivatives as the analyses make them: smoothed over 3, 6, 9 and 12 samples.
+    auto derivative = [&](const std::deque<float>& in, long pad) {
+        std::deque<float> out(in.size(), 0.0f);
+        CTvxDerivative().CalcDerivative(in, out, rate, pad, static_cast<unsigned>(in.size()), 0);
+        return out;
+    };
+    v.dp = derivative(v.p, 3);
+    v.d2 = derivative(v.dp, 6);
+    v.d4 = derivative(derivative(v.d2, 9), 12);
+    return v;
+}
+
+} // namespace
+
+TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
+{
+    // Human and rat heart rates at 1 and 2 kHz, clean and under white noise up to 1 mmHg; each
+    // cycle runs from a tenth of a period before one onset to the same before the next. EDP is
+    // one sample: 8 mmHg within 1 mmHg plus three noise SDs. End-diastole, and the next cycle's
+    // (T:ES-ED), lie within 3 ms of the onset or a tenth of the upstroke, over which a
+    // half-cosine rises by 2.5 % of the pulse only (2.5 mmHg, hidden in 1 mmHg of noise).
+    // LVEDP lies on the upstroke's first fifth: the curvature of a half-cosine is down by a fifth
+    // there (cos 36 degrees), as much as noise of a tenth of the foot's curvature hides.
+    const double lvedpAtMost = 8.0 + 51.0 * (1.0 - std::cos(0.2 * PI));
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 150.0, 400.0})
+        for (const float rate : {1000.0f, 2000.0f})
+            for (const double sd : {0.0, 0.25, 0.5, 1.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if (sd == 0.0 && seed > 1)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
+                                                    << seed);
+                    const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8);
+                    const double period = 60000.0 / bpm;
+                    const double within = std::max(3.0, 0.1 * 0.15 * period); // ms
+                    auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+                    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                        const long a = sample(v.onsets[k] - 0.1 * period);
+                        const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                        const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                        const std::vector<double> r = calc.CalculateBPParameters(BpSettings(0), {&v.p}, {v.dp}, nullptr,
+                                                                                 v.d2, v.d4, rate, a, b, c);
+                        EXPECT_NEAR(8.0, r[8 + 10], 1.0 + 3.0 * sd) << "beat " << k;
+                        EXPECT_GE(r[8 + 12], 8.0 - 1.0 - 3.0 * sd) << "beat " << k;
+                        EXPECT_LE(r[8 + 12], lvedpAtMost + 1.0 + 3.0 * sd) << "beat " << k;
+                        EXPECT_NEAR(v.onsets[k], r[117] * 1000.0 / rate, within) << "beat " << k;
+                        EXPECT_NEAR(v.onsets[k + 1], r[124] * 1000.0 / rate, within) << "beat " << k;
+                    }
+                }
 }
