@@ -1149,9 +1149,12 @@ enum class TEndSearch
 // (an ST segment off the level); a T wave rising out of the S wave without either has no begin.
 // T end: past the peak, the first sample back at its end level or where the fall, past its
 // steepest, has eased to a tenth of that steepest. A T wave still growing at the stretch's end
-// (the window's or the next beat's) has no points; one still falling there has no end.
+// (the window's or the next beat's) has no points; one still falling there has no end. Where
+// the stretch ends at the next beat's P wave (`to_p_onset`), a dip past the level still deepening
+// there is none of the T wave's lobes: the T wave is over before that P wave begins.
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
-                     const std::vector<float>* spread, const std::vector<float>* level_spread)
+                     const std::vector<float>* spread, const std::vector<float>* level_spread,
+                     bool to_p_onset = false)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
@@ -1385,7 +1388,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // A second lobe still deepening where the stretch ends (the next beat's onset), having
         // left the level straight from the crossing (a U wave follows a stretch at the level),
         // is cut off: the T wave outlasts the stretch, whose search goes on to the next P wave.
-        if (reach == f.E && second + 1 >= reach && depth >= least &&
+        if (!to_p_onset && reach == f.E && second + 1 >= reach && depth >= least &&
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -2070,6 +2073,40 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const double t_found = std::isfinite(result[36]) ? result[36] : result[35];
     if (std::isfinite(t_found) && !(t_found <= t_bound))
         p_found = find_p();
+    // A T end that leaves no P wave may lie in the next beat's P wave itself: at a fast rate that
+    // P wave follows the T wave closely (15 ms after it at 150 bpm), and under the slow swings of
+    // an electrode in motion the beat between them may dip past the level, to be taken for a
+    // second lobe whose return is the P wave's rise. Where the P wave sought after the T wave's
+    // peak alone is found, and the next beat's, as far after that beat's onset, begins between
+    // the T wave's peak and that T end, the T wave ends before it: it is sought again up to there.
+    if (std::isfinite(result[36]) && std::isfinite(result[35]) && !std::isfinite(result[26])) {
+        const std::vector<double> kept = result;
+        const PWaveLimit kept_p = p_found;
+        result[36] = std::numeric_limits<double>::quiet_NaN();
+        const PWaveLimit p_after_peak = find_p();
+        bool keep = false;
+        if (p_after_peak == PWaveLimit::Found && std::isfinite(result[26])) {
+            const long next_p =
+                end + static_cast<long>(result[26]) - static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
+            if (next_p < static_cast<long>(kept[36]) && next_p > static_cast<long>(result[35])) {
+                BeatFrame bounded = f;
+                bounded.E = std::min({next_p, g.length, n});
+                const TEndSearch t_bounded =
+                    FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true);
+                if (t_bounded == TEndSearch::Found) {
+                    t = t_bounded;
+                    p_found = find_p();
+                    searched = bounded.E;
+                    to_next_p = true;
+                    keep = true;
+                }
+            }
+        }
+        if (!keep) {
+            result = kept;
+            p_found = kept_p;
+        }
+    }
     // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
     // fast irregular rate an average's P-R window holds them, smeared): where it leaves no T wave
     // ended before the next beat's P wave, the T wave is sought on up to the next beat's QRS, and
