@@ -5,6 +5,7 @@
 #include "dsp/AutoMarkHelpers.h"
 
 #include "dsp/RelaxationFit.h"
+#include "dsp/StrokeSlope.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,9 @@
 
 using automark::UsableRate;
 using automark::At;
+using automark::MiddleHalf;
+using automark::SteepestLine;
+using automark::StrokeSpan;
 
 namespace {
 
@@ -115,80 +119,6 @@ long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, l
         if (At(dA, i) > At(dA, steepest))
             steepest = i;
     return steepest;
-}
-
-// The samples either side of a least-squares line that reads the steepest slope of a stroke
-// (a rise or a fall) whose middle half (from a quarter to three quarters of its swing) spans
-// `width` samples at `mean_slope` per second, through noise of SD `noise`; 0 where the
-// three-sample derivative reads it as well. That derivative holds the noise of six samples, which
-// on a slow stroke is a good part of its slope, and its extreme on the stroke is then the noise's
-// extreme draw there. So where its noise is over half a percent of the stroke's mean slope, the
-// line takes as many samples either side as bring its own noise to that (the steepest of the
-// lines along the stroke is then within a percent or two), and no more than a third of the middle
-// half (the bend of a stroke over that span takes under a percent and a half off its steepest
-// slope); a stroke too short for three either side is read from the derivative.
-long StrokeSpan(double noise, float rate, double mean_slope, long width)
-{
-    const double target = 0.005 * std::fabs(mean_slope);
-    if (!(noise > 0.0) || !(target > 0.0) || noise * std::sqrt(6.0) / 9.0 * rate <= target)
-        return 0;
-    const long cap = width / 3;
-    // The noise of a least-squares slope over h samples either side is the samples' noise over
-    // the root of sum(j^2) = h (h + 1) (2 h + 1) / 3, in sample intervals.
-    const auto Spread = [&](long k) {
-        return noise * rate / std::sqrt(static_cast<double>(k) * (k + 1) * (2 * k + 1) / 3.0);
-    };
-    long h = 3;
-    while (h < cap && Spread(h) > target)
-        ++h;
-    return h > cap ? 0 : h;
-}
-
-// The steepest least-squares slope over h samples either side of the samples [left, right] of A,
-// per second: the largest for a rise (`sign` 1), the most negative for a fall (-1); `at` receives
-// the sample it is centred on. False when the lines do not fit inside A.
-bool SteepestLine(const std::deque<float>& A, long left, long right, long h, float rate, int sign, double& slope,
-                  long& at)
-{
-    const long from = left - h, to = right + h + 1;
-    if (h < 1 || right < left || from < 0 || to > static_cast<long>(A.size()))
-        return false;
-    // Running sums of the samples and of their offsets from `from` times the samples.
-    std::vector<double> s0(static_cast<size_t>(to - from) + 1, 0.0), s1(s0.size(), 0.0);
-    for (long i = from; i < to; ++i) {
-        const size_t k = static_cast<size_t>(i - from);
-        const double v = At(A, i);
-        s0[k + 1] = s0[k] + v;
-        s1[k + 1] = s1[k] + static_cast<double>(i - from) * v;
-    }
-    const double moment = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
-    double best = -std::numeric_limits<double>::infinity();
-    for (long i = left; i <= right; ++i) {
-        const size_t lo = static_cast<size_t>(i - h - from), hi = static_cast<size_t>(i + h + 1 - from);
-        const double weighted = (s1[hi] - s1[lo]) - static_cast<double>(i - from) * (s0[hi] - s0[lo]);
-        const double value = sign * weighted / moment * rate;
-        if (value > best) {
-            best = value;
-            at = i;
-        }
-    }
-    slope = sign * best;
-    return true;
-}
-
-// The middle half [left, right] of the stroke of A from `from` on that swings from `start` to
-// `end` (a rise when end > start): from where it has come a quarter of the way to where it is
-// three quarters of the way, not beyond `last`.
-void MiddleHalf(const std::deque<float>& A, long from, long last, double start, double end, long& left, long& right)
-{
-    const double sign = end > start ? 1.0 : -1.0;
-    const auto Before = [&](long i, double part) { return sign * (At(A, i) - (start + part * (end - start))) < 0.0; };
-    left = from;
-    while (left < last && Before(left, 0.25))
-        ++left;
-    right = left;
-    while (right < last && Before(right + 1, 0.75))
-        ++right;
 }
 
 } // namespace

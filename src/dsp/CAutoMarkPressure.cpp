@@ -7,6 +7,7 @@
 #include "dsp/BloodPressureMath.h"
 #include "dsp/CTvxThreeSampleDerivative.h"
 #include "dsp/RelaxationFit.h"
+#include "dsp/StrokeSlope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -732,6 +733,76 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
     return out;
 }
 
+// The steepest rise (dP/dt max) of the upstroke of p from its lowest sample in [from, peak) to
+// `peak`, through noise of SD `noise`, with `dp` the three-sample derivative. Where that
+// derivative's noise is a good part of the upstroke's slope (see automark::StrokeSpan), its
+// largest value is the noise's highest draw and its index wanders along the upstroke's steep
+// part. The slope is then read on the least-squares lines along the upstroke's middle half (on
+// the derivative itself where the upstroke is too short for them): at the centre of the stretch
+// around the steepest one where they stay within three of their noise SDs of it, so that the
+// index sits where the slope peaks and not on the highest draw, and the value is the one there.
+// `level` receives the pressure that goes with it: the mean of the samples the stretch's slopes
+// are read on (the pressure is close to straight there, and the mean is its level at the
+// stretch's centre, where a single sample or the index's rounding would be some way off on a
+// fast upstroke). A trace whose noise is small keeps the derivative's reading in `slope` and `at`, and
+// `level` is left as it is.
+void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float>& dp, long from, long peak,
+                              double noise, float rate, float& slope, long& at, double& level)
+{
+    const long n = static_cast<long>(std::min(p.size(), dp.size()));
+    if (peak - from < 4 || peak >= n)
+        return;
+    long foot = from;
+    for (long i = from; i < peak; ++i)
+        if (At(p, i) < At(p, foot))
+            foot = i;
+    const double low = At(p, foot);
+    const double high = At(p, peak);
+    if (!(high > low) || peak - foot < 4)
+        return;
+    long left = foot, right = foot;
+    automark::MiddleHalf(p, foot, peak, low, high, left, right);
+    const long width = right - left + 1;
+    const double mean_slope = (high - low) / 2.0 * rate / static_cast<double>(width);
+    const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
+    if (!(noise > 0.0) || derivative_noise <= 0.005 * mean_slope)
+        return;
+    const long h = automark::StrokeSpan(noise, rate, mean_slope, width);
+    std::vector<double> slopes;
+    double spread = derivative_noise;
+    long first = 0, last = 0; // the samples a slope is read on, from its centre
+    if (h > 0 && automark::LineSlopes(p, left, right, h, rate, slopes)) {
+        spread = automark::LineSlopeNoise(noise, rate, h);
+        first = -h;
+        last = h;
+    } else {
+        // The derivative at k is the slope of samples k - 2 to k + 3.
+        for (long i = left; i <= right; ++i)
+            slopes.push_back(At(dp, i));
+        first = -2;
+        last = 3;
+    }
+    size_t best = 0;
+    for (size_t k = 1; k < slopes.size(); ++k)
+        if (slopes[k] > slopes[best])
+            best = k;
+    const double floor = slopes[best] - 3.0 * spread;
+    size_t lo = best, hi = best;
+    while (lo > 0 && slopes[lo - 1] >= floor)
+        --lo;
+    while (hi + 1 < slopes.size() && slopes[hi + 1] >= floor)
+        ++hi;
+    const size_t centre = (lo + hi) / 2;
+    slope = static_cast<float>(slopes[centre]);
+    at = left + static_cast<long>(centre);
+    const long begin = std::max(0L, left + static_cast<long>(lo) + first);
+    const long end = std::min(n - 1, left + static_cast<long>(hi) + last);
+    double sum = 0.0;
+    for (long i = begin; i <= end; ++i)
+        sum += At(p, i);
+    level = sum / static_cast<double>(end - begin + 1);
+}
+
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
@@ -832,6 +903,9 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     }
     const double pMean = sum / static_cast<double>(b - a);
     const float pMin = At(P, a);
+    // The pressure that goes with dP/dt max (for the contractility index).
+    double riseLevel = At(P, iDPmax);
+    SteepestRiseThroughNoise(P, dP, a, iS, SampleNoise(P, a, b), rate, dpMax, iDPmax, riseLevel);
 
     // Upward-curvature point before the peak (LVEDP) and the same points of the next cycle.
     const long iS2 = FindMaxIndex(b, c, P);
@@ -897,8 +971,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     p1[3] = dpMin;
     p1[4] = pMean;
     p1[5] = MeanArterialPressure(pMax, pMin);
-    if (At(P, iDPmax) != 0.0f)
-        p1[6] = dpMax / At(P, iDPmax);
+    if (riseLevel != 0.0)
+        p1[6] = dpMax / riseLevel;
     if (At(P, iDPmin) != 0.0f)
         p1[7] = dpMin / At(P, iDPmin);
     p1[8] = pMax - pMin;
@@ -1015,14 +1089,16 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
                 iDLo = i;
             }
         }
+        double riseLevelK = At(Pk, iDHi);
+        SteepestRiseThroughNoise(Pk, dPk, a, iSk, SampleNoise(Pk, a, b), rate, dHi, iDHi, riseLevelK);
         block[0] = hi;
         block[1] = lo;
         block[2] = dHi;
         block[3] = dLo;
         block[4] = sumk / static_cast<double>(b - a);
         block[5] = MeanArterialPressure(hi, lo);
-        if (At(Pk, iDHi) != 0.0f)
-            block[6] = dHi / At(Pk, iDHi);
+        if (riseLevelK != 0.0)
+            block[6] = dHi / riseLevelK;
         if (At(Pk, iDLo) != 0.0f)
             block[7] = dLo / At(Pk, iDLo);
         block[8] = hi - lo;

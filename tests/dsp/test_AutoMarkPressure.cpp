@@ -1171,3 +1171,68 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
                     }
                 }
 }
+
+TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
+{
+    // dP/dt max, its time and the contractility index of the ventricular beats above, on the
+    // first pressure and on the same pressure as the second. The half-cosine rise of 102 mmHg over
+    // T_up is steepest at its middle, 102 pi / (2 T_up), at 59 mmHg. Tolerances:
+    // - dP/dt max: 2 % for the bend of the upstroke over the span the slope is read on (a line
+    //   over a third of the upstroke's middle half, T_up / 9 either side, takes 1.5 % off; the
+    //   three-sample derivative on 22 samples 1.4 %), plus three SDs of the noise of that reading:
+    //   the line's over T_up / 9 samples either side, or half a percent of the slope where the
+    //   noise needs a shorter line, or the derivative's (six samples over nine intervals) where
+    //   the upstroke is too short for a line of three samples either side.
+    // - Its time: a sample and a half (the derivative is centred half a sample after its index),
+    //   and the time either side of the middle over which the half cosine's slope falls by one
+    //   of those SDs, T_up / pi x root(2 SD / slope).
+    // - The index: dP/dt max's tolerance and that of the pressure it is divided by, over 59 mmHg:
+    //   three noise SDs and the rise at the steepest slope over the time's tolerance less a
+    //   sample (that pressure is the mean of the samples the slope is read on, not the index's).
+    // Without noise the reading is the derivative's largest value and its index, as always.
+    // The noise's highest draw made dP/dt max read up to half as much again at 2 kHz and 1 mmHg,
+    // and its time wander by tens of milliseconds.
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 150.0, 400.0})
+        for (const float rate : {1000.0f, 2000.0f})
+            for (const double sd : {0.0, 0.25, 0.5, 1.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if (sd == 0.0 && seed > 1)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
+                                                    << seed);
+                    const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8);
+                    const double period = 60000.0 / bpm;
+                    const double rise = 0.15 * period; // ms
+                    const double steepest = 102.0 * PI / (2.0 * rise / 1000.0);
+                    const double upSamples = rise * rate / 1000.0;
+                    const long hMax = static_cast<long>(upSamples / 9.0);
+                    const double noise =
+                        hMax >= 3 ? std::max(0.005 * steepest,
+                                             sd * rate / std::sqrt(hMax * (hMax + 1.0) * (2.0 * hMax + 1.0) / 3.0))
+                                  : sd * std::sqrt(6.0) / 9.0 * rate;
+                    const double slopeTol = 0.02 + 3.0 * noise / steepest;
+                    const double timeTol = 1500.0 / rate + rise / PI * std::sqrt(2.0 * noise / steepest);
+                    const double indexTol =
+                        slopeTol + (steepest * (timeTol - 1000.0 / rate) / 1000.0 + 3.0 * sd) / 59.0;
+                    auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+                    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                        const long a = sample(v.onsets[k] - 0.1 * period);
+                        const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                        const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                        const std::vector<double> r = calc.CalculateBPParameters(
+                            BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+                        for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
+                            SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
+                            EXPECT_NEAR(1.0, r[block + 2] / steepest, slopeTol);
+                            EXPECT_NEAR(1.0, r[block + 6] / (steepest / 59.0), indexTol);
+                        }
+                        EXPECT_NEAR(v.onsets[k] + rise / 2.0, r[118] * 1000.0 / rate, timeTol) << "beat " << k;
+                        if (sd == 0.0) {
+                            const auto largest = std::max_element(v.dp.begin() + a, v.dp.begin() + b);
+                            EXPECT_EQ(*largest, static_cast<float>(r[8 + 2])) << "beat " << k;
+                            EXPECT_EQ(std::distance(v.dp.begin(), largest), static_cast<long>(r[118])) << "beat " << k;
+                        }
+                    }
+                }
+}

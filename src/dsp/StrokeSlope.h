@@ -1,0 +1,106 @@
+// The steepest slope of a rise or a fall read through the noise of its samples (internal to
+// src/dsp): the action-potential upstroke and repolarisation, the ventricular pressure's upstroke.
+#pragma once
+
+#include "dsp/AutoMarkHelpers.h"
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <vector>
+
+namespace automark {
+
+// The noise SD, per second, of a least-squares slope over h samples either side through samples
+// of noise SD `noise`: that noise over the root of sum(j^2) = h (h + 1) (2 h + 1) / 3, in sample
+// intervals.
+inline double LineSlopeNoise(double noise, float rate, long h)
+{
+    return noise * rate / std::sqrt(static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0);
+}
+
+// The samples either side of a least-squares line that reads the steepest slope of a stroke
+// (a rise or a fall) whose middle half (from a quarter to three quarters of its swing) spans
+// `width` samples at `mean_slope` per second, through noise of SD `noise`; 0 where the
+// three-sample derivative reads it as well. That derivative holds the noise of six samples, which
+// on a slow stroke is a good part of its slope, and its extreme on the stroke is then the noise's
+// extreme draw there. So where its noise is over half a percent of the stroke's mean slope, the
+// line takes as many samples either side as bring its own noise to that (the steepest of the
+// lines along the stroke is then within a percent or two), and no more than a third of the middle
+// half (the bend of a stroke over that span takes under a percent and a half off its steepest
+// slope); a stroke too short for three either side is read from the derivative.
+inline long StrokeSpan(double noise, float rate, double mean_slope, long width)
+{
+    const double target = 0.005 * std::fabs(mean_slope);
+    if (!(noise > 0.0) || !(target > 0.0) || noise * std::sqrt(6.0) / 9.0 * rate <= target)
+        return 0;
+    const long cap = width / 3;
+    long h = 3;
+    while (h < cap && LineSlopeNoise(noise, rate, h) > target)
+        ++h;
+    return h > cap ? 0 : h;
+}
+
+// The least-squares slopes over h samples either side of each of the samples [left, right] of A,
+// per second, in `slopes` (the first for `left`). False when the lines do not fit inside A.
+inline bool LineSlopes(const std::deque<float>& A, long left, long right, long h, float rate,
+                       std::vector<double>& slopes)
+{
+    const long from = left - h, to = right + h + 1;
+    slopes.clear();
+    if (h < 1 || right < left || from < 0 || to > static_cast<long>(A.size()))
+        return false;
+    // Running sums of the samples and of their offsets from `from` times the samples.
+    std::vector<double> s0(static_cast<size_t>(to - from) + 1, 0.0), s1(s0.size(), 0.0);
+    for (long i = from; i < to; ++i) {
+        const size_t k = static_cast<size_t>(i - from);
+        const double v = At(A, i);
+        s0[k + 1] = s0[k] + v;
+        s1[k + 1] = s1[k] + static_cast<double>(i - from) * v;
+    }
+    const double moment = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
+    slopes.reserve(static_cast<size_t>(right - left + 1));
+    for (long i = left; i <= right; ++i) {
+        const size_t lo = static_cast<size_t>(i - h - from), hi = static_cast<size_t>(i + h + 1 - from);
+        const double weighted = (s1[hi] - s1[lo]) - static_cast<double>(i - from) * (s0[hi] - s0[lo]);
+        slopes.push_back(weighted / moment * rate);
+    }
+    return true;
+}
+
+// The steepest least-squares slope over h samples either side of the samples [left, right] of A,
+// per second: the largest for a rise (`sign` 1), the most negative for a fall (-1); `at` receives
+// the sample it is centred on. False when the lines do not fit inside A.
+inline bool SteepestLine(const std::deque<float>& A, long left, long right, long h, float rate, int sign,
+                         double& slope, long& at)
+{
+    std::vector<double> slopes;
+    if (!LineSlopes(A, left, right, h, rate, slopes))
+        return false;
+    double best = -std::numeric_limits<double>::infinity();
+    for (size_t k = 0; k < slopes.size(); ++k)
+        if (sign * slopes[k] > best) {
+            best = sign * slopes[k];
+            at = left + static_cast<long>(k);
+        }
+    slope = sign * best;
+    return true;
+}
+
+// The middle half [left, right] of the stroke of A from `from` on that swings from `start` to
+// `end` (a rise when end > start): from where it has come a quarter of the way to where it is
+// three quarters of the way, not beyond `last`.
+inline void MiddleHalf(const std::deque<float>& A, long from, long last, double start, double end, long& left,
+                       long& right)
+{
+    const double sign = end > start ? 1.0 : -1.0;
+    const auto Before = [&](long i, double part) { return sign * (At(A, i) - (start + part * (end - start))) < 0.0; };
+    left = from;
+    while (left < last && Before(left, 0.25))
+        ++left;
+    right = left;
+    while (right < last && Before(right + 1, 0.75))
+        ++right;
+}
+
+} // namespace automark
