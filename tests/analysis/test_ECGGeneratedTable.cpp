@@ -335,7 +335,6 @@ const std::set<std::string>& RowsStillWrong()
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -711,6 +710,23 @@ TEST(ECGGeneratedTable, AFibrillatoryWaveAlikeToTheOneBeforeItIsNoPWave)
     for (const std::vector<double>& v : run.a.result.m_rows)
         EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
             << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+}
+
+TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
+{
+    // 50 bpm under an electrode in motion, averaged five beats a group: in one group a crest of
+    // the fibrillatory waves, lifted by a slow swing, stands 44 uV above the level (a twenty-third
+    // of the QRS) for 80 ms, 126 ms before R, where the five beats' standard error is 28 uV. No
+    // group shows a P wave, and the status says why.
+    const Row fibrillation{Shape::Fibrillation, 0, 3, 0.79};
+    RowRun run;
+    ASSERT_TRUE(RunRow(fibrillation, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_GE(run.a.result.m_rows.size(), 3u);
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    EXPECT_NE(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << run.a.status;
 }
 
 TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
