@@ -1590,20 +1590,26 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
             // An average's baseline before its P wave may lie off the PR level by as much as its
-            // beats, each measured from its own level, spread about it there (two standard errors
-            // of the level's spread, the root mean square over the stretch walked back over): an
-            // electrode in motion moves five beats' baseline by some 30 to 60 uV within the 100 ms
-            // from the P wave's start to the PR segment, against a P wave of 0.12 mV. Never by as
-            // much as the wave is high: a wave rising out of a trough deeper than itself has not
-            // left a moved baseline.
+            // beats, each measured from its own level, spread about it there and at the PR level
+            // (two standard errors of the difference: the root mean square of the level's spread
+            // over the stretch walked back over and over the 20 ms before the QRS, added in
+            // squares): an electrode in motion moves five beats' baseline by some 30 to 60 uV
+            // within the 100 ms from the P wave's start to the PR segment, against a P wave of
+            // 0.12 mV. Never by as much as the wave is high: a wave rising out of a trough deeper
+            // than itself has not left a moved baseline.
             double depth = kPOnsetSteepFraction * (pValue - iso);
             if (level_spread && found < static_cast<long>(level_spread->size())) {
                 double squares = 0.0;
                 long count = 0;
                 for (long j = std::max(stop, 0L); j <= found; ++j, ++count)
                     squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                double level_squares = 0.0;
+                long level_count = 0;
+                for (long j = std::max(0L, to - f.Samples(kFlatMs)); j < to; ++j, ++level_count)
+                    level_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                const double doubt = squares / std::max(count, 1L) + level_squares / std::max(level_count, 1L);
                 if (count > 0)
-                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(squares / count), pValue - iso));
+                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(doubt), pValue - iso));
             }
             const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);

@@ -343,7 +343,6 @@ const std::set<std::string>& RowsStillWrong()
         "baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -727,6 +726,28 @@ TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
         EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
             << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
     EXPECT_NE(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << run.a.status;
+}
+
+TEST(ECGGeneratedTable, APWaveBeginsOnTheBaselineTheMotionMovedUnderThePrLevel)
+{
+    // 150 bpm under an electrode in motion, averaged five beats a group: in one group the baseline
+    // before the P wave lies 65 uV under the PR level, where the five beats' standard error is
+    // about 32 uV before the wave and 18 uV at the PR segment. Both levels are that unsure: the
+    // P wave is followed back to where it leaves that baseline, not to where it crosses the PR
+    // level (-150 ms for -168), and there the noise may hide its start. Every group showing a
+    // P onset has it within 10 ms of the generator's.
+    const Row row{Shape::LargeQAndS, 2, 3, 0.79};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    int shown = 0;
+    for (const std::vector<double>& v : run.a.result.m_rows) {
+        if (!std::isfinite(v[26]))
+            continue;
+        ++shown;
+        EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row);
+    }
+    EXPECT_GE(shown, 2) << RowName(row) << ": " << run.a.status;
 }
 
 TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
