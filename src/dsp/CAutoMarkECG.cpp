@@ -457,6 +457,9 @@ constexpr double kPWaveAlike = 1.5;
 // P-R window only when it is higher than a twentieth.
 constexpr double kPWaveLeastRFraction = 0.04;
 constexpr double kPWaveOpenRFraction = 0.05;
+// A P wave no higher than that twentieth stands higher than twice the standard error of the
+// averaged beats at its peak.
+constexpr double kPWaveAgreeSpreads = 2.0;
 // The P wave's onset is followed back over the beat averaged over 4 ms either side where the
 // beat's noise is above a twentieth of the P wave's height.
 constexpr double kPOnsetSmoothMs = CAutoMarkCalculation::kPOnsetSmoothMs;
@@ -1590,20 +1593,26 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
             // An average's baseline before its P wave may lie off the PR level by as much as its
-            // beats, each measured from its own level, spread about it there (two standard errors
-            // of the level's spread, the root mean square over the stretch walked back over): an
-            // electrode in motion moves five beats' baseline by some 30 to 60 uV within the 100 ms
-            // from the P wave's start to the PR segment, against a P wave of 0.12 mV. Never by as
-            // much as the wave is high: a wave rising out of a trough deeper than itself has not
-            // left a moved baseline.
+            // beats, each measured from its own level, spread about it there and at the PR level
+            // (two standard errors of the difference: the root mean square of the level's spread
+            // over the stretch walked back over and over the 20 ms before the QRS, added in
+            // squares): an electrode in motion moves five beats' baseline by some 30 to 60 uV
+            // within the 100 ms from the P wave's start to the PR segment, against a P wave of
+            // 0.12 mV. Never by as much as the wave is high: a wave rising out of a trough deeper
+            // than itself has not left a moved baseline.
             double depth = kPOnsetSteepFraction * (pValue - iso);
             if (level_spread && found < static_cast<long>(level_spread->size())) {
                 double squares = 0.0;
                 long count = 0;
                 for (long j = std::max(stop, 0L); j <= found; ++j, ++count)
                     squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                double level_squares = 0.0;
+                long level_count = 0;
+                for (long j = std::max(0L, to - f.Samples(kFlatMs)); j < to; ++j, ++level_count)
+                    level_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                const double doubt = squares / std::max(count, 1L) + level_squares / std::max(level_count, 1L);
                 if (count > 0)
-                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(squares / count), pValue - iso));
+                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(doubt), pValue - iso));
             }
             const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
@@ -1705,6 +1714,23 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
             return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end);
         return Limit::Noise;
+    }
+    // A wave as low as the lowest P waves (no higher than a twentieth of its QRS) is one only where
+    // the averaged beats agree on it: where it stands, over the 4 ms either side, it is higher than
+    // twice their standard error there (each beat measured from its own baseline). No higher, the
+    // noise and the slow swings of a few averaged beats (an electrode in motion), with the
+    // fibrillatory waves they keep, make such a wave as readily.
+    if (level_spread && Pi < static_cast<long>(level_spread->size()) &&
+        !(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso))) {
+        const long last = static_cast<long>(level_spread->size()) - 1;
+        double squares = 0.0;
+        long count = 0;
+        for (long j = std::max(0L, Pi - smooth); j <= std::min(Pi + smooth, last); ++j, ++count)
+            squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+        if (count > 0 && !(std::fabs(peak_level - iso) > kPWaveAgreeSpreads * std::sqrt(squares / count))) {
+            result[26] = result[27] = result[28] = kNone;
+            return Limit::WithinNoise;
+        }
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
     // the highest wave's fall (as long as that wave at most, and short of the QRS) holds the next

@@ -335,7 +335,6 @@ const std::set<std::string>& RowsStillWrong()
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -344,7 +343,6 @@ const std::set<std::string>& RowsStillWrong()
         "baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -709,6 +707,45 @@ TEST(ECGGeneratedTable, AFibrillatoryWaveAlikeToTheOneBeforeItIsNoPWave)
     for (const std::vector<double>& v : run.a.result.m_rows)
         EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
             << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+}
+
+TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
+{
+    // 50 bpm under an electrode in motion, averaged five beats a group: in one group a crest of
+    // the fibrillatory waves, lifted by a slow swing, stands 44 uV above the level (a twenty-third
+    // of the QRS) for 80 ms, 126 ms before R, where the five beats' standard error is 28 uV. No
+    // group shows a P wave, and the status says why.
+    const Row fibrillation{Shape::Fibrillation, 0, 3, 0.79};
+    RowRun run;
+    ASSERT_TRUE(RunRow(fibrillation, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_GE(run.a.result.m_rows.size(), 3u);
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    EXPECT_NE(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << run.a.status;
+}
+
+TEST(ECGGeneratedTable, APWaveBeginsOnTheBaselineTheMotionMovedUnderThePrLevel)
+{
+    // 150 bpm under an electrode in motion, averaged five beats a group: in one group the baseline
+    // before the P wave lies 65 uV under the PR level, where the five beats' standard error is
+    // about 32 uV before the wave and 18 uV at the PR segment. Both levels are that unsure: the
+    // P wave is followed back to where it leaves that baseline, not to where it crosses the PR
+    // level (-150 ms for -168), and there the noise may hide its start. Every group showing a
+    // P onset has it within 10 ms of the generator's.
+    const Row row{Shape::LargeQAndS, 2, 3, 0.79};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    int shown = 0;
+    for (const std::vector<double>& v : run.a.result.m_rows) {
+        if (!std::isfinite(v[26]))
+            continue;
+        ++shown;
+        EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row);
+    }
+    EXPECT_GE(shown, 2) << RowName(row) << ": " << run.a.status;
 }
 
 TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
