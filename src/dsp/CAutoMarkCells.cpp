@@ -1281,7 +1281,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // that the noise of a regular decay's flat tail never ends it. A decay that ends still that
     // far above its baseline, by a turn or at the next transient's onset, is kept only when it
     // lasted its exponential constant (Weiss) or longer: the fits of a shorter stretch follow the
-    // noise and the next rise (30 to 100 ms of a decay of 200 fitted 1 to 19 ms).
+    // noise and the next rise (30 to 100 ms of a decay of 200 fitted constants of 1 to 49 ms).
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
