@@ -1203,8 +1203,33 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // decay up to the transient's end: its tail is what sets their offset, which the first part
     // of a noisy decay leaves open. The exponentials are least-squares fits of the levels
     // themselves, so that noise does not bias them as a fit of their logarithms is.
+    //
+    // A decay is a fall: where the next transient rises on it before it has come down (a
+    // transient cut short), the fits stop where the smoothed decay turns, rising above its lowest
+    // level by more than the smoothed trace's noise (FallEnd), and a turn counts only while that
+    // level is still well above the baseline (six of those noise SDs and 5 % of the height), so
+    // that the noise of a regular decay's flat tail never ends it. A decay that ends still that
+    // far above its baseline, by a turn or at the next transient's onset, is kept only when it
+    // lasted its exponential constant (Weiss) or longer: the fits of a shorter stretch follow the
+    // noise and the next rise (30 to 100 ms of a decay of 200 fitted constants of 1 to 49 ms).
+    const double noise =
+        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    long fall_end = b;
+    bool cut_short = false;
     {
-        const long fit_end = std::max(s + 1, b - half);
+        const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
+        const double held = base + std::max(kFallTurnNoise * smooth_noise, 0.05 * (S(s) - base));
+        std::deque<float> fall;
+        for (long j = s; j < b; ++j)
+            fall.push_back(static_cast<float>(S(j)));
+        bool turned = false;
+        const long end = s + FallEnd(fall, 0, b - s, held, smooth_noise, &turned);
+        if (turned)
+            fall_end = std::max(s + 1, end);
+        cut_short = turned || S(b - 1) > held;
+    }
+    {
+        const long fit_end = std::max(s + 1, std::min(fall_end, b - half));
         std::vector<double> time(static_cast<size_t>(fit_end - s)), level(time.size());
         size_t weiss_points = 0;
         for (long j = s; j < fit_end; ++j) {
@@ -1219,7 +1244,8 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         const std::vector<double> weiss_level(level.begin(),
                                               level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
         out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
-        out[14] = FitExponentialDecay(time, level, true, fault);
+        const bool lasting = !cut_short || fault == RelaxationFault::None;
+        out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
         // The steepest fall through the noise. The smallest derivative sample of a noisy decay
         // is the noise's lowest draw anywhere on it, and where the decay is steepest, at the
         // peak, no line centred there fits inside it. So it is the fitted decay's slope at the
@@ -1232,7 +1258,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 out[6] = -above / out[14] * 1000.0;
             // dPdT A and B through the noise, where the derivative's noise would move them by
             // over a percent.
-            const double noise = TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
             const double tau = out[14] / ms;
             for (const auto& [index, at] : {std::pair<size_t, float>{17, level_a}, {18, level_b}})
                 if (out[index] != 0.0 && Noisy((at - offset) / out[14] * 1000.0) && at < high)
@@ -1253,9 +1278,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                    static_cast<double>(hi - lo + 1);
         };
         const long glantz_from = std::max(s, iMax + 2 * r);
-        std::vector<double> glantz_level(static_cast<size_t>(std::max(0L, b - 2 * r - glantz_from)));
+        const long glantz_end = lasting ? fall_end : glantz_from;
+        std::vector<double> glantz_level(static_cast<size_t>(std::max(0L, glantz_end - 2 * r - glantz_from)));
         std::vector<double> glantz_slope(glantz_level.size());
-        for (long j = glantz_from; j + 2 * r < b; ++j) {
+        for (long j = glantz_from; j + 2 * r < glantz_end; ++j) {
             const size_t k = static_cast<size_t>(j - glantz_from);
             glantz_level[k] = Mean(j - r, j + r) - base;
             glantz_slope[k] = (Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms;

@@ -766,3 +766,87 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         }
     }
 }
+
+// A transient that rises `delay_ms` after the peak of the one before it, among regular ones far
+// enough apart that each decays completely (tau 200 and 600 ms, sampled at 1000 and 2000 a
+// second, noise 0 to 3 % of the amplitude, three draws). The cut-short decay lasts less than its
+// constant: a constant read from it is the generator's or none, never one its stretch is too
+// short for (a fit of 50 ms of it read Tau L 1 to 3 and Tau G 5 to 11 for 200, of 100 ms Tau L
+// 5 to 44 and Tau G 6 to 49 for 200 and 600, of 200 ms Tau L 162 for 200). The transient riding on it decays with the same
+// constant towards the base, which its fits with an offset follow; Tau W decays to the level it
+// rose from, so it is checked only on transients that rise from the base. Every other row shows
+// all three within 5 % (widened as in the tables above for fewer samples per constant), and the
+// onsets are found as in the table of trains above.
+TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
+{
+    for (const double rate : {1000.0, 2000.0})
+        for (const double tau_ms : {200.0, 600.0})
+            for (const double delay_ms : {30.0, 50.0, 100.0, 200.0})
+                for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
+                    for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 3u : 1u); ++seed) {
+                        catest::CaTrain train;
+                        train.rate = rate;
+                        train.tau_ms = tau_ms;
+                        train.rise_ms = 20.0;
+                        train.period_ms = 10.0 * tau_ms;
+                        train.count = 4;
+                        train.noise = noise_percent / 100.0 * train.amplitude;
+                        train.seed = seed;
+                        const double extra = train.Onset(1) + train.rise_ms + delay_ms;
+                        const auto clean = [&](double t) {
+                            return train.Clean(t) + train.amplitude * train.Shape(t - extra);
+                        };
+                        SCOPED_TRACE(testing::Message() << rate << " a second, tau " << tau_ms << " ms, next "
+                                                        << delay_ms << " ms into the decay, noise " << noise_percent
+                                                        << " %, seed " << seed);
+                        CCATransientAnalysis a;
+                        a.Load(testsupport::NoisySamples(train.Points(), rate, train.noise, seed, clean), rate);
+                        const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+                        std::vector<double> onsets = {train.Onset(0), train.Onset(1), extra, train.Onset(2),
+                                                      train.Onset(3)};
+                        // The finder separates the next transient where the decay has fallen
+                        // clear of the noise before it rises (twice the six SDs a swing needs)
+                        // and 50 ms or more; closer, the two may read as one, which then decays
+                        // from the second peak.
+                        const double peak = train.Onset(1) + train.rise_ms;
+                        const bool apart = delay_ms >= 50.0 && clean(peak) - clean(extra) > 12.0 * train.noise;
+                        const bool merged = !apart && r.NumTransients() == 3;
+                        if (merged)
+                            onsets.erase(onsets.begin() + 2);
+                        ASSERT_EQ(r.NumTransients(), merged ? 3 : 4);
+                        const double sample = 1000.0 / rate;
+                        const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (tau_ms * rate / 1000.0)));
+                        for (size_t i = 0; i < onsets.size() - 1; ++i) {
+                            SCOPED_TRACE(testing::Message() << "row " << i);
+                            const bool cut_short = !merged && i == 1;
+                            const std::vector<double>& row = r.m_rows[i];
+                            const double onset = onsets[i], level = clean(onset);
+                            double late = 0.0;
+                            while (clean(onset + late) - level < 2.5 * train.noise)
+                                late += sample;
+                            // Early by two samples and by the time a decay still falling into
+                            // the onset takes to fall a noise SD.
+                            double early = 2.0 * sample, back = sample;
+                            while (back < 20.0 && clean(onset - back) - level < train.noise)
+                                back += sample;
+                            if (back < 20.0)
+                                early += back;
+                            EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
+                            EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
+                            const bool from_base = merged || i != 2;
+                            for (const auto& [column, name] :
+                                 {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
+                                if (column == 13 && !from_base)
+                                    continue;
+                                if (row[column] != -1.0) {
+                                    EXPECT_NEAR(row[column], tau_ms, tolerance * tau_ms) << name;
+                                }
+                                // Regular transients and the one riding on the cut-short decay
+                                // show every constant.
+                                if (!cut_short) {
+                                    EXPECT_NE(row[column], -1.0) << name;
+                                }
+                            }
+                        }
+                    }
+}

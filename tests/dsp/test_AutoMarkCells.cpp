@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -284,6 +286,55 @@ TEST(AutoMarkCA, RiseAndExponentialDecay)
         EXPECT_NEAR(-amp / 2.0 / TAU * 1000.0, r[18], 0.05 * amp / 2.0 / TAU * 1000.0);
         EXPECT_EQ(a + 100.0, r[22]);
     }
+}
+
+// A transient (base 100, rising by 300 over 50 ms, decaying with tau 200 ms, 2000 samples a
+// second, noise 0 to 3 %) that the next one cuts short `delay` ms after its peak, its row ending
+// at the next onset or 25 ms into the next rise (an onset found late): the fits stop where the
+// decay turns and a decay shorter than its constant shows none, so each constant is the
+// generator's or -1, within 5 % for a decay of five constants and, for a shorter one, by the
+// square root of how much shorter (a decay of 30 ms read Tau L and Tau G 5 to 9 ms for 200, one
+// of 100 ms ending late Tau L 29 to 30, one of 300 ms ending late, with the rise in its fits, Tau
+// L 174 to 181 and Tau G 170 to 180). Alone, the same transient's noisy flat tail ends no fit:
+// all three read 200 within 5 %.
+TEST(AutoMarkCA, ADecayCutShortByTheNextRiseShowsItsConstantOrNone)
+{
+    const double base = 100.0, amp = 300.0, rise = 100.0, tau = 400.0; // samples
+    const long a = 1000;
+    const auto shape = [&](double i) {
+        if (i < 0.0)
+            return 0.0;
+        return i < rise ? amp * i / rise : amp * std::exp(-(i - rise) / tau);
+    };
+    for (const double delay_ms : {30.0, 50.0, 100.0, 300.0, -1.0})
+        for (const double late_ms : {0.0, 25.0})
+            for (const double noise : {0.0, 3.0, 6.0, 9.0})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed) {
+                    const bool alone = delay_ms < 0.0;
+                    if (alone && late_ms > 0.0)
+                        continue;
+                    const double next = a + rise + 2.0 * delay_ms;
+                    SCOPED_TRACE(testing::Message() << "next " << delay_ms << " ms after the peak, row ending "
+                                                    << late_ms << " ms into its rise, noise " << noise << ", seed "
+                                                    << seed);
+                    const std::deque<float> c =
+                        testsupport::NoisySamples(8000, CA_RATE, noise, seed, [&](double t) {
+                            const double i = t * CA_RATE / 1000.0;
+                            return base + shape(i - a) + (alone ? 0.0 : shape(i - next));
+                        });
+                    const std::deque<float> dc = signals::Derivative(c, CA_RATE);
+                    const long b = alone ? a + 4000 : std::lround(next + 2.0 * late_ms);
+                    const std::vector<double> r =
+                        CAutoMarkCalculation().CalculateCAParameters(c, dc, CA_RATE, a, b, 30.0f, 300.0f, 200.0f, base);
+                    ASSERT_EQ(24u, r.size());
+                    const double tolerance = alone ? 0.05 : 0.05 * std::sqrt(std::max(1.0, 5.0 * TAU / delay_ms));
+                    for (const auto& [column, name] :
+                         {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
+                        if (alone || r[column] != -1.0) {
+                            EXPECT_NEAR(r[column], TAU, tolerance * TAU) << name;
+                        }
+                    }
+                }
 }
 
 TEST(AutoMarkCA, FlatTransientAndBadBounds)
