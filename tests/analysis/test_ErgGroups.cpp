@@ -451,7 +451,8 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
             EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
             EXPECT_TRUE(why[0].Contains("no b-wave"));
         }
-        if (c.a > 0.0 && c.b > 0.0)
+        if (c.a > 0.0 && c.b > 0.0) {
             EXPECT_TRUE(why[0].empty());
+        }
     }
 }
