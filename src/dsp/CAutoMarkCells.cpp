@@ -1216,6 +1216,17 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
     bool cut_short = false;
+    // Whether the trace was still falling into the onset: over the 100 ms before it, from their
+    // highest sample on (a transient rising 50 ms after the last one's peak has that peak and
+    // its rise in them).
+    bool rode = false;
+    {
+        long top = std::max(0L, a - std::lround(0.1 * rate));
+        for (long j = top; j < a; ++j)
+            if (At(C, j) > At(C, top))
+                top = j;
+        rode = a - top >= 3 && FitBaseline(C, top, a + 1, noise).slope < 0.0;
+    }
     {
         const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
         const double held = base + std::max(kFallTurnNoise * smooth_noise, 0.05 * (S(s) - base));
@@ -1246,6 +1257,25 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
         const bool lasting = !cut_short || fault == RelaxationFault::None;
         out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+        // A transient that rose on the last one's decay before it had come down decays past the
+        // level it rose from, to where that decay was heading: the exponential without offset
+        // decays towards the level the fit with an offset finds (down to the fit level above it),
+        // and without that fit it has no level to decay to and is left empty. Towards the level
+        // it rose from, a 200-ms decay read 47 to 237 ms.
+        if (rode) {
+            out[13] = -1.0;
+            if (out[14] > 0.0 && !time.empty()) {
+                const double end = DecayOffset(level, time[0], ms, out[14]);
+                std::vector<double> rode_time, rode_level;
+                for (long j = s; j < fit_end && S(j) > base + end + fit_level; ++j) {
+                    const size_t k = static_cast<size_t>(j - s);
+                    rode_time.push_back(time[k]);
+                    rode_level.push_back(level[k] - end);
+                }
+                RelaxationFault rode_fault = RelaxationFault::None;
+                out[13] = FitExponentialDecay(rode_time, rode_level, false, rode_fault);
+            }
+        }
         // The steepest fall through the noise. The smallest derivative sample of a noisy decay
         // is the noise's lowest draw anywhere on it, and where the decay is steepest, at the
         // peak, no line centred there fits inside it. So it is the fitted decay's slope at the

@@ -772,11 +772,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
 // second, noise 0 to 3 % of the amplitude, three draws). The cut-short decay lasts less than its
 // constant: a constant read from it is the generator's or none, never one its stretch is too
 // short for (a fit of 50 ms of it read Tau L 1 to 3 and Tau G 5 to 11 for 200, of 100 ms Tau L
-// 5 to 44 and Tau G 6 to 49 for 200 and 600, of 200 ms Tau L 162 for 200). The transient riding on it decays with the same
-// constant towards the base, which its fits with an offset follow; Tau W decays to the level it
-// rose from, so it is checked only on transients that rise from the base. Every other row shows
-// all three within 5 % (widened as in the tables above for fewer samples per constant), and the
-// onsets are found as in the table of trains above.
+// 5 to 44 and Tau G 6 to 49 for 200 and 600, of 200 ms Tau L 162 for 200). The transient riding
+// on it decays with the same constant past the level it rose from, down to the base (Tau W fitted
+// towards the level it rose from read 47 to 237 for 200 and 600). Every other row shows all three
+// within 5 % (widened as in the tables above for fewer samples per constant), and the onsets are
+// found as in the table of trains above.
 TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
 {
     for (const double rate : {1000.0, 2000.0})
@@ -833,11 +833,8 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                                 early += back;
                             EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
                             EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
-                            const bool from_base = merged || i != 2;
                             for (const auto& [column, name] :
                                  {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
-                                if (column == 13 && !from_base)
-                                    continue;
                                 if (row[column] != -1.0) {
                                     EXPECT_NEAR(row[column], tau_ms, tolerance * tau_ms) << name;
                                 }

@@ -296,7 +296,9 @@ TEST(AutoMarkCA, RiseAndExponentialDecay)
 // square root of how much shorter (a decay of 30 ms read Tau L and Tau G 5 to 9 ms for 200, one
 // of 100 ms ending late Tau L 29 to 30, one of 300 ms ending late, with the rise in its fits, Tau
 // L 174 to 181 and Tau G 170 to 180). Alone, the same transient's noisy flat tail ends no fit:
-// all three read 200 within 5 %.
+// all three read 200 within 5 %. The next transient, rising from the level the cut-short decay
+// has reached, decays past that level down to the base: its three constants read 200 within 5 %
+// too (Tau W, fitted towards the level it rose from, read 47 to 127).
 TEST(AutoMarkCA, ADecayCutShortByTheNextRiseShowsItsConstantOrNone)
 {
     const double base = 100.0, amp = 300.0, rise = 100.0, tau = 400.0; // samples
@@ -334,6 +336,14 @@ TEST(AutoMarkCA, ADecayCutShortByTheNextRiseShowsItsConstantOrNone)
                             EXPECT_NEAR(r[column], TAU, tolerance * TAU) << name;
                         }
                     }
+                    if (alone || late_ms > 0.0)
+                        continue;
+                    const long onset = std::lround(next);
+                    const std::vector<double> riding = CAutoMarkCalculation().CalculateCAParameters(
+                        c, dc, CA_RATE, onset, onset + 5000, 30.0f, 300.0f, 200.0f, base + shape(next - a));
+                    for (const auto& [column, name] :
+                         {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}})
+                        EXPECT_NEAR(riding[column], TAU, 0.05 * TAU) << name << " of the transient riding on it";
                 }
 }
 
