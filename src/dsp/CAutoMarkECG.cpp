@@ -1395,7 +1395,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
-        if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && second + 1 < reach &&
+        // On a beat low against its noise (`noisy`, above) a dip of the noise after the crossing
+        // reaches a quarter of the T wave's raw peak: the lobe then stands that deep on the
+        // smoothed beat too, against the smoothed T wave, beyond the white noise left on it (a
+        // 90-uV T wave at a fast rate under mains hum, 75 uV smoothed, ended 25 ms late, after a
+        // 30-uV dip that smoothing left at 19 uV, 4 uV of it noise).
+        const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
+        const bool clear_of_noise =
+            !noisy || iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white >=
+                          kSecondLobeFraction * (calm[static_cast<size_t>(peak.at)] - iso);
+        if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise && second + 1 < reach &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.5 * depth * kSecondLobeFraction) {
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),

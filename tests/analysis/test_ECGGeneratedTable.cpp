@@ -938,3 +938,13 @@ TEST(ECGGeneratedTable, APWaveNoHigherThanTheNoiseIsMissingWithTheNoiseNamedAsTh
               std::string::npos)
         << status;
 }
+
+TEST(ECGGeneratedTable, ADipOfTheNoiseAfterALowTWaveIsNoSecondLobe)
+{
+    // A low-voltage lead at 150 bpm under 25 uV of noise with 50 Hz hum: in an average of five
+    // beats the 90-uV T wave is followed, before the next P wave, by dips of the noise as deep as
+    // a quarter of its raw peak (30 uV raw, 19 uV smoothed), which were taken for a second lobe
+    // and ended the T wave 25 ms late. Every group's T wave ends within 20 ms of the generator's.
+    ExpectEveryGroupsPoint({Shape::LowVoltage, 2, 2, 0.56}, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0,
+                           false);
+}
