@@ -61,6 +61,30 @@ double TauTolerance(const Shape& shape)
     return 0.05 * std::sqrt(std::max(1.0, 300.0 / shape.tau_ms));
 }
 
+// How far from the generator's onset a transient's onset may be read: late until the clean rise
+// stands 2.5 noise SDs above the level it starts from, early by two samples and, where `falling`,
+// by the time a decay still falling into the onset takes to fall one noise SD (up to 20 ms).
+struct OnsetReach
+{
+    double late = 0.0;
+    double early = 0.0;
+};
+template <class Clean>
+OnsetReach ReachOfOnset(const Clean& clean, double onset, double sd, double sample, bool falling)
+{
+    OnsetReach reach;
+    const double level = clean(onset);
+    while (clean(onset + reach.late) - level < 2.5 * sd)
+        reach.late += sample;
+    reach.early = 2.0 * sample;
+    double back = sample;
+    while (falling && back < 20.0 && clean(onset - back) - level < sd)
+        back += sample;
+    if (falling && back < 20.0)
+        reach.early += back;
+    return reach;
+}
+
 // Max Slope and Min Slope of row `k` of a noisy train against the generator's own slopes. The
 // rise, a parabola flattening into its peak, is steepest at its onset, a kink no line through noise
 // can read; its slope is read on its middle half (a quarter to three quarters of the way up, where
@@ -250,10 +274,8 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                             const double onset = train.Onset(onsets[i]);
                             const double next = train.Onset(onsets[i + 1]);
                             const double level = train.Clean(onset);
-                            double late = 0.0;
-                            while (train.Clean(onset + late) - level < 2.5 * sd)
-                                late += sample;
-                            const double early = 2.0 * sample;
+                            const auto [late, early] = ReachOfOnset(
+                                [&train](double t) { return train.Clean(t); }, onset, sd, sample, false);
                             EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
                             EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
                             EXPECT_NEAR(row[11], next - onset, 2.0 * (late + early) + sample) << "Period";
@@ -733,14 +755,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         const double onset = train.Onset(onsets[i]);
                         const double next = train.Onset(onsets[i + 1]);
                         const double level = train.Clean(onset);
-                        double late = 0.0;
-                        while (train.Clean(onset + late) - level < 2.5 * sd)
-                            late += sample;
-                        double early = 2.0 * sample, back = sample;
-                        while (back < 20.0 && train.Clean(onset - back) - level < sd)
-                            back += sample;
-                        if (back < 20.0)
-                            early += back;
+                        const auto [late, early] = ReachOfOnset(
+                            [&train](double t) { return train.Clean(t); }, onset, sd, sample, true);
                         EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
                         EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
                         EXPECT_NEAR(row[11], next - onset, late + early + sample) << "Period";
@@ -820,17 +836,8 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             SCOPED_TRACE(testing::Message() << "row " << i);
                             const bool cut_short = !merged && i == 1;
                             const std::vector<double>& row = r.m_rows[i];
-                            const double onset = onsets[i], level = clean(onset);
-                            double late = 0.0;
-                            while (clean(onset + late) - level < 2.5 * train.noise)
-                                late += sample;
-                            // Early by two samples and by the time a decay still falling into
-                            // the onset takes to fall a noise SD.
-                            double early = 2.0 * sample, back = sample;
-                            while (back < 20.0 && clean(onset - back) - level < train.noise)
-                                back += sample;
-                            if (back < 20.0)
-                                early += back;
+                            const double onset = onsets[i];
+                            const auto [late, early] = ReachOfOnset(clean, onset, train.noise, sample, true);
                             EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
                             EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
                             for (const auto& [column, name] :
