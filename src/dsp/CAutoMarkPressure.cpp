@@ -1270,6 +1270,25 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         prevP = p;
         prevV = v;
     }
+    // Through white noise the derivative's largest value is the noise's highest draw: dP/dt max
+    // is then read on lines along the contraction (see SteepestRiseThroughNoise), from the loop's
+    // lowest pressure before its peak. That reading takes the derivative at k as the slope of
+    // samples k - 2 to k + 3, this pass's at k + 3, and gives the sample its slope is centred on;
+    // its index is moved to this pass's (3 samples on), so that end-systole at dP/dt max and the
+    // index keep their place from a clean trace to a noisy one.
+    {
+        std::deque<float> ahead(P.size(), 0.0f);
+        for (long i = std::max(a, 3L); i < b; ++i)
+            ahead[static_cast<size_t>(i - 3)] = static_cast<float>(dpdt[static_cast<size_t>(i - a)]);
+        float slope = static_cast<float>(dpMax);
+        long at = -1;
+        double level = 0.0;
+        SteepestRiseThroughNoise(P, ahead, a, iPmax, SampleNoise(P, a, b), rate, slope, at, level);
+        if (at >= 0) {
+            dpMax = slope;
+            iDPmax = std::min(at + 3, b - 1);
+        }
+    }
     // Ventricular power: the pressure times the flow it ejects, -dV/dt while the volume falls.
     // The flow is the least-squares slope of the volume over 4 % of the loop either side (the
     // largest of a noisy short slope is biased upward by the noise), the pressure the mean over
