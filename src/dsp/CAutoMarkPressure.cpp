@@ -866,7 +866,9 @@ void SteepestFallThroughNoise(const std::deque<float>& p, long peak, long from, 
     };
     // The relaxation starts after the corner's sample and no later than the next one: half way.
     const double start = static_cast<double>(HingeCorner(Residual, lo, hi, lo + 2, hi - 2)) + 0.5;
-    const auto FittedAt = [&](double i) { return offset + amplitude * std::exp(-(i - static_cast<double>(from)) * ms / tau); };
+    const auto FittedAt = [&](double i) {
+        return offset + amplitude * std::exp(-(i - static_cast<double>(from)) * ms / tau);
+    };
     const double reading = -(FittedAt(start) - offset) / tau * 1000.0;
     if (!std::isfinite(reading) || !(reading < 0.0))
         return;
