@@ -803,6 +803,79 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
     level = sum / static_cast<double>(end - begin + 1);
 }
 
+// The steepest fall (dP/dt min) of the relaxation of p through noise of SD `noise`, with `slope`
+// the three-sample derivative's lowest value, at `from`, and `peak` the pressure's peak before
+// it. A relaxation is steepest at its start, where it leaves the peak, and a line can only read
+// a fall at its start bent by the exponential over its span; the derivative's lowest value, where
+// its noise is a good part of the fall's slope, is the noise's lowest draw. So where that noise
+// is over half a percent of the slope, the fall from `from` down to `stop` (or to where it turns,
+// see FallEnd, with `fall_noise`) is fitted by least squares with an exponential with offset,
+// c + A exp(-t / tau), as the relaxation constants are, and the slope read is the exponential's
+// at the start of the relaxation: the corner where the pressure, less the exponential, turns
+// from the course before the relaxation into the flat course on it (the exponential taken back
+// before its stretch rises ever more steeply above a pressure that levels off at its peak).
+// `level` receives the exponential's pressure there. A trace whose noise is small keeps the
+// derivative's reading, and `level` is left as it is.
+void SteepestFallThroughNoise(const std::deque<float>& p, long peak, long from, long end, double stop,
+                              double noise, double fall_noise, float rate, float& slope, double& level)
+{
+    const long n = static_cast<long>(p.size());
+    const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
+    if (!(noise > 0.0) || derivative_noise <= 0.005 * std::fabs(slope) || from < 1 || from >= n || peak > from)
+        return;
+    const long last = FallEnd(p, from, std::min(end, n), stop, fall_noise);
+    if (last - from < 8)
+        return;
+    const double ms = 1000.0 / rate;
+    std::vector<double> time, values;
+    for (long j = from; j < last; ++j) {
+        time.push_back(static_cast<double>(j - from) * ms);
+        values.push_back(At(p, j));
+    }
+    RelaxationFault fault = RelaxationFault::TooFewPoints;
+    const double tau = FitExponentialDecay(time, values, true, fault);
+    if (!(tau > 0.0))
+        return;
+    // The amplitude and the offset of the exponential of that decay time.
+    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (size_t k = 0; k < time.size(); ++k) {
+        const double x = std::exp(-time[k] / tau);
+        sx += x;
+        sy += values[k];
+        sxx += x * x;
+        sxy += x * values[k];
+    }
+    const double count = static_cast<double>(time.size());
+    const double det = count * sxx - sx * sx;
+    if (!(det > 0.0))
+        return;
+    const double amplitude = (count * sxy - sx * sy) / det;
+    const double offset = (sy - amplitude * sx) / count;
+    if (!(amplitude > 0.0))
+        return;
+    // The corner is searched from a little before the peak to a little into the fitted stretch,
+    // over no more than a quarter of the decay time either side, where the exponential taken
+    // back is still close to straight.
+    const long reach = std::max(6L, std::lround(0.25 * tau / ms));
+    const long lo = std::max(0L, peak - reach);
+    const long hi = std::min(last - 1, from + reach);
+    if (hi - lo < 6)
+        return;
+    const auto Residual = [&](long i) {
+        return static_cast<double>(At(p, i)) - offset - amplitude * std::exp(-static_cast<double>(i - from) * ms / tau);
+    };
+    // The relaxation starts after the corner's sample and no later than the next one: half way.
+    const double start = static_cast<double>(HingeCorner(Residual, lo, hi, lo + 2, hi - 2)) + 0.5;
+    const auto FittedAt = [&](double i) {
+        return offset + amplitude * std::exp(-(i - static_cast<double>(from)) * ms / tau);
+    };
+    const double reading = -(FittedAt(start) - offset) / tau * 1000.0;
+    if (!std::isfinite(reading) || !(reading < 0.0))
+        return;
+    slope = static_cast<float>(reading);
+    level = FittedAt(start);
+}
+
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
@@ -939,6 +1012,10 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
 
     const float esp = es >= 0 ? At(P, es) : -1.0f;
     const float edp = ed >= 0 ? At(P, ed) : -1.0f;
+    // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
+    double fallLevel = At(P, iDPmin);
+    SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate,
+                             dpMin, fallLevel);
 
     // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
     // the cycle (a beat cut short by a premature one), with FillT empty: no time is known.
@@ -973,8 +1050,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     p1[5] = MeanArterialPressure(pMax, pMin);
     if (riseLevel != 0.0)
         p1[6] = dpMax / riseLevel;
-    if (At(P, iDPmin) != 0.0f)
-        p1[7] = dpMin / At(P, iDPmin);
+    if (fallLevel != 0.0)
+        p1[7] = dpMin / fallLevel;
     p1[8] = pMax - pMin;
     p1[9] = esp;
     p1[10] = edp;
@@ -1091,6 +1168,9 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         }
         double riseLevelK = At(Pk, iDHi);
         SteepestRiseThroughNoise(Pk, dPk, a, iSk, SampleNoise(Pk, a, b), rate, dHi, iDHi, riseLevelK);
+        double fallLevelK = At(Pk, iDLo);
+        SteepestFallThroughNoise(Pk, iSk, iDLo, b, At(Pk, ed) + S[7 * k], SampleNoise(Pk, a, b),
+                                 PressureNoise(Pk, a, b, rate), rate, dLo, fallLevelK);
         block[0] = hi;
         block[1] = lo;
         block[2] = dHi;
@@ -1099,8 +1179,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         block[5] = MeanArterialPressure(hi, lo);
         if (riseLevelK != 0.0)
             block[6] = dHi / riseLevelK;
-        if (At(Pk, iDLo) != 0.0f)
-            block[7] = dLo / At(Pk, iDLo);
+        if (fallLevelK != 0.0)
+            block[7] = dLo / fallLevelK;
         block[8] = hi - lo;
         const float espk = At(Pk, es);
         const float edpk = At(Pk, ed);
@@ -1269,6 +1349,25 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         area += (p + prevP) * (prevV - v) / 2.0;
         prevP = p;
         prevV = v;
+    }
+    // Through white noise the derivative's largest value is the noise's highest draw: dP/dt max
+    // is then read on lines along the contraction (see SteepestRiseThroughNoise), from the loop's
+    // lowest pressure before its peak. That reading takes the derivative at k as the slope of
+    // samples k - 2 to k + 3, this pass's at k + 3, and gives the sample its slope is centred on;
+    // its index is moved to this pass's (3 samples on), so that end-systole at dP/dt max and the
+    // index keep their place from a clean trace to a noisy one.
+    {
+        std::deque<float> ahead(P.size(), 0.0f);
+        for (long i = std::max(a, 3L); i < b; ++i)
+            ahead[static_cast<size_t>(i - 3)] = static_cast<float>(dpdt[static_cast<size_t>(i - a)]);
+        float slope = static_cast<float>(dpMax);
+        long at = -1;
+        double level = 0.0;
+        SteepestRiseThroughNoise(P, ahead, a, iPmax, SampleNoise(P, a, b), rate, slope, at, level);
+        if (at >= 0) {
+            dpMax = slope;
+            iDPmax = std::min(at + 3, b - 1);
+        }
     }
     // Ventricular power: the pressure times the flow it ejects, -dV/dt while the volume falls.
     // The flow is the least-squares slope of the volume over 4 % of the loop either side (the

@@ -482,3 +482,46 @@ TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
             EXPECT_EQ(none.NumCycles(), 0);
         }
 }
+
+// dP/dt max of steady loops through 0 to 1 mmHg of pressure noise at the three heart rates, three
+// seeds: the contraction rises 82 mmHg linearly over 5 % of the period, which a clean trace reads
+// to a part in a thousand. Through noise the reading is within 2 % plus three noise SDs of the
+// least-squares slope over a third of the contraction's middle half either side (the quarter to
+// three quarters of the loop's swing from 2 to 100 mmHg), where the derivative's largest value
+// would be its noise's highest draw, some 2 SDs of 0.27 mmHg x rate over the true slope.
+TEST(PVLoopDetection, DpDtMaxReadsTheContractionsSlopeThroughNoise)
+{
+    struct Rate
+    {
+        double period_ms, tau_ms, rate;
+    };
+    const Rate rates[] = {{1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0}, {100.0, 4.0, 4000.0}};
+    constexpr int kLoops = 7;
+    for (const Rate& r : rates)
+        for (const double noise : {0.0, 0.3, 0.6, 1.0})
+            for (const unsigned seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise
+                                                << " mmHg, seed " << seed);
+                testsupport::PhasedPvLoop loop;
+                loop.period_ms = r.period_ms;
+                loop.tau_ms = r.tau_ms;
+                loop.rate = r.rate;
+                loop.offset_ms = 0.3 * r.period_ms;
+                loop.pressure_noise = noise;
+                loop.volume_noise = 0.5 * noise;
+                loop.seed = seed;
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
+                       static_cast<float>(r.rate));
+                ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                ASSERT_EQ(d.NumCycles(), 5);
+                const double contraction_s = 0.05 * r.period_ms / 1000.0;
+                const double truth = 82.0 / contraction_s;
+                const double middle = 49.0 / 82.0 * contraction_s * r.rate;
+                const double h = std::floor(middle / 3.0);
+                const double line_sd = noise * r.rate / std::sqrt(h * (h + 1.0) * (2.0 * h + 1.0) / 3.0);
+                const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
+                for (const std::vector<double>& row : d.CycleValues())
+                    EXPECT_NEAR(row[7], truth, allowed) << "dP/dt max";
+            }
+}

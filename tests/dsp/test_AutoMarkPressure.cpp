@@ -1236,3 +1236,52 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
                     }
                 }
 }
+
+TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
+{
+    // dP/dt min of the ventricular beats above, on the first pressure and on the same pressure as
+    // the second: the relaxation 110 exp(-t / tau) is steepest where it leaves the peak,
+    // -110 / tau, and its index there -1 / tau. Through noise the reading is within 2 % plus the
+    // exponential's change over one sample and two more per mmHg of noise (the start of the
+    // relaxation is found on the samples to within those); the index, a slope and a level read
+    // at the same moment, within 2 % plus 4 % per mmHg of noise, as the decay time it holds is
+    // fitted. The derivative's lowest value read 1.15 to 1.45 times the
+    // slope at 60 bpm, 2 kHz and 1 mmHg. Without noise the reading is the derivative's lowest
+    // value and its index, as always. At 400 bpm and 1 kHz the decay time is 7.5 samples, on
+    // which the derivative itself reads 0.72 of the slope: that rate is left out of the noisy rows.
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 150.0, 400.0})
+        for (const float rate : {1000.0f, 2000.0f})
+            for (const double sd : {0.0, 0.25, 0.5, 1.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    const double period = 60000.0 / bpm;
+                    const double tau = 0.05 * period; // ms
+                    const double tauSamples = tau * rate / 1000.0;
+                    if ((sd == 0.0 && seed > 1) || (sd > 0.0 && tauSamples < 10.0))
+                        continue;
+                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
+                                                    << seed);
+                    const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8);
+                    const double steepest = -110.0 / (tau / 1000.0);
+                    const double slopeTol = 0.02 + std::expm1((1.0 + 2.0 * sd) / tauSamples);
+                    auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+                    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                        const long a = sample(v.onsets[k] - 0.1 * period);
+                        const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                        const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                        const std::vector<double> r = calc.CalculateBPParameters(
+                            BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+                        const auto lowest = std::min_element(v.dp.begin() + a, v.dp.begin() + b);
+                        EXPECT_EQ(std::distance(v.dp.begin(), lowest), static_cast<long>(r[119])) << "beat " << k;
+                        for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
+                            SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
+                            if (sd == 0.0) {
+                                EXPECT_EQ(*lowest, static_cast<float>(r[block + 3]));
+                                continue;
+                            }
+                            EXPECT_NEAR(1.0, r[block + 3] / steepest, slopeTol);
+                            EXPECT_NEAR(1.0, r[block + 7] / (steepest / 110.0), 0.02 + 0.04 * sd);
+                        }
+                    }
+                }
+}
