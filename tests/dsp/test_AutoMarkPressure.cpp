@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <tuple>
@@ -1132,6 +1133,25 @@ Ventricle VentricularBeats(double bpm, float rate, double sd, unsigned seed, int
     return v;
 }
 
+// Every case of the table of generated ventricles: 60, 150 and 400 bpm at 1000 and 2000 samples a
+// second, under 0 to 1 mmHg of white noise (three draws where there is noise), each given its
+// trace of eight beats under a trace of its case; `skip` leaves cases out.
+template <class Body>
+void ForEachVentricle(const Body& body, const std::function<bool(double, float, double)>& skip = {})
+{
+    for (const double bpm : {60.0, 150.0, 400.0})
+        for (const float rate : {1000.0f, 2000.0f})
+            for (const double sd : {0.0, 0.25, 0.5, 1.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if ((sd == 0.0 && seed > 1) || (skip && skip(bpm, rate, sd)))
+                        continue;
+                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
+                                                    << seed);
+                    body(bpm, rate, sd, VentricularBeats(bpm, rate, sd, seed, 8));
+                }
+}
+
+
 } // namespace
 
 TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
@@ -1145,31 +1165,24 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
     // there (cos 36 degrees), as much as noise of a tenth of the foot's curvature hides.
     const double lvedpAtMost = 8.0 + 51.0 * (1.0 - std::cos(0.2 * PI));
     const CAutoMarkCalculation calc;
-    for (const double bpm : {60.0, 150.0, 400.0})
-        for (const float rate : {1000.0f, 2000.0f})
-            for (const double sd : {0.0, 0.25, 0.5, 1.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
-                    if (sd == 0.0 && seed > 1)
-                        continue;
-                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
-                                                    << seed);
-                    const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8);
-                    const double period = 60000.0 / bpm;
-                    const double within = std::max(3.0, 0.1 * 0.15 * period); // ms
-                    auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
-                    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
-                        const long a = sample(v.onsets[k] - 0.1 * period);
-                        const long b = sample(v.onsets[k + 1] - 0.1 * period);
-                        const long c = sample(v.onsets[k + 2] - 0.1 * period);
-                        const std::vector<double> r = calc.CalculateBPParameters(BpSettings(0), {&v.p}, {v.dp}, nullptr,
-                                                                                 v.d2, v.d4, rate, a, b, c);
-                        EXPECT_NEAR(8.0, r[8 + 10], 1.0 + 3.0 * sd) << "beat " << k;
-                        EXPECT_GE(r[8 + 12], 8.0 - 1.0 - 3.0 * sd) << "beat " << k;
-                        EXPECT_LE(r[8 + 12], lvedpAtMost + 1.0 + 3.0 * sd) << "beat " << k;
-                        EXPECT_NEAR(v.onsets[k], r[117] * 1000.0 / rate, within) << "beat " << k;
-                        EXPECT_NEAR(v.onsets[k + 1], r[124] * 1000.0 / rate, within) << "beat " << k;
-                    }
-                }
+    ForEachVentricle(
+        [&](double bpm, float rate, double sd, const Ventricle& v) {
+            const double period = 60000.0 / bpm;
+            const double within = std::max(3.0, 0.1 * 0.15 * period); // ms
+            auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+            for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                const long a = sample(v.onsets[k] - 0.1 * period);
+                const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                const std::vector<double> r = calc.CalculateBPParameters(BpSettings(0), {&v.p}, {v.dp}, nullptr,
+                                                                         v.d2, v.d4, rate, a, b, c);
+                EXPECT_NEAR(8.0, r[8 + 10], 1.0 + 3.0 * sd) << "beat " << k;
+                EXPECT_GE(r[8 + 12], 8.0 - 1.0 - 3.0 * sd) << "beat " << k;
+                EXPECT_LE(r[8 + 12], lvedpAtMost + 1.0 + 3.0 * sd) << "beat " << k;
+                EXPECT_NEAR(v.onsets[k], r[117] * 1000.0 / rate, within) << "beat " << k;
+                EXPECT_NEAR(v.onsets[k + 1], r[124] * 1000.0 / rate, within) << "beat " << k;
+            }
+        });
 }
 
 TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
@@ -1193,48 +1206,41 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
     // The noise's highest draw made dP/dt max read up to half as much again at 2 kHz and 1 mmHg,
     // and its time wander by tens of milliseconds.
     const CAutoMarkCalculation calc;
-    for (const double bpm : {60.0, 150.0, 400.0})
-        for (const float rate : {1000.0f, 2000.0f})
-            for (const double sd : {0.0, 0.25, 0.5, 1.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
-                    if (sd == 0.0 && seed > 1)
-                        continue;
-                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
-                                                    << seed);
-                    const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8);
-                    const double period = 60000.0 / bpm;
-                    const double rise = 0.15 * period; // ms
-                    const double steepest = 102.0 * PI / (2.0 * rise / 1000.0);
-                    const double upSamples = rise * rate / 1000.0;
-                    const long hMax = static_cast<long>(upSamples / 9.0);
-                    const double noise =
-                        hMax >= 3 ? std::max(0.005 * steepest,
-                                             sd * rate / std::sqrt(hMax * (hMax + 1.0) * (2.0 * hMax + 1.0) / 3.0))
-                                  : sd * std::sqrt(6.0) / 9.0 * rate;
-                    const double slopeTol = 0.02 + 3.0 * noise / steepest;
-                    const double timeTol = 1500.0 / rate + rise / PI * std::sqrt(2.0 * noise / steepest);
-                    const double indexTol =
-                        slopeTol + (steepest * (timeTol - 1000.0 / rate) / 1000.0 + 3.0 * sd) / 59.0;
-                    auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
-                    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
-                        const long a = sample(v.onsets[k] - 0.1 * period);
-                        const long b = sample(v.onsets[k + 1] - 0.1 * period);
-                        const long c = sample(v.onsets[k + 2] - 0.1 * period);
-                        const std::vector<double> r = calc.CalculateBPParameters(
-                            BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
-                        for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
-                            SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
-                            EXPECT_NEAR(1.0, r[block + 2] / steepest, slopeTol);
-                            EXPECT_NEAR(1.0, r[block + 6] / (steepest / 59.0), indexTol);
-                        }
-                        EXPECT_NEAR(v.onsets[k] + rise / 2.0, r[118] * 1000.0 / rate, timeTol) << "beat " << k;
-                        if (sd == 0.0) {
-                            const auto largest = std::max_element(v.dp.begin() + a, v.dp.begin() + b);
-                            EXPECT_EQ(*largest, static_cast<float>(r[8 + 2])) << "beat " << k;
-                            EXPECT_EQ(std::distance(v.dp.begin(), largest), static_cast<long>(r[118])) << "beat " << k;
-                        }
-                    }
+    ForEachVentricle(
+        [&](double bpm, float rate, double sd, const Ventricle& v) {
+            const double period = 60000.0 / bpm;
+            const double rise = 0.15 * period; // ms
+            const double steepest = 102.0 * PI / (2.0 * rise / 1000.0);
+            const double upSamples = rise * rate / 1000.0;
+            const long hMax = static_cast<long>(upSamples / 9.0);
+            const double noise =
+                hMax >= 3 ? std::max(0.005 * steepest,
+                                     sd * rate / std::sqrt(hMax * (hMax + 1.0) * (2.0 * hMax + 1.0) / 3.0))
+                          : sd * std::sqrt(6.0) / 9.0 * rate;
+            const double slopeTol = 0.02 + 3.0 * noise / steepest;
+            const double timeTol = 1500.0 / rate + rise / PI * std::sqrt(2.0 * noise / steepest);
+            const double indexTol =
+                slopeTol + (steepest * (timeTol - 1000.0 / rate) / 1000.0 + 3.0 * sd) / 59.0;
+            auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+            for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                const long a = sample(v.onsets[k] - 0.1 * period);
+                const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                const std::vector<double> r = calc.CalculateBPParameters(
+                    BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+                for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
+                    SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
+                    EXPECT_NEAR(1.0, r[block + 2] / steepest, slopeTol);
+                    EXPECT_NEAR(1.0, r[block + 6] / (steepest / 59.0), indexTol);
                 }
+                EXPECT_NEAR(v.onsets[k] + rise / 2.0, r[118] * 1000.0 / rate, timeTol) << "beat " << k;
+                if (sd == 0.0) {
+                    const auto largest = std::max_element(v.dp.begin() + a, v.dp.begin() + b);
+                    EXPECT_EQ(*largest, static_cast<float>(r[8 + 2])) << "beat " << k;
+                    EXPECT_EQ(std::distance(v.dp.begin(), largest), static_cast<long>(r[118])) << "beat " << k;
+                }
+            }
+        });
 }
 
 TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
@@ -1250,38 +1256,32 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
     // value and its index, as always. At 400 bpm and 1 kHz the decay time is 7.5 samples, on
     // which the derivative itself reads 0.72 of the slope: that rate is left out of the noisy rows.
     const CAutoMarkCalculation calc;
-    for (const double bpm : {60.0, 150.0, 400.0})
-        for (const float rate : {1000.0f, 2000.0f})
-            for (const double sd : {0.0, 0.25, 0.5, 1.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
-                    const double period = 60000.0 / bpm;
-                    const double tau = 0.05 * period; // ms
-                    const double tauSamples = tau * rate / 1000.0;
-                    if ((sd == 0.0 && seed > 1) || (sd > 0.0 && tauSamples < 10.0))
+    ForEachVentricle(
+        [&](double bpm, float rate, double sd, const Ventricle& v) {
+            const double period = 60000.0 / bpm;
+            const double tau = 0.05 * period; // ms
+            const double tauSamples = tau * rate / 1000.0;
+            const double steepest = -110.0 / (tau / 1000.0);
+            const double slopeTol = 0.02 + std::expm1((1.0 + 2.0 * sd) / tauSamples);
+            auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+            for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                const long a = sample(v.onsets[k] - 0.1 * period);
+                const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                const std::vector<double> r = calc.CalculateBPParameters(
+                    BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+                const auto lowest = std::min_element(v.dp.begin() + a, v.dp.begin() + b);
+                EXPECT_EQ(std::distance(v.dp.begin(), lowest), static_cast<long>(r[119])) << "beat " << k;
+                for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
+                    SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
+                    if (sd == 0.0) {
+                        EXPECT_EQ(*lowest, static_cast<float>(r[block + 3]));
                         continue;
-                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
-                                                    << seed);
-                    const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8);
-                    const double steepest = -110.0 / (tau / 1000.0);
-                    const double slopeTol = 0.02 + std::expm1((1.0 + 2.0 * sd) / tauSamples);
-                    auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
-                    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
-                        const long a = sample(v.onsets[k] - 0.1 * period);
-                        const long b = sample(v.onsets[k + 1] - 0.1 * period);
-                        const long c = sample(v.onsets[k + 2] - 0.1 * period);
-                        const std::vector<double> r = calc.CalculateBPParameters(
-                            BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
-                        const auto lowest = std::min_element(v.dp.begin() + a, v.dp.begin() + b);
-                        EXPECT_EQ(std::distance(v.dp.begin(), lowest), static_cast<long>(r[119])) << "beat " << k;
-                        for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
-                            SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
-                            if (sd == 0.0) {
-                                EXPECT_EQ(*lowest, static_cast<float>(r[block + 3]));
-                                continue;
-                            }
-                            EXPECT_NEAR(1.0, r[block + 3] / steepest, slopeTol);
-                            EXPECT_NEAR(1.0, r[block + 7] / (steepest / 110.0), 0.02 + 0.04 * sd);
-                        }
                     }
+                    EXPECT_NEAR(1.0, r[block + 3] / steepest, slopeTol);
+                    EXPECT_NEAR(1.0, r[block + 7] / (steepest / 110.0), 0.02 + 0.04 * sd);
                 }
+            }
+        },
+        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.05 * 60000.0 / bpm * rate / 1000.0 < 10.0; });
 }
