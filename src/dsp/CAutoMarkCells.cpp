@@ -708,14 +708,8 @@ void SmoothTransient(const std::vector<double>& prefix, long half, std::vector<d
                      std::vector<double>& slope)
 {
     const long n = static_cast<long>(prefix.size()) - 1;
-    smooth.assign(static_cast<size_t>(n), 0.0);
+    automark::CentredMeans(prefix, half, smooth);
     slope.assign(static_cast<size_t>(n), 0.0);
-    for (long i = 0; i < n; ++i) {
-        const long lo = std::max(0L, i - half);
-        const long hi = std::min(n - 1, i + half);
-        smooth[static_cast<size_t>(i)] =
-            (prefix[static_cast<size_t>(hi) + 1] - prefix[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo + 1);
-    }
     for (long i = 0; i < n; ++i) {
         const long lo = std::max(0L, i - half);
         const long hi = std::min(n - 1, i + half);

@@ -585,32 +585,32 @@ struct UpstrokeFoot
     long foot = 0;
 };
 
-// The derivative the analyses use, unscaled: the sum of the next three samples less that of
-// this one and the two before. Samples without three on each side are 0.
+// The derivative the analyses use, unscaled, off the shared three-sample registers: the sum of
+// the next three samples less that of this one and the two before. Samples without three on each
+// side are 0.
 std::vector<double> ThreeSampleDifference(const std::vector<double>& x)
 {
     const size_t n = x.size();
     std::vector<double> out(n, 0.0);
-    for (size_t k = 2; k + 3 < n; ++k)
-        out[k] = x[k + 1] + x[k + 2] + x[k + 3] - x[k] - x[k - 1] - x[k - 2];
+    if (n < 6)
+        return out;
+    CTvxThreeSampleDerivative<double> registers(x[0]);
+    for (size_t j = 0; j < n; ++j) {
+        registers.Push(x[j]);
+        if (j >= 5)
+            out[j - 3] = registers.Difference();
+    }
     return out;
 }
 
 // A centred moving mean of `width` (odd) samples; the ends take the samples there are.
 std::vector<double> MovingMean(const std::vector<double>& x, long width)
 {
-    const long n = static_cast<long>(x.size());
-    const long half = width / 2;
     std::vector<double> sums(x.size() + 1, 0.0);
-    for (long j = 0; j < n; ++j)
-        sums[static_cast<size_t>(j) + 1] = sums[static_cast<size_t>(j)] + x[static_cast<size_t>(j)];
-    std::vector<double> out(x.size(), 0.0);
-    for (long j = 0; j < n; ++j) {
-        const long lo = std::max(0L, j - half);
-        const long hi = std::min(n, j + half + 1);
-        out[static_cast<size_t>(j)] =
-            (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
-    }
+    for (size_t j = 0; j < x.size(); ++j)
+        sums[j + 1] = sums[j] + x[j];
+    std::vector<double> out;
+    automark::CentredMeans(sums, width / 2, out);
     return out;
 }
 
