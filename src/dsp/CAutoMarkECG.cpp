@@ -742,17 +742,22 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     // swings of an electrode in motion. The earlier end holds where it lies past the smoothed
     // beat's furthest point after R up to the later end (the s wave's extreme, or the foot of R's
     // fall), else the later one does.
+    // The smoothed beat's furthest point from R's value, away from that at `bound`, walking from R
+    // to `bound` by `step` (1 after R, -1 before it).
+    const auto furthest_from_r = [&](long bound, long step) {
+        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(bound)] ? -1.0 : 1.0;
+        long furthest = f.R;
+        for (long k = f.R; step > 0 ? k <= bound : k >= bound; k += step)
+            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
+                furthest = k;
+        return furthest;
+    };
     const auto pick_end = [&](long mine, long calmer) {
         if (mine < 0 || calmer < 0 || std::labs(mine - calmer) <= smooth)
             return pick(mine, calmer);
         const long early = std::min(mine, calmer);
         const long late = std::max(mine, calmer);
-        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(late)] ? -1.0 : 1.0;
-        long furthest = f.R;
-        for (long k = f.R; k <= late; ++k)
-            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
-                furthest = k;
-        return early >= furthest ? early : late;
+        return early >= furthest_from_r(late, 1) ? early : late;
     };
     // Alike at the onset, where the beat itself may begin on R's upstroke, a q wave hidden in its
     // noise, and the smoothed beat on a slow swing before the q wave: the later onset holds where
@@ -763,12 +768,7 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
             return pick(mine, calmer);
         const long early = std::min(mine, calmer);
         const long late = std::max(mine, calmer);
-        const double away = smoothed[static_cast<size_t>(f.R)] > smoothed[static_cast<size_t>(early)] ? -1.0 : 1.0;
-        long furthest = f.R;
-        for (long k = f.R; k >= early; --k)
-            if (away * (smoothed[static_cast<size_t>(k)] - smoothed[static_cast<size_t>(furthest)]) > 0.0)
-                furthest = k;
-        return late <= furthest ? late : early;
+        return late <= furthest_from_r(early, -1) ? late : early;
     };
     return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), pick_end(own.end, calm.end)};
 }
