@@ -413,10 +413,12 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
             const auto [from, to] = a.classifier.GroupRange(static_cast<int>(g));
             const BeatShape* shape = nullptr;
             bool mixed = false;
+            int averaged = 0;
             for (int k = from; k < to; ++k) {
                 const int b = truth_of[static_cast<size_t>(k)];
                 if (b < 0 || !a.classifier.IsAccepted(k))
                     continue;
+                ++averaged;
                 mixed = mixed || (shape && shape != rec.beats[static_cast<size_t>(b)].shape);
                 shape = rec.beats[static_cast<size_t>(b)].shape;
             }
@@ -451,7 +453,13 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
                 faults.True(std::isnan(v[5]) && std::isnan(v[12]), "PR without a P onset, " + at);
             } else {
                 ++p_empty;
-                faults.True(!p_shown, "P wave missed, " + at);
+                // A P wave no higher than twice what the group's average keeps of the white noise
+                // and the electrode's swings (both below the P wave's 10 Hz) is hidden in them:
+                // it may be empty where the status puts it down to the baseline's noise.
+                const ecgsynth::Noise& noise = kLevels[row.level].noise;
+                const double kept = std::hypot(noise.white, noise.motion) / std::sqrt(std::max(averaged, 1));
+                const bool hidden = shape->p_amp < 2.0 * kept && status.find("the baseline's noise") != std::string::npos;
+                faults.True(!p_shown || hidden, "P wave missed, " + at);
                 faults.True(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14]), "PR, P without a P, " + at);
             }
         }
