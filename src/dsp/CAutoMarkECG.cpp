@@ -1701,7 +1701,19 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             flat = after;
     }
     const double width = (std::min(result[28], static_cast<double>(onset)) - result[26]) * 1000.0 / f.rate;
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range)) {
+    // The P wave is broad: where it stands, over the 4 ms either side of its peak (as it is read
+    // against the QRS below), the white noise whose range the flattest stretch shows is smaller by
+    // the root of the samples averaged. Under the noise of a few averaged beats the highest sample
+    // of a P wave of 0.12 mV, or of 36 uV under mains hum, may lie within twice the range, as the
+    // noise took it down, where the wave itself stands clear of twice that share of it. Such a
+    // wave is a P wave only where it also shows a P wave's end: back at the level with a PR
+    // segment (a flattest stretch's length) before the QRS. A fibrillatory wave's crest, or a
+    // swing, running on into the QRS does not.
+    const double peak_level = MeanNear(f.beat, Pi, smooth);
+    const double averaged_range = flat.range / std::sqrt(2.0 * static_cast<double>(smooth) + 1.0);
+    const bool ends_before_qrs = result[28] + static_cast<double>(flat_width) <= static_cast<double>(onset);
+    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) &&
+        !(ends_before_qrs && std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range)) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
     }
@@ -1711,7 +1723,6 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // begins: a bump on the previous T wave's falling tail, or a fibrillatory wave's crest
     // beginning high above the level, rises a few microvolts, where a P wave on that tail rises
     // as high as a P wave does.
-    const double peak_level = MeanNear(f.beat, Pi, smooth);
     double wave_height = std::fabs(peak_level - iso);
     if (peak_level > iso)
         wave_height = std::min(wave_height, peak_level - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
@@ -1752,11 +1763,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // it begins where that fall has run out.
     const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Samples(kEdgeHalfMs),
                                         kEdgeFraction);
+    // The atria have done before the ventricles begin: a P wave's fall has run out (met the level
+    // or eased) before the QRS onset. A wave still falling into the QRS (a fibrillatory wave's
+    // crest just before it) is none.
+    if (back < 0) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::Fibrillation;
+    }
     const long after = std::max(e + 1, back);
     double beside = 0.0;
-    if (back >= 0)
-        for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
-            beside = std::max(beside, MeanNear(f.beat, j, smooth) - iso);
+    for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
+        beside = std::max(beside, MeanNear(f.beat, j, smooth) - iso);
     if (!(std::fabs(pValue - iso) > kPWaveClearFactor * beside)) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::Fibrillation;

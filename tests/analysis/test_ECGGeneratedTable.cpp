@@ -332,10 +332,8 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -955,4 +953,57 @@ TEST(ECGGeneratedTable, ADipOfTheNoiseAfterALowTWaveIsNoSecondLobe)
     // and ended the T wave 25 ms late. Every group's T wave ends within 20 ms of the generator's.
     ExpectEveryGroupsPoint({Shape::LowVoltage, 2, 2, 0.56}, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0,
                            false);
+}
+
+TEST(ECGGeneratedTable, AWaveRunningOnIntoTheQrsIsNoPWave)
+{
+    // A wave of a P wave's height and width (0.12 mV over 90 ms) on a clean trace, at 50 and
+    // 75 bpm: ending where the QRS begins it is every group's P wave, its peak where the generator
+    // put it; peaking 10 ms before the QRS onset, its fall running on into the QRS (as a
+    // fibrillatory wave's crest may in an average), it is none, and the status says so.
+    struct Case
+    {
+        double before_qrs; // ms from the wave's onset to the QRS's
+        bool p_wave;
+    };
+    for (const Case c : {Case{90.0, true}, Case{55.0, false}})
+        for (const int rate : {0, 1}) {
+            const Row row{Shape::SmallQAndS, rate, 0, 0.33};
+            BeatShape normal = ShapeOf(row.shape, kRates[rate]);
+            normal.p_onset = normal.Onset() - c.before_qrs;
+            const BeatShape ectopic = Ectopic(kRates[rate]);
+            double length = 0.0;
+            const auto schedule = Schedule(row, normal, ectopic, length);
+            const ecgsynth::Recording rec = ecgsynth::Generate(500.0, length, schedule, {});
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(0, settings));
+            settings.m_average = 5;
+            Analysis a;
+            Analyse(rec, settings, a);
+            const std::string at = std::to_string(c.before_qrs) + " ms before the QRS, rate " + std::to_string(rate);
+            const std::vector<std::vector<double>>& rows = a.result.m_rows;
+            ASSERT_GE(rows.size(), 3u) << at;
+            for (size_t g = 0; g < rows.size(); ++g) {
+                if (c.p_wave)
+                    EXPECT_NEAR((rows[g][27] - rows[g][31]) * 1000.0 / rec.rate, normal.p_onset + 0.5 * normal.p_width,
+                                4.0)
+                        << at << ", group " << g;
+                else
+                    EXPECT_TRUE(std::isnan(rows[g][26]) && std::isnan(rows[g][27])) << at << ", group " << g;
+            }
+            EXPECT_EQ(a.status.Find(wxT("no P wave")) != wxNOT_FOUND, !c.p_wave) << at << ": " << a.status;
+        }
+}
+
+TEST(ECGGeneratedTable, APWaveWhoseHighestSampleTheNoiseTookDownStillStandsOut)
+{
+    // In an average of five beats a P wave of 0.12 mV under an electrode in motion (18 uV of
+    // white noise left), or of 36 uV under 25 uV of noise with 50 Hz hum (a low-voltage lead),
+    // may have its highest sample within twice the range the noise spans over the flattest 20 ms:
+    // the wave, as it stands over its peak, does not lie within it. Every group shows its P
+    // wave, its peak within 20 ms of the generator's (a sixth of its width: where the wave lies,
+    // not where the noise on its crest is highest).
+    for (const Row& row :
+         {Row{Shape::QS, 2, 3, 0.79}, Row{Shape::LowVoltage, 0, 2, 0.56}, Row{Shape::LowVoltage, 2, 2, 0.56}})
+        ExpectEveryGroupsPWave(row, 27, [](const BeatShape& b) { return b.p_onset + 0.5 * b.p_width; }, 20.0);
 }
