@@ -1597,10 +1597,22 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // noise, meets none of these.
     double base = iso; // the baseline the P wave leaves
     if (p[20] == 0.0 && found > stop && found < Pi) {
+        // The flank's slopes are read on the beat's mean over one period of 50 Hz mains (20 ms),
+        // which holds none of the hum an average of beats locked to it keeps whole (and a sixth
+        // of 60 Hz hum), and a tenth of the white noise's variance, while a P wave's flank keeps
+        // its shape: over 8 ms either side, 10 uV of hum tips a slope by 0.7 uV/ms and the noise
+        // lifts the flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a
+        // level lying 15 uV up a P wave's start (its flank there three quarters of its steepest)
+        // was read as the wave's own foot, 12 ms late.
+        const double period = f.rate / kMainsFrequencies[0];
+        const auto sample = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
+        std::deque<float> means(f.beat.size());
+        for (long j = 0; j < f.n; ++j)
+            means[static_cast<size_t>(j)] = static_cast<float>(PeriodMean(sample, j, period));
         double steep = 0.0;
         for (long j = found; j <= Pi; ++j)
-            steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
-        if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
+            steep = std::max(steep, ecgwave::Slope(means, j, f.Samples(kEdgeHalfMs)));
+        if (ecgwave::Slope(means, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
             // An average's baseline before its P wave may lie off the PR level by as much as its
             // beats, each measured from its own level, spread about it there and at the PR level
             // (two standard errors of the difference: the root mean square of the level's spread
