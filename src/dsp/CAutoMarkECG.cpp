@@ -1599,11 +1599,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     if (p[20] == 0.0 && found > stop && found < Pi) {
         // The flank's slopes are read on the beat's mean over one period of 50 Hz mains (20 ms),
         // which holds none of the hum an average of beats locked to it keeps whole (and a sixth
-        // of 60 Hz hum), and a tenth of the white noise's variance, while a P wave's flank keeps
-        // its shape: over 8 ms either side, 10 uV of hum tips a slope by 0.7 uV/ms and the noise
-        // lifts the flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a
-        // level lying 15 uV up a P wave's start (its flank there three quarters of its steepest)
-        // was read as the wave's own foot, 12 ms late.
+        // of 60 Hz hum) and little of the white noise, while a P wave's flank keeps its shape:
+        // over 8 ms either side, 10 uV of hum tips a slope by 0.7 uV/ms and the noise lifts the
+        // flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a level
+        // lying 15 uV up a P wave's start (its flank there two thirds of its steepest) was read
+        // as the wave's own foot, 12 ms late.
         const double period = f.rate / kMainsFrequencies[0];
         const auto sample = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
         std::deque<float> means(f.beat.size());
