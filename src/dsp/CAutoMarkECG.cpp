@@ -1603,8 +1603,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         // over 8 ms either side, 10 uV of hum tips a slope by 0.7 uV/ms and the noise lifts the
         // flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a level
         // lying 15 uV up a P wave's start (its flank there two thirds of its steepest) was read
-        // as the wave's own foot, 12 ms late.
-        const double period = f.rate / kMainsFrequencies[0];
+        // as the wave's own foot, 12 ms late. (At a rate under 50 samples/s, over one sample.)
+        const double period = std::max(1.0, f.rate / kMainsFrequencies[0]);
         const auto sample = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
         std::deque<float> means(f.beat.size());
         for (long j = 0; j < f.n; ++j)
