@@ -1519,7 +1519,7 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
                                            std::vector<double>& result, const std::vector<float>* level_spread,
-                                           long past = -1)
+                                           long past = -1, const std::deque<float>* paced = nullptr)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -1597,10 +1597,22 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // noise, meets none of these.
     double base = iso; // the baseline the P wave leaves
     if (p[20] == 0.0 && found > stop && found < Pi) {
+        // The flank's slopes are read on the beat's mean over one period of 50 Hz mains (20 ms),
+        // which holds none of the hum an average of beats locked to it keeps whole (and a sixth
+        // of 60 Hz hum) and little of the white noise, while a P wave's flank keeps its shape:
+        // over 8 ms either side, 10 uV of hum tips a slope by 0.7 uV/ms and the noise lifts the
+        // flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a level
+        // lying 15 uV up a P wave's start (its flank there two thirds of its steepest) was read
+        // as the wave's own foot, 12 ms late. (At a rate under 50 samples/s, over one sample.)
+        const double period = std::max(1.0, f.rate / kMainsFrequencies[0]);
+        const auto sample = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
+        std::deque<float> means(f.beat.size());
+        for (long j = 0; j < f.n; ++j)
+            means[static_cast<size_t>(j)] = static_cast<float>(PeriodMean(sample, j, period));
         double steep = 0.0;
         for (long j = found; j <= Pi; ++j)
-            steep = std::max(steep, ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
-        if (ecgwave::Slope(traced, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
+            steep = std::max(steep, ecgwave::Slope(means, j, f.Samples(kEdgeHalfMs)));
+        if (ecgwave::Slope(means, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
             // An average's baseline before its P wave may lie off the PR level by as much as its
             // beats, each measured from its own level, spread about it there and at the PR level
             // (two standard errors of the difference: the root mean square of the level's spread
@@ -1657,6 +1669,19 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             }
         }
     }
+    // A pacing spike cut from the beat before the P wave (`paced` is the beat with it: a step off
+    // the beat without it of more than a tenth of the QRS) is the stimulus the atria answer: the
+    // wave begins after it. The cut holds the spike's samples at the level of the beat beside
+    // them, on the wave's start and off the baseline before the spike, and the walk back over
+    // that plateau ran on to where the beat before the spike met the level (16 ms early under an
+    // electrode in motion).
+    if (paced && found >= 0)
+        for (long j = Pi - 1; j >= found; --j)
+            if (std::fabs((*paced)[static_cast<size_t>(j)] - f.beat[static_cast<size_t>(j)]) >
+                kSpikeRFraction * std::fabs(rValue - iso)) {
+                found = j + 1;
+                break;
+            }
     // A P wave rises out of a quiet baseline: the beat before `from`, as long as the wave up to
     // its peak, lies within half its height of the baseline the wave leaves (the level, or the
     // lower baseline the walk went on to). A wave rising out of the previous beat's T wave or
@@ -1732,7 +1757,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end);
+            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced);
         return Limit::Noise;
     }
     // A wave as low as the lowest P waves (no higher than a twentieth of its QRS) is one only where
@@ -2073,15 +2098,16 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // its narrow peaks and troughs cut. In an average each beat's R, to which the spike is
     // locked, lies within a sample either way of the others': the spike there may be a sample
     // wider on each side.
+    bool paced = false; // a pacing spike was cut alone
     if (spiked) {
         const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
-        CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
-                            kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
+        paced = CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
+                                    kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
     }
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
-                      qBegin, result, beat_level_spread);
+                      qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
             const long reach = SpikeWidth(rate);
