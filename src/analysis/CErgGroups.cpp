@@ -43,8 +43,8 @@ double ChanceExtreme(long samples)
 
 // The SD of the noise on one sweep's first `n` samples, from the scatter of each sample about the
 // line through its two neighbours: for white noise of SD s the second difference
-// x[j-1] - 2 x[j] + x[j+1] has the SD s * sqrt(6), and half of such deviates lie within 0.6745 of
-// their SD. The median passes over the few samples where the response bends sharply (the turns of
+// x[j-1] - 2 x[j] + x[j+1] has the SD s * sqrt(6), and the median size of a normal deviate is 0.6745
+// of its SD. The median passes over the few samples where the response bends sharply (the turns of
 // the waves, the oscillatory potentials), and a straight drift leaves no second difference. NaN
 // for fewer than three samples.
 double SweepNoise(const std::deque<float>& data, size_t n)

@@ -220,9 +220,13 @@ TEST_F(ERGModule, AGroupOfOneSweepIsJudgedByItsOwnNoise)
     EXPECT_EQ(d.m_table->GetCellValue(1, 6).utf8_string(), "20.000");
     for (int col : {1, 2, 4, 5, 6})
         EXPECT_EQ(d.m_table->GetCellValue(2, col).utf8_string(), "") << col;
-    const std::string status = d.FindWindow(CERGcalculationsdialog::ID_STATUS_LABEL)->GetLabel().utf8_string();
+    wxWindow* label = d.FindWindow(CERGcalculationsdialog::ID_STATUS_LABEL);
+    const std::string status = label->GetLabel().utf8_string();
     EXPECT_NE(status.find("group 2, no response"), std::string::npos) << status;
     EXPECT_EQ(status.find("group 1"), std::string::npos) << status;
+    // However long the reasons, the label stays inside its row and its tip tells them whole.
+    EXPECT_LT(label->GetRect().GetRight(), label->GetParent()->GetClientSize().x);
+    EXPECT_EQ(label->GetToolTipText(), label->GetLabel());
 }
 
 TEST_F(ERGModule, CalculateAsksWhetherToKeepTheSweepSelection)
