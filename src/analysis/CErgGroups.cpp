@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "common/NumberText.h"
@@ -38,6 +39,30 @@ double UpperQuantile(double p)
 double ChanceExtreme(long samples)
 {
     return samples > 0 ? UpperQuantile(1e-3 / static_cast<double>(samples)) : 0.0;
+}
+
+// The SD of the noise on one sweep's first `n` samples, from the scatter of each sample about the
+// line through its two neighbours: for white noise of SD s the second difference
+// x[j-1] - 2 x[j] + x[j+1] has the SD s * sqrt(6), and the median size of a normal deviate is 0.6745
+// of its SD. The median passes over the few samples where the response bends sharply (the turns of
+// the waves, the oscillatory potentials), and a straight drift leaves no second difference. NaN
+// for fewer than three samples.
+double SweepNoise(const std::deque<float>& data, size_t n)
+{
+    n = std::min(n, data.size());
+    if (n < 3)
+        return std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> bends;
+    bends.reserve(n - 2);
+    auto previous = data.begin(), value = std::next(previous), next = std::next(value);
+    for (size_t j = 1; j + 1 < n; ++j, ++previous, ++value, ++next)
+        bends.push_back(std::fabs(static_cast<double>(*previous) - 2.0 * *value + *next));
+    const auto middle = bends.begin() + static_cast<long>(bends.size() / 2);
+    std::nth_element(bends.begin(), middle, bends.end());
+    double median = *middle;
+    if (bends.size() % 2 == 0)
+        median = (median + *std::max_element(bends.begin(), middle)) / 2.0;
+    return median / (0.6744897501960817 * std::sqrt(6.0));
 }
 
 } // namespace
@@ -152,6 +177,7 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
     // The sweeps' departures from their average, each less its own straight line.
     double squares = 0.0, dof = 0.0;
     int with_samples = 0;
+    const std::deque<float>* only = nullptr;
     for (size_t e = 0; e < sweeps.size(); ++e) {
         const int i = sweeps[e];
         const std::deque<float>* data = e < checked.size() && checked[e] ? SweepData(i) : nullptr;
@@ -159,6 +185,7 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
         if (n < 3)
             continue;
         ++with_samples;
+        only = data;
         double sj = 0.0, sd = 0.0;
         for (size_t j = 0; j < n; ++j) {
             sj += static_cast<double>(j);
@@ -177,9 +204,14 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
     }
     // A departure from the mean of m sweeps has (m - 1)/m of one sweep's noise variance, and the
     // average carries 1/m of it.
-    if (with_samples >= 2 && dof > 0.0 && static_cast<size_t>(k) < m_noise.size())
+    if (static_cast<size_t>(k) >= m_noise.size())
+        return;
+    if (with_samples >= 2 && dof > 0.0)
         m_noise[static_cast<size_t>(k)] =
             std::sqrt(std::max(0.0, squares) / dof / static_cast<double>(with_samples - 1));
+    else if (with_samples == 1 && count == 1)
+        // The average is that one sweep: its noise is the sweep's own.
+        m_noise[static_cast<size_t>(k)] = SweepNoise(*only, average.size());
 }
 
 double CErgGroups::AverageNoise(int k) const

@@ -5,9 +5,10 @@
 //
 // A group none of whose sweeps is selected has no average (an empty trace): it gets no result
 // values, no trace and an empty export field. A wave whose window holds no sample is not found:
-// its values are NaN in the row. Nor is a response that does not stand out of the noise: when
-// the group's sweeps tell how much the average varies by chance (two or more sweeps), a
-// trough-to-peak amplitude that noise alone could reach leaves A, B and the amplitude empty.
+// its values are NaN in the row. Nor is a response that does not stand out of the noise: with
+// the noise the average carries (told by its sweeps' scatter about it, or for a group of one
+// sweep by that sweep's scatter from sample to sample), a trough-to-peak amplitude that noise
+// alone could reach leaves A, B and the amplitude empty.
 // Nor, then, is a wave the response lacks: an a-wave that does not fall below the baseline (the
 // line from the average's first sample, at the flash, to its last), or a b-wave from which the
 // average never falls back towards it, by more than that noise reaches; a b-wave without an
@@ -73,7 +74,10 @@ public:
     const std::vector<float>& Average(int k) const;
     // Standard deviation of the noise left on group k's average: each averaged sweep's departure
     // from the average, less its own offset and drift (a straight line), pooled over the sweeps
-    // and divided down by their number. NaN for fewer than two sweeps with samples.
+    // and divided down by their number. An average of one sweep has that sweep's noise, read from
+    // the median size of its second differences (which a drift and the response's few sharp
+    // bends leave alone; noise slower than a few samples shows less there). NaN without a sweep
+    // of three samples or more.
     double AverageNoise(int k) const;
 
     // The results row of an average for the windows `windows_ms` (A start, A end, B start, B end)

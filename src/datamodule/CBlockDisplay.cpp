@@ -107,7 +107,7 @@ int CBlock::GetDataToDisplay(double& start, double& remaining, float display_spe
         const std::deque<float>* series =
             (id >= 0 && static_cast<size_t>(id) < m_data_vectors.size()) ? m_data_vectors[static_cast<size_t>(id)] : nullptr;
         if (!series || series->empty())
-            ch.AddData(0.0f, static_cast<int>(added));
+            ch.AddBlank(static_cast<int>(added));
         else if (q > 1.0f)
             AppendInterpolated(ch, *series, i0, count, q, added);
         else

@@ -63,7 +63,7 @@ try {
         dspl_time = m_display_points / speed;
         for (CDisplayChannel& ch : m_display_channels) {
             ch.ReserveDataSize(10, 1);
-            ch.AddData(0.0f, 10);
+            ch.AddBlank(10);
         }
         return 0;
     }
@@ -179,7 +179,7 @@ try {
     m_mark_container.clear();
     for (CDisplayChannel& ch : m_display_channels) {
         ch.ReserveDataSize(10, 1);
-        ch.AddData(0.0f, 10);
+        ch.AddBlank(10);
     }
     m_display_points = 10.0;
     wxLogError(_("There is not enough memory to show %s of the recording: the chart is empty. Show a shorter "

@@ -124,6 +124,7 @@ CDisplayChannel::CDisplayChannel(int index, int kind, CChannelUnitsSettings* uni
     }
     m_mapped_index = m_ch_index + CHANNEL_START_INDEX[m_ch_kind];
     m_display_data.assign(2, 0.0f);
+    m_shows_data = false;
     m_display_summary.Clear();
     m_num_data_points = 2;
     m_online_num_data_points = 0;
@@ -166,6 +167,7 @@ void CDisplayChannel::CopyFrom(const CDisplayChannel& o)
     m_online_buffer_size = 0;
 
     m_display_data.assign(2, 0.0f);
+    m_shows_data = false;
     m_display_summary.Clear();
     std::deque<float>().swap(m_average_data);
 
@@ -199,6 +201,7 @@ void CDisplayChannel::Reset()
     p_online_block_data = nullptr;
     m_online_buffer_size = 0;
     m_display_data.assign(10, 0.0f);
+    m_shows_data = false;
     m_display_summary.Clear();
     std::deque<float>().swap(m_average_data);
     m_num_data_points = 2;
@@ -417,6 +420,8 @@ void CDisplayChannel::AutoScale(bool online)
         m_start_index = 0;
     if (!p_units_settings)
         return;
+    if (!online && !m_shows_data)
+        return;
     double maximum = 0.0;
     double minimum = 0.0;
     if (!DataInViewRange(online, minimum, maximum))
@@ -446,6 +451,7 @@ void CDisplayChannel::SendDataChangedNotification()
 void CDisplayChannel::ReserveDataSize(int points, int sweeps)
 {
     m_display_data.clear();
+    m_shows_data = false;
     m_display_summary.Clear();
     m_num_data_points = points;
     m_start_index = 0;
@@ -458,8 +464,18 @@ void CDisplayChannel::AddData(float v, int n)
     if (n <= 0)
         return;
     m_display_data.insert(m_display_data.end(), static_cast<size_t>(n), v);
+    m_shows_data = true;
     if (m_build_display_summary)
         m_display_summary.Add(v, n);
+}
+
+void CDisplayChannel::AddBlank(int n)
+{
+    if (n <= 0)
+        return;
+    m_display_data.insert(m_display_data.end(), static_cast<size_t>(n), 0.0f);
+    if (m_build_display_summary)
+        m_display_summary.Add(0.0f, n);
 }
 
 void CDisplayChannel::AddData(const std::deque<float>& series, long begin, long count)
@@ -470,7 +486,9 @@ void CDisplayChannel::AddData(const std::deque<float>& series, long begin, long 
     const long end = begin + count;
     const long from = std::clamp(begin, 0L, size);
     const long to = std::clamp(end, from, size);
-    AddData(0.0f, static_cast<int>(std::min(from, end) - begin));
+    AddBlank(static_cast<int>(std::min(from, end) - begin));
+    if (from < to)
+        m_shows_data = true;
     // In chunks that stay in the cache between the copy and the summary's pass over them.
     dequechunks::ForEachChunk<CMinMaxPyramid::kLevel2>(series.begin() + from, series.begin() + to,
                                                        [this](const float* p, long n) {
@@ -478,7 +496,7 @@ void CDisplayChannel::AddData(const std::deque<float>& series, long begin, long 
                                                            if (m_build_display_summary)
                                                                m_display_summary.Add(p, n);
                                                        });
-    AddData(0.0f, static_cast<int>(end - std::max(to, begin)));
+    AddBlank(static_cast<int>(end - std::max(to, begin)));
 }
 
 const CMinMaxPyramid& CDisplayChannel::GetDisplaySummary()
@@ -665,6 +683,7 @@ int CDisplayChannel::GetOnlineBufferSize(int& start) const
 void CDisplayChannel::StopPausedData()
 {
     m_display_data.clear();
+    m_shows_data = false;
     m_display_summary.Clear();
     const int start = m_buffer_start_index.load(std::memory_order_relaxed);
     m_start_index = start;

@@ -97,6 +97,8 @@ public:
     void ZoomOut();
     void AddOffset(float d);
     void Invert();
+    // Fits the scale to the data in view; a display that shows no data (nothing recorded in view,
+    // only the zeros that stand in for it) keeps the scale it has.
     void AutoScale(bool online);
     // The lowest and highest value of the data in view (online: the window of the ring shown while
     // recording), samples without value left out; false, both unchanged, when none is in view.
@@ -110,11 +112,18 @@ public:
     void AddData(float v)
     {
         m_display_data.push_back(v);
+        m_shows_data = true;
         if (m_build_display_summary)
             m_display_summary.Add(v);
     }
     void AddData(float v, int n);
-    // Appends samples [begin, begin + count) of `series`; positions outside the series append 0.
+    // Appends n zeros that stand in for data the display has none of (an empty document, a block
+    // without this channel): drawn as zeros, but no data to fit a scale to.
+    void AddBlank(int n);
+    // Whether any sample of the display buffer came from data since it was last emptied.
+    bool ShowsData() const { return m_shows_data; }
+    // Appends samples [begin, begin + count) of `series`; positions outside the series append
+    // blank zeros.
     void AddData(const std::deque<float>& series, long begin, long count);
     int GetNumPointsInDisplayBuffer() const { return static_cast<int>(m_display_data.size()); }
     int GetDisplayDataSize() const { return static_cast<int>(m_display_data.size()); }
@@ -305,6 +314,7 @@ private:
     wxString m_units_name;
     double m_range = 10.0;
     std::deque<float> m_display_data;
+    bool m_shows_data = false;
     CMinMaxPyramid m_display_summary;
     std::deque<float> m_average_data;
     double m_prefered_ymax = 5.0;

@@ -456,3 +456,55 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
         }
     }
 }
+
+// A group of a single sweep: the sweep's own sample-to-sample scatter tells its noise. A flash
+// without response under 2 to 20 uV of noise (drifting 15 uV over the sweep or not) has no waves
+// and says so; a response that stands out of that noise reads the generated waves within the
+// reach of one sweep's noise, as the groups of many sweeps do above.
+TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
+{
+    struct Case
+    {
+        double a, b, ta, tb, noise, drift; // uV, ms, uV, uV per ms
+    };
+    std::vector<Case> cases;
+    for (double drift : {0.0, -0.05, 0.05}) {
+        for (double noise : {2.0, 5.0, 10.0, 20.0})
+            if (noise > 2.0 || drift == 0.0) // 2 uV: drift alone moves B - A by a 2 SDs of noise
+                cases.push_back({0.0, 0.0, 25.0, 80.0, noise, drift});
+        for (double noise : {0.0, 2.0, 4.0})
+            cases.push_back({30.0, 80.0, 25.0, 80.0, noise, drift});
+        for (double noise : {0.0, 5.0, 10.0, 20.0})
+            cases.push_back({150.0, 300.0, 18.0, 65.0, noise, drift});
+    }
+    unsigned seed = 500;
+    for (double rate : {1000.0, 2000.0})
+        for (const Case& c : cases) {
+            const Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
+            const auto clean = [&](double t) { return flash(t) + 40.0 + c.drift * t; };
+            ErgSet e({testsupport::NoisySamples(static_cast<long>(0.3 * rate), rate, c.noise, ++seed, clean)}, {1});
+            std::vector<wxString> why;
+            const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
+            SCOPED_TRACE(::testing::Message() << "rate " << rate << " noise " << c.noise << " a " << c.a << " b " << c.b
+                                              << " drift " << c.drift << ": " << why[0]);
+            EXPECT_NEAR(e.set.AverageNoise(0), c.noise, 0.25 * c.noise + 0.5);
+            if (c.b == 0.0) {
+                for (int entry : {CErgGroups::A_WAVE, CErgGroups::B_WAVE, CErgGroups::AMPLITUDE, CErgGroups::TIME_TO_A,
+                                  CErgGroups::IMPLICIT_TIME})
+                    EXPECT_TRUE(std::isnan(row[static_cast<size_t>(entry)])) << entry;
+                EXPECT_TRUE(why[0].Contains("no response")) << why[0];
+                continue;
+            }
+            EXPECT_TRUE(why[0].empty()) << why[0];
+            const double band = 4.5 * c.noise + 0.02, sample = 1000.0 / rate;
+            const Extreme a = FindExtreme(clean, c.ta, band, true);
+            const Extreme b = FindExtreme(clean, c.tb, band, false);
+            EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
+            EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+            EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
+            EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
+            EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
+            EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
+            EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+        }
+}

@@ -191,7 +191,11 @@ void CERGcalculationsdialog::CreateSetupPanelControls()
     auto* button_row = new wxBoxSizer(wxHORIZONTAL);
     left->Add(button_row, 0, wxEXPAND | wxALL, 3);
     button_row->Add(new wxButton(upper, ID_CALCULATE, _("Calculate")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    button_row->Add(new wxStaticText(upper, ID_STATUS_LABEL, _("Status:")), 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
+    // The reasons of groups without waves can be longer than the row: the label keeps the row's
+    // width, ends in an ellipsis and shows the whole text as its tip.
+    button_row->Add(new wxStaticText(upper, ID_STATUS_LABEL, _("Status:"), wxDefaultPosition, wxDefaultSize,
+                                     wxST_ELLIPSIZE_END | wxST_NO_AUTORESIZE),
+                    1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
 
     auto* groups_column = new wxBoxSizer(wxVERTICAL);
     row->Add(groups_column, 0, wxEXPAND | wxALL, 3);
@@ -458,8 +462,10 @@ void CERGcalculationsdialog::ShowWaveStatus()
     for (size_t k = 0; k < m_no_response.size(); ++k)
         if (!m_no_response[k].empty())
             text += wxString::Format(_(" group %d, %s;"), static_cast<int>(k) + 1, m_no_response[k]);
-    if (wxWindow* label = FindWindow(ID_STATUS_LABEL))
+    if (wxWindow* label = FindWindow(ID_STATUS_LABEL)) {
         label->SetLabel(text);
+        label->SetToolTip(text);
+    }
 }
 
 void CERGcalculationsdialog::ShowSweepsInCurrentGroup()

@@ -60,14 +60,14 @@ protected:
         CDisplayChannel::ResetClassState();
     }
 
-    // Six sweeps without group information, started 5, 5, 15, 5 and 10 s after each other:
-    // groups 1, 1, 1, 2, 2, 2.
-    void MakeSweeps(float (*sample)(int b, int i) = ErgSample)
+    // Sweeps without group information, by default six started 5, 5, 15, 5 and 10 s after each
+    // other: groups 1, 1, 1, 2, 2, 2.
+    void MakeSweeps(float (*sample)(int b, int i) = ErgSample,
+                    const std::vector<long>& gaps_ms = {0, 5000, 5000, 15000, 5000, 10000})
     {
         long start = 0;
-        const long gaps[] = {0, 5000, 5000, 15000, 5000, 10000};
-        for (int b = 0; b < 6; ++b) {
-            start += gaps[b];
+        for (int b = 0; b < static_cast<int>(gaps_ms.size()); ++b) {
+            start += gaps_ms[static_cast<size_t>(b)];
             signaltest::AddSignalBlock(doc->m_data_module, b, ERG_POINTS, {[b, sample](int i) { return sample(b, i); }},
                                        1000.0, start);
         }
@@ -193,6 +193,40 @@ TEST_F(ERGModule, AFlashWithoutResponseShowsNoWaves)
     EXPECT_NE(status.find("group 2, no response"), std::string::npos) << status;
     EXPECT_EQ(status.find("group 1"), std::string::npos) << status;
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "erg_no_response.png"));
+}
+
+// Two flashes 15 s apart make two groups of one sweep each. The first drew a response (A 5 below
+// its baseline at 20 ms, B 10 above at 80 ms, under noise of SD 0.2); the second none, only noise
+// of SD 2. A single sweep's own noise judges it: group 2's wave cells stay empty and the status
+// says why, group 1 reads its waves.
+TEST_F(ERGModule, AGroupOfOneSweepIsJudgedByItsOwnNoise)
+{
+    MakeSweeps(
+        [](int b, int i) {
+            std::mt19937 random(static_cast<unsigned>(1000 * b + i));
+            const double noise = std::normal_distribution<double>(0.0, 1.0)(random);
+            return b == 0 ? static_cast<float>(ErgSample(b, i) + 0.2 * noise) : static_cast<float>(b + 1 + 2.0 * noise);
+        },
+        {0, 15000});
+    CERGcalculationsdialog& d = Open();
+    ASSERT_EQ(d.m_groups.GroupCount(), 2);
+    ASSERT_EQ(d.m_table->GetNumberRows(), 3);
+    // Group 1: B - A within the reach of the noise on the two samples (4.5 SDs each) and the
+    // baseline's level, the times exact.
+    double amplitude = 0.0;
+    ASSERT_TRUE(d.m_table->GetCellValue(1, 1).ToCDouble(&amplitude));
+    EXPECT_NEAR(amplitude, 15.0, 2 * 4.5 * 0.2);
+    EXPECT_EQ(d.m_table->GetCellValue(1, 2).utf8_string(), "80.000");
+    EXPECT_EQ(d.m_table->GetCellValue(1, 6).utf8_string(), "20.000");
+    for (int col : {1, 2, 4, 5, 6})
+        EXPECT_EQ(d.m_table->GetCellValue(2, col).utf8_string(), "") << col;
+    wxWindow* label = d.FindWindow(CERGcalculationsdialog::ID_STATUS_LABEL);
+    const std::string status = label->GetLabel().utf8_string();
+    EXPECT_NE(status.find("group 2, no response"), std::string::npos) << status;
+    EXPECT_EQ(status.find("group 1"), std::string::npos) << status;
+    // However long the reasons, the label stays inside its row and its tip tells them whole.
+    EXPECT_LT(label->GetRect().GetRight(), label->GetParent()->GetClientSize().x);
+    EXPECT_EQ(label->GetToolTipText(), label->GetLabel());
 }
 
 TEST_F(ERGModule, CalculateAsksWhetherToKeepTheSweepSelection)

@@ -1067,3 +1067,33 @@ TEST_F(MainChartTest, ScreenshotOfFourStrips)
 }
 
 } // namespace
+
+// Nothing recorded yet: a rate channel added to the chart, and AutoScale on an input's strip,
+// leave each channel the range it has (a new channel's is the preset -5 to 5 of a new units
+// record), not a range of a few thousandths about the zeros the empty chart draws.
+TEST_F(MainChartTest, AutoScaleOnAnEmptyChartKeepsEachChannelsRange)
+{
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = SPEED;
+    s.m_analog_units[0].m_scale_min = -2.0;
+    s.m_analog_units[0].m_scale_max = 8.0;
+    doc->SetAcquisitionSettings(s, false, false);
+    Build();
+    ASSERT_EQ(panel->GetStripCount(), 2);
+    const CChannelUnitsSettings preset;
+
+    Click(0, CChannelChart::ID_ADD_FUNCTION);
+    Command(0, 20001); // Periodic > Rate
+    ASSERT_EQ(doc->GetCurrentView()->m_chart_channels.size(), 3u);
+    ASSERT_NE(Channel(2), nullptr);
+    EXPECT_EQ(Units(128).m_unit_name, wxT("bpm"));
+    EXPECT_EQ(Units(128).m_scale_min, preset.m_scale_min);
+    EXPECT_EQ(Units(128).m_scale_max, preset.m_scale_max);
+    EXPECT_EQ(Channel(2)->GetYMin(), preset.m_scale_min);
+    EXPECT_EQ(Channel(2)->GetYMax(), preset.m_scale_max);
+
+    Click(0, CChannelChart::ID_AUTOSCALE);
+    RunPendingEvents();
+    EXPECT_EQ(Channel(0)->GetYMin(), -2.0);
+    EXPECT_EQ(Channel(0)->GetYMax(), 8.0);
+}

@@ -4,9 +4,8 @@
 //
 // The simulated unit streams on the process clock, and its start waits for the first samples
 // from its reader thread: virtual time that jumps with every sleep would outrun that thread, so
-// these recordings run on the real clock. The tests wait on conditions, and the interval test
-// holds the sweeps to the interval they must at least keep (a loaded machine only delays them)
-// and to a generous upper bound.
+// the recordings from it run on the real clock and the tests wait on conditions. The tests that
+// time the sweeps record from the playback unit on virtual time.
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -182,27 +181,33 @@ protected:
 
 } // namespace
 
+// Sweeps of 1.5 s, 2 s apart, from the playback unit on virtual time: each starts 3.5 s after the
+// one before, however slowly the machine serves the recording and its events.
 TEST_F(ScopeSweepsTest, SweepsFollowOneAnotherAtTheSetInterval)
 {
+    CDataModule& data = Data();
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
     BuildFrame();
+    UseTwoChannelPlayback("sweeps.tvxply", 4000);
+    pace.Watch(data);
     TimedEvents events;
-    // The time the program started each sweep: the unit takes a varying part of a second to send
-    // its first samples after that, so the times of the start notices would differ by that too.
-    events.started_at = [this] { return Data().m_sweep_started_at; };
-    // Sweeps of 1.5 s, 2 s apart: from one sweep's start to the next 3.5 s.
-    UseSimulatedSweeps(3, 2.0f, 1.5f);
+    // The time the program started each sweep: the unit sends its first samples some time after
+    // that, so the times of the start notices would differ by that too.
+    events.started_at = [&data] { return data.m_sweep_started_at; };
+    SetSweeps(3, 2.0f, 1.5f);
     ClickRecord();
     ASSERT_TRUE(WaitUntilIdle());
-    ASSERT_EQ(Data().m_block_list.size(), 3u);
-    for (const CBlock& block : Data().m_block_list)
+    ASSERT_EQ(data.m_block_list.size(), 3u);
+    for (const CBlock& block : data.m_block_list)
         EXPECT_EQ(block.GetNumPoints(), 1500);
     const std::vector<double> starts = events.StartSeconds();
     ASSERT_EQ(starts.size(), 3u);
-    for (size_t i = 1; i < starts.size(); ++i) {
-        EXPECT_GE(starts[i] - starts[i - 1], 3.5 - 0.01) << i;
-        EXPECT_LT(starts[i] - starts[i - 1], 3.5 + 3.0) << i;
-    }
-    ASSERT_EQ(Data().GetSweepGroupVector().size(), 1u);
+    for (size_t i = 1; i < starts.size(); ++i)
+        EXPECT_NEAR(starts[i] - starts[i - 1], 3.5, 0.001) << i;
+    ASSERT_EQ(data.GetSweepGroupVector().size(), 1u);
 }
 
 // Stop clicked as a sweep ends (the wait before the next) and in the middle of a sweep: the
