@@ -2551,7 +2551,15 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 --mid;
             const double pace = d * (mean(mid + slope_half) - mean(mid - slope_half)) /
                                 static_cast<double>(2 * slope_half); // away from the level
-            if (pace > 0.0) {
+            // A q wave passes from half its depth to its extreme within a quarter of
+            // `wave_longest` (a pathological one, 40 ms wide, reaches its nadir 20 ms after its
+            // onset, half-way there at half its depth), blurred by the mean's `slope_half`. A wave
+            // slower than that is the fall of the wave before, running into the QRS without a
+            // PR segment (a P wave at 150 bpm before a wide notched QRS, 18 ms from half its
+            // fall to the QRS): the QRS begins at the turn, where the walk ended, not where that
+            // fall's tangent meets the P wave's crest (-122 ms for -90).
+            const bool q_wave = extreme - mid <= wave_longest / 4 + slope_half;
+            if (pace > 0.0 && q_wave) {
                 const double back = d * (mean(mid) - flat.level) / pace;
                 const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
                 if (tangent >= lo)
