@@ -2562,8 +2562,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             if (pace > 0.0 && q_wave) {
                 const double back = d * (mean(mid) - flat.level) / pace;
                 const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
+                // Nor does a q wave begin more than half `wave_longest` before its extreme (the
+                // pathological one's 20 ms): under an electrode in motion the noise on the flank
+                // flattened the tangent, which met the level in the PR segment (a q wave of 0.08
+                // mV reaching its nadir at -26 ms began at -50 ms for -40).
                 if (tangent >= lo)
-                    out.onset = tangent;
+                    out.onset = std::max(tangent, extreme - wave_longest / 2);
             }
         }
     }
