@@ -685,7 +685,12 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found); the onset on the
 // beat without the mains hum that stands out before it. The end keeps the beat as it is: after
 // R's fall the least wave left without the hum (the white noise's swing alone) passes humps of
-// the noise for s waves (an R wave under an electrode in motion ended at +58 ms for +40).
+// the noise for s waves (an R wave under an electrode in motion ended at +58 ms for +40). Save
+// where the beat's own end is that of a wave whose slopes lie within the noise and the beat
+// without the hum ends more than a few milliseconds (the smoothing's half width) earlier: a
+// trough and the next crest of the hum, half a period apart, passed for an s wave and its
+// return (+56 ms for +40). An s wave steeper than the noise is read sample by sample and ends
+// the QRS on the beat itself.
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 {
     bool noise_sets_least = false;
@@ -694,7 +699,10 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     if (!noise_sets_least || !WithoutMainsHum(f, first.onset, quiet))
         return first;
     const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
-    return ecgwave::QrsBounds{QrsBoundsOnBeat(quiet_frame).onset, first.end};
+    const ecgwave::QrsBounds without = QrsBoundsOnBeat(quiet_frame);
+    const bool earlier = first.end_within_noise && without.end >= 0 &&
+                         without.end < first.end - f.Samples(0.5 * kQrsSmoothMs);
+    return ecgwave::QrsBounds{without.onset, earlier ? without.end : first.end};
 }
 
 ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
@@ -770,7 +778,9 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
         const long late = std::max(mine, calmer);
         return late <= furthest_from_r(early, -1) ? late : early;
     };
-    return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), pick_end(own.end, calm.end)};
+    const long end = pick_end(own.end, calm.end);
+    return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), end,
+                              (end == own.end && own.end_within_noise) || (end == calm.end && calm.end_within_noise)};
 }
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)
@@ -2743,6 +2753,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 break;
             }
             out.end = w.end;
+            out.end_within_noise = turns == 1 && on_mean;
             if (!w.reversed || turns >= 3)
                 break;
             const Followed next = follow(w.ext, -d);
