@@ -2775,9 +2775,14 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // reaches a tenth of a QS wave, 10 ms inside. Its onset is where the tangent there, as steep
     // as the onset's slope threshold at least, meets the level; it lies between the wave's true
     // onset and that point wherever the wave steepens as it leaves the level (and no further
-    // back than the flat run the walk ended on).
+    // back than the flat run the walk ended on). The first peak of a notched QRS, a steep wave
+    // beyond the notch, leaves the level so too (under an electrode in motion its rounded start
+    // began at -80 ms for -90); its onset only moves back from where the walk ended, whose value
+    // at a fast rate lies on the fall of the P wave running into the QRS, and the tangent there
+    // would meet it inside the QRS.
     bool tangent_onset = false;
-    if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
+    const long walked = out.onset;
+    if (out.onset >= 0 && (first_turn < 0 || steep_wave) && level_noise > 0.0 && std::isfinite(level_noise)) {
         const long flat_from = std::max(lo, out.onset - hold);
         // Under noise that sets the least wave, the run of flat slopes may end inside a gentle
         // wave, whose first slopes (a QS wave's first 10 ms) lie below the slope noise's floor:
@@ -2809,10 +2814,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         const double pace = away * (mean(clear + slope_half) - mean(clear - slope_half)) /
                             static_cast<double>(2 * slope_half);
         const double off_level = away * (mean(clear) - level);
-        out.onset = clear;
+        out.onset = steep_wave ? std::min(clear, walked) : clear;
         if (pace >= on && off_level > 0.0) {
             const long tangent = static_cast<long>(std::lround(static_cast<double>(clear) - off_level / pace));
             out.onset = std::clamp(tangent, flat_from, clear);
+            if (steep_wave)
+                out.onset = std::min(out.onset, walked);
             tangent_onset = true;
         }
     }
