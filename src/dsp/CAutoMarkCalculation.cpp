@@ -30,6 +30,10 @@ constexpr double kQrsRiseMs = 100.0;
 constexpr double kLeastRiseFraction = 1.0 / 3.0;
 constexpr double kSteepRiseMs = 40.0;
 constexpr double kSteepRiseSmoothMs = 4.0;
+// Where two beats lie further apart than this many times the beats' median spacing, the gap is
+// searched again for a beat rising by this fraction of the median beat's rise.
+constexpr double kSearchBackSpacings = 1.5;
+constexpr double kSearchBackRiseFraction = 0.5;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -580,6 +584,56 @@ int CAutoMarkCalculation::FindMaxVctrIndices(const std::deque<float>& data, cons
     return 0;
 }
 
+namespace {
+// A beat the detector missed (the noise of an electrode in motion kept a low R wave's upstroke
+// below its threshold) leaves a gap between two beats of more than one and a half of their
+// median spacing; no rhythm the search is meant for skips a beat without a pause that long. The
+// gap is searched again for the steepest rise over the 40 ms before a point (`rise_of`), farther
+// than `min_distance` from the beats either side: where it rises by half the median beat's rise
+// (`typical`) it is a beat, its fiducial point the highest `value` within `reach` of that point
+// (the top of the rise). A dropped beat (a P wave without its QRS), a T wave or a swing of the
+// baseline rises far less.
+template <typename Rise, typename Value>
+void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const Value& value, long reach,
+                           double typical, long first, long end, long min_distance)
+{
+    if (indexes.size() < 3 || !(typical > 0.0))
+        return;
+    std::vector<long> spacings;
+    for (size_t k = 1; k < indexes.size(); ++k)
+        spacings.push_back(indexes[k] - indexes[k - 1]);
+    std::nth_element(spacings.begin(), spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2),
+                     spacings.end());
+    const double median = static_cast<double>(spacings[spacings.size() / 2]);
+    std::vector<int> found;
+    for (size_t k = 1; k < indexes.size(); ++k) {
+        const long a = indexes[k - 1];
+        const long b = indexes[k];
+        if (!(static_cast<double>(b - a) > kSearchBackSpacings * median))
+            continue;
+        long best = -1;
+        double steepest = 0.0;
+        for (long j = std::max(first, a + min_distance); j < std::min(end, b - min_distance); ++j) {
+            const double rise = rise_of(j);
+            if (rise > steepest) {
+                steepest = rise;
+                best = j;
+            }
+        }
+        if (best < 0 || !(steepest >= kSearchBackRiseFraction * typical))
+            continue;
+        long top = best;
+        for (long j = std::max(first, best - reach); j <= std::min(end - 1, best + reach); ++j)
+            if (value(j) > value(top))
+                top = j;
+        if (top > first)
+            found.push_back(static_cast<int>(top));
+    }
+    indexes.insert(indexes.end(), found.begin(), found.end());
+    std::sort(indexes.begin(), indexes.end());
+}
+} // namespace
+
 int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes,
                                                            float upper, float lower, int first, int last,
                                                            int min_distance, CProgress* progress, float rate,
@@ -701,6 +755,9 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2), rises.end());
         const double least = kLeastRiseFraction * rises[rises.size() / 2];
         std::erase_if(indexes, [&](int k) { return steep_rise_of(k) < least; });
+        const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
+        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, rises[rises.size() / 2], first, end,
+                              min_distance);
     }
     return 0;
 }

@@ -685,7 +685,12 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found); the onset on the
 // beat without the mains hum that stands out before it. The end keeps the beat as it is: after
 // R's fall the least wave left without the hum (the white noise's swing alone) passes humps of
-// the noise for s waves (an R wave under an electrode in motion ended at +58 ms for +40).
+// the noise for s waves (an R wave under an electrode in motion ended at +58 ms for +40). Save
+// where the beat's own end is that of a wave whose slopes lie within the noise and the beat
+// without the hum ends more than a few milliseconds (the smoothing's half width) earlier: a
+// trough and the next crest of the hum, half a period apart, passed for an s wave and its
+// return (+56 ms for +40). An s wave steeper than the noise is read sample by sample and ends
+// the QRS on the beat itself.
 ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 {
     bool noise_sets_least = false;
@@ -694,7 +699,10 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     if (!noise_sets_least || !WithoutMainsHum(f, first.onset, quiet))
         return first;
     const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
-    return ecgwave::QrsBounds{QrsBoundsOnBeat(quiet_frame).onset, first.end};
+    const ecgwave::QrsBounds without = QrsBoundsOnBeat(quiet_frame);
+    const bool earlier = first.end_within_noise && without.end >= 0 &&
+                         without.end < first.end - f.Samples(0.5 * kQrsSmoothMs);
+    return ecgwave::QrsBounds{without.onset, earlier ? without.end : first.end};
 }
 
 ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
@@ -770,7 +778,9 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
         const long late = std::max(mine, calmer);
         return late <= furthest_from_r(early, -1) ? late : early;
     };
-    return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), pick_end(own.end, calm.end)};
+    const long end = pick_end(own.end, calm.end);
+    return ecgwave::QrsBounds{pick_onset(own.onset, calm.onset), end,
+                              (end == own.end && own.end_within_noise) || (end == calm.end && calm.end_within_noise)};
 }
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)
@@ -2594,11 +2604,23 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 --mid;
             const double pace = d * (mean(mid + slope_half) - mean(mid - slope_half)) /
                                 static_cast<double>(2 * slope_half); // away from the level
-            if (pace > 0.0) {
+            // A q wave passes from half its depth to its extreme within a quarter of
+            // `wave_longest` (a pathological one, 40 ms wide, reaches its nadir 20 ms after its
+            // onset, half-way there at half its depth), blurred by the mean's `slope_half`. A wave
+            // slower than that is the fall of the wave before, running into the QRS without a
+            // PR segment (a P wave at 150 bpm before a wide notched QRS, 18 ms from half its
+            // fall to the QRS): the QRS begins at the turn, where the walk ended, not where that
+            // fall's tangent meets the P wave's crest (-122 ms for -90).
+            const bool q_wave = extreme - mid <= wave_longest / 4 + slope_half;
+            if (pace > 0.0 && q_wave) {
                 const double back = d * (mean(mid) - flat.level) / pace;
                 const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
+                // Nor does a q wave begin more than half `wave_longest` before its extreme (the
+                // pathological one's 20 ms): under an electrode in motion the noise on the flank
+                // flattened the tangent, which met the level in the PR segment (a q wave of 0.08
+                // mV reaching its nadir at -26 ms began at -50 ms for -40).
                 if (tangent >= lo)
-                    out.onset = tangent;
+                    out.onset = std::max(tangent, extreme - wave_longest / 2);
             }
         }
     }
@@ -2774,6 +2796,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 break;
             }
             out.end = w.end;
+            out.end_within_noise = turns == 1 && on_mean;
             if (!w.reversed || turns >= 3)
                 break;
             const Followed next = follow(w.ext, -d);
@@ -2795,9 +2818,14 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // reaches a tenth of a QS wave, 10 ms inside. Its onset is where the tangent there, as steep
     // as the onset's slope threshold at least, meets the level; it lies between the wave's true
     // onset and that point wherever the wave steepens as it leaves the level (and no further
-    // back than the flat run the walk ended on).
+    // back than the flat run the walk ended on). The first peak of a notched QRS, a steep wave
+    // beyond the notch, leaves the level so too (under an electrode in motion its rounded start
+    // began at -80 ms for -90); its onset only moves back from where the walk ended, whose value
+    // at a fast rate lies on the fall of the P wave running into the QRS, and the tangent there
+    // would meet it inside the QRS.
     bool tangent_onset = false;
-    if (out.onset >= 0 && first_turn < 0 && level_noise > 0.0 && std::isfinite(level_noise)) {
+    const long walked = out.onset;
+    if (out.onset >= 0 && (first_turn < 0 || steep_wave) && level_noise > 0.0 && std::isfinite(level_noise)) {
         const long flat_from = std::max(lo, out.onset - hold);
         // Under noise that sets the least wave, the run of flat slopes may end inside a gentle
         // wave, whose first slopes (a QS wave's first 10 ms) lie below the slope noise's floor:
@@ -2829,10 +2857,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         const double pace = away * (mean(clear + slope_half) - mean(clear - slope_half)) /
                             static_cast<double>(2 * slope_half);
         const double off_level = away * (mean(clear) - level);
-        out.onset = clear;
+        out.onset = steep_wave ? std::min(clear, walked) : clear;
         if (pace >= on && off_level > 0.0) {
             const long tangent = static_cast<long>(std::lround(static_cast<double>(clear) - off_level / pace));
             out.onset = std::clamp(tangent, flat_from, clear);
+            if (steep_wave)
+                out.onset = std::min(out.onset, walked);
             tangent_onset = true;
         }
     }

@@ -56,6 +56,9 @@ struct QrsBounds
 {
     long onset = -1;
     long end = -1;
+    // The end is that of a wave after a turn whose slopes lie within the noise, read on the
+    // beat's mean (a swing of the noise may make such a wave).
+    bool end_within_noise = false;
 };
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half = 1,

@@ -332,7 +332,6 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -346,7 +345,6 @@ const std::set<std::string>& RowsStillWrong()
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
     return rows;

@@ -349,6 +349,45 @@ TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat
     }
 }
 
+TEST(AutoMarkDetectors, ABeatTheDetectorMissesIsSoughtAgainInTheGapItLeaves)
+{
+    // 500 samples/s, R waves of 0.3 mV every 200 samples, rising and falling over 10 samples (the
+    // detector reads 15 mV/s on either flank); the thresholds, 12 mV/s, are the noise's, which
+    // kept the fourth beat's upstroke under them. That beat either is a low R wave (0.18 mV, 9
+    // mV/s), found in the gap it leaves, or was dropped (a P wave of 0.1 mV over 60 samples
+    // without its QRS): the gap stays a gap.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> fourth;
+        bool found;
+    };
+    const Case cases[] = {
+        {"low R wave", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true},
+        {"dropped beat", {{-90, 0.0}, {-60, 0.1}, {-30, 0.0}}, false},
+    };
+    const std::vector<std::pair<double, double>> normal = {{-10, 0.0}, {0, 0.3}, {10, 0.0}};
+    for (const Case& c : cases) {
+        std::deque<float> lead(1600, 0.0f);
+        std::vector<int> truth;
+        for (long r = 160, k = 0; r + 30 < 1600; r += 200, ++k) {
+            const auto& corners = k == 3 ? c.fourth : normal;
+            if (k != 3 || c.found)
+                truth.push_back(static_cast<int>(r));
+            for (size_t j = 1; j < corners.size(); ++j) {
+                const auto [t0, v0] = corners[j - 1];
+                const auto [t1, v1] = corners[j];
+                for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
+                    lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
+            }
+        }
+        CAutoMarkCalculation calc;
+        std::vector<int> r;
+        calc.FindMaxVctrIndicesFromDerivative(lead, r, 12.0f, -12.0f, 0, -1, 120, nullptr, 500.0f);
+        EXPECT_EQ(r, truth) << c.name;
+    }
+}
+
 TEST(AutoMarkDetectors, NanDetectorStillAdvances)
 {
     CAutoMarkCalculation calc;
