@@ -1136,6 +1136,32 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
     return peak + std::lround(reached);
 }
 
+// Where a T wave's fall, having met the level at `crossing` before it eased, settles on a
+// baseline beyond the level: a baseline that slopes under the beat (one wandering, or moved by an
+// electrode in motion) lies off the PR segment's level where the T wave ends, and the wave ends
+// where it eases onto that baseline, not where it passes the PR level. The fall is followed on
+// while its slope over `half` either side is steeper than `eased`, to where it eases; the beat is
+// on a baseline there when it stays within half of its depth past the level of where it eased,
+// for as long as the wave took to fall from its `peak` to the crossing (or up to `stop`), and for
+// `least_stay` samples at least: a second lobe of a biphasic T wave, which the fall may pause
+// before or ease at the turn of, runs on deeper or comes back to the level within that span.
+// -1 where the fall does not settle so before `stop`.
+long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long crossing, long stop, float level,
+                            long half, double eased, long least_stay)
+{
+    long j = crossing;
+    while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
+        ++j;
+    const double depth = static_cast<double>(level) - traced[static_cast<size_t>(j)];
+    const long last = std::min(stop - 1, j + (crossing - peak));
+    if (j + half >= stop || depth <= 0.0 || last - j < least_stay)
+        return -1;
+    for (long k = j; k <= last; ++k)
+        if (std::fabs(traced[static_cast<size_t>(k)] - traced[static_cast<size_t>(j)]) >= 0.5 * depth)
+            return -1;
+    return j;
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -1309,13 +1335,23 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // its end. Where the T wave's baseline lies between the two levels is not known, so its end
     // is read halfway between the crossing and the point where the fall eases. A fall that eases
     // at the level itself (a straight flank joining a flat stretch) ends where it met it.
+    // A fall that runs on past the level, steep or not, and eases on a baseline further off it
+    // than the band in which a fall ends near its level (FallSettlesBeyondLevel) ends there: the
+    // baseline sloped under the beat (a wandering one, or one an electrode in motion moved), and
+    // the level near the T end is that baseline's, not the PR segment's.
+    bool on_lower_baseline = false;
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.Samples(kEdgeHalfMs);
         double steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         const long crossing = end;
-        if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
+        const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
+                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2);
+        on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near;
+        if (on_lower_baseline)
+            end = settled;
+        else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
                 if (MeanNear(traced, j, edge_half) < end_level - level_near)
                     break;
@@ -1381,7 +1417,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
     const bool st_off =
         !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
-    if (!st_off && end + 1 < reach) {
+    // (A fall that settled on a lower baseline, which stays there, is followed by no lobe.)
+    if (!on_lower_baseline && !st_off && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
