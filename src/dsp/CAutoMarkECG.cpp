@@ -1338,7 +1338,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // A fall that runs on past the level, steep or not, and eases on a baseline further off it
     // than the band in which a fall ends near its level (FallSettlesBeyondLevel) ends there: the
     // baseline sloped under the beat (a wandering one, or one an electrode in motion moved), and
-    // the level near the T end is that baseline's, not the PR segment's.
+    // the level near the T end is that baseline's, not the PR segment's. Such a baseline moves
+    // the ST segment off the level the same way, or leaves it there: a beat past the level after
+    // a T wave whose ST segment stands off it the other way (a depressed ST segment before an
+    // inverted T wave that overshoots on its return) is no baseline that moved.
     bool on_lower_baseline = false;
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.Samples(kEdgeHalfMs);
@@ -1348,7 +1351,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
                                                     eased_fraction * steep, f.Samples(kFlatMs) / 2);
-        on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near;
+        const double st_side =
+            MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
+        on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
+                            st_side < least;
         if (on_lower_baseline)
             end = settled;
         else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {

@@ -497,20 +497,24 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
     // 264 ms after R, back on the baseline of 0 at 370 ms, flat there). Where the baseline before
     // the P wave is raised by `raised` (an electrode in motion, in an average of a few beats), the
     // level taken there lies that far above the baseline the PR segment and the T wave's end lie
-    // on: the wave crosses a 70-uV-high level 34 ms before its end. Where the averaged beats' samples spread about their own baselines
-    // by 40 uV, either stretch may be the baseline under the T end, and the T end is empty with
-    // the noise as its reason; where they do not spread, or the baseline did not move, the T
-    // wave ends at 370 ms.
+    // on: the wave crosses a 70-uV-high level 34 ms before its end. Where the beat shows the wave
+    // settle on the lower baseline (the search runs on past the T end) it ends there, at 370 ms.
+    // Where the search stops 6 ms after the T end (the next beat's onset) and the averaged beats'
+    // samples spread about their own baselines by 40 uV, either stretch may be the baseline under
+    // the T end, and the T end is empty with the noise as its reason; where they do not spread,
+    // or the baseline did not move, the T wave ends at 370 ms.
     struct Case
     {
         double raised; // mV
         double spread; // mV; 0: none given
+        long stop;     // where the search stops; 0: at the beat's end
         bool empty;
     };
     const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
         return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
     };
-    for (const Case c : {Case{0.07, 0.04, true}, Case{0.0, 0.04, false}, Case{0.0, 0.0, false}}) {
+    for (const Case c : {Case{0.07, 0.04, 0, false}, Case{0.07, 0.04, 676, true}, Case{0.0, 0.04, 676, false},
+                         Case{0.0, 0.0, 0, false}}) {
         const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
                                                             {15.0, -0.2}, {30.0, 0.0}};
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
@@ -533,10 +537,12 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
         r[3] = 800.0;
         CAutoMarkCalculation::HiddenPoints hidden;
         const std::vector<float> spread(beat.size(), static_cast<float>(c.spread));
-        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
-                                                             nullptr, &hidden, nullptr,
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p,
+                                                             c.stop > 0 ? c.stop : static_cast<long>(beat.size()),
+                                                             nullptr, nullptr, &hidden, nullptr,
                                                              c.spread > 0.0 ? &spread : nullptr);
-        const std::string name = "raised " + std::to_string(c.raised) + " mV, spread " + std::to_string(c.spread);
+        const std::string name = "raised " + std::to_string(c.raised) + " mV, spread " + std::to_string(c.spread) +
+                                 ", stopping at " + std::to_string(c.stop);
         ASSERT_TRUE(std::isfinite(r[26])) << name << ": the P wave";
         EXPECT_EQ(hidden.m_t_end, c.empty) << name;
         if (c.empty)
