@@ -1452,8 +1452,21 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-            const long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
-                                                    f.Samples(kEdgeHalfMs), kEdgeFraction);
+            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
+                                              f.Samples(kEdgeHalfMs), kEdgeFraction);
+            // A return that runs on to the stretch's end on the beat as it is, neither back at the
+            // level nor eased before (the noise of a few averaged beats on a baseline a little off
+            // the level keeps its slope from easing), is followed on the beat traced as the first
+            // lobe's fall was, on which the return eases where it meets its baseline.
+            if (lobe_end >= f.E - 1 - f.Samples(kEdgeHalfMs) && smoothed_half > 0) {
+                std::deque<float> calm_flipped(traced.size());
+                std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
+                               [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+                const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, static_cast<float>(iso),
+                                                        f.Samples(kEdgeHalfMs), kEdgeFraction);
+                if (calm_end >= 0)
+                    lobe_end = calm_end;
+            }
             // A second lobe not back at the level within the stretch (where it has eased, it lies
             // off the level by more than a quarter of its depth and a T wave's least deflection)
             // is a plateau running into the next beat, no part of the T wave.
