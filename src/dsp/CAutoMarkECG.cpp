@@ -1434,7 +1434,15 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // A second lobe still deepening where the stretch ends (the next beat's onset), having
         // left the level straight from the crossing (a U wave follows a stretch at the level),
         // is cut off: the T wave outlasts the stretch, whose search goes on to the next P wave.
-        if (!to_p_onset && reach == f.E && second + 1 >= reach && depth >= least &&
+        // Under the noise of a few averaged beats a sample may dip deepest before the stretch
+        // ends while the lobe still deepens: a lobe already as deep as a second lobe must be that
+        // still deepens at the stretch's end on the beat as traced (smoothed against that noise)
+        // is cut off too.
+        const long traced_second = static_cast<long>(
+            std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
+        const bool deepening = second + 1 >= reach ||
+                               (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
+        if (!to_p_onset && reach == f.E && deepening && depth >= least &&
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -2152,7 +2160,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
-            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread);
+            // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave);
             searched = stop;
             to_next_p = p_wave;
         }
