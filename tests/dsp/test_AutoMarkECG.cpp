@@ -552,6 +552,41 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
     }
 }
 
+TEST(AutoMarkECG, ATWaveOnASlopingBaselineEndsWhereItSettlesOnIt)
+{
+    // R at 300: a P wave, a narrow QRS and a T wave of half cosines (0.3 mV at 264 ms after R,
+    // back on its baseline at 370 ms), on a baseline flat up to the PR segment that then slopes
+    // (a wandering one) by `slope` mV a second: under the T wave's end it lies 0.08 or 0.17 mV
+    // below the PR segment's level, and the wave crosses that level well before its end. Its end
+    // is where it settles on the baseline, at 370 ms. A baseline that slopes upwards keeps the
+    // wave off the level, where its fall eases at the same point.
+    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+    };
+    for (const double slope : {-0.2, -0.4, 0.2}) {
+        const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
+                                                            {15.0, -0.2}, {30.0, 0.0}};
+        const std::deque<float> beat = signals::Sample(752, [&](long i) {
+            const double x = static_cast<double>(i);
+            const double t = x - 300.0;
+            double y = signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(t, qrs);
+            if (t >= 106.0 && t < 264.0)
+                y += cosine(t, 106.0, 0.0, 264.0, 0.3);
+            else if (t >= 264.0 && t < 370.0)
+                y += cosine(t, 264.0, 0.3, 370.0, 0.0);
+            if (x > 250.0)
+                y += slope * (x - 250.0) / 1000.0;
+            return y;
+        });
+        std::vector<double> p = EcgSettings();
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        r[3] = 800.0;
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()));
+        EXPECT_NEAR(r[36] - 300.0, 370.0, 10.0) << "baseline sloping by " << slope << " mV/s";
+    }
+}
+
 TEST(AutoMarkECG, CorrectedQT)
 {
     // QT 400 ms, R-R 640 ms, HR 93.75.
