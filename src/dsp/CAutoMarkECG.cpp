@@ -1146,6 +1146,32 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
     return peak + std::lround(reached);
 }
 
+// Where a T wave's fall, having met the level at `crossing` before it eased, settles on a
+// baseline beyond the level: a baseline that slopes under the beat (one wandering, or moved by an
+// electrode in motion) lies off the PR segment's level where the T wave ends, and the wave ends
+// where it eases onto that baseline, not where it passes the PR level. The fall is followed on
+// while its slope over `half` either side is steeper than `eased`, to where it eases; the beat is
+// on a baseline there when it stays within half of its depth past the level of where it eased,
+// for as long as the wave took to fall from its `peak` to the crossing (or up to `stop`), and for
+// `least_stay` samples at least: a second lobe of a biphasic T wave, which the fall may pause
+// before or ease at the turn of, runs on deeper or comes back to the level within that span.
+// -1 where the fall does not settle so before `stop`.
+long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long crossing, long stop, float level,
+                            long half, double eased, long least_stay)
+{
+    long j = crossing;
+    while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
+        ++j;
+    const double depth = static_cast<double>(level) - traced[static_cast<size_t>(j)];
+    const long last = std::min(stop - 1, j + (crossing - peak));
+    if (j + half >= stop || depth <= 0.0 || last - j < least_stay)
+        return -1;
+    for (long k = j; k <= last; ++k)
+        if (std::fabs(traced[static_cast<size_t>(k)] - traced[static_cast<size_t>(j)]) >= 0.5 * depth)
+            return -1;
+    return j;
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -1319,13 +1345,29 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // its end. Where the T wave's baseline lies between the two levels is not known, so its end
     // is read halfway between the crossing and the point where the fall eases. A fall that eases
     // at the level itself (a straight flank joining a flat stretch) ends where it met it.
+    // A fall that runs on past the level, steep or not, and eases on a baseline further off it
+    // than the band in which a fall ends near its level (FallSettlesBeyondLevel) ends there: the
+    // baseline sloped under the beat (a wandering one, or one an electrode in motion moved), and
+    // the level near the T end is that baseline's, not the PR segment's. Such a baseline moves
+    // the ST segment off the level the same way, or leaves it there: a beat past the level after
+    // a T wave whose ST segment stands off it the other way (a depressed ST segment before an
+    // inverted T wave that overshoots on its return) is no baseline that moved.
+    bool on_lower_baseline = false;
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.Samples(kEdgeHalfMs);
         double steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         const long crossing = end;
-        if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
+        const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
+                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2);
+        const double st_side =
+            MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
+        on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
+                            st_side < least;
+        if (on_lower_baseline)
+            end = settled;
+        else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
                 if (MeanNear(traced, j, edge_half) < end_level - level_near)
                     break;
@@ -1391,7 +1433,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
     const bool st_off =
         !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
-    if (!st_off && end + 1 < reach) {
+    // (A fall that settled on a lower baseline, which stays there, is followed by no lobe.)
+    if (!on_lower_baseline && !st_off && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
@@ -1401,7 +1444,15 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // A second lobe still deepening where the stretch ends (the next beat's onset), having
         // left the level straight from the crossing (a U wave follows a stretch at the level),
         // is cut off: the T wave outlasts the stretch, whose search goes on to the next P wave.
-        if (!to_p_onset && reach == f.E && second + 1 >= reach && depth >= least &&
+        // Under the noise of a few averaged beats a sample may dip deepest before the stretch
+        // ends while the lobe still deepens: a lobe already as deep as a second lobe must be that
+        // still deepens at the stretch's end on the beat as traced (smoothed against that noise)
+        // is cut off too.
+        const long traced_second = static_cast<long>(
+            std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
+        const bool deepening = second + 1 >= reach ||
+                               (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
+        if (!to_p_onset && reach == f.E && deepening && depth >= least &&
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -1419,8 +1470,21 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-            const long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
-                                                    f.Samples(kEdgeHalfMs), kEdgeFraction);
+            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
+                                              f.Samples(kEdgeHalfMs), kEdgeFraction);
+            // A return that runs on to the stretch's end on the beat as it is, neither back at the
+            // level nor eased before (the noise of a few averaged beats on a baseline a little off
+            // the level keeps its slope from easing), is followed on the beat traced as the first
+            // lobe's fall was, on which the return eases where it meets its baseline.
+            if (lobe_end >= f.E - 1 - f.Samples(kEdgeHalfMs) && smoothed_half > 0) {
+                std::deque<float> calm_flipped(traced.size());
+                std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
+                               [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+                const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, static_cast<float>(iso),
+                                                        f.Samples(kEdgeHalfMs), kEdgeFraction);
+                if (calm_end >= 0)
+                    lobe_end = calm_end;
+            }
             // A second lobe not back at the level within the stretch (where it has eased, it lies
             // off the level by more than a quarter of its depth and a T wave's least deflection)
             // is a plateau running into the next beat, no part of the T wave.
@@ -2149,7 +2213,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (later > 0.0 && stop > f.E) {
             BeatFrame longer = f;
             longer.E = stop;
-            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread);
+            // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave);
             searched = stop;
             to_next_p = p_wave;
         }

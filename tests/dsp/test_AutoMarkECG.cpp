@@ -497,20 +497,24 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
     // 264 ms after R, back on the baseline of 0 at 370 ms, flat there). Where the baseline before
     // the P wave is raised by `raised` (an electrode in motion, in an average of a few beats), the
     // level taken there lies that far above the baseline the PR segment and the T wave's end lie
-    // on: the wave crosses a 70-uV-high level 34 ms before its end. Where the averaged beats' samples spread about their own baselines
-    // by 40 uV, either stretch may be the baseline under the T end, and the T end is empty with
-    // the noise as its reason; where they do not spread, or the baseline did not move, the T
-    // wave ends at 370 ms.
+    // on: the wave crosses a 70-uV-high level 34 ms before its end. Where the beat shows the wave
+    // settle on the lower baseline (the search runs on past the T end) it ends there, at 370 ms.
+    // Where the search stops 6 ms after the T end (the next beat's onset) and the averaged beats'
+    // samples spread about their own baselines by 40 uV, either stretch may be the baseline under
+    // the T end, and the T end is empty with the noise as its reason; where they do not spread,
+    // or the baseline did not move, the T wave ends at 370 ms.
     struct Case
     {
         double raised; // mV
         double spread; // mV; 0: none given
+        long stop;     // where the search stops; 0: at the beat's end
         bool empty;
     };
     const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
         return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
     };
-    for (const Case c : {Case{0.07, 0.04, true}, Case{0.0, 0.04, false}, Case{0.0, 0.0, false}}) {
+    for (const Case c : {Case{0.07, 0.04, 0, false}, Case{0.07, 0.04, 676, true}, Case{0.0, 0.04, 676, false},
+                         Case{0.0, 0.0, 0, false}}) {
         const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
                                                             {15.0, -0.2}, {30.0, 0.0}};
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
@@ -533,16 +537,53 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
         r[3] = 800.0;
         CAutoMarkCalculation::HiddenPoints hidden;
         const std::vector<float> spread(beat.size(), static_cast<float>(c.spread));
-        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
-                                                             nullptr, &hidden, nullptr,
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p,
+                                                             c.stop > 0 ? c.stop : static_cast<long>(beat.size()),
+                                                             nullptr, nullptr, &hidden, nullptr,
                                                              c.spread > 0.0 ? &spread : nullptr);
-        const std::string name = "raised " + std::to_string(c.raised) + " mV, spread " + std::to_string(c.spread);
+        const std::string name = "raised " + std::to_string(c.raised) + " mV, spread " + std::to_string(c.spread) +
+                                 ", stopping at " + std::to_string(c.stop);
         ASSERT_TRUE(std::isfinite(r[26])) << name << ": the P wave";
         EXPECT_EQ(hidden.m_t_end, c.empty) << name;
         if (c.empty)
             EXPECT_TRUE(std::isnan(r[36])) << name;
         else
             EXPECT_NEAR(r[36] - 300.0, 370.0, 4.0) << name;
+    }
+}
+
+TEST(AutoMarkECG, ATWaveOnASlopingBaselineEndsWhereItSettlesOnIt)
+{
+    // R at 300: a P wave, a narrow QRS and a T wave of half cosines (0.3 mV at 264 ms after R,
+    // back on its baseline at 370 ms), on a baseline flat up to the PR segment that then slopes
+    // (a wandering one) by `slope` mV a second: under the T wave's end it lies 0.08 or 0.17 mV
+    // below the PR segment's level, and the wave crosses that level well before its end. Its end
+    // is where it settles on the baseline, at 370 ms. A baseline that slopes upwards keeps the
+    // wave off the level, where its fall eases at the same point.
+    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+    };
+    for (const double slope : {-0.2, -0.4, 0.2}) {
+        const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
+                                                            {15.0, -0.2}, {30.0, 0.0}};
+        const std::deque<float> beat = signals::Sample(752, [&](long i) {
+            const double x = static_cast<double>(i);
+            const double t = x - 300.0;
+            double y = signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(t, qrs);
+            if (t >= 106.0 && t < 264.0)
+                y += cosine(t, 106.0, 0.0, 264.0, 0.3);
+            else if (t >= 264.0 && t < 370.0)
+                y += cosine(t, 264.0, 0.3, 370.0, 0.0);
+            if (x > 250.0)
+                y += slope * (x - 250.0) / 1000.0;
+            return y;
+        });
+        std::vector<double> p = EcgSettings();
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        r[3] = 800.0;
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()));
+        EXPECT_NEAR(r[36] - 300.0, 370.0, 10.0) << "baseline sloping by " << slope << " mV/s";
     }
 }
 
