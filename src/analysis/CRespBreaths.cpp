@@ -382,7 +382,43 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             --onset;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;
-        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise)
+        // A spirometer's leak lets the volume drift through the pause: its level rises at the
+        // pause's own flow, the slope of a line fitted to the volume over kPauseSearch spans
+        // before (all after the expiration before), where it rises by more than three SDs of such
+        // a slope's noise and the volume keeps to the line within its noise (the foot of an
+        // inspiration, or the end of an expiration, bends away from it). The walk back ends where
+        // the volume falls by no more than that.
+        double drift = 0.0;
+        {
+            const long from = onset - kPauseSearch * half;
+            const long count = onset - from;
+            if (from >= floor && count > 2) {
+                const double centre = 0.5 * static_cast<double>(from + onset - 1);
+                double mean = 0.0;
+                for (long k = from; k < onset; ++k)
+                    mean += v[static_cast<size_t>(k)];
+                mean /= static_cast<double>(count);
+                double moment = 0.0, weighted = 0.0;
+                for (long k = from; k < onset; ++k) {
+                    const double x = static_cast<double>(k) - centre;
+                    moment += x * x;
+                    weighted += x * (v[static_cast<size_t>(k)] - mean);
+                }
+                const double slope = weighted / moment;
+                double residual = 0.0;
+                for (long k = from; k < onset; ++k) {
+                    const double r = v[static_cast<size_t>(k)] - mean - slope * (static_cast<double>(k) - centre);
+                    residual += r * r;
+                }
+                const double c = static_cast<double>(count);
+                const double spread = std::sqrt(residual / (c - 2.0));
+                const double scale = 1e-4 * (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
+                if (slope > 3.0 * noise * std::sqrt(12.0 / (c * c * c - c)) &&
+                    spread <= noise * (1.0 + 3.0 / std::sqrt(2.0 * (c - 2.0))) + scale)
+                    drift = slope;
+            }
+        }
+        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift)
             --onset;
         // Under noise the flow reaches that level late in a slow-rising inspiration: back on to
         // where the volume, in means of as many samples as bring their noise to a small part of
@@ -406,11 +442,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             const double rise = static_cast<double>(in.top) - lowest;
             const double wanted = kOnsetMeanNoise * noise / (kOnsetMeanPart * std::max(rise, noise));
             const long mean = std::clamp(std::lround(wanted * wanted), 1L, std::min(longest, onset - first));
+            // The means are taken about the pause's drift, which a leak gives it.
             const auto Mean = [&](long i) {
                 const long lo = std::max(first, i - mean / 2);
                 const long hi = std::min(last, lo + mean);
                 return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
-                       static_cast<double>(std::max(1L, hi - lo));
+                           static_cast<double>(std::max(1L, hi - lo)) -
+                       drift * static_cast<double>(i - onset);
             };
             // The pause's level: the middle of the means within their noise of the lowest (the
             // lowest of many lies below the pause by about twice that noise).
@@ -512,9 +550,18 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 const double fitted = FitPeakFlow(v, from, to, at, reach, rate, sign);
                 return fitted > 0.0 ? sign * fitted : peak;
             };
-            const double inspiring = static_cast<double>(top - s), expiring = static_cast<double>(end - top);
-            row[5] = Fitted(s, top, peak_at, inspiring,
-                            Peak(s, top, peak_at, std::lround(kPeakFlowSpan * inspiring), 1), 1);
+            // The inflow ends where the volume first comes within three noise SDs of its top: a
+            // hold at the top of the inspiration (whose noise puts the largest volume anywhere on
+            // it) is no part of the reach the peak is fitted over, whose cubic would bend over
+            // the hold's corner (PIF 7 % low at 1 % of noise).
+            long inflow = s;
+            const double filled_to = static_cast<double>(v[static_cast<size_t>(top)]) - 3.0 * noise;
+            while (inflow < top && v[static_cast<size_t>(inflow)] < filled_to)
+                ++inflow;
+            inflow = std::max(inflow, std::min(top, peak_at + 1));
+            const double inspiring = static_cast<double>(inflow - s), expiring = static_cast<double>(end - top);
+            row[5] = Fitted(s, inflow, peak_at, inspiring,
+                            Peak(s, inflow, peak_at, std::lround(kPeakFlowSpan * inspiring), 1), 1);
             row[6] = Fitted(top, e, trough_at, expiring,
                             Peak(top, e, trough_at, std::lround(kPeakFlowSpan * expiring), -1), -1);
         }

@@ -435,3 +435,110 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
             EXPECT_NEAR(expiratory / read, 0.0, 0.01) << "PEF on average";
         }
 }
+
+// Breaths of a human (15 a minute, 500 mL, at 100 and 1000 points a second), a rat (90 a minute,
+// 2 mL) and a mouse (200 a minute, 0.2 mL) at 1000 points a second, under noise of 0, 0.5 and 1 %
+// of VT: with a hold at the top of the inspiration (15 % of the breath) as well as a pause after
+// the expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
+// volume drift by 5 % of VT a breath; over the whole data and in a view that opens in the middle
+// of an inspiration. Every breath whose beginning and the next's lie in the view is one row,
+// beginning where its inspiration does, its rate that of its own length (the breath before the
+// apnoea a long one), its VT, peak flows and inspiration those the generator made it with (the
+// sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
+TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
+{
+    struct Species
+    {
+        const char* name;
+        double per_minute, tidal, rate;
+    } const species[] = {{"human", 15.0, 500.0, 100.0},
+                         {"human", 15.0, 500.0, 1000.0},
+                         {"rat", 90.0, 2.0, 1000.0},
+                         {"mouse", 200.0, 0.2, 1000.0}};
+    enum Kind
+    {
+        HOLD,
+        SIGH,
+        APNOEA,
+        DRIFT
+    };
+    const char* const kinds[] = {"an inspiratory hold", "a sigh", "an apnoea of 10 s", "a drift of 5 % of VT a breath"};
+    for (const Species& sp : species)
+        for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT})
+            for (const double noise : {0.0, 0.005, 0.01})
+                for (const bool mid_inspiration : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.rate << " points a second, "
+                                                    << kinds[kind] << ", noise " << noise * 100.0 << " % of VT"
+                                                    << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
+                    breathtest::Pattern p;
+                    p.per_minute = sp.per_minute;
+                    p.tidal = sp.tidal;
+                    p.noise = noise * sp.tidal;
+                    if (kind == HOLD) {
+                        p.hold = 0.15;
+                        p.expiration = 0.4;
+                        p.pause = 0.15;
+                    }
+                    if (kind == SIGH)
+                        p.sigh = 3;
+                    if (kind == APNOEA) {
+                        p.apnoea_after = 2;
+                        p.apnoea_s = 10.0;
+                    }
+                    if (kind == DRIFT)
+                        p.drift = 0.05;
+                    const double period_s = 60.0 / sp.per_minute;
+                    const double seconds = (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0);
+                    const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, 1u);
+                    const double n = static_cast<double>(t.samples.size());
+                    const double a = mid_inspiration ? t.breaths[1].onset + 0.5 * p.inspiration * t.period : 0.0;
+                    breathtest::Trace trace;
+                    trace.samples = t.samples;
+                    const Found f = FindBreaths(trace, std::lround(a), static_cast<long>(n), sp.rate);
+                    std::vector<size_t> inside;
+                    for (size_t k = 0; k < t.breaths.size(); ++k)
+                        if (t.breaths[k].onset >= a && t.breaths[k].onset < n)
+                            inside.push_back(k);
+                    ASSERT_EQ(f.rows.size() + 1, inside.size());
+                    const double in = p.inspiration * t.period, hold = p.hold * t.period;
+                    for (size_t r = 0; r < f.rows.size(); ++r) {
+                        const breathtest::Breath& b = t.breaths[inside[r]];
+                        const double length = t.breaths[inside[r + 1]].onset - b.onset;
+                        const std::vector<double>& row = f.rows[r];
+                        SCOPED_TRACE(testing::Message() << "breath " << inside[r]);
+                        EXPECT_NEAR(f.bounds[r], b.onset, (0.02 + 2.0 * noise) * t.period) << "beginning";
+                        const double per_minute = 60.0 * sp.rate / length;
+                        EXPECT_NEAR(row[2], per_minute, (0.03 + noise) * per_minute) << "Rate";
+                        // The leak adds its drift over the inspiration to the volume's range.
+                        const double leak = p.drift * p.tidal * (in + hold) / t.period;
+                        const double vt = (b.tidal + leak) * 0.001;
+                        EXPECT_NEAR(row[4], vt, 0.02 * vt + 9.0 * p.noise * 0.001) << "VT";
+                        // The leak's flow adds to both peaks.
+                        const double leaking = p.drift * p.tidal / t.period * sp.rate;
+                        const double flow = 0.015 + 2.5 * noise;
+                        EXPECT_NEAR(row[5], (b.peak_inspiratory_flow + leaking) * 0.001,
+                                    flow * b.peak_inspiratory_flow * 0.001)
+                            << "PIF";
+                        EXPECT_NEAR(row[6], (b.peak_expiratory_flow + leaking) * 0.001,
+                                    -flow * b.peak_expiratory_flow * 0.001)
+                            << "PEF";
+                        // The volume's top: anywhere on the hold.
+                        EXPECT_GE(row[7] * sp.rate, in - (0.02 + 2.0 * noise) * t.period) << "Insp. T";
+                        EXPECT_LE(row[7] * sp.rate, in + hold + (0.02 + 2.0 * noise) * t.period) << "Insp. T";
+                        // Apneic time: the noise-free volume below 1 % of VT, from the expiration
+                        // to the next inspiration (the apnoea's 10 s and more), within two samples
+                        // and a tenth of a breath for each percent of noise.
+                        if (kind != DRIFT) {
+                            size_t i = static_cast<size_t>(std::lround(b.top + hold));
+                            while (t.clean[i] >= 0.01 * b.tidal)
+                                ++i;
+                            size_t j = static_cast<size_t>(std::ceil(t.breaths[inside[r + 1]].onset));
+                            while (t.clean[j] <= 0.01 * b.tidal)
+                                ++j;
+                            EXPECT_NEAR(row[10], static_cast<double>(j - i) / sp.rate,
+                                        (2.0 + 10.0 * noise * t.period) / sp.rate)
+                                << "Apneic T";
+                        }
+                    }
+                }
+}
