@@ -615,6 +615,45 @@ std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& stand
     return units;
 }
 
+bool CRespBreaths::FlowVolume(const wxString& unit, const std::vector<float>& flow, double rate,
+                              std::vector<float>& volume, wxString& volume_unit, wxString& note)
+{
+    const wxString own = wxString(unit).Trim(true).Trim(false);
+    wxString u = own.Lower();
+    u.Replace(wxT(" "), wxT(""));
+    // The unit of volume and the seconds of the unit of time.
+    struct Flow
+    {
+        const wchar_t* unit;
+        const wchar_t* volume;
+        double seconds;
+    };
+    static const Flow flows[] = {{L"l/s", L"L", 1.0},       {L"l/sec", L"L", 1.0},   {L"lps", L"L", 1.0},
+                                 {L"l/min", L"L", 60.0},    {L"lpm", L"L", 60.0},    {L"ml/s", L"mL", 1.0},
+                                 {L"ml/sec", L"mL", 1.0},   {L"ml/min", L"mL", 60.0}};
+    const Flow* found = nullptr;
+    for (const Flow& f : flows)
+        if (u == f.unit)
+            found = &f;
+    if (!found || !(rate > 0.0) || !std::isfinite(rate))
+        return false;
+    const std::size_t n = flow.size();
+    double mean = 0.0;
+    for (const float f : flow)
+        mean += f;
+    mean = n > 0 ? mean / static_cast<double>(n) : 0.0;
+    volume.assign(n, 0.0f);
+    const double step = 1.0 / (rate * found->seconds);
+    double v = 0.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        v += 0.5 * ((flow[i - 1] - mean) + (flow[i] - mean)) * step;
+        volume[i] = static_cast<float>(v);
+    }
+    volume_unit = found->volume;
+    note = wxString::Format(_("%s integrated to a volume"), own);
+    return true;
+}
+
 wxString CRespBreaths::ResultsText(const wxString& volume_title, const wxString* pressure_title,
                                    const wxDateTime& start, double duration)
 {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -541,4 +542,39 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         }
                     }
                 }
+}
+
+// A flow in L/s, mL/s or L/min integrates to a volume in L or mL (a sinusoidal flow of peak F at
+// 0.25 Hz to a volume of range 2 F / (2 pi 0.25) in the flow's volume a second, a sixtieth of
+// that for a flow a minute), about the flow's offset; a volume, a voltage or no unit is no flow.
+TEST(RespBreaths, AFlowIntegratesToAVolume)
+{
+    struct Case
+    {
+        const char* unit;
+        bool flow;
+        const char* volume;
+        double seconds;
+    } const cases[] = {{"L/s", true, "L", 1.0},     {" l/sec ", true, "L", 1.0}, {"mL/s", true, "mL", 1.0},
+                       {"L/min", true, "L", 60.0},  {"ml/min", true, "mL", 60.0}, {"L", false, "", 0.0},
+                       {"mL", false, "", 0.0},      {"V", false, "", 0.0},        {"", false, "", 0.0}};
+    const double rate = 100.0, peak = 0.6;
+    std::vector<float> flow(4000);
+    for (size_t i = 0; i < flow.size(); ++i)
+        flow[i] = static_cast<float>(0.05 + peak * std::sin(2.0 * M_PI * 0.25 * static_cast<double>(i) / rate));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::vector<float> volume;
+        wxString unit, note;
+        ASSERT_EQ(CRespBreaths::FlowVolume(wxString::FromUTF8(c.unit), flow, rate, volume, unit, note), c.flow);
+        if (!c.flow)
+            continue;
+        EXPECT_EQ(unit, wxString::FromUTF8(c.volume));
+        EXPECT_EQ(note, wxString::FromUTF8(c.unit).Trim(true).Trim(false) + wxT(" integrated to a volume"));
+        ASSERT_EQ(volume.size(), flow.size());
+        const auto [low, high] = std::minmax_element(volume.begin(), volume.end());
+        EXPECT_NEAR(*high - *low, 2.0 * peak / (2.0 * M_PI * 0.25) / c.seconds, 1e-3 / c.seconds);
+        // The offset does not pile up: a whole number of breaths ends where it began.
+        EXPECT_NEAR(volume.back(), volume.front(), 1e-3 / c.seconds);
+    }
 }
