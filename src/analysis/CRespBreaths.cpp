@@ -333,9 +333,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
 
     // The typical breath, from the inspirations that fill the lung clear of the noise on the
     // volume in means of 50 ms (its flow over 50 ms either side), sets the span of the flow the
-    // breaths are followed on.
+    // breaths are followed on. The means' noise is the samples' over the root of their count: a
+    // mouse's inspiration of 90 ms under 2 % of noise fills them by 15 % of VT, which is clear of
+    // theirs though not of the samples' (its breaths were followed on the flow of single samples,
+    // and lost).
     long half = 1;
     {
+        const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
         float smallest = 0.0f, largest = 0.0f;
         SpanFlow(means, 1, rate / static_cast<double>(block), coarse, smallest, largest);
@@ -344,7 +348,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         std::vector<long> spacings;
         long previous = -1;
         for (const Inspiration& in : Inspirations(coarse, means, 1, high, low)) {
-            if (in.top - means[static_cast<size_t>(in.rise)] < filled)
+            if (in.top - means[static_cast<size_t>(in.rise)] < coarse_filled)
                 continue;
             if (previous >= 0)
                 spacings.push_back((in.rise - previous) * block);

@@ -438,14 +438,16 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 }
 
 // Breaths of a human (15 a minute, 500 mL, at 100 and 1000 points a second), a rat (90 a minute,
-// 2 mL) and a mouse (200 a minute, 0.2 mL) at 1000 points a second, under noise of 0, 0.5 and 1 %
-// of VT: with a hold at the top of the inspiration (15 % of the breath) as well as a pause after
-// the expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
-// volume drift by 5 % of VT a breath; over the whole data and in a view that opens in the middle
-// of an inspiration. Every breath whose beginning and the next's lie in the view is one row,
-// beginning where its inspiration does, its rate that of its own length (the breath before the
-// apnoea a long one), its VT, peak flows and inspiration those the generator made it with (the
-// sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
+// 2 mL) and a mouse (200 a minute, 0.2 mL) at 1000 points a second, under noise of 0 to 2 % of VT:
+// with a hold at the top of the inspiration (15 % of the breath) as well as a pause after the
+// expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
+// volume drift up or down by 5 % of VT a breath; over the whole data and in a view that opens in
+// the middle of an inspiration. Every breath whose beginning and the next's lie in the view is
+// one row, beginning where its inspiration does, its rate that of its own length (the breath
+// before the apnoea a long one), its VT, peak flows and inspiration those the generator made it
+// with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
+// A rising drift took the beginnings back to the start of the pause (Insp. T 1.96 s for 1.28), a
+// hold put PIF 7 % low, and a mouse's sigh under 2 % of noise lost two breaths of seven.
 TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
 {
     struct Species
@@ -461,12 +463,14 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
         HOLD,
         SIGH,
         APNOEA,
-        DRIFT
+        DRIFT,
+        LOSS
     };
-    const char* const kinds[] = {"an inspiratory hold", "a sigh", "an apnoea of 10 s", "a drift of 5 % of VT a breath"};
+    const char* const kinds[] = {"an inspiratory hold", "a sigh", "an apnoea of 10 s", "a drift of 5 % of VT a breath",
+                                 "a loss of 5 % of VT a breath"};
     for (const Species& sp : species)
-        for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT})
-            for (const double noise : {0.0, 0.005, 0.01})
+        for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS})
+            for (const double noise : {0.0, 0.005, 0.01, 0.02})
                 for (const bool mid_inspiration : {false, true}) {
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.rate << " points a second, "
                                                     << kinds[kind] << ", noise " << noise * 100.0 << " % of VT"
@@ -488,6 +492,8 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                     }
                     if (kind == DRIFT)
                         p.drift = 0.05;
+                    if (kind == LOSS)
+                        p.drift = -0.05;
                     const double period_s = 60.0 / sp.per_minute;
                     const double seconds = (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0);
                     const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, 1u);
@@ -510,9 +516,13 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         EXPECT_NEAR(f.bounds[r], b.onset, (0.02 + 2.0 * noise) * t.period) << "beginning";
                         const double per_minute = 60.0 * sp.rate / length;
                         EXPECT_NEAR(row[2], per_minute, (0.03 + noise) * per_minute) << "Rate";
-                        // The leak adds its drift over the inspiration to the volume's range.
-                        const double leak = p.drift * p.tidal * (in + hold) / t.period;
-                        const double vt = (b.tidal + leak) * 0.001;
+                        // The breath's volume range as the generator made it (a leak adds its
+                        // drift over the inspiration, or its loss over the breath).
+                        const auto from = t.clean.begin() + static_cast<std::ptrdiff_t>(std::ceil(b.onset));
+                        const auto to = t.clean.begin() +
+                                        static_cast<std::ptrdiff_t>(std::ceil(t.breaths[inside[r + 1]].onset));
+                        const auto [low, high] = std::minmax_element(from, to);
+                        const double vt = (*high - *low) * 0.001;
                         EXPECT_NEAR(row[4], vt, 0.02 * vt + 9.0 * p.noise * 0.001) << "VT";
                         // The leak's flow adds to both peaks.
                         const double leaking = p.drift * p.tidal / t.period * sp.rate;
@@ -529,7 +539,7 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         // Apneic time: the noise-free volume below 1 % of VT, from the expiration
                         // to the next inspiration (the apnoea's 10 s and more), within two samples
                         // and a tenth of a breath for each percent of noise.
-                        if (kind != DRIFT) {
+                        if (p.drift == 0.0) {
                             size_t i = static_cast<size_t>(std::lround(b.top + hold));
                             while (t.clean[i] >= 0.01 * b.tidal)
                                 ++i;
