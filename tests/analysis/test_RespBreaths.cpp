@@ -437,8 +437,9 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
         }
 }
 
-// Breaths of a human (15 a minute, 500 mL, at 100 and 1000 points a second), a rat (90 a minute,
-// 2 mL) and a mouse (200 a minute, 0.2 mL) at 1000 points a second, under noise of 0 to 2 % of VT:
+// Breaths of a human (15 a minute, 500 mL, at 100 and 1000 points a second), a rat (80 and 110 a
+// minute, 2 mL) and a mouse (150 and 250 a minute, 0.2 mL) at 1000 points a second, under noise of
+// 0 to 2 % of VT:
 // with a hold at the top of the inspiration (15 % of the breath) as well as a pause after the
 // expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
 // volume drift up or down by 5 % of VT a breath; over the whole data and in a view that opens in
@@ -456,8 +457,10 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
         double per_minute, tidal, rate;
     } const species[] = {{"human", 15.0, 500.0, 100.0},
                          {"human", 15.0, 500.0, 1000.0},
-                         {"rat", 90.0, 2.0, 1000.0},
-                         {"mouse", 200.0, 0.2, 1000.0}};
+                         {"rat", 80.0, 2.0, 1000.0},
+                         {"rat", 110.0, 2.0, 1000.0},
+                         {"mouse", 150.0, 0.2, 1000.0},
+                         {"mouse", 250.0, 0.2, 1000.0}};
     enum Kind
     {
         HOLD,
@@ -472,8 +475,8 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
         for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS})
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
                 for (const bool mid_inspiration : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.rate << " points a second, "
-                                                    << kinds[kind] << ", noise " << noise * 100.0 << " % of VT"
+                    SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
+                                                    << " points a second, " << kinds[kind] << ", noise " << noise * 100.0 << " % of VT"
                                                     << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
                     breathtest::Pattern p;
                     p.per_minute = sp.per_minute;
