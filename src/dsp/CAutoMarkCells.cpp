@@ -539,7 +539,13 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         if (i >= last && !(At(A, peak) - At(A, last - 1) > clear))
             break;
         const long t = APTakeOff(A, dA, bound, UpstrokeSteepest(A, dA, bound, peak, rate), rate);
-        if (t <= bound && !upstrokes.empty() && upstrokes.back().peak == bound) {
+        // So does a crossing whose take-off lies no lower than the previous one's peak, less the
+        // noise: the potential never came down from it (a pacemaker's ramp under noise crossed
+        // the thresholds, and its rise to the upstroke read as a cycle of 100 ms).
+        const bool continues =
+            !upstrokes.empty() && upstrokes.back().peak == bound &&
+            (t <= bound || static_cast<double>(At(A, t)) > static_cast<double>(At(A, bound)) - clear);
+        if (continues) {
             Upstroke& u = upstrokes.back();
             if (At(A, peak) > At(A, u.peak))
                 u.peak = peak;

@@ -412,12 +412,14 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 }
 
 // Trains of a 100-mV action potential (-80 to +20 mV, plateau 0 mV) at 60, 300 and 600 a minute,
-// with a ventricular (1 and 2 ms) and a nodal (50 ms, at 60 a minute) upstroke, one beat skipped
-// or the duration alternating by 10 %, under noise of 0, 0.2 and 0.5 mV, over the whole trace and
-// in selections opening mid-upstroke and mid-plateau: every beat the selection holds whole is
-// one cycle from its take-off to the next beat's (the skipped beat's cycle two periods long), and
-// its EDV, Amp, Rise, recovery times and Dur are those of its own beat, each within the time the
-// clean potential takes to cross the noise there and a millisecond.
+// with a ventricular (1 and 2 ms) and a nodal (50 ms, at 60 a minute, from a flat rest and from a
+// pacemaker's ramp of 20 mV) upstroke, one beat skipped or the duration alternating by 10 %, under
+// noise of 0, 0.2 and 0.5 mV, over the whole trace and in selections opening mid-upstroke and
+// mid-plateau: every beat the selection holds whole is one cycle from its take-off to the next
+// beat's (the skipped beat's cycle two periods long), and its EDV, Amp, Rise, recovery times and
+// Dur are those of its own beat, each within the time the clean potential takes to cross the
+// noise there and a millisecond. The nodal upstroke from a flat rest took off 4 ms early (Rise
+// 53.7 ms for 50), and under 0.5 mV its ramp made a cycle of 100 ms of its own.
 TEST(APCycles, SkippedBeatsAlternansAndFastRates)
 {
     struct Case
@@ -425,11 +427,13 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
         double period_ms, upstroke_ms;
         int skipped;
         double alternans;
+        double ramp_mv = 0.0;
     } const cases[] = {
-        {1000.0, 1.0, -1, 0.0}, {1000.0, 2.0, -1, 0.0},  {1000.0, 50.0, -1, 0.0}, {200.0, 1.0, -1, 0.0},
-        {200.0, 2.0, -1, 0.0},  {100.0, 1.0, -1, 0.0},   {100.0, 2.0, -1, 0.0},   {1000.0, 1.0, 3, 0.0},
-        {1000.0, 50.0, 3, 0.0}, {200.0, 2.0, 3, 0.0},    {100.0, 1.0, 3, 0.0},    {1000.0, 2.0, -1, 0.1},
-        {200.0, 1.0, -1, 0.1},  {100.0, 2.0, -1, 0.1},   {1000.0, 50.0, -1, 0.1},
+        {1000.0, 1.0, -1, 0.0},        {1000.0, 2.0, -1, 0.0}, {1000.0, 50.0, -1, 0.0}, {1000.0, 50.0, -1, 0.0, 20.0},
+        {200.0, 1.0, -1, 0.0},         {200.0, 2.0, -1, 0.0},  {100.0, 1.0, -1, 0.0},   {100.0, 2.0, -1, 0.0},
+        {1000.0, 1.0, 3, 0.0},         {1000.0, 50.0, 3, 0.0}, {200.0, 2.0, 3, 0.0},    {100.0, 1.0, 3, 0.0},
+        {1000.0, 2.0, -1, 0.1},        {200.0, 1.0, -1, 0.1},  {100.0, 2.0, -1, 0.1},   {1000.0, 50.0, -1, 0.1},
+        {1000.0, 50.0, -1, 0.1, 20.0},
     };
     enum Opening
     {
@@ -444,8 +448,8 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
             for (const double noise : {0.0, 0.2, 0.5})
                 for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU}) {
                     SCOPED_TRACE(testing::Message() << rate << "/s, period " << c.period_ms << " ms, upstroke "
-                                                    << c.upstroke_ms << " ms, skipped " << c.skipped << ", alternans "
-                                                    << c.alternans << ", noise " << noise << " mV, "
+                                                    << c.upstroke_ms << " ms, ramp " << c.ramp_mv << " mV, skipped "
+                                                    << c.skipped << ", alternans " << c.alternans << ", noise " << noise << " mV, "
                                                     << openings[opening]);
                     aptest::ApTrain train;
                     train.rate = rate;
@@ -456,6 +460,7 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                     train.count = 8;
                     train.skipped = c.skipped;
                     train.alternans = c.alternans;
+                    train.ramp_mv = c.ramp_mv;
                     train.noise_mv = noise;
                     const CAPSignal signal = LoadTrain(train);
                     float upper = 0.0f, lower = 0.0f;
@@ -498,8 +503,10 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                         EXPECT_NEAR(row[2] * 1000.0, train.TakeOff(beats[static_cast<size_t>(i) + 1]) - t0,
                                     2.0 * at_takeoff)
                             << "Period";
-                        EXPECT_NEAR(row[6], takeoff_mv, 3.0 * noise + 0.5) << "EDV";
-                        EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 4.0 * noise + 1.0) << "Amp";
+                        // A ramp carries EDV on with the take-off's time.
+                        const double edv = 3.0 * noise + 0.5 + c.ramp_mv / 100.0 * at_takeoff;
+                        EXPECT_NEAR(row[6], takeoff_mv, edv) << "EDV";
+                        EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, noise + 0.5 + edv) << "Amp";
                         EXPECT_NEAR(row[14], c.upstroke_ms,
                                     from_takeoff + within(t0 + c.upstroke_ms, 3.0 * noise, -1.0))
                             << "Rise";
@@ -512,7 +519,9 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                                                               within(t0 + at, 4.0 * noise + 0.5, -1.0)))
                                 << "Rec" << r + 1;
                         }
-                        const double end = train.RepolarisationEnd(apd);
+                        // Dur: back to EDV, on a flat rest where the repolarisation ends.
+                        const double end = c.ramp_mv > 0.0 ? train.RepolarisedTo(takeoff_mv, apd)
+                                                           : train.RepolarisationEnd(apd);
                         EXPECT_NEAR(row[15], end, from_takeoff + within(t0 + end, 4.0 * noise + 0.5, -1.0) + 4.0)
                             << "Dur";
                     }
