@@ -92,21 +92,24 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         --t;
     while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
         --t;
-    // A slope over w samples either side already rises w samples before the upstroke does: on a
-    // slow upstroke from a resting potential (a nodal cell's 50 ms) the walk stops that far out on
-    // the rest (4 ms at 1000 samples a second). On along the samples while they stay at the
-    // rest's level (the mean of the w samples to the take-off) within two noise SDs and a
-    // ten-thousandth of the upstroke's rise: at most w samples, to the last one the upstroke has
-    // not yet lifted. A pacemaker's ramp keeps the walk's take-off, where the slope leaves the
+    // A slope over w samples either side (the derivative's span of six, for a fast upstroke)
+    // already rises that far before the upstroke does, and under noise the walk runs on further:
+    // a slow upstroke from a resting potential (a nodal cell's 50 ms) took off 4 ms before the
+    // potential left the rest, a fast one at 1000 samples a second under 0.5 mV up to 4. On along
+    // the samples while they stay at the rest's level (the mean of the m + 1 samples to the take-off)
+    // within two noise SDs and a ten-thousandth of the upstroke's rise: at most 2 m samples, to the
+    // last one the upstroke has not yet lifted. A pacemaker's ramp (a diastolic slope of more than
+    // a fiftieth of the upstroke's) keeps the walk's take-off, where the slope leaves the
     // diastolic one (a half cosine rises from it more slowly than the ramp at first), and so does
     // a walk that the bound `lo` stopped.
-    if (w > 1 && diastolic <= 0.0f && t > lo && t > from + w) {
+    const long m = std::max(w, 3L);
+    if (diastolic <= excess / 50.0f && t > lo && t > from + m) {
         const long noise_half = std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2);
         const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
-        const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - w - from)]) /
-                             static_cast<double>(w + 1);
+        const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
+                             static_cast<double>(m + 1);
         const double near = std::max(2.0 * noise, 1e-4 * (static_cast<double>(top) - low));
-        const long last = std::min(steepest, t + w);
+        const long last = std::min(steepest, t + 2 * m);
         while (t < last && At(A, t + 1) <= level + near)
             ++t;
     }

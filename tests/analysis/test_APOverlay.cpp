@@ -418,8 +418,10 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 // mid-plateau: every beat the selection holds whole is one cycle from its take-off to the next
 // beat's (the skipped beat's cycle two periods long), and its EDV, Amp, Rise, recovery times and
 // Dur are those of its own beat, each within the time the clean potential takes to cross the
-// noise there and a millisecond. The nodal upstroke from a flat rest took off 4 ms early (Rise
-// 53.7 ms for 50), and under 0.5 mV its ramp made a cycle of 100 ms of its own.
+// noise there and a millisecond, over three noise draws. The nodal upstroke from a flat rest took
+// off 4 ms early (Rise 53.7 ms for 50; 7 ms early under 0.2 mV at 1000 points a second), a
+// ventricular one at 1000 points a second under 0.5 mV 4 ms early (Rise 5 ms for 1), and under
+// 0.5 mV the pacemaker's ramp made a cycle of 100 ms of its own.
 TEST(APCycles, SkippedBeatsAlternansAndFastRates)
 {
     struct Case
@@ -446,11 +448,12 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
     for (const double rate : {1000.0, 10000.0})
         for (const Case& c : cases)
             for (const double noise : {0.0, 0.2, 0.5})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
                 for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU}) {
                     SCOPED_TRACE(testing::Message() << rate << "/s, period " << c.period_ms << " ms, upstroke "
                                                     << c.upstroke_ms << " ms, ramp " << c.ramp_mv << " mV, skipped "
-                                                    << c.skipped << ", alternans " << c.alternans << ", noise " << noise << " mV, "
-                                                    << openings[opening]);
+                                                    << c.skipped << ", alternans " << c.alternans << ", noise " << noise
+                                                    << " mV, seed " << seed << ", " << openings[opening]);
                     aptest::ApTrain train;
                     train.rate = rate;
                     train.period_ms = c.period_ms;
@@ -462,6 +465,7 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                     train.alternans = c.alternans;
                     train.ramp_mv = c.ramp_mv;
                     train.noise_mv = noise;
+                    train.seed = seed;
                     const CAPSignal signal = LoadTrain(train);
                     float upper = 0.0f, lower = 0.0f;
                     signal.Thresholds(2.0, upper, lower);
@@ -512,7 +516,8 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                             << "Rise";
                         const double percents[] = {30.0, 60.0, 90.0};
                         for (int r = 0; r < 3; ++r) {
-                            const double level = takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[r]) / 100.0;
+                            const double level =
+                                takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[r]) / 100.0;
                             const double at = train.RepolarisedTo(level, apd);
                             EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
                                         from_takeoff + std::max(within(t0 + at, 4.0 * noise + 0.5, 1.0),

@@ -476,7 +476,8 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
                 for (const bool mid_inspiration : {false, true}) {
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
-                                                    << " points a second, " << kinds[kind] << ", noise " << noise * 100.0 << " % of VT"
+                                                    << " points a second, " << kinds[kind] << ", noise "
+                                                    << noise * 100.0 << " % of VT"
                                                     << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
                     breathtest::Pattern p;
                     p.per_minute = sp.per_minute;
