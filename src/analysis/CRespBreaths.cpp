@@ -376,51 +376,87 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
-    for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
+    // Where the flow of an inspiration leaves the level of a pause: back from its peak flow, so
+    // that noise in the pause that rose above the rising threshold before the inspiration (and
+    // did not fall below the falling one) is no part of it, not past the expiration before.
+    const auto Leaves = [&](const Inspiration& in, long floor) {
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
-        // Back from the peak flow, so that noise in the pause that rose above the rising threshold
-        // before the inspiration (and did not fall below the falling one) is no part of it.
         const float leave = std::min(static_cast<float>(level), high);
         long onset = std::max(in.rise, in.peak_at);
         while (onset > in.rise && flow[static_cast<size_t>(onset - 1)] > leave)
             --onset;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;
-        // A spirometer's leak lets the volume drift through the pause: its level rises at the
-        // pause's own flow, the slope of a line fitted to the volume over kPauseSearch spans
-        // before (all after the expiration before), where it rises by more than three SDs of such
-        // a slope's noise and the volume keeps to the line within its noise (the foot of an
-        // inspiration, or the end of an expiration, bends away from it). The walk back ends where
-        // the volume falls by no more than that.
-        double drift = 0.0;
-        {
-            const long from = onset - kPauseSearch * half;
-            const long count = onset - from;
-            if (from >= floor && count > 2) {
-                const double centre = 0.5 * static_cast<double>(from + onset - 1);
-                double mean = 0.0;
-                for (long k = from; k < onset; ++k)
-                    mean += v[static_cast<size_t>(k)];
-                mean /= static_cast<double>(count);
-                double moment = 0.0, weighted = 0.0;
-                for (long k = from; k < onset; ++k) {
-                    const double x = static_cast<double>(k) - centre;
-                    moment += x * x;
-                    weighted += x * (v[static_cast<size_t>(k)] - mean);
-                }
-                const double slope = weighted / moment;
-                double residual = 0.0;
-                for (long k = from; k < onset; ++k) {
-                    const double r = v[static_cast<size_t>(k)] - mean - slope * (static_cast<double>(k) - centre);
-                    residual += r * r;
-                }
-                const double c = static_cast<double>(count);
-                const double spread = std::sqrt(residual / (c - 2.0));
-                const double scale = 1e-4 * (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
-                if (slope > 3.0 * noise * std::sqrt(12.0 / (c * c * c - c)) &&
-                    spread <= noise * (1.0 + 3.0 / std::sqrt(2.0 * (c - 2.0))) + scale)
-                    drift = slope;
+        return onset;
+    };
+    // A spirometer's leak lets the volume drift through the pause: its level rises at the
+    // pause's own flow, the slope of a line fitted to the volume over kPauseSearch spans before
+    // the inspiration (all after the expiration before) where the volume keeps to the line within
+    // its noise (the foot of an inspiration, or the end of an expiration, bends away from it).
+    // `sd` becomes the noise of such a slope. False where there is no such line.
+    const auto PauseSlope = [&](const Inspiration& in, long onset, long floor, double& slope, double& sd) {
+        const long from = onset - kPauseSearch * half;
+        const long count = onset - from;
+        if (from < floor || count <= 2)
+            return false;
+        const double centre = 0.5 * static_cast<double>(from + onset - 1);
+        double mean = 0.0;
+        for (long k = from; k < onset; ++k)
+            mean += v[static_cast<size_t>(k)];
+        mean /= static_cast<double>(count);
+        double moment = 0.0, weighted = 0.0;
+        for (long k = from; k < onset; ++k) {
+            const double x = static_cast<double>(k) - centre;
+            moment += x * x;
+            weighted += x * (v[static_cast<size_t>(k)] - mean);
+        }
+        slope = weighted / moment;
+        double residual = 0.0;
+        for (long k = from; k < onset; ++k) {
+            const double r = v[static_cast<size_t>(k)] - mean - slope * (static_cast<double>(k) - centre);
+            residual += r * r;
+        }
+        const double c = static_cast<double>(count);
+        sd = noise * std::sqrt(12.0 / (c * c * c - c));
+        const double spread = std::sqrt(residual / (c - 2.0));
+        const double scale = 1e-4 * (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
+        return spread <= noise * (1.0 + 3.0 / std::sqrt(2.0 * (c - 2.0))) + scale;
+    };
+    const std::vector<Inspiration> inspirations = Inspirations(flow, v, half, high, low);
+    // A leak is steady over the recording: the middle of the pauses' slopes, where it stands
+    // clear of their noise, is the drift of every pause whose own slope does not (under 1 % of
+    // noise a single pause's did not, and its breath began a seventh of a breath early).
+    double leak = 0.0;
+    {
+        std::vector<double> slopes;
+        double sd_sum = 0.0;
+        long floor = 0;
+        for (const Inspiration& in : inspirations) {
+            double slope = 0.0, sd = 0.0;
+            if (PauseSlope(in, Leaves(in, floor), floor, slope, sd)) {
+                slopes.push_back(slope);
+                sd_sum += sd;
             }
+            floor = in.expiration;
+        }
+        if (!slopes.empty()) {
+            const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+            std::nth_element(slopes.begin(), middle, slopes.end());
+            const double count = static_cast<double>(slopes.size());
+            // The middle of n slopes has the noise of about 1.25 of theirs over the root of n.
+            if (*middle > 3.0 * 1.25 * sd_sum / count / std::sqrt(count))
+                leak = *middle;
+        }
+    }
+    for (const Inspiration& in : inspirations) {
+        long onset = Leaves(in, floor);
+        // The walk back ends where the volume falls by no more than the pause's drift: its own
+        // where it rises by more than three SDs of its noise, else the recording's.
+        double drift = leak;
+        {
+            double slope = 0.0, sd = 0.0;
+            if (PauseSlope(in, onset, floor, slope, sd) && slope > 3.0 * sd)
+                drift = slope;
         }
         while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift)
             --onset;

@@ -447,8 +447,10 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 // one row, beginning where its inspiration does, its rate that of its own length (the breath
 // before the apnoea a long one), its VT, peak flows and inspiration those the generator made it
 // with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
-// A rising drift took the beginnings back to the start of the pause (Insp. T 1.96 s for 1.28), a
-// hold put PIF 7 % low, and a mouse's sigh under 2 % of noise lost two breaths of seven.
+// Over three noise draws. A rising drift took the beginnings back to the start of the pause
+// (Insp. T 1.96 s for 1.28; under 1 % of noise, where a single pause does not show its drift, a
+// rat's breath began 14 % of a breath early and read 128 a minute for 110), a hold put PIF 7 %
+// low, and a mouse's sigh under 2 % of noise lost two breaths of seven.
 TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
 {
     struct Species
@@ -474,10 +476,11 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
     for (const Species& sp : species)
         for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS})
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
                 for (const bool mid_inspiration : {false, true}) {
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
                                                     << " points a second, " << kinds[kind] << ", noise "
-                                                    << noise * 100.0 << " % of VT"
+                                                    << noise * 100.0 << " % of VT, seed " << seed
                                                     << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
                     breathtest::Pattern p;
                     p.per_minute = sp.per_minute;
@@ -500,7 +503,7 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         p.drift = -0.05;
                     const double period_s = 60.0 / sp.per_minute;
                     const double seconds = (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0);
-                    const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, 1u);
+                    const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, seed);
                     const double n = static_cast<double>(t.samples.size());
                     const double a = mid_inspiration ? t.breaths[1].onset + 0.5 * p.inspiration * t.period : 0.0;
                     breathtest::Trace trace;
