@@ -333,9 +333,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
 
     // The typical breath, from the inspirations that fill the lung clear of the noise on the
     // volume in means of 50 ms (its flow over 50 ms either side), sets the span of the flow the
-    // breaths are followed on.
+    // breaths are followed on. The means' noise is the samples' over the root of their count: a
+    // mouse's inspiration of 90 ms under 2 % of noise fills them by 15 % of VT, which is clear of
+    // theirs though not of the samples' (its breaths were followed on the flow of single samples,
+    // and lost).
     long half = 1;
     {
+        const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
         float smallest = 0.0f, largest = 0.0f;
         SpanFlow(means, 1, rate / static_cast<double>(block), coarse, smallest, largest);
@@ -344,7 +348,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         std::vector<long> spacings;
         long previous = -1;
         for (const Inspiration& in : Inspirations(coarse, means, 1, high, low)) {
-            if (in.top - means[static_cast<size_t>(in.rise)] < filled)
+            if (in.top - means[static_cast<size_t>(in.rise)] < coarse_filled)
                 continue;
             if (previous >= 0)
                 spacings.push_back((in.rise - previous) * block);
@@ -372,17 +376,89 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
-    for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
+    // Where the flow of an inspiration leaves the level of a pause: back from its peak flow, so
+    // that noise in the pause that rose above the rising threshold before the inspiration (and
+    // did not fall below the falling one) is no part of it, not past the expiration before.
+    const auto Leaves = [&](const Inspiration& in, long floor) {
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
-        // Back from the peak flow, so that noise in the pause that rose above the rising threshold
-        // before the inspiration (and did not fall below the falling one) is no part of it.
         const float leave = std::min(static_cast<float>(level), high);
         long onset = std::max(in.rise, in.peak_at);
         while (onset > in.rise && flow[static_cast<size_t>(onset - 1)] > leave)
             --onset;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;
-        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise)
+        return onset;
+    };
+    // A spirometer's leak lets the volume drift through the pause: its level rises at the
+    // pause's own flow, the slope of a line fitted to the volume over kPauseSearch spans before
+    // the inspiration (all after the expiration before) where the volume keeps to the line within
+    // its noise (the foot of an inspiration, or the end of an expiration, bends away from it).
+    // `sd` becomes the noise of such a slope. False where there is no such line.
+    const auto PauseSlope = [&](const Inspiration& in, long onset, long floor, double& slope, double& sd) {
+        const long from = onset - kPauseSearch * half;
+        const long count = onset - from;
+        if (from < floor || count <= 2)
+            return false;
+        const double centre = 0.5 * static_cast<double>(from + onset - 1);
+        double mean = 0.0;
+        for (long k = from; k < onset; ++k)
+            mean += v[static_cast<size_t>(k)];
+        mean /= static_cast<double>(count);
+        double moment = 0.0, weighted = 0.0;
+        for (long k = from; k < onset; ++k) {
+            const double x = static_cast<double>(k) - centre;
+            moment += x * x;
+            weighted += x * (v[static_cast<size_t>(k)] - mean);
+        }
+        slope = weighted / moment;
+        double residual = 0.0;
+        for (long k = from; k < onset; ++k) {
+            const double r = v[static_cast<size_t>(k)] - mean - slope * (static_cast<double>(k) - centre);
+            residual += r * r;
+        }
+        const double c = static_cast<double>(count);
+        sd = noise * std::sqrt(12.0 / (c * c * c - c));
+        const double spread = std::sqrt(residual / (c - 2.0));
+        const double scale = 1e-4 * (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
+        return spread <= noise * (1.0 + 3.0 / std::sqrt(2.0 * (c - 2.0))) + scale;
+    };
+    const std::vector<Inspiration> inspirations = Inspirations(flow, v, half, high, low);
+    // A leak is steady over the recording: the middle of the pauses' slopes, where it stands
+    // clear of their noise, is the drift of every pause whose own slope does not (under 1 % of
+    // noise a single pause's did not, and its breath began a seventh of a breath early).
+    double leak = 0.0;
+    {
+        std::vector<double> slopes;
+        double sd_sum = 0.0;
+        long floor = 0;
+        for (const Inspiration& in : inspirations) {
+            double slope = 0.0, sd = 0.0;
+            if (PauseSlope(in, Leaves(in, floor), floor, slope, sd)) {
+                slopes.push_back(slope);
+                sd_sum += sd;
+            }
+            floor = in.expiration;
+        }
+        if (!slopes.empty()) {
+            const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
+            std::nth_element(slopes.begin(), middle, slopes.end());
+            const double count = static_cast<double>(slopes.size());
+            // The middle of n slopes has the noise of about 1.25 of theirs over the root of n.
+            if (*middle > 3.0 * 1.25 * sd_sum / count / std::sqrt(count))
+                leak = *middle;
+        }
+    }
+    for (const Inspiration& in : inspirations) {
+        long onset = Leaves(in, floor);
+        // The walk back ends where the volume falls by no more than the pause's drift: its own
+        // where it rises by more than three SDs of its noise, else the recording's.
+        double drift = leak;
+        {
+            double slope = 0.0, sd = 0.0;
+            if (PauseSlope(in, onset, floor, slope, sd) && slope > 3.0 * sd)
+                drift = slope;
+        }
+        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift)
             --onset;
         // Under noise the flow reaches that level late in a slow-rising inspiration: back on to
         // where the volume, in means of as many samples as bring their noise to a small part of
@@ -406,11 +482,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             const double rise = static_cast<double>(in.top) - lowest;
             const double wanted = kOnsetMeanNoise * noise / (kOnsetMeanPart * std::max(rise, noise));
             const long mean = std::clamp(std::lround(wanted * wanted), 1L, std::min(longest, onset - first));
+            // The means are taken about the pause's drift, which a leak gives it.
             const auto Mean = [&](long i) {
                 const long lo = std::max(first, i - mean / 2);
                 const long hi = std::min(last, lo + mean);
                 return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
-                       static_cast<double>(std::max(1L, hi - lo));
+                           static_cast<double>(std::max(1L, hi - lo)) -
+                       drift * static_cast<double>(i - onset);
             };
             // The pause's level: the middle of the means within their noise of the lowest (the
             // lowest of many lies below the pause by about twice that noise).
@@ -512,9 +590,18 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 const double fitted = FitPeakFlow(v, from, to, at, reach, rate, sign);
                 return fitted > 0.0 ? sign * fitted : peak;
             };
-            const double inspiring = static_cast<double>(top - s), expiring = static_cast<double>(end - top);
-            row[5] = Fitted(s, top, peak_at, inspiring,
-                            Peak(s, top, peak_at, std::lround(kPeakFlowSpan * inspiring), 1), 1);
+            // The inflow ends where the volume first comes within three noise SDs of its top: a
+            // hold at the top of the inspiration (whose noise puts the largest volume anywhere on
+            // it) is no part of the reach the peak is fitted over, whose cubic would bend over
+            // the hold's corner (PIF 7 % low at 1 % of noise).
+            long inflow = s;
+            const double filled_to = static_cast<double>(v[static_cast<size_t>(top)]) - 3.0 * noise;
+            while (inflow < top && v[static_cast<size_t>(inflow)] < filled_to)
+                ++inflow;
+            inflow = std::max(inflow, std::min(top, peak_at + 1));
+            const double inspiring = static_cast<double>(inflow - s), expiring = static_cast<double>(end - top);
+            row[5] = Fitted(s, inflow, peak_at, inspiring,
+                            Peak(s, inflow, peak_at, std::lround(kPeakFlowSpan * inspiring), 1), 1);
             row[6] = Fitted(top, e, trough_at, expiring,
                             Peak(top, e, trough_at, std::lround(kPeakFlowSpan * expiring), -1), -1);
         }
@@ -566,6 +653,45 @@ std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& stand
         for (wxString& u : units)
             u.Replace(wxT("mmHg"), pressure);
     return units;
+}
+
+bool CRespBreaths::FlowVolume(const wxString& unit, const std::vector<float>& flow, double rate,
+                              std::vector<float>& volume, wxString& volume_unit, wxString& note)
+{
+    const wxString own = wxString(unit).Trim(true).Trim(false);
+    wxString u = own.Lower();
+    u.Replace(wxT(" "), wxT(""));
+    // The unit of volume and the seconds of the unit of time.
+    struct Flow
+    {
+        const wchar_t* unit;
+        const wchar_t* volume;
+        double seconds;
+    };
+    static const Flow flows[] = {{L"l/s", L"L", 1.0},       {L"l/sec", L"L", 1.0},   {L"lps", L"L", 1.0},
+                                 {L"l/min", L"L", 60.0},    {L"lpm", L"L", 60.0},    {L"ml/s", L"mL", 1.0},
+                                 {L"ml/sec", L"mL", 1.0},   {L"ml/min", L"mL", 60.0}};
+    const Flow* found = nullptr;
+    for (const Flow& f : flows)
+        if (u == f.unit)
+            found = &f;
+    if (!found || !(rate > 0.0) || !std::isfinite(rate))
+        return false;
+    const std::size_t n = flow.size();
+    double mean = 0.0;
+    for (const float f : flow)
+        mean += f;
+    mean = n > 0 ? mean / static_cast<double>(n) : 0.0;
+    volume.assign(n, 0.0f);
+    const double step = 1.0 / (rate * found->seconds);
+    double v = 0.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        v += 0.5 * ((flow[i - 1] - mean) + (flow[i] - mean)) * step;
+        volume[i] = static_cast<float>(v);
+    }
+    volume_unit = found->volume;
+    note = wxString::Format(_("%s integrated to a volume"), own);
+    return true;
 }
 
 wxString CRespBreaths::ResultsText(const wxString& volume_title, const wxString* pressure_title,

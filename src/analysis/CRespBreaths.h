@@ -46,6 +46,14 @@ public:
                                            double& litres, wxString& note,
                                            const wxString& pressure_unit = wxString());
 
+    // A channel recorded in a unit of flow ("L/s", "mL/s", "L/min", ...) is a pneumotachograph's:
+    // its breaths are measured on the volume it integrates to. For such a `unit`, `volume` becomes
+    // the running integral of `flow` (points at `rate` a second) about its mean (the flow head's
+    // offset: over whole breaths as much is breathed out as in), `volume_unit` its unit ("L" or
+    // "mL"), `note` the status's note; true. False for any other unit.
+    static bool FlowVolume(const wxString& unit, const std::vector<float>& flow, double rate,
+                           std::vector<float>& volume, wxString& volume_unit, wxString& note);
+
     // The Results page: the volume channel, the pressure channel when there is one, the selection.
     static wxString ResultsText(const wxString& volume_title, const wxString* pressure_title,
                                 const wxDateTime& start, double duration);

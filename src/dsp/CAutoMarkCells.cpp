@@ -92,6 +92,27 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         --t;
     while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
         --t;
+    // A slope over w samples either side (the derivative's span of six, for a fast upstroke)
+    // already rises that far before the upstroke does, and under noise the walk runs on further:
+    // a slow upstroke from a resting potential (a nodal cell's 50 ms) took off 4 ms before the
+    // potential left the rest, a fast one at 1000 samples a second under 0.5 mV up to 4. On along
+    // the samples while they stay at the rest's level (the mean of the m + 1 samples to the take-off)
+    // within two noise SDs and a ten-thousandth of the upstroke's rise: at most 2 m samples, to the
+    // last one the upstroke has not yet lifted. A pacemaker's ramp (a diastolic slope of more than
+    // a fiftieth of the upstroke's) keeps the walk's take-off, where the slope leaves the
+    // diastolic one (a half cosine rises from it more slowly than the ramp at first), and so does
+    // a walk that the bound `lo` stopped.
+    const long m = std::max(w, 3L);
+    if (diastolic <= excess / 50.0f && t > lo && t > from + m) {
+        const long noise_half = std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2);
+        const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
+        const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
+                             static_cast<double>(m + 1);
+        const double near = std::max(2.0 * noise, 1e-4 * (static_cast<double>(top) - low));
+        const long last = std::min(steepest, t + 2 * m);
+        while (t < last && At(A, t + 1) <= level + near)
+            ++t;
+    }
     return t;
 }
 
@@ -521,7 +542,13 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         if (i >= last && !(At(A, peak) - At(A, last - 1) > clear))
             break;
         const long t = APTakeOff(A, dA, bound, UpstrokeSteepest(A, dA, bound, peak, rate), rate);
-        if (t <= bound && !upstrokes.empty() && upstrokes.back().peak == bound) {
+        // So does a crossing whose take-off lies no lower than the previous one's peak, less the
+        // noise: the potential never came down from it (a pacemaker's ramp under noise crossed
+        // the thresholds, and its rise to the upstroke read as a cycle of 100 ms).
+        const bool continues =
+            !upstrokes.empty() && upstrokes.back().peak == bound &&
+            (t <= bound || static_cast<double>(At(A, t)) > static_cast<double>(At(A, bound)) - clear);
+        if (continues) {
             Upstroke& u = upstrokes.back();
             if (At(A, peak) > At(A, u.peak))
                 u.peak = peak;

@@ -37,6 +37,9 @@ namespace aptest {
 // `rest_mv` over 15 % of the period. The rest is flat, or with `ramp_mv` a pacemaker's diastolic
 // depolarisation rises linearly from the rest by that much over the last 100 ms before the next
 // take-off (which then lies `ramp_mv` above the rest). Gaussian noise of SD `noise_mv` from `seed`.
+// With `skipped` set, the beat of that number does not come (the cell rests a whole period, on a
+// flat rest); with `alternans`, the plateau and repolarisation of every odd beat last that fraction
+// longer and of every even one that fraction shorter.
 struct ApTrain
 {
     double rate = 10000.0;
@@ -50,6 +53,8 @@ struct ApTrain
     double upstroke_ms = 1.0;
     double noise_mv = 0.0;
     unsigned seed = 1;
+    int skipped = -1;
+    double alternans = 0.0;
 
     static double HalfCosine(double from, double to, double s, double duration)
     {
@@ -58,19 +63,22 @@ struct ApTrain
     double TakeOffMv() const { return rest_mv + ramp_mv; }
     double TakeOff(int k) const { return first_ms + k * period_ms; }
     double SpikeEnd() const { return upstroke_ms + 0.05 * period_ms; }
-    double PlateauEnd() const { return 0.35 * period_ms; }
-    double RepolarisationEnd() const { return 0.5 * period_ms; }
-    // The potential `s` ms (0 to the period) after a take-off.
-    double Phase(double s) const
+    // The duration scale of beat k: 1 without alternans.
+    double Apd(int k) const { return 1.0 + (k % 2 == 1 ? alternans : -alternans); }
+    double PlateauEnd(double apd = 1.0) const { return 0.35 * period_ms * apd; }
+    double RepolarisationEnd(double apd = 1.0) const { return 0.5 * period_ms * apd; }
+    bool Beats(int k) const { return k >= 0 && k < count && k != skipped; }
+    // The potential `s` ms (0 to the period) after a take-off, of a beat of duration scale `apd`.
+    double Phase(double s, double apd = 1.0) const
     {
         if (s < upstroke_ms)
             return HalfCosine(TakeOffMv(), peak_mv, s, upstroke_ms);
         if (s < SpikeEnd())
             return HalfCosine(peak_mv, plateau_mv, s - upstroke_ms, SpikeEnd() - upstroke_ms);
-        if (s < PlateauEnd())
+        if (s < PlateauEnd(apd))
             return plateau_mv;
-        if (s < RepolarisationEnd())
-            return HalfCosine(plateau_mv, rest_mv, s - PlateauEnd(), RepolarisationEnd() - PlateauEnd());
+        if (s < RepolarisationEnd(apd))
+            return HalfCosine(plateau_mv, rest_mv, s - PlateauEnd(apd), RepolarisationEnd(apd) - PlateauEnd(apd));
         const double ramp_from = period_ms - 100.0;
         if (ramp_mv > 0.0 && s >= ramp_from)
             return rest_mv + ramp_mv * (s - ramp_from) / 100.0;
@@ -82,13 +90,17 @@ struct ApTrain
         const double s = t - first_ms;
         if (s < 0.0)
             return ramp_mv > 0.0 && s >= -100.0 ? rest_mv + ramp_mv * (s + 100.0) / 100.0 : rest_mv;
-        return Phase(std::fmod(s, period_ms));
+        const int k = static_cast<int>(std::floor(s / period_ms));
+        if (k == skipped)
+            return rest_mv;
+        return Phase(std::fmod(s, period_ms), Apd(k));
     }
     // When the repolarisation passes `mv` (between the plateau and the rest), ms after take-off.
-    double RepolarisedTo(double mv) const
+    double RepolarisedTo(double mv, double apd = 1.0) const
     {
         const double f = (plateau_mv - mv) / (plateau_mv - rest_mv);
-        return PlateauEnd() + (RepolarisationEnd() - PlateauEnd()) * std::acos(1.0 - 2.0 * f) / 3.14159265358979323846;
+        return PlateauEnd(apd) +
+               (RepolarisationEnd(apd) - PlateauEnd(apd)) * std::acos(1.0 - 2.0 * f) / 3.14159265358979323846;
     }
     double Ms(long i) const { return static_cast<double>(i) * 1000.0 / rate; }
     long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }

@@ -411,6 +411,128 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                     }
 }
 
+// Trains of a 100-mV action potential (-80 to +20 mV, plateau 0 mV) at 60, 300 and 600 a minute,
+// with a ventricular (1 and 2 ms) and a nodal (50 ms, at 60 a minute, from a flat rest and from a
+// pacemaker's ramp of 20 mV) upstroke, one beat skipped or the duration alternating by 10 %, under
+// noise of 0, 0.2 and 0.5 mV, over the whole trace and in selections opening mid-upstroke and
+// mid-plateau: every beat the selection holds whole is one cycle from its take-off to the next
+// beat's (the skipped beat's cycle two periods long), and its EDV, Amp, Rise, recovery times and
+// Dur are those of its own beat, each within the time the clean potential takes to cross the
+// noise there and a millisecond, over three noise draws. The nodal upstroke from a flat rest took
+// off 4 ms early (Rise 53.7 ms for 50; 7 ms early under 0.2 mV at 1000 points a second), a
+// ventricular one at 1000 points a second under 0.5 mV 4 ms early (Rise 5 ms for 1), and under
+// 0.5 mV the pacemaker's ramp made a cycle of 100 ms of its own.
+TEST(APCycles, SkippedBeatsAlternansAndFastRates)
+{
+    struct Case
+    {
+        double period_ms, upstroke_ms;
+        int skipped;
+        double alternans;
+        double ramp_mv = 0.0;
+    } const cases[] = {
+        {1000.0, 1.0, -1, 0.0},        {1000.0, 2.0, -1, 0.0}, {1000.0, 50.0, -1, 0.0}, {1000.0, 50.0, -1, 0.0, 20.0},
+        {200.0, 1.0, -1, 0.0},         {200.0, 2.0, -1, 0.0},  {100.0, 1.0, -1, 0.0},   {100.0, 2.0, -1, 0.0},
+        {1000.0, 1.0, 3, 0.0},         {1000.0, 50.0, 3, 0.0}, {200.0, 2.0, 3, 0.0},    {100.0, 1.0, 3, 0.0},
+        {1000.0, 2.0, -1, 0.1},        {200.0, 1.0, -1, 0.1},  {100.0, 2.0, -1, 0.1},   {1000.0, 50.0, -1, 0.1},
+        {1000.0, 50.0, -1, 0.1, 20.0},
+    };
+    enum Opening
+    {
+        WHOLE,
+        UPSTROKE,
+        PLATEAU
+    };
+    const char* const openings[] = {"whole trace", "opens mid-upstroke", "opens mid-plateau"};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const double rate : {1000.0, 10000.0})
+        for (const Case& c : cases)
+            for (const double noise : {0.0, 0.2, 0.5})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
+                for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU}) {
+                    SCOPED_TRACE(testing::Message() << rate << "/s, period " << c.period_ms << " ms, upstroke "
+                                                    << c.upstroke_ms << " ms, ramp " << c.ramp_mv << " mV, skipped "
+                                                    << c.skipped << ", alternans " << c.alternans << ", noise " << noise
+                                                    << " mV, seed " << seed << ", " << openings[opening]);
+                    aptest::ApTrain train;
+                    train.rate = rate;
+                    train.period_ms = c.period_ms;
+                    train.upstroke_ms = c.upstroke_ms;
+                    train.peak_mv = 20.0;
+                    train.plateau_mv = 0.0;
+                    train.count = 8;
+                    train.skipped = c.skipped;
+                    train.alternans = c.alternans;
+                    train.ramp_mv = c.ramp_mv;
+                    train.noise_mv = noise;
+                    train.seed = seed;
+                    const CAPSignal signal = LoadTrain(train);
+                    float upper = 0.0f, lower = 0.0f;
+                    signal.Thresholds(2.0, upper, lower);
+                    const double from = opening == WHOLE      ? 0.0
+                                        : opening == UPSTROKE ? train.TakeOff(1) + c.upstroke_ms / 2.0
+                                                              : train.TakeOff(1) + (train.SpikeEnd() +
+                                                                                    train.PlateauEnd(train.Apd(1))) /
+                                                                                       2.0;
+                    std::vector<int> beats;
+                    for (int k = 0; k < train.count; ++k)
+                        if (train.Beats(k) && train.TakeOff(k) > from)
+                            beats.push_back(k);
+                    std::vector<int> bounds;
+                    std::vector<std::vector<double>> rows;
+                    const int cycles = signal.FindCycles(params, rate, upper, lower, std::lround(from * rate / 1000.0),
+                                                         signal.Size(), bounds, rows);
+                    ASSERT_EQ(cycles, static_cast<int>(beats.size()) - 1);
+                    const double sample = 1000.0 / rate;
+                    // How long the clean potential stays within `mv` of its value at `t` (ms),
+                    // looking the way `sign` says.
+                    const auto within = [&](double t, double mv, double sign) {
+                        const double v = train.Clean(t);
+                        double dt = 0.0;
+                        while (dt < 100.0 && std::fabs(train.Clean(t + sign * (dt + 0.01)) - v) <= mv)
+                            dt += 0.01;
+                        return dt;
+                    };
+                    const double takeoff_mv = train.TakeOffMv();
+                    for (int i = 0; i < cycles; ++i) {
+                        const int k = beats[static_cast<size_t>(i)];
+                        const double apd = train.Apd(k);
+                        const double t0 = train.TakeOff(k);
+                        const std::vector<double>& row = rows[static_cast<size_t>(i)];
+                        SCOPED_TRACE(testing::Message() << "beat " << k);
+                        // A take-off and a time read from it: each on the sample grid.
+                        const double at_takeoff = within(t0, 3.0 * noise, 1.0) + sample + 1.0;
+                        const double from_takeoff = at_takeoff + sample;
+                        EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                        EXPECT_NEAR(row[2] * 1000.0, train.TakeOff(beats[static_cast<size_t>(i) + 1]) - t0,
+                                    2.0 * at_takeoff)
+                            << "Period";
+                        // A ramp carries EDV on with the take-off's time.
+                        const double edv = 3.0 * noise + 0.5 + c.ramp_mv / 100.0 * at_takeoff;
+                        EXPECT_NEAR(row[6], takeoff_mv, edv) << "EDV";
+                        EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, noise + 0.5 + edv) << "Amp";
+                        EXPECT_NEAR(row[14], c.upstroke_ms,
+                                    from_takeoff + within(t0 + c.upstroke_ms, 3.0 * noise, -1.0))
+                            << "Rise";
+                        const double percents[] = {30.0, 60.0, 90.0};
+                        for (int r = 0; r < 3; ++r) {
+                            const double level =
+                                takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[r]) / 100.0;
+                            const double at = train.RepolarisedTo(level, apd);
+                            EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
+                                        from_takeoff + std::max(within(t0 + at, 4.0 * noise + 0.5, 1.0),
+                                                              within(t0 + at, 4.0 * noise + 0.5, -1.0)))
+                                << "Rec" << r + 1;
+                        }
+                        // Dur: back to EDV, on a flat rest where the repolarisation ends.
+                        const double end = c.ramp_mv > 0.0 ? train.RepolarisedTo(takeoff_mv, apd)
+                                                           : train.RepolarisationEnd(apd);
+                        EXPECT_NEAR(row[15], end, from_takeoff + within(t0 + end, 4.0 * noise + 0.5, -1.0) + 4.0)
+                            << "Dur";
+                    }
+                }
+}
+
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that
 // says why.
 TEST(APCycles, NoiseFlatAndSaturatedChannelsGiveNoCycle)

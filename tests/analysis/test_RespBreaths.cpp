@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <vector>
@@ -434,4 +435,163 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
             EXPECT_NEAR(inspiratory / read, 0.0, 0.01) << "PIF on average";
             EXPECT_NEAR(expiratory / read, 0.0, 0.01) << "PEF on average";
         }
+}
+
+// Breaths of a human (15 a minute, 500 mL, at 100 and 1000 points a second), a rat (80 and 110 a
+// minute, 2 mL) and a mouse (150 and 250 a minute, 0.2 mL) at 1000 points a second, under noise of
+// 0 to 2 % of VT:
+// with a hold at the top of the inspiration (15 % of the breath) as well as a pause after the
+// expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
+// volume drift up or down by 5 % of VT a breath; over the whole data and in a view that opens in
+// the middle of an inspiration. Every breath whose beginning and the next's lie in the view is
+// one row, beginning where its inspiration does, its rate that of its own length (the breath
+// before the apnoea a long one), its VT, peak flows and inspiration those the generator made it
+// with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
+// Over three noise draws. A rising drift took the beginnings back to the start of the pause
+// (Insp. T 1.96 s for 1.28; under 1 % of noise, where a single pause does not show its drift, a
+// rat's breath began 14 % of a breath early and read 128 a minute for 110), a hold put PIF 7 %
+// low, and a mouse's sigh under 2 % of noise lost two breaths of seven.
+TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
+{
+    struct Species
+    {
+        const char* name;
+        double per_minute, tidal, rate;
+    } const species[] = {{"human", 15.0, 500.0, 100.0},
+                         {"human", 15.0, 500.0, 1000.0},
+                         {"rat", 80.0, 2.0, 1000.0},
+                         {"rat", 110.0, 2.0, 1000.0},
+                         {"mouse", 150.0, 0.2, 1000.0},
+                         {"mouse", 250.0, 0.2, 1000.0}};
+    enum Kind
+    {
+        HOLD,
+        SIGH,
+        APNOEA,
+        DRIFT,
+        LOSS
+    };
+    const char* const kinds[] = {"an inspiratory hold", "a sigh", "an apnoea of 10 s", "a drift of 5 % of VT a breath",
+                                 "a loss of 5 % of VT a breath"};
+    for (const Species& sp : species)
+        for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS})
+            for (const double noise : {0.0, 0.005, 0.01, 0.02})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
+                for (const bool mid_inspiration : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
+                                                    << " points a second, " << kinds[kind] << ", noise "
+                                                    << noise * 100.0 << " % of VT, seed " << seed
+                                                    << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
+                    breathtest::Pattern p;
+                    p.per_minute = sp.per_minute;
+                    p.tidal = sp.tidal;
+                    p.noise = noise * sp.tidal;
+                    if (kind == HOLD) {
+                        p.hold = 0.15;
+                        p.expiration = 0.4;
+                        p.pause = 0.15;
+                    }
+                    if (kind == SIGH)
+                        p.sigh = 3;
+                    if (kind == APNOEA) {
+                        p.apnoea_after = 2;
+                        p.apnoea_s = 10.0;
+                    }
+                    if (kind == DRIFT)
+                        p.drift = 0.05;
+                    if (kind == LOSS)
+                        p.drift = -0.05;
+                    const double period_s = 60.0 / sp.per_minute;
+                    const double seconds = (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0);
+                    const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, seed);
+                    const double n = static_cast<double>(t.samples.size());
+                    const double a = mid_inspiration ? t.breaths[1].onset + 0.5 * p.inspiration * t.period : 0.0;
+                    breathtest::Trace trace;
+                    trace.samples = t.samples;
+                    const Found f = FindBreaths(trace, std::lround(a), static_cast<long>(n), sp.rate);
+                    std::vector<size_t> inside;
+                    for (size_t k = 0; k < t.breaths.size(); ++k)
+                        if (t.breaths[k].onset >= a && t.breaths[k].onset < n)
+                            inside.push_back(k);
+                    ASSERT_EQ(f.rows.size() + 1, inside.size());
+                    const double in = p.inspiration * t.period, hold = p.hold * t.period;
+                    for (size_t r = 0; r < f.rows.size(); ++r) {
+                        const breathtest::Breath& b = t.breaths[inside[r]];
+                        const double length = t.breaths[inside[r + 1]].onset - b.onset;
+                        const std::vector<double>& row = f.rows[r];
+                        SCOPED_TRACE(testing::Message() << "breath " << inside[r]);
+                        EXPECT_NEAR(f.bounds[r], b.onset, (0.02 + 2.0 * noise) * t.period) << "beginning";
+                        const double per_minute = 60.0 * sp.rate / length;
+                        EXPECT_NEAR(row[2], per_minute, (0.03 + noise) * per_minute) << "Rate";
+                        // The breath's volume range as the generator made it (a leak adds its
+                        // drift over the inspiration, or its loss over the breath).
+                        const auto from = t.clean.begin() + static_cast<std::ptrdiff_t>(std::ceil(b.onset));
+                        const auto to = t.clean.begin() +
+                                        static_cast<std::ptrdiff_t>(std::ceil(t.breaths[inside[r + 1]].onset));
+                        const auto [low, high] = std::minmax_element(from, to);
+                        const double vt = (*high - *low) * 0.001;
+                        EXPECT_NEAR(row[4], vt, 0.02 * vt + 9.0 * p.noise * 0.001) << "VT";
+                        // The leak's flow adds to both peaks.
+                        const double leaking = p.drift * p.tidal / t.period * sp.rate;
+                        const double flow = 0.015 + 2.5 * noise;
+                        EXPECT_NEAR(row[5], (b.peak_inspiratory_flow + leaking) * 0.001,
+                                    flow * b.peak_inspiratory_flow * 0.001)
+                            << "PIF";
+                        EXPECT_NEAR(row[6], (b.peak_expiratory_flow + leaking) * 0.001,
+                                    -flow * b.peak_expiratory_flow * 0.001)
+                            << "PEF";
+                        // The volume's top: anywhere on the hold.
+                        EXPECT_GE(row[7] * sp.rate, in - (0.02 + 2.0 * noise) * t.period) << "Insp. T";
+                        EXPECT_LE(row[7] * sp.rate, in + hold + (0.02 + 2.0 * noise) * t.period) << "Insp. T";
+                        // Apneic time: the noise-free volume below 1 % of VT, from the expiration
+                        // to the next inspiration (the apnoea's 10 s and more), within two samples
+                        // and a tenth of a breath for each percent of noise.
+                        if (p.drift == 0.0) {
+                            size_t i = static_cast<size_t>(std::lround(b.top + hold));
+                            while (t.clean[i] >= 0.01 * b.tidal)
+                                ++i;
+                            size_t j = static_cast<size_t>(std::ceil(t.breaths[inside[r + 1]].onset));
+                            while (t.clean[j] <= 0.01 * b.tidal)
+                                ++j;
+                            EXPECT_NEAR(row[10], static_cast<double>(j - i) / sp.rate,
+                                        (2.0 + 10.0 * noise * t.period) / sp.rate)
+                                << "Apneic T";
+                        }
+                    }
+                }
+}
+
+// A flow in L/s, mL/s or L/min integrates to a volume in L or mL (a sinusoidal flow of peak F at
+// 0.25 Hz to a volume of range 2 F / (2 pi 0.25) in the flow's volume a second, a sixtieth of
+// that for a flow a minute), about the flow's offset; a volume, a voltage or no unit is no flow.
+TEST(RespBreaths, AFlowIntegratesToAVolume)
+{
+    struct Case
+    {
+        const char* unit;
+        bool flow;
+        const char* volume;
+        double seconds;
+    } const cases[] = {{"L/s", true, "L", 1.0},     {" l/sec ", true, "L", 1.0}, {"mL/s", true, "mL", 1.0},
+                       {"L/min", true, "L", 60.0},  {"ml/min", true, "mL", 60.0}, {"L", false, "", 0.0},
+                       {"mL", false, "", 0.0},      {"V", false, "", 0.0},        {"", false, "", 0.0}};
+    const double rate = 100.0, peak = 0.6;
+    std::vector<float> flow(4000);
+    for (size_t i = 0; i < flow.size(); ++i)
+        flow[i] = static_cast<float>(0.05 + peak * std::sin(2.0 * M_PI * 0.25 * static_cast<double>(i) / rate));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::vector<float> volume;
+        wxString unit, note;
+        ASSERT_EQ(CRespBreaths::FlowVolume(wxString::FromUTF8(c.unit), flow, rate, volume, unit, note), c.flow);
+        if (!c.flow)
+            continue;
+        EXPECT_EQ(unit, wxString::FromUTF8(c.volume));
+        EXPECT_EQ(note, wxString::FromUTF8(c.unit).Trim(true).Trim(false) + wxT(" integrated to a volume"));
+        ASSERT_EQ(volume.size(), flow.size());
+        const auto [low, high] = std::minmax_element(volume.begin(), volume.end());
+        EXPECT_NEAR(*high - *low, 2.0 * peak / (2.0 * M_PI * 0.25) / c.seconds, 1e-3 / c.seconds);
+        // The offset does not pile up: a whole number of breaths ends where it began.
+        EXPECT_NEAR(volume.back(), volume.front(), 1e-3 / c.seconds);
+    }
 }

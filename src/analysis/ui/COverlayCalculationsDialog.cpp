@@ -56,7 +56,9 @@ void COverlayCalculationsDialog::DrawOverlayGraph()
     }
     const CDisplayChannel* channel = OverlayChannel();
     const wxString title =
-        channel ? wxString::Format(wxT("%s (%s)"), channel->GetTitle(), channel->GetUnitName()) : wxString();
+        channel ? wxString::Format(wxT("%s (%s)"), channel->GetTitle(),
+                                   m_samples_unit.empty() ? channel->GetUnitName() : m_samples_unit)
+                : wxString();
     m_y_axis->SetTitleAndScaling(title, y_max, y_min, 1, 5, false, wxT("%4.2f"), wxColour(0, 0, 0));
     const double ms = std::isfinite(m_rate) && m_rate > 0.0 ? 1000.0 / m_rate : 0.0;
     double x_max = m_x_max * ms;
@@ -177,7 +179,8 @@ wxStaticText* COverlayCalculationsDialog::AddResultsAndCycleList(wxNotebook* not
     return status;
 }
 
-void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal, bool keep_cursors)
+void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal, bool keep_cursors,
+                                                    const std::vector<float>* samples)
 {
     ApplyDisplayMinorGrid();
     m_y_max = channel.GetYMax();
@@ -186,9 +189,24 @@ void COverlayCalculationsDialog::LoadOverlayChannel(CDisplayChannel& channel, CA
     m_num_samples = static_cast<int>(n);
     m_rate = CDisplayChannel::m_current_display_speed;
     const CDisplayChannel* source = &channel;
-    signal.Load(
-        n, m_rate, [source](long i) { return source->GetOfflineValueAtCursor(i); },
-        [source](long i) { return source->GetScaledDataForGraph(static_cast<int>(i)); });
+    if (!samples)
+        m_samples_unit.clear();
+    if (samples && samples->size() == static_cast<std::size_t>(n)) {
+        // Samples derived from the channel's (a flow's volume) are shown over their own range.
+        if (n > 0) {
+            const auto [low, high] = std::minmax_element(samples->begin(), samples->end());
+            m_y_min = *low;
+            m_y_max = *high > *low ? *high : *low + 1.0;
+        }
+        const double low = m_y_min, span = m_y_max - m_y_min;
+        signal.Load(
+            n, m_rate, [samples](long i) { return (*samples)[static_cast<std::size_t>(i)]; },
+            [samples, low, span](long i) { return ((*samples)[static_cast<std::size_t>(i)] - low) / span; });
+    } else {
+        signal.Load(
+            n, m_rate, [source](long i) { return source->GetOfflineValueAtCursor(i); },
+            [source](long i) { return source->GetScaledDataForGraph(static_cast<int>(i)); });
+    }
     if (m_auto_scale_y) {
         m_xy_scale[2] = m_y_max;
         m_xy_scale[3] = m_y_min;

@@ -39,6 +39,8 @@ public:
 
     long m_window_length;
     double m_y_max, m_y_min;
+    // The unit of samples loaded in place of the channel's (empty: the channel's own).
+    wxString m_samples_unit;
     double m_x_max, m_x_min;
     std::vector<CRealPoint> m_average_points;
     std::vector<CRealPoint> m_selected_points;
@@ -59,8 +61,10 @@ protected:
                                          int status_id);
     // Loads the display data of `channel` into `signal` (the samples and their smoothed
     // derivative), shows both in the raw-data strip with the chart's cursors (or, with
-    // `keep_cursors`, where the strip's cursors stand) and asks for a recalculation.
-    void LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal, bool keep_cursors = false);
+    // `keep_cursors`, where the strip's cursors stand) and asks for a recalculation. `samples`,
+    // when given (one per point), are loaded in place of the channel's, over their own range.
+    void LoadOverlayChannel(CDisplayChannel& channel, CAPSignal& signal, bool keep_cursors = false,
+                            const std::vector<float>* samples = nullptr);
     // The raw-data strip's cursors over n points, and from them the selection's start and duration.
     void SelectionRange(long n, long& a, long& b);
 };

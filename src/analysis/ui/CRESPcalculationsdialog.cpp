@@ -195,13 +195,23 @@ void CRESPcalculationsdialog::OnChChanged()
         m_pressure_channel = m_doc->FindDsplChannelByMappedIndex(pressure_id);
     if (!m_volume_channel)
         return;
-    LoadOverlayChannel(*m_volume_channel, m_volume, switching);
+    // A flow is measured as the volume it integrates to.
+    std::vector<float> flow(static_cast<std::size_t>(std::max(0, m_volume_channel->GetSize())));
+    for (std::size_t i = 0; i < flow.size(); ++i)
+        flow[i] = m_volume_channel->GetOfflineValueAtCursor(static_cast<long>(i));
+    std::vector<float> integrated;
+    wxString volume_unit = m_volume_channel->GetUnitName(), flow_note;
+    const bool from_flow = CRespBreaths::FlowVolume(volume_unit, flow, CDisplayChannel::m_current_display_speed,
+                                                    integrated, volume_unit, flow_note);
+    m_samples_unit = from_flow ? volume_unit : wxString();
+    LoadOverlayChannel(*m_volume_channel, m_volume, switching, from_flow ? &integrated : nullptr);
     // Volumes in millilitres are shown in litres; a channel in no volume unit in its own; the
     // pressure's columns in the pressure's unit.
     const std::vector<wxString> units = CRespBreaths::UnitTexts(
-        std::vector<wxString>(Online_RESP_Units, Online_RESP_Units + ONLINE_RESP_COLUMNS),
-        m_volume_channel->GetUnitName(), m_litres, m_unit_note,
-        m_pressure_channel ? m_pressure_channel->GetUnitName() : wxString());
+        std::vector<wxString>(Online_RESP_Units, Online_RESP_Units + ONLINE_RESP_COLUMNS), volume_unit, m_litres,
+        m_unit_note, m_pressure_channel ? m_pressure_channel->GetUnitName() : wxString());
+    if (from_flow)
+        m_unit_note = m_unit_note.empty() ? flow_note : flow_note + wxT("; ") + m_unit_note;
     if (units != m_units) {
         m_units = units;
         OnUpdateTableColumns();

@@ -452,6 +452,42 @@ TEST_F(RESPModule, AVolumeInNoVolumeUnitIsLabelledWithIt)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-volume-in-no-volume-unit.png"));
 }
 
+// A pneumotachograph's flow in L/s (a minute of 15 breaths a minute of 0.5 L with an expiratory
+// pause, under 5 mL/s of noise and an offset of 10 mL/s) is a flow, not a volume: the module
+// measures the volume it integrates to, its columns in litres, and the status says so. Every
+// whole breath is a row of 15 a minute, VT 0.5 L, VE 7.5 L/min and the generator's peak flows
+// (they read VT as the flow's range, 1.31 "L/s", and PIF as its derivative).
+TEST_F(RESPModule, AFlowInLitresASecondIsMeasuredAsTheVolumeItIntegratesTo)
+{
+    breathtest::Pattern p;
+    p.tidal = 0.5;
+    const breathtest::PatternTrace t = breathtest::MakePattern(p, 60.0, 100.0);
+    const std::vector<double> noise = testsupport::WhiteNoise(t.clean.size(), 0.005, 4u);
+    auto flow = std::make_shared<std::vector<double>>(t.clean.size(), 0.0);
+    for (size_t i = 1; i + 1 < t.clean.size(); ++i)
+        (*flow)[i] = (t.clean[i + 1] - t.clean[i - 1]) * 50.0 + 0.01 + noise[i];
+    unit_names = {wxT("L/s")};
+    MakeChannels({{"Flow", [flow](int i) { return static_cast<float>((*flow)[static_cast<size_t>(i)]); }, 1.0}});
+    CDisplayChannel::SetCursorPositions(0, RESP_POINTS - 1);
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    ASSERT_EQ(d.m_num_rows, static_cast<int>(t.breaths.size()) - 1);
+    EXPECT_EQ(UnitShown(d, wxT("VT")), wxT("Liters"));
+    EXPECT_EQ(UnitShown(d, wxT("PIF")), wxT("L/sec"));
+    for (int r = 1; r <= d.m_num_rows; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const breathtest::Breath& b = t.breaths[static_cast<size_t>(r - 1)];
+        EXPECT_NEAR(Shown(d, wxT("Rate"), r), 15.0, 0.15);
+        EXPECT_NEAR(Shown(d, wxT("VT"), r), 0.5, 0.01);
+        EXPECT_NEAR(Shown(d, wxT("VE"), r), 7.5, 0.2);
+        EXPECT_NEAR(Shown(d, wxT("PIF"), r), b.peak_inspiratory_flow, 0.03 * b.peak_inspiratory_flow);
+        EXPECT_NEAR(Shown(d, wxT("PEF"), r), b.peak_expiratory_flow, -0.03 * b.peak_expiratory_flow);
+    }
+    EXPECT_EQ(d.m_status_label->GetLabel(),
+              wxString::Format(wxT("Status: %d breaths found; L/s integrated to a volume"), d.m_num_rows));
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-flow-integrated.png"));
+}
+
 namespace {
 
 // A minute of breathing of 0.5 L with an expiratory pause under `noise` mL, its first
