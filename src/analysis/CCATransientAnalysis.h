@@ -44,6 +44,10 @@ public:
         bool m_whole_selection = false;          // one transient: it runs to the selection's end
         Reason m_reason = Reason::Found;
         double m_noise = 0.0; // the noise SD of the channel between the cursors, in its units
+        // Transients rise on unfinished decays with no transient from rest before them in the
+        // selection, their decays together do not fix the level they return to, and one of them
+        // is left without decay constants.
+        bool m_resting_level_unknown = false;
 
         int NumTransients() const { return static_cast<int>(m_rows.size()); }
     };

@@ -24,6 +24,9 @@ namespace {
 constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
+// A decay constant fitted towards a known level is kept when its standard error is at most this
+// part of it: three of those errors stay within the 5 % a cell's decay is read to.
+constexpr double kKnownLevelPrecision = 0.05 / 3.0;
 
 // Take-off: where the upstroke whose steepest rise is at `steepest` begins, not before `lo`.
 // The slope is the derivative `dA` for an upstroke of a few samples; for a slower one it is taken
@@ -691,6 +694,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                    (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
+            rise.from_rest = line.slope == 0.0;
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }
@@ -1047,7 +1051,7 @@ double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
-                                                                float level_b, double baseline) const
+                                                                float level_b, double baseline, double rest) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -1203,9 +1207,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // level by more than the smoothed trace's noise (FallEnd), and a turn counts only while that
     // level is still well above the baseline (six of those noise SDs and 5 % of the height), so
     // that the noise of a regular decay's flat tail never ends it. A decay that ends still that
-    // far above its baseline, by a turn or at the next transient's onset, is kept only when it
-    // lasted its exponential constant (Weiss) or longer: the fits of a shorter stretch follow the
-    // noise and the next rise (30 to 100 ms of a decay of 200 fitted constants of 1 to 49 ms).
+    // far above its baseline, by a turn or at the next transient's onset, has no tail to set an
+    // offset: the fits with one follow the noise and the next rise there (30 to 100 ms of a decay
+    // of 200 fitted constants of 1 to 49 ms). It is fitted towards the level it is known to be
+    // heading to (its baseline, or for a transient riding on the last one's decay the resting
+    // level), and a constant is kept only where its stretch fixes it (see FitDecayToKnownLevel).
+    // Without that level, a transient riding on a decay keeps its constants only when its decay
+    // lasted its exponential constant (Weiss) or longer.
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
@@ -1245,26 +1253,56 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 weiss_points = k + 1;
         }
         RelaxationFault fault = RelaxationFault::None;
-        const std::vector<double> weiss_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
-        const std::vector<double> weiss_level(level.begin(),
-                                              level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
-        out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
-        const bool lasting = !cut_short || fault == RelaxationFault::None;
-        out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+        // The level the decay heads to, from the baseline: the baseline itself, or for a transient
+        // riding on the last one's decay the trace's resting level when it is known.
+        const bool to_rest = rode && std::isfinite(rest) && base - rest >= 0.05 * (static_cast<double>(high) - base);
+        const bool towards_rest = to_rest || (!rode && cut_short);
+        double decay_to = 0.0;
+        bool lasting = true;
+        if (towards_rest) {
+            // All three constants are fitted towards the resting level, which the decays of a
+            // train all head to (the tails of exponentials of one constant add up to one
+            // exponential of it): with that level known the fit has two unknowns, and 280 ms of
+            // a 300-ms decay cut short by the next transient fix its constant, where the fit with
+            // a free offset could not (it refuses a constant longer than its stretch). Tau W is
+            // the same fit down to the fit level above the resting level.
+            decay_to = to_rest ? rest - base : 0.0;
+            std::vector<double> above(level.size()), weiss_time, weiss_level;
+            for (long j = s; j < fit_end; ++j) {
+                const size_t k = static_cast<size_t>(j - s);
+                above[k] = level[k] - decay_to;
+                if (weiss_time.size() == k && S(j) > base + decay_to + fit_level) {
+                    weiss_time.push_back(time[k]);
+                    weiss_level.push_back(above[k]);
+                }
+            }
+            out[14] = FitDecayToKnownLevel(time, above, kKnownLevelPrecision, fault);
+            lasting = out[14] > 0.0;
+            out[13] = FitDecayToKnownLevel(weiss_time, weiss_level, kKnownLevelPrecision, fault);
+        } else {
+            const std::vector<double> weiss_time(time.begin(),
+                                                 time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            const std::vector<double> weiss_level(level.begin(),
+                                                  level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
+            lasting = !cut_short || fault == RelaxationFault::None;
+            out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+            if (out[14] > 0.0 && !time.empty())
+                decay_to = DecayOffset(level, time[0], ms, out[14]);
+        }
         // A transient that rose on the last one's decay before it had come down decays past the
-        // level it rose from, to where that decay was heading: the exponential without offset
-        // decays towards the level the fit with an offset finds (down to the fit level above it),
-        // and without that fit it has no level to decay to and is left empty. Towards the level
-        // it rose from, a 200-ms decay read 47 to 237 ms.
-        if (rode) {
+        // level it rose from, to where that decay was heading: without the resting level the
+        // exponential without offset decays towards the level the fit with an offset finds (down
+        // to the fit level above it), and without that fit it has no level to decay to and is
+        // left empty. Towards the level it rose from, a 200-ms decay read 47 to 237 ms.
+        if (rode && !towards_rest) {
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
-                const double end = DecayOffset(level, time[0], ms, out[14]);
                 std::vector<double> rode_time, rode_level;
-                for (long j = s; j < fit_end && S(j) > base + end + fit_level; ++j) {
+                for (long j = s; j < fit_end && S(j) > base + decay_to + fit_level; ++j) {
                     const size_t k = static_cast<size_t>(j - s);
                     rode_time.push_back(time[k]);
-                    rode_level.push_back(level[k] - end);
+                    rode_level.push_back(level[k] - decay_to);
                 }
                 RelaxationFault rode_fault = RelaxationFault::None;
                 out[13] = FitExponentialDecay(rode_time, rode_level, false, rode_fault);
@@ -1276,7 +1314,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // peak: the exponential with offset falls at (its level above the offset) / tau, read at
         // Max.
         if (out[14] > 0.0 && !time.empty()) {
-            const double offset = base + DecayOffset(level, time[0], ms, out[14]);
+            const double offset = base + decay_to;
             const double above = static_cast<double>(high) - offset;
             if (above > 0.0 && Noisy(above / out[14] * 1000.0))
                 out[6] = -above / out[14] * 1000.0;
@@ -1312,7 +1350,22 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         }
         const double span = static_cast<double>(glantz_level.size()) * ms;
         const double reach = static_cast<double>(r) * ms;
-        const double tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+        double tau = -1.0;
+        if (towards_rest) {
+            // The line of the slope against the level above the resting level runs through 0
+            // there; kept with the fit of the levels.
+            double weighted = 0.0, moment = 0.0;
+            for (size_t k = 0; k < glantz_level.size(); ++k) {
+                const double x = glantz_level[k] - decay_to;
+                weighted += x * glantz_slope[k];
+                moment += x * x;
+            }
+            tau = lasting && glantz_level.size() >= 3 && weighted < 0.0 ? -moment / weighted : -1.0;
+            if (!(tau >= ms))
+                tau = -1.0;
+        } else {
+            tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+        }
         out[15] = tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
     }
     return out;

@@ -672,7 +672,9 @@ TEST(CAAverage, InfoTextAndExportText)
 // Min and Amplitude as in the table above (at 3 Hz the mean of the 100 ms before an onset read
 // Min 225 for the 205.6 the transient rose from; at 100 a second Max read 382.7 for 400.4); Tau L
 // and Tau G within 5 % (widened as there for a decay of fewer samples) and Tau W where the decay
-// is complete before the next onset.
+// is complete before the next onset or cut short well above the level the train rose from (at
+// 3 Hz, where all three decay towards that level, or are empty with the status saying why in a
+// selection that opens inside the train).
 // The columns a case still reads outside those tolerances are listed with it: the test prints
 // their worst reading and fails once one of them reads right in every row (then it belongs in
 // the checks).
@@ -691,11 +693,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {"Max", "Amplitude"}},
         {"tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.0, {}},
         {"0.2 Hz", 1000.0, 300.0, 5000.0, 20.0, 0.0, {}},
-        // The fits with an offset keep no constant longer than the stretch they fit (280 ms):
-        // -1 for 300.
-        {"3 Hz", 1000.0, 300.0, 1000.0 / 3.0, 20.0, 0.0, {"Tau L", "Tau G"}},
-        // Tau L 161 to 162 for 150 at 3 % noise.
-        {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {"Tau L"}},
+        // Each decay cut short after 280 ms: the fits with an offset refused 300 ms (longer than
+        // their stretch), and Tau L read 161 to 162 for 150 at 3 % noise.
+        {"3 Hz", 1000.0, 300.0, 1000.0 / 3.0, 20.0, 0.0, {}},
+        {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}},
         {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
         {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
     };
@@ -748,6 +749,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     const double sd = train.noise;
                     const double sample = 1000.0 / train.rate;
                     const bool complete = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) < 0.01;
+                    // Cut short by the next transient while still above a twentieth of its height:
+                    // each transient but the first rides on the last one's decay, and all decay
+                    // towards the level the train rose from.
+                    const bool cut_short = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) > 0.05;
                     const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
                     for (size_t i = 0; i + 1 < onsets.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
@@ -770,10 +775,22 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         check("Max", row[3], peak, top + 0.01);
                         check("Min", row[4], level, 0.75 * sd + step + 0.01);
                         check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
-                        if (complete)
-                            check("Tau W", row[13], c.tau_ms, tolerance * c.tau_ms);
-                        check("Tau L", row[14], c.tau_ms, tolerance * c.tau_ms);
-                        check("Tau G", row[15], c.tau_ms, tolerance * c.tau_ms);
+                        // A selection that opens inside a fast train has no resting level
+                        // before the transients that ride on it; where their decays together do
+                        // not fix it, the constants are empty and the status says why.
+                        const auto decay = [&](const char* column, double value) {
+                            if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
+                                return;
+                            check(column, value, c.tau_ms, tolerance * c.tau_ms);
+                        };
+                        if (complete || cut_short)
+                            decay("Tau W", row[13]);
+                        decay("Tau L", row[14]);
+                        decay("Tau G", row[15]);
+                    }
+                    if (r.m_resting_level_unknown) {
+                        EXPECT_NE(CCATransientAnalysis::StatusText(r, wxT("nM")).Find(wxT("level they return to")),
+                                  wxNOT_FOUND);
                     }
                 }
         for (const auto& [column, ratio] : worst) {
