@@ -620,7 +620,12 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     // The smoothed trace's own noise: that of the samples over the span's square root.
     const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
 
-    // Alternate lows and peaks of the smoothed trace, each at least `clear` from the one before.
+    // Alternate lows and peaks of the smoothed trace: a rise climbs `clear` or more from the low
+    // before it; a peak ends where the smoothed trace has come down from it by more than its own
+    // noise can (kClearOfNoise of its SDs), so that a second transient rising clearly 30 ms
+    // after the first one's peak, before that decay has fallen six SDs of the samples' noise, is
+    // a rise of its own. A rise has ended once the trace has come down `clear` from its peak.
+    const double drop = std::max(kClearOfNoise * smooth_noise, 1e-6 * largest);
     struct Swing
     {
         long low, peak;
@@ -632,6 +637,8 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     bool rising = false;
     for (long j = first + 1; j < last; ++j) {
         if (!rising) {
+            if (!swings.empty() && S(swings.back().peak) - S(j) > clear)
+                swings.back().ended = true;
             if (S(j) < S(low))
                 low = j;
             else if (S(j) - S(low) > clear) {
@@ -640,8 +647,8 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             }
         } else if (S(j) > S(peak)) {
             peak = j;
-        } else if (S(peak) - S(j) > clear) {
-            swings.push_back({low, peak, true});
+        } else if (S(peak) - S(j) > drop) {
+            swings.push_back({low, peak, S(peak) - S(j) > clear});
             rising = false;
             low = j;
         }
@@ -671,11 +678,20 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         TransientRise rise;
         rise.peak = swing.peak;
         rise.ended = swing.ended;
-        const long base_end = std::max(bound, foot - half);
+        // A rise soon after the last peak (30 ms after it, where the smoothing's reach back from
+        // the foot lands on that peak) takes the decay between the peak and its foot as its
+        // baseline: the raw samples before the foot are still before the rise.
+        const long base_end = std::max(bound, swing.low > bound && bound > first
+                                                  ? std::max(foot - half, std::min(foot, bound + 3))
+                                                  : foot - half);
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
-            const BaselineLevel line = FitBaseline(data, base_begin, base_end, noise);
+            // A baseline that runs back to the last peak is that peak's decay, however short: its
+            // falling line, not its mean, which lies above where the rise leaves it.
+            const bool decaying = bound > first && base_begin == bound;
+            BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
+            line.slope = std::min(line.slope, 0.0);
             const auto band = [&](long j) { return line.At(j) + 2.0 * noise; };
             // On a falling baseline the rise starts no earlier than the lowest sample between
             // the baseline and the rise, where the fall turns into the rise: the line only
@@ -694,7 +710,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                    (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
-            rise.from_rest = line.slope == 0.0;
+            rise.from_rest = line.slope == 0.0 && !decaying;
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }
@@ -1255,7 +1271,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
-        const bool to_rest = rode && std::isfinite(rest) && base - rest >= 0.05 * (static_cast<double>(high) - base);
+        const bool to_rest = std::isfinite(rest) && base - rest >= 0.05 * (static_cast<double>(high) - base);
         const bool towards_rest = to_rest || (!rode && cut_short);
         double decay_to = 0.0;
         bool lasting = true;

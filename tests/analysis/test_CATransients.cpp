@@ -809,7 +809,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
 // on it decays with the same constant past the level it rose from, down to the base (Tau W fitted
 // towards the level it rose from read 47 to 237 for 200 and 600). Every other row shows all three
 // within 5 % (widened as in the tables above for fewer samples per constant), and the onsets are
-// found as in the table of trains above.
+// found as in the table of trains above. A transient that rises clearly 30 ms after the last
+// peak is counted (the finder merged it where that decay had not yet fallen six SDs of the
+// samples' noise, and took no baseline for it from a stretch so short).
 TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
 {
     for (const double rate : {1000.0, 2000.0})
@@ -837,12 +839,24 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                         const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
                         std::vector<double> onsets = {train.Onset(0), train.Onset(1), extra, train.Onset(2),
                                                       train.Onset(3)};
-                        // The finder separates the next transient where the decay has fallen
-                        // clear of the noise before it rises (twice the six SDs a swing needs)
-                        // and 50 ms or more; closer, the two may read as one, which then decays
-                        // from the second peak.
+                        // The next transient is one of its own where the clean trace, averaged
+                        // over 25 ms, comes down between the two peaks by more than twelve SDs
+                        // of such an average's noise (the trace's over 5): its rise is clear,
+                        // 30 ms after the peak or more. Closer, the two may read as one, which
+                        // then decays from the second peak.
                         const double peak = train.Onset(1) + train.rise_ms;
-                        const bool apart = delay_ms >= 50.0 && clean(peak) - clean(extra) > 12.0 * train.noise;
+                        const auto average = [&](double t) {
+                            double sum = 0.0;
+                            for (int k = -12; k <= 12; ++k)
+                                sum += clean(t + k);
+                            return sum / 25.0;
+                        };
+                        double highest = average(peak - 12.0), fall = 0.0;
+                        for (double t = peak - 12.0; t <= extra + train.rise_ms; t += 1.0) {
+                            highest = std::max(highest, average(t));
+                            fall = std::max(fall, highest - average(t));
+                        }
+                        const bool apart = delay_ms >= 30.0 && fall > 12.0 * train.noise / 5.0;
                         const bool merged = !apart && r.NumTransients() == 3;
                         if (merged)
                             onsets.erase(onsets.begin() + 2);
@@ -855,8 +869,12 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             const std::vector<double>& row = r.m_rows[i];
                             const double onset = onsets[i];
                             const auto [late, early] = ReachOfOnset(clean, onset, train.noise, sample, true);
+                            // Rising 30 ms after the last peak, the level the transient leaves is
+                            // a line through the 15 ms of decay between them, whose noise may put
+                            // the onset a sample later.
+                            const bool close = !merged && i == 2 && delay_ms < 50.0;
                             EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
-                            EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
+                            EXPECT_LE(row[1] * 1000.0, onset + late + (close ? 2.0 : 1.0) * sample) << "Time";
                             for (const auto& [column, name] :
                                  {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
                                 if (row[column] != -1.0) {
