@@ -999,9 +999,20 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // Whether the baseline still falls is judged over 100 ms before the onset; then its level
         // at the onset is the line through the last 50 ms or more, short enough to follow the
         // decay's bend.
-        const long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        // Neither reaches back past the last transient's peak, when the onset rises on its decay
+        // within them (30 ms after it, its top and rise read as a baseline that barely falls).
+        long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        long last_peak = a - judged;
+        for (long j = a - judged; j < a; ++j)
+            if (At(C, j) > At(C, last_peak))
+                last_peak = j;
+        const bool after_peak = a - last_peak >= 3 && At(C, last_peak) - At(C, a) > 6.0 * noise;
+        if (after_peak)
+            judged = a - last_peak;
         if (FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
-            const long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            if (after_peak)
+                near = std::min(near, judged);
             low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
         } else {
             low = static_cast<float>(FitBaseline(C, a - s, a + 1, noise).mean);

@@ -875,6 +875,13 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             const bool close = !merged && i == 2 && delay_ms < 50.0;
                             EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
                             EXPECT_LE(row[1] * 1000.0, onset + late + (close ? 2.0 : 1.0) * sample) << "Time";
+                            // Its Min is the level that decay has reached at the onset, read on
+                            // the decay after the peak (the 100 ms before the onset, top and rise
+                            // of the last transient with them, read 366 to 374 for 358 at 1 %
+                            // noise): within three noise SDs where the noise is 1 % or less.
+                            if (close && noise_percent <= 1.0) {
+                                EXPECT_NEAR(row[4], clean(onset), 3.0 * train.noise + 0.01) << "Min";
+                            }
                             for (const auto& [column, name] :
                                  {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
                                 if (row[column] != -1.0) {
