@@ -710,7 +710,10 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                    (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
-            rise.from_rest = line.slope == 0.0 && !decaying;
+            // It rose from rest where its baseline is flat, or falls over the baseline's span by
+            // under a hundredth of the rise (the last of a decay run out, on a clean trace).
+            const double fall = -line.slope * static_cast<double>(std::max(window, 1L));
+            rise.from_rest = !decaying && (line.slope == 0.0 || fall < 0.01 * (S(swing.peak) - S(swing.low)));
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }
