@@ -244,7 +244,7 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     wxString text = wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
                                      result.NumTransients());
     if (result.m_resting_level_unknown)
-        text += _("; the decays that rise on an unfinished decay are fitted without the level they return to: "
-                  "open the selection before the train to read their decay constants");
+        text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
+                  "return to is not fixed between the cursors (open the selection before the train)");
     return text;
 }

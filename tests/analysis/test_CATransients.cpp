@@ -789,8 +789,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         decay("Tau G", row[15]);
                     }
                     if (r.m_resting_level_unknown) {
-                        EXPECT_NE(CCATransientAnalysis::StatusText(r, wxT("nM")).Find(wxT("level they return to")),
-                                  wxNOT_FOUND);
+                        const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
+                        EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
                     }
                 }
         for (const auto& [column, ratio] : worst) {
