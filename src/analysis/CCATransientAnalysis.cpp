@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
+#include "dsp/RelaxationFit.h"
 
 void CCATransientAnalysis::Load(std::deque<float> values, double rate)
 {
@@ -126,17 +128,27 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         return result;
     }
 
-    const auto row = [&](long a, long b, double base) {
+    // The level the trace rests at: the baseline of the last transient that rose from rest before
+    // transient i (not a number for one that rose from rest itself, or when none did).
+    const auto rest = [&](size_t i) {
+        if (rises[i].from_rest)
+            return std::numeric_limits<double>::quiet_NaN();
+        for (size_t j = i; j-- > 0;)
+            if (rises[j].from_rest)
+                return rises[j].baseline;
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+    const auto row = [&](long a, long b, double base, double rest_level) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base);
+                                          settings.m_level_b, base, rest_level);
     };
     if (rises.size() == 1) {
         // One transient: it runs to the selection's end.
         result.m_whole_selection = true;
         const long first = rises[0].onset;
         result.m_boundaries = {static_cast<int>(first), static_cast<int>(result.m_stop)};
-        result.m_rows.push_back(row(first, result.m_stop, rises[0].baseline));
+        result.m_rows.push_back(row(first, result.m_stop, rises[0].baseline, rest(0)));
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
@@ -149,7 +161,61 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long a = rises[i].onset;
         const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
-        result.m_rows.push_back(row(a, b, rises[i].baseline));
+        result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i)));
+    }
+    // Transients that rose on the last one's decay where no transient of the selection rose
+    // from rest: the level they all decay towards is fitted to their decays at once (from each
+    // steepest fall to 20 ms before the next onset, one constant for all), and their rows are
+    // read again towards it where it holds their constants: two of its standard errors either
+    // way move no decay's constant by more than 3 %. Where it does not, a decay alone fixes its
+    // constant no better (at 3 Hz a 150-ms decay read Tau L 161 to 162 from its own offset): the
+    // cells are left empty and the status says why.
+    std::vector<size_t> riding;
+    for (size_t i = 0; i < result.m_rows.size(); ++i)
+        if (!rises[i].from_rest && std::isnan(rest(i)))
+            riding.push_back(i);
+    if (!riding.empty()) {
+        const long guard = std::max(2L, std::lround(0.02 * m_rate));
+        const double ms = 1000.0 / m_rate;
+        std::vector<std::vector<double>> decays;
+        for (const size_t i : riding) {
+            const long from = std::max(static_cast<long>(result.m_rows[i][23]), rises[i].onset);
+            const long to = rises[i + 1].onset - guard;
+            decays.emplace_back();
+            for (long j = from; j < to; ++j)
+                decays.back().push_back(m_values[static_cast<size_t>(j)]);
+        }
+        double error = 0.0;
+        const double level = CommonDecayLevel(decays, ms, &error);
+        // They ride on a decay when each starts above that level by 5 % of its height or more;
+        // a baseline that only drifts (a bleaching dye) starts on it.
+        bool rode = std::isfinite(level);
+        for (size_t k = 0; k < riding.size() && rode; ++k) {
+            const std::vector<double>& r = result.m_rows[riding[k]];
+            rode = r[4] - level >= 0.05 * (r[3] - r[4]);
+        }
+        bool holds = rode && std::isfinite(error);
+        for (size_t k = 0; k < decays.size() && holds; ++k) {
+            std::vector<double> time(decays[k].size()), above(time.size()), below(time.size());
+            for (size_t j = 0; j < time.size(); ++j) {
+                time[j] = static_cast<double>(j) * ms;
+                above[j] = decays[k][j] - (level + 2.0 * error);
+                below[j] = decays[k][j] - (level - 2.0 * error);
+            }
+            RelaxationFault fault = RelaxationFault::None;
+            const double shorter = FitDecayToKnownLevel(time, above, 1e9, fault);
+            const double longer = FitDecayToKnownLevel(time, below, 1e9, fault);
+            holds = shorter > 0.0 && longer > 0.0 && longer - shorter <= 0.06 * (longer + shorter) / 2.0;
+        }
+        if (holds) {
+            for (const size_t i : riding)
+                result.m_rows[i] = row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, level);
+        } else if (rode) {
+            for (const size_t i : riding)
+                for (const size_t column : {13, 14, 15})
+                    result.m_rows[i][column] = -1.0;
+            result.m_resting_level_unknown = true;
+        }
     }
     result.m_window_length = static_cast<int>(static_cast<double>(longest) * 1.2);
     return result;
@@ -175,6 +241,10 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     case Reason::Found:
         break;
     }
-    return wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
-                            result.NumTransients());
+    wxString text = wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
+                                     result.NumTransients());
+    if (result.m_resting_level_unknown)
+        text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
+                  "return to is not fixed between the cursors (open the selection before the train)");
+    return text;
 }

@@ -44,6 +44,10 @@ public:
         bool m_whole_selection = false;          // one transient: it runs to the selection's end
         Reason m_reason = Reason::Found;
         double m_noise = 0.0; // the noise SD of the channel between the cursors, in its units
+        // Transients rise on unfinished decays with no transient from rest before them in the
+        // selection, their decays together do not fix the level they return to, and one of them
+        // is left without decay constants.
+        bool m_resting_level_unknown = false;
 
         int NumTransients() const { return static_cast<int>(m_rows.size()); }
     };
@@ -79,7 +83,10 @@ public:
     // next one's onset and the window is 1.2 x the longest; the last, without a next onset, gives
     // no row, unless it is the only one: then it runs to the selection's end (when its fall is
     // there) and the window is its length. No rows, and the reason, when nothing rises clear of
-    // the noise.
+    // the noise. A transient that rises on the last one's unfinished decay has its decay fitted
+    // towards the level the trace rests at: the baseline of the last transient before it that rose
+    // from rest, or else the one level the decays of all such transients head to, fitted to them
+    // together (their decay constants are left empty where that level does not fix them).
     Result Analyse(double cursor_a, double cursor_b, const Settings& settings) const;
     // The status line of an analysis: how many transients the table shows, or why it shows none
     // (the noise SD given in `unit`, the channel's unit).

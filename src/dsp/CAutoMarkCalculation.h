@@ -88,17 +88,20 @@ public:
     // One rise of a trace found by FindTransients: where it leaves the baseline (-1 when the
     // stretch opens on it, with no baseline before it), the level of that baseline, where the
     // smoothed trace peaks and whether the rise is seen to end (the trace falls clearly from its
-    // peak before the stretch ends).
+    // peak before the stretch ends), and whether it rose from rest (a baseline that is not still
+    // falling from a decay before it).
     struct TransientRise
     {
         long onset = -1;
         double baseline = 0.0;
         long peak = 0;
         bool ended = false;
+        bool from_rest = false;
     };
     // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
     // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over
-    // 25 ms climbs by kClearOfNoise noise SDs or more from its lowest point since the last peak,
+    // 25 ms climbs by kClearOfNoise noise SDs or more from its lowest point since the last peak
+    // (a peak ends where the smoothed trace comes down from it by more than its own noise),
     // and its steepest part has a slope (in `slope`) above `steep`; the noise, a slow drift or
     // the wiggle of a decay is none, and a flat trace has none. Its onset is the last sample
     // inside the baseline's noise band (its mean over up to `window` samples before the rise,
@@ -326,11 +329,15 @@ public:
     // One calcium transient [a, b) with its smoothed derivative; 24 values. The decay is fitted from
     // the steepest fall of the smoothed transient near its peak down to `fit_level` above the
     // transient's baseline, its levels measured from that baseline: `baseline` (the mean before
-    // the onset), or the sample at a when it is not a number.
+    // the onset), or the sample at a when it is not a number. `rest`, given for a transient that
+    // rises on the last one's unfinished decay, is the level the trace rests at between trains
+    // (the baseline of a transient that rose from rest before it): its decay heads there, and its
+    // three constants are fitted towards it; not a number when none is known.
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,
-                                              double baseline = std::numeric_limits<double>::quiet_NaN()) const;
+                                              double baseline = std::numeric_limits<double>::quiet_NaN(),
+                                              double rest = std::numeric_limits<double>::quiet_NaN()) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
     // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.

@@ -24,6 +24,9 @@ namespace {
 constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
+// A decay constant fitted towards a known level is kept when its standard error is at most this
+// part of it: three of those errors stay within the 5 % a cell's decay is read to.
+constexpr double kKnownLevelPrecision = 0.05 / 3.0;
 
 // Take-off: where the upstroke whose steepest rise is at `steepest` begins, not before `lo`.
 // The slope is the derivative `dA` for an upstroke of a few samples; for a slower one it is taken
@@ -644,7 +647,12 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     // The smoothed trace's own noise: that of the samples over the span's square root.
     const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
 
-    // Alternate lows and peaks of the smoothed trace, each at least `clear` from the one before.
+    // Alternate lows and peaks of the smoothed trace: a rise climbs `clear` or more from the low
+    // before it; a peak ends where the smoothed trace has come down from it by more than its own
+    // noise can (kClearOfNoise of its SDs), so that a second transient rising clearly 30 ms
+    // after the first one's peak, before that decay has fallen six SDs of the samples' noise, is
+    // a rise of its own. A rise has ended once the trace has come down `clear` from its peak.
+    const double drop = std::max(kClearOfNoise * smooth_noise, 1e-6 * largest);
     struct Swing
     {
         long low, peak;
@@ -656,6 +664,8 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     bool rising = false;
     for (long j = first + 1; j < last; ++j) {
         if (!rising) {
+            if (!swings.empty() && S(swings.back().peak) - S(j) > clear)
+                swings.back().ended = true;
             if (S(j) < S(low))
                 low = j;
             else if (S(j) - S(low) > clear) {
@@ -664,8 +674,8 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             }
         } else if (S(j) > S(peak)) {
             peak = j;
-        } else if (S(peak) - S(j) > clear) {
-            swings.push_back({low, peak, true});
+        } else if (S(peak) - S(j) > drop) {
+            swings.push_back({low, peak, S(peak) - S(j) > clear});
             rising = false;
             low = j;
         }
@@ -695,11 +705,20 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         TransientRise rise;
         rise.peak = swing.peak;
         rise.ended = swing.ended;
-        const long base_end = std::max(bound, foot - half);
+        // A rise soon after the last peak (30 ms after it, where the smoothing's reach back from
+        // the foot lands on that peak) takes the decay between the peak and its foot as its
+        // baseline: the raw samples before the foot are still before the rise.
+        const long base_end = std::max(bound, swing.low > bound && bound > first
+                                                  ? std::max(foot - half, std::min(foot, bound + 3))
+                                                  : foot - half);
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
-            const BaselineLevel line = FitBaseline(data, base_begin, base_end, noise);
+            // A baseline that runs back to the last peak is that peak's decay, however short: its
+            // falling line, not its mean, which lies above where the rise leaves it.
+            const bool decaying = bound > first && base_begin == bound;
+            BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
+            line.slope = std::min(line.slope, 0.0);
             const auto band = [&](long j) { return line.At(j) + 2.0 * noise; };
             // On a falling baseline the rise starts no earlier than the lowest sample between
             // the baseline and the rise, where the fall turns into the rise: the line only
@@ -718,6 +737,10 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                    (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
+            // It rose from rest where its baseline is flat, or falls over the baseline's span by
+            // under a hundredth of the rise (the last of a decay run out, on a clean trace).
+            const double fall = -line.slope * static_cast<double>(std::max(window, 1L));
+            rise.from_rest = !decaying && (line.slope == 0.0 || fall < 0.01 * (S(swing.peak) - S(swing.low)));
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }
@@ -1006,9 +1029,20 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // Whether the baseline still falls is judged over 100 ms before the onset; then its level
         // at the onset is the line through the last 50 ms or more, short enough to follow the
         // decay's bend.
-        const long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        // Neither reaches back past the last transient's peak, when the onset rises on its decay
+        // within them (30 ms after it, its top and rise read as a baseline that barely falls).
+        long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        long last_peak = a - judged;
+        for (long j = a - judged; j < a; ++j)
+            if (At(C, j) > At(C, last_peak))
+                last_peak = j;
+        const bool after_peak = a - last_peak >= 3 && At(C, last_peak) - At(C, a) > 6.0 * noise;
+        if (after_peak)
+            judged = a - last_peak;
         if (FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
-            const long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            if (after_peak)
+                near = std::min(near, judged);
             low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
         } else {
             low = static_cast<float>(FitBaseline(C, a - s, a + 1, noise).mean);
@@ -1074,7 +1108,7 @@ double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
-                                                                float level_b, double baseline) const
+                                                                float level_b, double baseline, double rest) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -1230,9 +1264,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // level by more than the smoothed trace's noise (FallEnd), and a turn counts only while that
     // level is still well above the baseline (six of those noise SDs and 5 % of the height), so
     // that the noise of a regular decay's flat tail never ends it. A decay that ends still that
-    // far above its baseline, by a turn or at the next transient's onset, is kept only when it
-    // lasted its exponential constant (Weiss) or longer: the fits of a shorter stretch follow the
-    // noise and the next rise (30 to 100 ms of a decay of 200 fitted constants of 1 to 49 ms).
+    // far above its baseline, by a turn or at the next transient's onset, has no tail to set an
+    // offset: the fits with one follow the noise and the next rise there (30 to 100 ms of a decay
+    // of 200 fitted constants of 1 to 49 ms). It is fitted towards the level it is known to be
+    // heading to (its baseline, or for a transient riding on the last one's decay the resting
+    // level), and a constant is kept only where its stretch fixes it (see FitDecayToKnownLevel).
+    // Without that level, a transient riding on a decay keeps its constants only when its decay
+    // lasted its exponential constant (Weiss) or longer.
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
@@ -1272,26 +1310,56 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 weiss_points = k + 1;
         }
         RelaxationFault fault = RelaxationFault::None;
-        const std::vector<double> weiss_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
-        const std::vector<double> weiss_level(level.begin(),
-                                              level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
-        out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
-        const bool lasting = !cut_short || fault == RelaxationFault::None;
-        out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+        // The level the decay heads to, from the baseline: the baseline itself, or for a transient
+        // riding on the last one's decay the trace's resting level when it is known.
+        const bool to_rest = std::isfinite(rest) && base - rest >= 0.05 * (static_cast<double>(high) - base);
+        const bool towards_rest = to_rest || (!rode && cut_short);
+        double decay_to = 0.0;
+        bool lasting = true;
+        if (towards_rest) {
+            // All three constants are fitted towards the resting level, which the decays of a
+            // train all head to (the tails of exponentials of one constant add up to one
+            // exponential of it): with that level known the fit has two unknowns, and 280 ms of
+            // a 300-ms decay cut short by the next transient fix its constant, where the fit with
+            // a free offset could not (it refuses a constant longer than its stretch). Tau W is
+            // the same fit down to the fit level above the resting level.
+            decay_to = to_rest ? rest - base : 0.0;
+            std::vector<double> above(level.size()), weiss_time, weiss_level;
+            for (long j = s; j < fit_end; ++j) {
+                const size_t k = static_cast<size_t>(j - s);
+                above[k] = level[k] - decay_to;
+                if (weiss_time.size() == k && S(j) > base + decay_to + fit_level) {
+                    weiss_time.push_back(time[k]);
+                    weiss_level.push_back(above[k]);
+                }
+            }
+            out[14] = FitDecayToKnownLevel(time, above, kKnownLevelPrecision, fault);
+            lasting = out[14] > 0.0;
+            out[13] = FitDecayToKnownLevel(weiss_time, weiss_level, kKnownLevelPrecision, fault);
+        } else {
+            const std::vector<double> weiss_time(time.begin(),
+                                                 time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            const std::vector<double> weiss_level(level.begin(),
+                                                  level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
+            lasting = !cut_short || fault == RelaxationFault::None;
+            out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+            if (out[14] > 0.0 && !time.empty())
+                decay_to = DecayOffset(level, time[0], ms, out[14]);
+        }
         // A transient that rose on the last one's decay before it had come down decays past the
-        // level it rose from, to where that decay was heading: the exponential without offset
-        // decays towards the level the fit with an offset finds (down to the fit level above it),
-        // and without that fit it has no level to decay to and is left empty. Towards the level
-        // it rose from, a 200-ms decay read 47 to 237 ms.
-        if (rode) {
+        // level it rose from, to where that decay was heading: without the resting level the
+        // exponential without offset decays towards the level the fit with an offset finds (down
+        // to the fit level above it), and without that fit it has no level to decay to and is
+        // left empty. Towards the level it rose from, a 200-ms decay read 47 to 237 ms.
+        if (rode && !towards_rest) {
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
-                const double end = DecayOffset(level, time[0], ms, out[14]);
                 std::vector<double> rode_time, rode_level;
-                for (long j = s; j < fit_end && S(j) > base + end + fit_level; ++j) {
+                for (long j = s; j < fit_end && S(j) > base + decay_to + fit_level; ++j) {
                     const size_t k = static_cast<size_t>(j - s);
                     rode_time.push_back(time[k]);
-                    rode_level.push_back(level[k] - end);
+                    rode_level.push_back(level[k] - decay_to);
                 }
                 RelaxationFault rode_fault = RelaxationFault::None;
                 out[13] = FitExponentialDecay(rode_time, rode_level, false, rode_fault);
@@ -1303,7 +1371,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // peak: the exponential with offset falls at (its level above the offset) / tau, read at
         // Max.
         if (out[14] > 0.0 && !time.empty()) {
-            const double offset = base + DecayOffset(level, time[0], ms, out[14]);
+            const double offset = base + decay_to;
             const double above = static_cast<double>(high) - offset;
             if (above > 0.0 && Noisy(above / out[14] * 1000.0))
                 out[6] = -above / out[14] * 1000.0;
@@ -1339,7 +1407,22 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         }
         const double span = static_cast<double>(glantz_level.size()) * ms;
         const double reach = static_cast<double>(r) * ms;
-        const double tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+        double tau = -1.0;
+        if (towards_rest) {
+            // The line of the slope against the level above the resting level runs through 0
+            // there; kept with the fit of the levels.
+            double weighted = 0.0, moment = 0.0;
+            for (size_t k = 0; k < glantz_level.size(); ++k) {
+                const double x = glantz_level[k] - decay_to;
+                weighted += x * glantz_slope[k];
+                moment += x * x;
+            }
+            tau = lasting && glantz_level.size() >= 3 && weighted < 0.0 ? -moment / weighted : -1.0;
+            if (!(tau >= ms))
+                tau = -1.0;
+        } else {
+            tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+        }
         out[15] = tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -210,6 +211,168 @@ double FitExponentialDecay(const std::vector<double>& time, const std::vector<do
         return -1.0;
     fault = Checked(tau, span / static_cast<double>(n - 1), span);
     return tau;
+}
+
+double FitDecayToKnownLevel(const std::vector<double>& time, const std::vector<double>& level, double precision,
+                            RelaxationFault& fault)
+{
+    const size_t n = std::min(time.size(), level.size());
+    fault = RelaxationFault::TooFewPoints;
+    if (n < 3)
+        return -1.0;
+    double tau = -1.0;
+    fault = FitOffsetExponential(time, level, n, tau, false);
+    if (fault != RelaxationFault::None)
+        return -1.0;
+    const double span = time[n - 1] - time[0];
+    if (!(tau >= span / static_cast<double>(n - 1))) {
+        fault = RelaxationFault::OutsideSpan;
+        return -1.0;
+    }
+    // The standard error of tau: the residual's variance times the tau entry of the inverse of
+    // the fit's normal matrix in (a, tau), whose columns are exp(-t / tau) and a t exp(-t / tau) / tau^2.
+    double ee = 0.0, ed = 0.0, dd = 0.0, ey = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = time[i] - time[0];
+        const double e = std::exp(-t / tau);
+        ee += e * e;
+        ey += e * level[i];
+    }
+    const double a = ee > 0.0 ? ey / ee : 0.0;
+    double rss = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double t = time[i] - time[0];
+        const double e = std::exp(-t / tau);
+        const double d = a * t * e / (tau * tau);
+        ed += e * d;
+        dd += d * d;
+        const double r = level[i] - a * e;
+        rss += r * r;
+    }
+    const double det = ee * dd - ed * ed;
+    const double variance = rss / static_cast<double>(n - 2);
+    const double error = det > 0.0 ? std::sqrt(variance * ee / det) : std::numeric_limits<double>::infinity();
+    if (!(a > 0.0) || !(error <= precision * tau)) {
+        fault = RelaxationFault::Imprecise;
+        return -1.0;
+    }
+    fault = RelaxationFault::None;
+    return tau;
+}
+
+double CommonDecayLevel(const std::vector<std::vector<double>>& decays, double step, double* error)
+{
+    if (error)
+        *error = std::numeric_limits<double>::infinity();
+    const double none = std::numeric_limits<double>::quiet_NaN();
+    size_t longest = 0, total = 0;
+    for (const std::vector<double>& d : decays) {
+        longest = std::max(longest, d.size());
+        total += d.size();
+    }
+    if (!(step > 0.0) || longest < 3 || total < decays.size() + 3)
+        return none;
+    // For one tau each amplitude follows from the level, a_i = (sum e y - c sum e) / sum e^2, and
+    // the level from the sums of all decays (or it is held at `fixed`); the residual is a
+    // quadratic in c.
+    double fixed = std::numeric_limits<double>::quiet_NaN();
+    const auto fit = [&](double tau, double& level) {
+        const double q = std::exp(-step / tau);
+        double num = 0.0, den = 0.0, yy = 0.0, y_sum = 0.0;
+        struct Sums
+        {
+            double n, e, ee, ey, y;
+        };
+        std::vector<Sums> sums;
+        for (const std::vector<double>& d : decays) {
+            Sums z{static_cast<double>(d.size()), 0.0, 0.0, 0.0, 0.0};
+            double e = 1.0;
+            for (const double y : d) {
+                z.e += e;
+                z.ee += e * e;
+                z.ey += e * y;
+                z.y += y;
+                yy += y * y;
+                e *= q;
+            }
+            if (z.ee > 0.0) {
+                num += z.y - z.e * z.ey / z.ee;
+                den += z.n - z.e * z.e / z.ee;
+            }
+            y_sum += z.y;
+            sums.push_back(z);
+        }
+        level = std::isfinite(fixed) ? fixed : den > 0.0 ? num / den : 0.0;
+        double rss = yy - 2.0 * level * y_sum;
+        for (const Sums& z : sums) {
+            rss += level * level * z.n;
+            if (z.ee > 0.0)
+                rss -= (z.ey - level * z.e) * (z.ey - level * z.e) / z.ee;
+        }
+        return std::max(0.0, rss);
+    };
+    // The least residual over tau: a logarithmic grid from one step to ten times the longest
+    // decay, narrowed by golden sections; false when its minimum lies at either end.
+    constexpr int kGrid = 24;
+    const double lo = std::log(step), hi = std::log(10.0 * step * static_cast<double>(longest));
+    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
+    const auto least = [&](double& level, double& rss) {
+        int best = -1;
+        double best_rss = 0.0;
+        for (int k = 0; k < kGrid; ++k) {
+            const double r = fit(tau_at(k), level);
+            if (std::isfinite(r) && (best < 0 || r < best_rss)) {
+                best = k;
+                best_rss = r;
+            }
+        }
+        if (best <= 0 || best >= kGrid - 1)
+            return false;
+        double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
+        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+        double x1 = right - g * (right - left), x2 = left + g * (right - left);
+        double f1 = fit(std::exp(x1), level), f2 = fit(std::exp(x2), level);
+        for (int i = 0; i < 60 && right - left > 1e-6; ++i) {
+            if (f1 < f2) {
+                right = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = right - g * (right - left);
+                f1 = fit(std::exp(x1), level);
+            } else {
+                left = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = left + g * (right - left);
+                f2 = fit(std::exp(x2), level);
+            }
+        }
+        rss = fit(std::exp((left + right) / 2.0), level);
+        return std::isfinite(level) && std::isfinite(rss);
+    };
+    double level = 0.0, rss = 0.0;
+    if (!least(level, rss))
+        return none;
+    if (error) {
+        // The least residual with the level held a little either side of its best: a parabola
+        // in the level, whose curvature gives its error as 2 s^2 / (d2 rss / dc2).
+        double low = 0.0, high = 0.0;
+        for (const double y : decays.front()) {
+            low = std::min(low, y - level);
+            high = std::max(high, y - level);
+        }
+        const double h = 0.01 * (high - low);
+        double at = 0.0, below = 0.0, above = 0.0;
+        fixed = level - h;
+        const bool ok_below = h > 0.0 && least(at, below);
+        fixed = level + h;
+        const bool ok_above = ok_below && least(at, above);
+        const double curvature = (below - 2.0 * rss + above) / (h * h);
+        const double dof = static_cast<double>(total) - static_cast<double>(decays.size()) - 2.0;
+        if (ok_above && curvature > 0.0 && dof > 0.0)
+            *error = std::sqrt(2.0 * rss / dof / curvature);
+    }
+    return level;
 }
 
 double FitSlopeAgainstLevel(std::vector<double>& level, std::vector<double>& slope, double step, double span,

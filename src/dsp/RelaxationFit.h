@@ -13,6 +13,7 @@ enum class RelaxationFault
     TooFewPoints,  // fewer than three samples, or a level at or below zero for the exponential
     NoConvergence, // the least-squares fit has no minimum over the decay times it can resolve
     OutsideSpan,   // the constant is not positive, shorter than a sample or longer than the data
+    Imprecise,     // the stretch fixes the constant less well than asked (a fit towards a known level)
 };
 
 struct RelaxationConstants
@@ -56,6 +57,20 @@ RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>
 // it as a fit of their logarithms is. -1 with the fault when there is none within the stretch.
 double FitExponentialDecay(const std::vector<double>& time, const std::vector<double>& level, bool offset,
                            RelaxationFault& fault);
+// The decay time of the least-squares y = a·exp(-t / tau) of levels measured from the level the
+// decay is known to be heading to. With that level known the fit has two unknowns, and a stretch
+// shorter than its constant still fixes it: the constant is kept when its standard error (from
+// the residual and the fit's curvature) is at most `precision` of it and it is longer than one
+// sample interval, whatever the stretch's duration. -1 with the fault otherwise.
+double FitDecayToKnownLevel(const std::vector<double>& time, const std::vector<double>& level, double precision,
+                            RelaxationFault& fault);
+// The one level that several decays of a train all head to: the least-squares fit of
+// y = a_i·exp(-t / tau) + c to every decay i at once (its own amplitude each, one constant and
+// one level for all), each decay's levels one `step` apart from its first. The level c, or not a
+// number when the fit has no minimum over the decay times it can resolve. `error`, when given,
+// receives the level's standard error (from the curvature of the least residual over the level).
+double CommonDecayLevel(const std::vector<std::vector<double>>& decays, double step, double* error = nullptr);
+
 // The decay time of the straight line of the slopes against the levels (-1 / its slope), kept
 // within [step, span] milliseconds; -1 with the fault otherwise.
 double FitSlopeAgainstLevel(std::vector<double>& level, std::vector<double>& slope, double step, double span,

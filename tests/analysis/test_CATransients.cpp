@@ -672,7 +672,9 @@ TEST(CAAverage, InfoTextAndExportText)
 // Min and Amplitude as in the table above (at 3 Hz the mean of the 100 ms before an onset read
 // Min 225 for the 205.6 the transient rose from; at 100 a second Max read 382.7 for 400.4); Tau L
 // and Tau G within 5 % (widened as there for a decay of fewer samples) and Tau W where the decay
-// is complete before the next onset.
+// is complete before the next onset or cut short well above the level the train rose from (at
+// 3 Hz, where all three decay towards that level, or are empty with the status saying why in a
+// selection that opens inside the train).
 // The columns a case still reads outside those tolerances are listed with it: the test prints
 // their worst reading and fails once one of them reads right in every row (then it belongs in
 // the checks).
@@ -691,11 +693,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {"Max", "Amplitude"}},
         {"tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.0, {}},
         {"0.2 Hz", 1000.0, 300.0, 5000.0, 20.0, 0.0, {}},
-        // The fits with an offset keep no constant longer than the stretch they fit (280 ms):
-        // -1 for 300.
-        {"3 Hz", 1000.0, 300.0, 1000.0 / 3.0, 20.0, 0.0, {"Tau L", "Tau G"}},
-        // Tau L 161 to 162 for 150 at 3 % noise.
-        {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {"Tau L"}},
+        // Each decay cut short after 280 ms: the fits with an offset refused 300 ms (longer than
+        // their stretch), and Tau L read 161 to 162 for 150 at 3 % noise.
+        {"3 Hz", 1000.0, 300.0, 1000.0 / 3.0, 20.0, 0.0, {}},
+        {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}},
         {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
         {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
     };
@@ -748,6 +749,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     const double sd = train.noise;
                     const double sample = 1000.0 / train.rate;
                     const bool complete = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) < 0.01;
+                    // Cut short by the next transient while still above a twentieth of its height:
+                    // each transient but the first rides on the last one's decay, and all decay
+                    // towards the level the train rose from.
+                    const bool cut_short = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) > 0.05;
                     const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
                     for (size_t i = 0; i + 1 < onsets.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
@@ -770,10 +775,22 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         check("Max", row[3], peak, top + 0.01);
                         check("Min", row[4], level, 0.75 * sd + step + 0.01);
                         check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
-                        if (complete)
-                            check("Tau W", row[13], c.tau_ms, tolerance * c.tau_ms);
-                        check("Tau L", row[14], c.tau_ms, tolerance * c.tau_ms);
-                        check("Tau G", row[15], c.tau_ms, tolerance * c.tau_ms);
+                        // A selection that opens inside a fast train has no resting level
+                        // before the transients that ride on it; where their decays together do
+                        // not fix it, the constants are empty and the status says why.
+                        const auto decay = [&](const char* column, double value) {
+                            if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
+                                return;
+                            check(column, value, c.tau_ms, tolerance * c.tau_ms);
+                        };
+                        if (complete || cut_short)
+                            decay("Tau W", row[13]);
+                        decay("Tau L", row[14]);
+                        decay("Tau G", row[15]);
+                    }
+                    if (r.m_resting_level_unknown) {
+                        const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
+                        EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
                     }
                 }
         for (const auto& [column, ratio] : worst) {
@@ -792,7 +809,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
 // on it decays with the same constant past the level it rose from, down to the base (Tau W fitted
 // towards the level it rose from read 47 to 237 for 200 and 600). Every other row shows all three
 // within 5 % (widened as in the tables above for fewer samples per constant), and the onsets are
-// found as in the table of trains above.
+// found as in the table of trains above. A transient that rises clearly 30 ms after the last
+// peak is counted (the finder merged it where that decay had not yet fallen six SDs of the
+// samples' noise, and took no baseline for it from a stretch so short).
 TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
 {
     for (const double rate : {1000.0, 2000.0})
@@ -820,12 +839,24 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                         const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
                         std::vector<double> onsets = {train.Onset(0), train.Onset(1), extra, train.Onset(2),
                                                       train.Onset(3)};
-                        // The finder separates the next transient where the decay has fallen
-                        // clear of the noise before it rises (twice the six SDs a swing needs)
-                        // and 50 ms or more; closer, the two may read as one, which then decays
-                        // from the second peak.
+                        // The next transient is one of its own where the clean trace, averaged
+                        // over 25 ms, comes down between the two peaks by more than twelve SDs
+                        // of such an average's noise (the trace's over 5): its rise is clear,
+                        // 30 ms after the peak or more. Closer, the two may read as one, which
+                        // then decays from the second peak.
                         const double peak = train.Onset(1) + train.rise_ms;
-                        const bool apart = delay_ms >= 50.0 && clean(peak) - clean(extra) > 12.0 * train.noise;
+                        const auto average = [&](double t) {
+                            double sum = 0.0;
+                            for (int k = -12; k <= 12; ++k)
+                                sum += clean(t + k);
+                            return sum / 25.0;
+                        };
+                        double highest = average(peak - 12.0), fall = 0.0;
+                        for (double t = peak - 12.0; t <= extra + train.rise_ms; t += 1.0) {
+                            highest = std::max(highest, average(t));
+                            fall = std::max(fall, highest - average(t));
+                        }
+                        const bool apart = delay_ms >= 30.0 && fall > 12.0 * train.noise / 5.0;
                         const bool merged = !apart && r.NumTransients() == 3;
                         if (merged)
                             onsets.erase(onsets.begin() + 2);
@@ -838,8 +869,19 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             const std::vector<double>& row = r.m_rows[i];
                             const double onset = onsets[i];
                             const auto [late, early] = ReachOfOnset(clean, onset, train.noise, sample, true);
+                            // Rising 30 ms after the last peak, the level the transient leaves is
+                            // a line through the 15 ms of decay between them, whose noise may put
+                            // the onset a sample later.
+                            const bool close = !merged && i == 2 && delay_ms < 50.0;
                             EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
-                            EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
+                            EXPECT_LE(row[1] * 1000.0, onset + late + (close ? 2.0 : 1.0) * sample) << "Time";
+                            // Its Min is the level that decay has reached at the onset, read on
+                            // the decay after the peak (the 100 ms before the onset, top and rise
+                            // of the last transient with them, read 366 to 374 for 358 at 1 %
+                            // noise): within three noise SDs where the noise is 1 % or less.
+                            if (close && noise_percent <= 1.0) {
+                                EXPECT_NEAR(row[4], clean(onset), 3.0 * train.noise + 0.01) << "Min";
+                            }
                             for (const auto& [column, name] :
                                  {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
                                 if (row[column] != -1.0) {

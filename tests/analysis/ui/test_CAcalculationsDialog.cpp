@@ -335,6 +335,35 @@ TEST_F(CaDialogTest, NoisyTrainOnARaisedBaselineGivesItsDecayConstants)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ca-noisy-train.png"));
 }
 
+// Transients paced at 3 Hz, each rising on the last one's decay of 300 ms, 280 ms into it, under
+// noise of 1 % of their amplitude: over the whole recording and from a selection that opens on
+// the second transient's peak (no transient from rest before it), the sheet reads every row's
+// Tau W, Tau L and Tau G within 5 % of the 300 ms the train was made with, and the status counts
+// the transients with nothing left unread.
+TEST_F(CaDialogTest, TransientsPacedAt3HzShowTheirDecayConstants)
+{
+    catest::CaTrain train;
+    train.amplitude = 200.0;
+    train.rise_ms = 20.0;
+    train.period_ms = 1000.0 / 3.0;
+    train.count = 6;
+    train.noise = 2.0;
+    MakeRecording(train.Samples(), wxT("nM"));
+    CCAcalculationsdialog* d = Open();
+    const auto expect_decays = [&](int rows) {
+        ASSERT_EQ(d->m_num_rows, rows);
+        EXPECT_EQ(CaText(d->m_status_text->GetLabel()), std::to_string(rows) + " transients found");
+        for (int r = 0; r < d->m_num_rows; ++r)
+            for (int p : {13, 14, 15}) {
+                const double tau = std::stod(CaText(Cell(d, d->m_units_row + r, ColumnOf(p))));
+                EXPECT_NEAR(tau, train.tau_ms, 0.05 * train.tau_ms) << "row " << r << " column " << p;
+            }
+    };
+    expect_decays(train.count - 1);
+    MoveCursors(d, static_cast<float>(train.Onset(1) + train.rise_ms), static_cast<float>(train.Points()));
+    expect_decays(train.count - 3);
+}
+
 // Ten transients with a 20-ms rise, 300 ms decay and noise of 0.7 % of their amplitude, for three
 // noise draws: every row of the sheet reads Tau W, Tau L and Tau G within 5 % of 300 ms.
 class CaDyeTest : public CaDialogTest, public ::testing::WithParamInterface<unsigned>
