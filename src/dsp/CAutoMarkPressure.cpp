@@ -740,7 +740,8 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
 // part. The slope is then read on the least-squares lines along the upstroke's middle half (on
 // the derivative itself where the upstroke is too short for them): at the centre of the stretch
 // around the steepest one where they stay within three of their noise SDs of it, so that the
-// index sits where the slope peaks and not on the highest draw, and the value is the one there.
+// index sits where the slope peaks and not on the highest draw, and the value is the one there
+// (on a stroke that does not bend, the line's through the whole middle half).
 // `level` receives the pressure that goes with it: the mean of the samples the stretch's slopes
 // are read on (the pressure is close to straight there, and the mean is its level at the
 // stretch's centre, where a single sample or the index's rounding would be some way off on a
@@ -801,6 +802,15 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
     for (long i = begin; i <= end; ++i)
         sum += At(p, i);
     level = sum / static_cast<double>(end - begin + 1);
+    // A straight stroke is as steep all along: the line that comes out steepest is the one the
+    // noise tilts up most, and the lines around it are tilted up with it (they share its
+    // samples), so the one at the centre of their stretch read it 2 % high at 1000 /s and 1 mmHg.
+    // Where the stroke does not bend from 15 % to 85 % of its swing (a cubic through them finds
+    // no bend clear of the noise), its slope is the line through the whole middle half.
+    long straight_left = left, straight_right = right;
+    automark::StrokePart(p, foot, peak, low, high, 0.15, 0.85, straight_left, straight_right);
+    if (h > 0 && !automark::StrokeBends(p, straight_left, straight_right, noise))
+        slope = static_cast<float>(automark::LineSlopeOver(p, left, right, rate));
 }
 
 // The steepest fall (dP/dt min) of the relaxation of p through noise of SD `noise`, with `slope`
@@ -1416,6 +1426,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         if (!ecgMode)
             ed = Corner(edCand);
     }
+    // The ejection's end, where the relaxation sets off.
+    const long ejection_end = es;
     if (es_algorithm == 1)
         es = iPmax;
     else if (es_algorithm == 2)
@@ -1443,6 +1455,17 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     };
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
+    // Through white noise the derivative's lowest value is the noise's lowest draw: dP/dt min is
+    // then read off the exponential fitted to the relaxation from the ejection's end on, as the
+    // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
+    // derivative's, which the relaxation fits start from.
+    {
+        float slope = static_cast<float>(dpMin);
+        double level = 0.0;
+        SteepestFallThroughNoise(P, std::clamp(ejection_end, a, iDPmin), iDPmin, b, edp + fit_level,
+                                 SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate, slope, level);
+        dpMin = slope;
+    }
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
     const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);
