@@ -178,6 +178,18 @@ constexpr double kUpstrokeClearOfNoise = 5.0;
 // typical pulse's rise or more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
 // split by noise have no fall between them.
 constexpr double kOwnBeatRise = 0.5;
+// A premature beat early in the relaxation of a full beat rises from high up its fall, by less
+// than that: it is a beat of its own where its upstroke is steep, rising at kSteepBeatSlope of the
+// typical pulse's steepest slope or more, and the pressure fell since the top of the one before,
+// and then rises, by kSteepBeatRise of the typical pulse's rise or more and by
+// kSteepBeatClearOfNoise times the noise of the beats around it. A dicrotic wave rises by a fifth
+// of the pulse, slowly; where noise low-passed below the beats' time scale lifts it to 0.4 of the
+// pulse, at half an upstroke's slope, it rises by 9 times that noise at most (a premature beat 15
+// to 20 ms into a ventricle's relaxation, rising by 0.37 to 0.46 of the pulse at half its slope,
+// by 150 times 1 mmHg of white noise or more).
+constexpr double kSteepBeatRise = 0.3;
+constexpr double kSteepBeatSlope = 0.4;
+constexpr double kSteepBeatClearOfNoise = 20.0;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -339,6 +351,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     //    `refractory` gets 0.7 of it;
     //  - the typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<double> refractory(m);
+    // The rise a steep premature beat needs to stand clear of the noise of the beats around it,
+    // once that is known (no such beat is told before).
+    std::vector<double> clear_rise(m, std::numeric_limits<double>::infinity());
     const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing) {
         std::vector<float> largest(m, 0.0f);
         for (size_t i = 0; i < m; ++i)
@@ -377,7 +392,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<bool> strong(m, false);
         for (const size_t k : SeparatePulses(at, size, pulse, refractory))
             strong[k] = true;
-        std::vector<float> typical_rise(m, 0.0f);
+        std::vector<float> typical_rise(m, 0.0f), typical_steep(m, 0.0f);
         for (size_t i = 0; i < m; ++i) {
             values.clear();
             for (size_t k = lo[i]; k < hi[i]; ++k)
@@ -390,10 +405,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (strong[k] && timing[k])
                     values.push_back(rise[k]);
             typical_rise[i] = MedianOf(values);
+            values.clear();
+            for (size_t k = lo[i]; k < hi[i]; ++k)
+                if (strong[k] && timing[k])
+                    values.push_back(steep[k]);
+            typical_steep[i] = MedianOf(values);
         }
         const auto own = [&](size_t before, size_t i) {
+            const float fell = rise_high[before] - rise_low[i];
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
-            return timing[i] && part > 0.0f && rise[i] >= part && rise_high[before] - rise_low[i] >= part;
+            if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part)
+                return true;
+            const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
+            return timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
+                   rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i];
         };
         return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
     };
@@ -547,8 +572,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
+            clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
         }
-        if (usable != clear || timing != clear) {
+        {
             kept = Select(usable, timing);
             feet = FeetOf(kept);
         }
@@ -1123,14 +1149,16 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         p1[20] = (i - ed) * ms;
     }
 
-    // Relaxation constants, fitted on ventricular pressures only.
+    // Relaxation constants, fitted on ventricular pressures only. The fall is followed past the
+    // cycle's end (into the next one): a beat that a premature one cuts short ends at that beat's
+    // foot, and its fall is seen to turn there.
     auto taus = [&](const std::deque<float>& p, const std::deque<float>& dp, long iMin, float pmin, float edLevel,
                     int k, double* block) {
         block[14] = block[15] = block[16] = -1.0;
         if (S[7 * k + 5] != 1.0)
             return;
         const double offset = pmin < 0.0f ? 2.0 * std::fabs(pmin) : 0.0;
-        const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), b, edLevel + S[7 * k],
+        const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), c, edLevel + S[7 * k],
                                                  PressureNoise(p, a, b, rate), offset, rate);
         block[14] = t.weiss;
         block[15] = t.logistic;
