@@ -673,6 +673,31 @@ double SampleNoise(const std::deque<float>& p, long first, long last)
     return 1.4826 * *middle / std::sqrt(20.0);
 }
 
+// The pressure of p at end-diastole `ed` read through white noise of SD `noise`: the value at
+// `ed` of the least-squares line through the samples of the `span` before it and at it (the
+// filling rises slowly and steadily there, and a mean would lag its rise), never the upstroke's
+// after it. The sample itself where the noise is under a thousandth of `pulse` or the span holds
+// fewer than three samples.
+double EndDiastolicPressure(const std::deque<float>& p, long ed, long span, double noise, double pulse)
+{
+    const long n = static_cast<long>(p.size());
+    if (ed < 0 || ed >= n)
+        return -1.0;
+    const long begin = std::max(0L, ed - span);
+    if (!(noise > 0.001 * std::fabs(pulse)) || ed - begin < 2)
+        return At(p, ed);
+    const double middle = 0.5 * static_cast<double>(begin + ed);
+    double sum = 0.0, weighted = 0.0, moment = 0.0;
+    for (long i = begin; i <= ed; ++i) {
+        const double x = static_cast<double>(i) - middle;
+        sum += At(p, i);
+        weighted += x * At(p, i);
+        moment += x * x;
+    }
+    const double count = static_cast<double>(ed - begin + 1);
+    return sum / count + weighted / moment * (static_cast<double>(ed) - middle);
+}
+
 UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque<float>& p,
                               const std::deque<float>& d2, const std::deque<float>& d4, long from, long peak,
                               long floor)
@@ -723,6 +748,14 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
         }
         width = 2 * high + 1;
     }
+
+    // A cycle found on a noisy trace may start a few milliseconds up the upstroke (the beat
+    // finder's foot, 2 to 10 ms late at 60 a minute under 1 mmHg): the foot is searched from a
+    // tenth of the upstroke before the cycle's start on, over which a half-cosine rises by 2.5 %
+    // of its pulse only, so that it is not held at that start.
+    const long back = std::lround(upstroke / 10.0);
+    from = std::max(0L, from - back);
+    floor = std::max(0L, floor - back);
 
     // The smoothed pressure over the stretch and a margin for the smoothing and the differences.
     const long margin = 2 * width + 16;
@@ -1047,7 +1080,11 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         iL = ed;
 
     const float esp = es >= 0 ? At(P, es) : -1.0f;
-    const float edp = ed >= 0 ? At(P, ed) : -1.0f;
+    // End-diastolic pressure through the noise, from the filling over an eighth of the cycle
+    // before end-diastole.
+    const long filling = std::max(1L, (b - a) / 8);
+    const double cycleNoise = SampleNoise(P, a, b);
+    const float edp = static_cast<float>(EndDiastolicPressure(P, ed, filling, cycleNoise, pMax - pMin));
     // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
     double fallLevel = At(P, iDPmin);
     SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate,
@@ -1221,7 +1258,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
             block[7] = dLo / fallLevelK;
         block[8] = hi - lo;
         const float espk = At(Pk, es);
-        const float edpk = At(Pk, ed);
+        const float edpk = static_cast<float>(EndDiastolicPressure(Pk, ed, filling, SampleNoise(Pk, a, b), hi - lo));
         block[9] = espk;
         block[10] = edpk;
         block[11] = espk - edpk;

@@ -1202,8 +1202,8 @@ void ForEachVentricle(const Body& body, const std::function<bool(double, float, 
 TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
 {
     // Human and rat heart rates at 1 and 2 kHz, clean and under white noise up to 1 mmHg; each
-    // cycle runs from a tenth of a period before one onset to the same before the next. EDP is
-    // one sample: 8 mmHg within 1 mmHg plus three noise SDs. End-diastole, and the next cycle's
+    // cycle runs from a tenth of a period before one onset to the same before the next. EDP:
+    // 8 mmHg within 1 mmHg plus three noise SDs. End-diastole, and the next cycle's
     // (T:ES-ED), lie within 3 ms of the onset or a tenth of the upstroke, over which a
     // half-cosine rises by 2.5 % of the pulse only (2.5 mmHg, hidden in 1 mmHg of noise).
     // LVEDP lies on the upstroke's first fifth: the curvature of a half-cosine is down by a fifth
@@ -1228,6 +1228,34 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
                 EXPECT_NEAR(v.onsets[k + 1], r[124] * 1000.0 / rate, within) << "beat " << k;
             }
         });
+}
+
+// The same ventricles cut into cycles by the beat finder, as the window does without an ECG:
+// under noise it starts a cycle at 60 a minute 2 to 10 ms up the upstroke, where end-diastole
+// was held (EDP 8.1 to 8.6 for 8 on average, 6 to 10 for one beat at 1 mmHg, the sample's own
+// noise). EDP is the pressure at the upstroke's foot read through the noise: over the beats of a
+// recording within 0.2 mmHg of 8 on average, and each beat within 0.2 mmHg and three SDs of the
+// noise at the end of a line through an eighth of the cycle's samples before it. Clean, the
+// sample itself.
+TEST(AutoMarkBP, EndDiastolicPressureOfFoundBeatsUnderNoise)
+{
+    const CAutoMarkCalculation calc;
+    ForEachVentricle([&](double, float rate, double sd, const Ventricle& v) {
+        const std::vector<int> feet = calc.FindPressureBeats(v.p, 0, -1, 5.0, rate, false);
+        ASSERT_GE(feet.size(), 6u);
+        double sum = 0.0;
+        int count = 0;
+        for (size_t k = 0; k + 2 < feet.size(); ++k) {
+            const std::vector<double> r = calc.CalculateBPParameters(BpSettings(0), {&v.p}, {v.dp}, nullptr, v.d2,
+                                                                     v.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
+            const double n = std::floor((feet[k + 1] - feet[k]) / 8.0) + 1.0;
+            const double line_end = sd * std::sqrt((4.0 * n - 2.0) / (n * (n + 1.0)));
+            EXPECT_NEAR(r[8 + 10], 8.0, 0.2 + 3.0 * line_end + (sd == 0.0 ? 0.1 : 0.0)) << "beat " << k;
+            sum += r[8 + 10];
+            ++count;
+        }
+        EXPECT_NEAR(sum / count, 8.0, sd == 0.0 ? 0.1 : 0.2) << "mean EDP";
+    });
 }
 
 TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
