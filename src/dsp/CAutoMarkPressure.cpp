@@ -676,15 +676,23 @@ double SampleNoise(const std::deque<float>& p, long first, long last)
 // The pressure of p at end-diastole `ed` read through white noise of SD `noise`: the value at
 // `ed` of the least-squares line through the samples of the `span` before it and at it (the
 // filling rises slowly and steadily there, and a mean would lag its rise), never the upstroke's
-// after it. The sample itself where the noise is under a thousandth of `pulse` or the span holds
-// fewer than three samples.
+// after it, nor the relaxation's before a premature beat: the line starts after the last sample
+// that stands above the pressure at `ed` by a tenth of `pulse` or five noise SDs. The sample
+// itself where the noise is under a thousandth of `pulse` or the line would hold fewer than three
+// samples.
 double EndDiastolicPressure(const std::deque<float>& p, long ed, long span, double noise, double pulse)
 {
     const long n = static_cast<long>(p.size());
     if (ed < 0 || ed >= n)
         return -1.0;
-    const long begin = std::max(0L, ed - span);
-    if (!(noise > 0.001 * std::fabs(pulse)) || ed - begin < 2)
+    if (!(noise > 0.001 * std::fabs(pulse)))
+        return At(p, ed);
+    const double ceiling = At(p, ed) + std::max(0.1 * std::fabs(pulse), 5.0 * noise);
+    const long earliest = std::max(0L, ed - span);
+    long begin = ed;
+    while (begin > earliest && At(p, begin - 1) <= ceiling)
+        --begin;
+    if (ed - begin < 2)
         return At(p, ed);
     const double middle = 0.5 * static_cast<double>(begin + ed);
     double sum = 0.0, weighted = 0.0, moment = 0.0;
