@@ -574,10 +574,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
         }
-        {
-            kept = Select(usable, timing);
-            feet = FeetOf(kept);
-        }
+        // Selected again even where nothing above changed: a steep premature beat is told only
+        // now that the beats' noise is known.
+        kept = Select(usable, timing);
+        feet = FeetOf(kept);
     }
 
     for (const long foot : feet)
