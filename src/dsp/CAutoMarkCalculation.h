@@ -143,7 +143,9 @@ public:
     //    the clear upstrokes there (those reaching half the upper quartile of the upstrokes that
     //    reach a third of the largest); two pulses less than 0.7 of it apart are one, the larger
     //    staying: the rise after the dicrotic notch, a shoulder of the upstroke or a wave of
-    //    diastole is no beat of its own;
+    //    diastole is no beat of its own, but a premature beat is (the pressure falls by half the
+    //    typical rise and rises again as far; or, early in a full beat's relaxation, it falls and
+    //    rises by 0.3 of it, at 0.4 of the typical upstroke's slope, 20 times the beats' noise);
     //  - the foot is where the steep rise begins (its slope a fifth of the steepest), moved back
     //    while the pressure keeps falling, by at most 40 ms or an eighth of the typical period;
     //    an upstroke that began before `first` has no foot.
@@ -287,7 +289,9 @@ public:
                                              float rate, const std::vector<double>& params) const;
 
     // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125
-    // values, entries 0 to 114 in the column order of the blood-pressure table.
+    // values, entries 0 to 114 in the column order of the blood-pressure table. Under noise
+    // dP/dt max and min, EDP and end-diastole are read through it (end-diastole may then lie a
+    // little before a, where the beat finder placed a cycle's start up the upstroke).
     std::vector<double> CalculateBPParameters(const COfflineCalcData& settings,
                                               const std::vector<const std::deque<float>*>& pressures,
                                               const std::vector<std::deque<float>>& derivatives,
@@ -309,7 +313,8 @@ public:
     // minimum, 3 dP/dt maximum. Without an ECG end-diastole is the onset of contraction, the
     // sample of the smallest P/V ratio. maxPwr is the largest ventricular power: the pressure times
     // the flow it ejects (-dV/dt while the volume falls), each slope with the pressure of its own
-    // moment, as Tau Glantz pairs them. A relaxation constant whose fit does not converge or lies
+    // moment, as Tau Glantz pairs them. Under noise dP/dt max and min are read through it as the
+    // blood-pressure cycle reads them. A relaxation constant whose fit does not converge or lies
     // outside the fitted stretch is -1; `fits`, when given, receives the three fits with the
     // reason of each.
     // The ratio that finds end-diastole and end-systole, and the flow of maxPwr, are read over

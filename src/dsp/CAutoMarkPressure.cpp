@@ -178,6 +178,18 @@ constexpr double kUpstrokeClearOfNoise = 5.0;
 // typical pulse's rise or more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
 // split by noise have no fall between them.
 constexpr double kOwnBeatRise = 0.5;
+// A premature beat early in the relaxation of a full beat rises from high up its fall, by less
+// than that: it is a beat of its own where its upstroke is steep, rising at kSteepBeatSlope of the
+// typical pulse's steepest slope or more, and the pressure fell since the top of the one before,
+// and then rises, by kSteepBeatRise of the typical pulse's rise or more and by
+// kSteepBeatClearOfNoise times the noise of the beats around it. A dicrotic wave rises by a fifth
+// of the pulse, slowly; where noise low-passed below the beats' time scale lifts it to 0.4 of the
+// pulse, at half an upstroke's slope, it rises by 9 times that noise at most (a premature beat 15
+// to 20 ms into a ventricle's relaxation, rising by 0.37 to 0.46 of the pulse at half its slope,
+// by 150 times 1 mmHg of white noise or more).
+constexpr double kSteepBeatRise = 0.3;
+constexpr double kSteepBeatSlope = 0.4;
+constexpr double kSteepBeatClearOfNoise = 20.0;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -339,6 +351,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     //    `refractory` gets 0.7 of it;
     //  - the typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<double> refractory(m);
+    // The rise a steep premature beat needs to stand clear of the noise of the beats around it,
+    // once that is known (no such beat is told before).
+    std::vector<double> clear_rise(m, std::numeric_limits<double>::infinity());
     const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing) {
         std::vector<float> largest(m, 0.0f);
         for (size_t i = 0; i < m; ++i)
@@ -377,7 +392,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<bool> strong(m, false);
         for (const size_t k : SeparatePulses(at, size, pulse, refractory))
             strong[k] = true;
-        std::vector<float> typical_rise(m, 0.0f);
+        std::vector<float> typical_rise(m, 0.0f), typical_steep(m, 0.0f);
         for (size_t i = 0; i < m; ++i) {
             values.clear();
             for (size_t k = lo[i]; k < hi[i]; ++k)
@@ -390,10 +405,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (strong[k] && timing[k])
                     values.push_back(rise[k]);
             typical_rise[i] = MedianOf(values);
+            values.clear();
+            for (size_t k = lo[i]; k < hi[i]; ++k)
+                if (strong[k] && timing[k])
+                    values.push_back(steep[k]);
+            typical_steep[i] = MedianOf(values);
         }
         const auto own = [&](size_t before, size_t i) {
+            const float fell = rise_high[before] - rise_low[i];
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
-            return timing[i] && part > 0.0f && rise[i] >= part && rise_high[before] - rise_low[i] >= part;
+            if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part)
+                return true;
+            const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
+            return timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
+                   rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i];
         };
         return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
     };
@@ -547,11 +572,12 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
+            clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
         }
-        if (usable != clear || timing != clear) {
-            kept = Select(usable, timing);
-            feet = FeetOf(kept);
-        }
+        // Selected again even where nothing above changed: a steep premature beat is told only
+        // now that the beats' noise is known.
+        kept = Select(usable, timing);
+        feet = FeetOf(kept);
     }
 
     for (const long foot : feet)
@@ -647,6 +673,39 @@ double SampleNoise(const std::deque<float>& p, long first, long last)
     return 1.4826 * *middle / std::sqrt(20.0);
 }
 
+// The pressure of p at end-diastole `ed` read through white noise of SD `noise`: the value at
+// `ed` of the least-squares line through the samples of the `span` before it and at it (the
+// filling rises slowly and steadily there, and a mean would lag its rise), never the upstroke's
+// after it, nor the relaxation's before a premature beat: the line starts after the last sample
+// that stands above the pressure at `ed` by a tenth of `pulse` or five noise SDs. The sample
+// itself where the noise is under a thousandth of `pulse` or the line would hold fewer than three
+// samples.
+double EndDiastolicPressure(const std::deque<float>& p, long ed, long span, double noise, double pulse)
+{
+    const long n = static_cast<long>(p.size());
+    if (ed < 0 || ed >= n)
+        return -1.0;
+    if (!(noise > 0.001 * std::fabs(pulse)))
+        return At(p, ed);
+    const double ceiling = At(p, ed) + std::max(0.1 * std::fabs(pulse), 5.0 * noise);
+    const long earliest = std::max(0L, ed - span);
+    long begin = ed;
+    while (begin > earliest && At(p, begin - 1) <= ceiling)
+        --begin;
+    if (ed - begin < 2)
+        return At(p, ed);
+    const double middle = 0.5 * static_cast<double>(begin + ed);
+    double sum = 0.0, weighted = 0.0, moment = 0.0;
+    for (long i = begin; i <= ed; ++i) {
+        const double x = static_cast<double>(i) - middle;
+        sum += At(p, i);
+        weighted += x * At(p, i);
+        moment += x * x;
+    }
+    const double count = static_cast<double>(ed - begin + 1);
+    return sum / count + weighted / moment * (static_cast<double>(ed) - middle);
+}
+
 UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque<float>& p,
                               const std::deque<float>& d2, const std::deque<float>& d4, long from, long peak,
                               long floor)
@@ -698,6 +757,14 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
         width = 2 * high + 1;
     }
 
+    // A cycle found on a noisy trace may start a few milliseconds up the upstroke (the beat
+    // finder's foot, 2 to 10 ms late at 60 a minute under 1 mmHg): the foot is searched from a
+    // tenth of the upstroke before the cycle's start on, over which a half-cosine rises by 2.5 %
+    // of its pulse only, so that it is not held at that start.
+    const long back = std::lround(upstroke / 10.0);
+    from = std::max(0L, from - back);
+    floor = std::max(0L, floor - back);
+
     // The smoothed pressure over the stretch and a margin for the smoothing and the differences.
     const long margin = 2 * width + 16;
     const long lo = std::max(0L, from - margin);
@@ -740,7 +807,8 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
 // part. The slope is then read on the least-squares lines along the upstroke's middle half (on
 // the derivative itself where the upstroke is too short for them): at the centre of the stretch
 // around the steepest one where they stay within three of their noise SDs of it, so that the
-// index sits where the slope peaks and not on the highest draw, and the value is the one there.
+// index sits where the slope peaks and not on the highest draw, and the value is the one there
+// (on a stroke that does not bend, the line's through the whole middle half).
 // `level` receives the pressure that goes with it: the mean of the samples the stretch's slopes
 // are read on (the pressure is close to straight there, and the mean is its level at the
 // stretch's centre, where a single sample or the index's rounding would be some way off on a
@@ -801,6 +869,15 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
     for (long i = begin; i <= end; ++i)
         sum += At(p, i);
     level = sum / static_cast<double>(end - begin + 1);
+    // A straight stroke is as steep all along: the line that comes out steepest is the one the
+    // noise tilts up most, and the lines around it are tilted up with it (they share its
+    // samples), so the one at the centre of their stretch read it 2 % high at 1000 /s and 1 mmHg.
+    // Where the stroke does not bend from 15 % to 85 % of its swing (a cubic through them finds
+    // no bend clear of the noise), its slope is the line through the whole middle half.
+    long straight_left = left, straight_right = right;
+    automark::StrokePart(p, foot, peak, low, high, 0.15, 0.85, straight_left, straight_right);
+    if (h > 0 && !automark::StrokeBends(p, straight_left, straight_right, noise))
+        slope = static_cast<float>(automark::LineSlopeOver(p, left, right, rate));
 }
 
 // The steepest fall (dP/dt min) of the relaxation of p through noise of SD `noise`, with `slope`
@@ -1011,7 +1088,11 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         iL = ed;
 
     const float esp = es >= 0 ? At(P, es) : -1.0f;
-    const float edp = ed >= 0 ? At(P, ed) : -1.0f;
+    // End-diastolic pressure through the noise, from the filling over an eighth of the cycle
+    // before end-diastole.
+    const long filling = std::max(1L, (b - a) / 8);
+    const double cycleNoise = SampleNoise(P, a, b);
+    const float edp = static_cast<float>(EndDiastolicPressure(P, ed, filling, cycleNoise, pMax - pMin));
     // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
     double fallLevel = At(P, iDPmin);
     SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate,
@@ -1113,14 +1194,16 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         p1[20] = (i - ed) * ms;
     }
 
-    // Relaxation constants, fitted on ventricular pressures only.
+    // Relaxation constants, fitted on ventricular pressures only. The fall is followed past the
+    // cycle's end (into the next one): a beat that a premature one cuts short ends at that beat's
+    // foot, and its fall is seen to turn there.
     auto taus = [&](const std::deque<float>& p, const std::deque<float>& dp, long iMin, float pmin, float edLevel,
                     int k, double* block) {
         block[14] = block[15] = block[16] = -1.0;
         if (S[7 * k + 5] != 1.0)
             return;
         const double offset = pmin < 0.0f ? 2.0 * std::fabs(pmin) : 0.0;
-        const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), b, edLevel + S[7 * k],
+        const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), c, edLevel + S[7 * k],
                                                  PressureNoise(p, a, b, rate), offset, rate);
         block[14] = t.weiss;
         block[15] = t.logistic;
@@ -1183,7 +1266,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
             block[7] = dLo / fallLevelK;
         block[8] = hi - lo;
         const float espk = At(Pk, es);
-        const float edpk = At(Pk, ed);
+        const float edpk = static_cast<float>(EndDiastolicPressure(Pk, ed, filling, SampleNoise(Pk, a, b), hi - lo));
         block[9] = espk;
         block[10] = edpk;
         block[11] = espk - edpk;
@@ -1416,6 +1499,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         if (!ecgMode)
             ed = Corner(edCand);
     }
+    // The ejection's end, where the relaxation sets off.
+    const long ejection_end = es;
     if (es_algorithm == 1)
         es = iPmax;
     else if (es_algorithm == 2)
@@ -1443,6 +1528,17 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     };
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
+    // Through white noise the derivative's lowest value is the noise's lowest draw: dP/dt min is
+    // then read off the exponential fitted to the relaxation from the ejection's end on, as the
+    // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
+    // derivative's, which the relaxation fits start from.
+    {
+        float slope = static_cast<float>(dpMin);
+        double level = 0.0;
+        SteepestFallThroughNoise(P, std::clamp(ejection_end, a, iDPmin), iDPmin, b, edp + fit_level,
+                                 SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate, slope, level);
+        dpMin = slope;
+    }
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
     const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);

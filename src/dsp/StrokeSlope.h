@@ -87,20 +87,74 @@ inline bool SteepestLine(const std::deque<float>& A, long left, long right, long
     return true;
 }
 
+// The part [left, right] of the stroke of A from `from` on that swings from `start` to `end`
+// (a rise when end > start) between the parts `lower` and `upper` of its swing: from where it has
+// come `lower` of the way to where it is `upper` of the way, not beyond `last`.
+inline void StrokePart(const std::deque<float>& A, long from, long last, double start, double end, double lower,
+                       double upper, long& left, long& right)
+{
+    const double sign = end > start ? 1.0 : -1.0;
+    const auto Before = [&](long i, double part) { return sign * (At(A, i) - (start + part * (end - start))) < 0.0; };
+    left = from;
+    while (left < last && Before(left, lower))
+        ++left;
+    right = left;
+    while (right < last && Before(right + 1, upper))
+        ++right;
+}
+
 // The middle half [left, right] of the stroke of A from `from` on that swings from `start` to
 // `end` (a rise when end > start): from where it has come a quarter of the way to where it is
 // three quarters of the way, not beyond `last`.
 inline void MiddleHalf(const std::deque<float>& A, long from, long last, double start, double end, long& left,
                        long& right)
 {
-    const double sign = end > start ? 1.0 : -1.0;
-    const auto Before = [&](long i, double part) { return sign * (At(A, i) - (start + part * (end - start))) < 0.0; };
-    left = from;
-    while (left < last && Before(left, 0.25))
-        ++left;
-    right = left;
-    while (right < last && Before(right + 1, 0.75))
-        ++right;
+    StrokePart(A, from, last, start, end, 0.25, 0.75, left, right);
+}
+
+// The least-squares slope of the samples [begin, end] of A, per second; 0 for fewer than two
+// samples or where they do not lie inside A.
+inline double LineSlopeOver(const std::deque<float>& A, long begin, long end, float rate)
+{
+    if (begin < 0 || end <= begin || end >= static_cast<long>(A.size()))
+        return 0.0;
+    const double middle = 0.5 * static_cast<double>(begin + end);
+    double weighted = 0.0, moment = 0.0;
+    for (long i = begin; i <= end; ++i) {
+        const double x = static_cast<double>(i) - middle;
+        weighted += x * At(A, i);
+        moment += x * x;
+    }
+    return weighted / moment * rate;
+}
+
+// Whether the samples [begin, end] of A bend through white noise of SD `noise`: the cubic term
+// of the least-squares cubic through them stands over three of its noise SDs from 0, where a
+// straight stroke's lies within them. False for fewer than five samples or where they do not lie
+// inside A.
+inline bool StrokeBends(const std::deque<float>& A, long begin, long end, double noise)
+{
+    if (begin < 0 || end - begin < 4 || end >= static_cast<long>(A.size()) || !(noise > 0.0))
+        return false;
+    // About the middle the odd powers are orthogonal to the even ones: the cubic term comes from
+    // the fit of x and x^3 alone.
+    const double middle = 0.5 * static_cast<double>(begin + end);
+    double s2 = 0.0, s4 = 0.0, s6 = 0.0, t1 = 0.0, t3 = 0.0;
+    for (long i = begin; i <= end; ++i) {
+        const double x = static_cast<double>(i) - middle;
+        const double x2 = x * x;
+        const double y = At(A, i);
+        s2 += x2;
+        s4 += x2 * x2;
+        s6 += x2 * x2 * x2;
+        t1 += x * y;
+        t3 += x2 * x * y;
+    }
+    const double det = s2 * s6 - s4 * s4;
+    if (!(det > 0.0))
+        return false;
+    const double cubic = (t3 * s2 - t1 * s4) / det;
+    return std::fabs(cubic) > 3.0 * noise * std::sqrt(s2 / det);
 }
 
 } // namespace automark

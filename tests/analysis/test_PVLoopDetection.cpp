@@ -483,13 +483,20 @@ TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
         }
 }
 
-// dP/dt max of steady loops through 0 to 1 mmHg of pressure noise at the three heart rates, three
-// seeds: the contraction rises 82 mmHg linearly over 5 % of the period, which a clean trace reads
-// to a part in a thousand. Through noise the reading is within 2 % plus three noise SDs of the
-// least-squares slope over a third of the contraction's middle half either side (the quarter to
-// three quarters of the loop's swing from 2 to 100 mmHg), where the derivative's largest value
-// would be its noise's highest draw, some 2 SDs of 0.27 mmHg x rate over the true slope.
-TEST(PVLoopDetection, DpDtMaxReadsTheContractionsSlopeThroughNoise)
+// dP/dt max and min of steady loops through 0 to 1 mmHg of pressure noise at the three heart
+// rates, three seeds. The contraction rises 82 mmHg linearly over 5 % of the period, which a
+// clean trace reads to a part in a thousand. Through noise the reading is within 2 % plus three
+// noise SDs of the least-squares slope over a third of the contraction's middle half either side
+// (the quarter to three quarters of the loop's swing from 2 to 100 mmHg), where the derivative's
+// largest value would be its noise's highest draw, some 2 SDs of 0.27 mmHg x rate over the true
+// slope; and over the fifteen loops of a rate and a noise it reads the slope within 1 % on
+// average (the line at the centre of the steepest ones read it 1.3 to 2.3 % high at 0.6 and
+// 1 mmHg: on a straight contraction the steepest line is the one the noise tilts up most). The relaxation
+// 2 + 88 exp(-t / tau) is steepest where it leaves the ejection, -88 / tau: through noise
+// dP/dt min reads it within 2 % plus the exponential's change over one sample and two more per
+// mmHg of noise, as the blood-pressure cycle does (the derivative's lowest value read as little
+// as 0.76 of it: its smoothing over six samples takes off more than the noise's lowest draw adds).
+TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
 {
     struct Rate
     {
@@ -498,7 +505,17 @@ TEST(PVLoopDetection, DpDtMaxReadsTheContractionsSlopeThroughNoise)
     const Rate rates[] = {{1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0}, {100.0, 4.0, 4000.0}};
     constexpr int kLoops = 7;
     for (const Rate& r : rates)
-        for (const double noise : {0.0, 0.3, 0.6, 1.0})
+        for (const double noise : {0.0, 0.3, 0.6, 1.0}) {
+            const double contraction_s = 0.05 * r.period_ms / 1000.0;
+            const double truth = 82.0 / contraction_s;
+            const double middle = 49.0 / 82.0 * contraction_s * r.rate;
+            const double h = std::floor(middle / 3.0);
+            const double line_sd = noise * r.rate / std::sqrt(h * (h + 1.0) * (2.0 * h + 1.0) / 3.0);
+            const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
+            const double fall = -88.0 / (r.tau_ms / 1000.0);
+            const double fall_allowed = 0.02 + std::expm1((1.0 + 2.0 * noise) / (r.tau_ms * r.rate / 1000.0));
+            double sum = 0.0;
+            int count = 0;
             for (const unsigned seed : {1u, 2u, 3u}) {
                 SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise
                                                 << " mmHg, seed " << seed);
@@ -515,13 +532,16 @@ TEST(PVLoopDetection, DpDtMaxReadsTheContractionsSlopeThroughNoise)
                        static_cast<float>(r.rate));
                 ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
                 ASSERT_EQ(d.NumCycles(), 5);
-                const double contraction_s = 0.05 * r.period_ms / 1000.0;
-                const double truth = 82.0 / contraction_s;
-                const double middle = 49.0 / 82.0 * contraction_s * r.rate;
-                const double h = std::floor(middle / 3.0);
-                const double line_sd = noise * r.rate / std::sqrt(h * (h + 1.0) * (2.0 * h + 1.0) / 3.0);
-                const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
-                for (const std::vector<double>& row : d.CycleValues())
+                for (const std::vector<double>& row : d.CycleValues()) {
                     EXPECT_NEAR(row[7], truth, allowed) << "dP/dt max";
+                    sum += row[7];
+                    ++count;
+                    if (noise > 0.0) {
+                        EXPECT_NEAR(row[8] / fall, 1.0, fall_allowed) << "dP/dt min";
+                    }
+                }
             }
+            EXPECT_NEAR(sum / count, truth, noise > 0.0 ? 0.01 * truth : 0.001 * truth)
+                << "mean dP/dt max, period " << r.period_ms << " ms, noise " << noise << " mmHg";
+        }
 }

@@ -1001,8 +1001,10 @@ PrematureBeatRecording VentricularWithPrematureBeat(double coupling, double nois
 
 // A relaxation is fitted only while the pressure falls. A premature beat coupled 10 to 20 ms into
 // a relaxation, before it reaches the fit's stop level (EDP + 5 mmHg), is merged into the beat
-// before it or found as its own; either way no beat's Tau W, Tau L or Tau G runs on through its
-// upstroke (10 and 15 ms in, Tau W read 131 to 164 ms for a relaxation of 30 ms). Clean and under
+// before it (10 ms in) or found as its own; either way no beat's Tau W, Tau L or Tau G runs on
+// through its upstroke (10 and 15 ms in, Tau W read 131 to 164 ms for a relaxation of 30 ms), and
+// the fall of a beat it cuts short, which ends at its foot, is no fall to fit (Tau L and Tau G
+// read 5 to 10 ms on the 15 ms of it, before the turn past the cycle's end was seen). Clean and under
 // 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, every beat shows its constants within
 // the fit's tolerance of the 30 ms it relaxes with, or none (-1: the fall the premature beat
 // leaves is too short to fit), and every regular beat shows all three. Tau W and Tau L fit the
@@ -1045,6 +1047,49 @@ TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
                     }
                 }
             }
+}
+
+// A premature beat 15 or 20 ms into a ventricle's relaxation rises from 61 or 51 mmHg back to
+// 100, by 0.4 to 0.5 of a regular beat's rise, as steeply as a regular upstroke of that size: a
+// beat of its own (it was merged into the beat before as a dicrotic wave), clean and under 0.5
+// and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and by rise. Between
+// the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the premature onset,
+// and the premature beat's row reads its own systolic pressure, 100 mmHg, and its diastolic
+// pressure, where it rose from, within 2 mmHg (the upstroke's first 12 ms under noise) and the
+// noise; the beat before it keeps its own systolic pressure.
+TEST(AutoMarkBP, PressureBeatsCountAPrematureBeatEarlyInARelaxation)
+{
+    const CAutoMarkCalculation calc;
+    for (const long perMs : {1L, 2L})
+        for (const double coupling : {15.0, 20.0})
+            for (const double noise : {0.0, 0.5, 1.0})
+                for (const bool by_rise : {false, true}) {
+                    const float rate = 1000.0f * static_cast<float>(perMs);
+                    SCOPED_TRACE(testing::Message() << rate << "/s, premature beat " << coupling << " ms in, noise "
+                                                    << noise << " mmHg, " << (by_rise ? "rise" : "slope"));
+                    const PrematureBeatRecording rec = VentricularWithPrematureBeat(coupling, noise, perMs, 5u);
+                    const Pressure w(rec.p, rate);
+                    const std::vector<int> feet = calc.FindPressureBeats(w.p, 0, -1, 5.0, rate, by_rise);
+                    const double onset = kPrematureBeat + 300.0 + coupling; // ms
+                    std::vector<size_t> between;
+                    for (size_t k = 0; k < feet.size(); ++k) {
+                        const double ms = feet[k] / static_cast<double>(perMs);
+                        if (ms > kPrematureBeat + 250.0 && ms < kPrematureBeat + 1350.0)
+                            between.push_back(k);
+                    }
+                    ASSERT_EQ(between.size(), 1u);
+                    const size_t k = between[0];
+                    ASSERT_TRUE(k >= 1 && k + 2 < feet.size());
+                    EXPECT_NEAR(feet[k] / static_cast<double>(perMs), onset, 15.0);
+                    const std::vector<double> own = calc.CalculateBPParameters(
+                        BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
+                    const std::vector<double> before = calc.CalculateBPParameters(
+                        BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k - 1], feet[k], feet[k + 1]);
+                    EXPECT_NEAR(own[8], 100.0, 0.5 + 4.0 * noise) << "premature SBP";
+                    EXPECT_NEAR(own[9], 100.0 * std::exp(-coupling / kRelaxationTau), 2.0 + 3.0 * noise)
+                        << "premature DBP";
+                    EXPECT_NEAR(before[8], 100.0, 0.5 + 4.0 * noise) << "SBP of the beat before";
+                }
 }
 
 // The pressure-volume loop's relaxation fits stop where the pressure stops falling too. Loops of
@@ -1157,8 +1202,8 @@ void ForEachVentricle(const Body& body, const std::function<bool(double, float, 
 TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
 {
     // Human and rat heart rates at 1 and 2 kHz, clean and under white noise up to 1 mmHg; each
-    // cycle runs from a tenth of a period before one onset to the same before the next. EDP is
-    // one sample: 8 mmHg within 1 mmHg plus three noise SDs. End-diastole, and the next cycle's
+    // cycle runs from a tenth of a period before one onset to the same before the next. EDP:
+    // 8 mmHg within 1 mmHg plus three noise SDs. End-diastole, and the next cycle's
     // (T:ES-ED), lie within 3 ms of the onset or a tenth of the upstroke, over which a
     // half-cosine rises by 2.5 % of the pulse only (2.5 mmHg, hidden in 1 mmHg of noise).
     // LVEDP lies on the upstroke's first fifth: the curvature of a half-cosine is down by a fifth
@@ -1183,6 +1228,34 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
                 EXPECT_NEAR(v.onsets[k + 1], r[124] * 1000.0 / rate, within) << "beat " << k;
             }
         });
+}
+
+// The same ventricles cut into cycles by the beat finder, as the window does without an ECG:
+// under noise it starts a cycle at 60 a minute 2 to 10 ms up the upstroke, where end-diastole
+// was held (EDP 8.1 to 8.6 for 8 on average, 6 to 10 for one beat at 1 mmHg, the sample's own
+// noise). EDP is the pressure at the upstroke's foot read through the noise: over the beats of a
+// recording within 0.2 mmHg of 8 on average, and each beat within 0.2 mmHg and three SDs of the
+// noise at the end of a line through an eighth of the cycle's samples before it. Clean, the
+// sample itself.
+TEST(AutoMarkBP, EndDiastolicPressureOfFoundBeatsUnderNoise)
+{
+    const CAutoMarkCalculation calc;
+    ForEachVentricle([&](double, float rate, double sd, const Ventricle& v) {
+        const std::vector<int> feet = calc.FindPressureBeats(v.p, 0, -1, 5.0, rate, false);
+        ASSERT_GE(feet.size(), 6u);
+        double sum = 0.0;
+        int count = 0;
+        for (size_t k = 0; k + 2 < feet.size(); ++k) {
+            const std::vector<double> r = calc.CalculateBPParameters(BpSettings(0), {&v.p}, {v.dp}, nullptr, v.d2,
+                                                                     v.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
+            const double n = std::floor((feet[k + 1] - feet[k]) / 8.0) + 1.0;
+            const double line_end = sd * std::sqrt((4.0 * n - 2.0) / (n * (n + 1.0)));
+            EXPECT_NEAR(r[8 + 10], 8.0, 0.2 + 3.0 * line_end + (sd == 0.0 ? 0.1 : 0.0)) << "beat " << k;
+            sum += r[8 + 10];
+            ++count;
+        }
+        EXPECT_NEAR(sum / count, 8.0, sd == 0.0 ? 0.1 : 0.2) << "mean EDP";
+    });
 }
 
 TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)

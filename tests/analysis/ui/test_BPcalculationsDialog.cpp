@@ -868,6 +868,75 @@ TEST_F(BPDialogTest, APrematureBeatHasARowOfItsOwn)
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-premature-beats.png"));
 }
 
+// A ventricle at 75 a minute under 1 mmHg of white noise: from each onset a half-cosine rise from
+// 8 to 100 mmHg over 100 ms, a relaxation 100 exp(-t / 30 ms) down to 4 mmHg and a filling back
+// to 8 at the next onset; 15 ms into the relaxation of the beat begun at 4000 ms a premature beat
+// rises from 60.7 mmHg (100 exp(-1/2)) to 100 as steeply, relaxes and fills the same way until
+// the regular beat at 5600 ms (the one due at 4800 is lost in the pause). Over the recording the
+// table shows the premature beat in a row of its own (it was merged into the beat before as a
+// dicrotic wave, one row of 37.5 bpm): its HR that of its 1485-ms cycle, 40.4 bpm, Pmax 100 and
+// Pmin 60.7 mmHg, the beat it cuts short 115 ms long, 522 bpm, each within what 15 ms of the
+// premature onset makes; and every regular beat's EDP the 8 mmHg at its foot, 8.0 on average
+// within 0.2 mmHg, as the filling's line reads through the noise (one sample at a cycle start a
+// few ms up the upstroke read 8.1 to 8.6 on average).
+TEST_F(BPDialogTest, APrematureBeatEarlyInANoisyRelaxationHasItsOwnRowAndEdpIsReadThroughTheNoise)
+{
+    constexpr double kPeriod = 800.0, kTau = 30.0, kPremature = 4000.0 + 100.0 + 15.0;
+    const double relaxed = 100.0 + kTau * std::log(100.0 / 4.0);
+    const auto clean = [&](double ms) {
+        if (ms >= kPremature && ms < 5600.0) {
+            const double t = ms - kPremature;
+            const double from = 100.0 * std::exp(-15.0 / kTau);
+            if (t < 100.0)
+                return from + (100.0 - from) * (1.0 - std::cos(M_PI * t / 100.0)) / 2.0;
+            if (t < relaxed)
+                return 100.0 * std::exp(-(t - 100.0) / kTau);
+            return 4.0 + 4.0 * (t - relaxed) / (5600.0 - kPremature - relaxed);
+        }
+        const double t = std::fmod(ms, kPeriod);
+        if (t < 100.0)
+            return 8.0 + 46.0 * (1.0 - std::cos(M_PI * t / 100.0));
+        if (t < relaxed)
+            return 100.0 * std::exp(-(t - 100.0) / kTau);
+        return 4.0 + 4.0 * (t - relaxed) / (kPeriod - relaxed);
+    };
+    const std::vector<double> noise = testsupport::WhiteNoise(10000, 1.0, 7u);
+    auto samples = std::make_shared<std::vector<double>>();
+    for (long i = 0; i < 10000; ++i)
+        samples->push_back(clean(static_cast<double>(i)) + noise[static_cast<size_t>(i)]);
+    wave = [samples](long i) { return (*samples)[static_cast<size_t>(i)]; };
+    unit_names = {wxT("mmHg")};
+    MakeRecording(10000);
+    BPDlg& d = Open();
+    d.SetSize(wxSize(1200, 800));
+    Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
+    Calculate();
+    // From mid-diastole before the beat at 800 ms to mid-diastole after the one at 8800.
+    Cursors(400.0f, 9400.0f);
+    // The beats at 800 to 4000, the premature one, those at 5600 to 8000: the last row is the
+    // beat at 8000 (8800's has no cycle after it to close its row).
+    ASSERT_EQ(d.m_num_rows, 10);
+    const auto value = [&](int row, int param) { return std::stod(Cell(row, param)); };
+    const int premature = 6; // rows from 1: 800, 1600, 2400, 3200, 4000, premature
+    const double early = 60000.0 * 15.0 / (115.0 * 115.0), late = 60000.0 * 15.0 / (1485.0 * 1485.0);
+    EXPECT_NEAR(value(premature - 1, 2), 60000.0 / 115.0, early) << "HR of the beat cut short";
+    EXPECT_NEAR(value(premature, 2), 60000.0 / 1485.0, late) << "HR of the premature beat";
+    EXPECT_NEAR(value(premature, 8), 100.0, 4.0) << "Pmax of the premature beat";
+    EXPECT_NEAR(value(premature, 9), 100.0 * std::exp(-15.0 / kTau), 3.0) << "Pmin of the premature beat";
+    double sum = 0.0;
+    int count = 0;
+    for (int r = 1; r <= d.m_num_rows; ++r) {
+        if (r == premature - 1 || r == premature)
+            continue;
+        EXPECT_NEAR(value(r, 2), 75.0, 1.5) << "HR row " << r;
+        sum += value(r, 18);
+        ++count;
+    }
+    EXPECT_NEAR(sum / count, 8.0, 0.2) << "mean EDP of the regular beats";
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-early-premature-beat-under-noise.png"));
+}
+
 TEST_F(BPDialogTest, FlatPressureGivesNoBeatsAndAFiniteRawGraph)
 {
     MakeRecording(kPoints, {0}, true);

@@ -301,7 +301,11 @@ TEST_F(PVLoopDialogTest, SteadyLoopsReadTheirPowerRelaxationAndNoPva)
 // The same loops at a catheter's noise (1 mmHg on the pressure, 0.5 uL on the volume): the table
 // shows each of the two whole loops once (noise made loops of its own), each row with
 // the rate of 60 a minute, EDV 120 and ESV 60 uL within 2 % of the stroke volume and maxPwr
-// 3.19 mW within 5 %.
+// 3.19 mW within 5 %; dPmax the contraction's 82 mmHg over 50 ms, 1640 mmHg/s, within 2 % and
+// three SDs of the noise of a line through the 30 samples of its middle half (63 mmHg/s), and
+// dPmin the relaxation's -88 mmHg / 30 ms where it leaves the ejection, -2933 mmHg/s, within 2 %
+// and the exponential's change over three samples (the derivative's lowest values read
+// -2200 to -2700).
 TEST_F(PVLoopDialogTest, NoisyLoopsReadOncePerBeatWithTheirRateAndVolumes)
 {
     testsupport::PhasedPvLoop loop;
@@ -332,6 +336,9 @@ TEST_F(PVLoopDialogTest, NoisyLoopsReadOncePerBeatWithTheirRateAndVolumes)
         EXPECT_NEAR(value(r, wxT("EDV")), 120.0, 1.2);
         EXPECT_NEAR(value(r, wxT("ESV")), 60.0, 1.2);
         EXPECT_NEAR(value(r, wxT("maxPwr")), 1.33e-4 * loop.MaxPower(), 0.05 * 1.33e-4 * loop.MaxPower());
+        EXPECT_NEAR(value(r, wxT("dPmax")), 1640.0, 0.02 * 1640.0 + 3.0 * 1000.0 * std::sqrt(12.0 / (30.0 * 899.0)));
+        const double fall = -88.0 / 0.030;
+        EXPECT_NEAR(value(r, wxT("dPmin")), fall, std::fabs(fall) * (0.02 + std::expm1(3.0 / 30.0)));
     }
     dialog->SetSize(wxSize(1100, 800));
     dialog->Show();
