@@ -1167,14 +1167,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         long left = a, right = a;
         MiddleHalf(C, a, iMax, low, high, left, right);
         if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
-            const double centre = 0.5 * static_cast<double>(left + right);
-            double weighted = 0.0, moment = 0.0;
-            for (long i = left; i <= right; ++i) {
-                const double x = static_cast<double>(i) - centre;
-                weighted += x * At(C, i);
-                moment += x * x;
-            }
-            const double slope = weighted / moment * rate;
+            const double slope = automark::LineSlopeOver(C, left, right, rate);
             if (slope > 0.0) {
                 dHigh = static_cast<float>(slope);
                 iDMax = (left + right) / 2;
