@@ -66,6 +66,30 @@ std::deque<float> CleanBeat()
     });
 }
 
+// From v0 at t0 to v1 at t1 along half a cosine.
+double HalfCosine(double t, double t0, double v0, double t1, double v1)
+{
+    return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+}
+
+// A beat of 752 samples with R at 300: a P wave (0.15 mV, 130-190), a narrow QRS and a T wave of
+// half cosines (0.3 mV at 264 ms after R, back on the baseline of 0 at 370 ms), with
+// `baseline(x)` added at sample x.
+template <typename Baseline> std::deque<float> BeatWithHalfCosineT(const Baseline& baseline)
+{
+    const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0}, {15.0, -0.2}, {30.0, 0.0}};
+    return signals::Sample(752, [&](long i) {
+        const double x = static_cast<double>(i);
+        const double t = x - 300.0;
+        double y = signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(t, qrs) + baseline(x);
+        if (t >= 106.0 && t < 264.0)
+            y += HalfCosine(t, 106.0, 0.0, 264.0, 0.3);
+        else if (t >= 264.0 && t < 370.0)
+            y += HalfCosine(t, 264.0, 0.3, 370.0, 0.0);
+        return y;
+    });
+}
+
 } // namespace
 
 TEST(AutoMarkECG, FindsEveryRWaveInNoisyWanderingEcg)
@@ -510,26 +534,10 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
         long stop;     // where the search stops; 0: at the beat's end
         bool empty;
     };
-    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
-        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
-    };
     for (const Case c : {Case{0.07, 0.04, 0, false}, Case{0.07, 0.04, 676, true}, Case{0.0, 0.04, 676, false},
                          Case{0.0, 0.0, 0, false}}) {
-        const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
-                                                            {15.0, -0.2}, {30.0, 0.0}};
-        const std::deque<float> beat = signals::Sample(752, [&](long i) {
-            const double x = static_cast<double>(i);
-            const double t = x - 300.0;
-            double y = signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(t, qrs);
-            if (t >= 106.0 && t < 264.0)
-                y += cosine(t, 106.0, 0.0, 264.0, 0.3);
-            else if (t >= 264.0 && t < 370.0)
-                y += cosine(t, 264.0, 0.3, 370.0, 0.0);
-            if (x < 110.0)
-                y += c.raised;
-            else if (x < 130.0)
-                y += cosine(x, 110.0, c.raised, 130.0, 0.0);
-            return y;
+        const std::deque<float> beat = BeatWithHalfCosineT([&](double x) {
+            return x < 110.0 ? c.raised : x < 130.0 ? HalfCosine(x, 110.0, c.raised, 130.0, 0.0) : 0.0;
         });
         std::vector<double> p = EcgSettings();
         p[28] = p[30] = 0.0;
@@ -560,24 +568,9 @@ TEST(AutoMarkECG, ATWaveOnASlopingBaselineEndsWhereItSettlesOnIt)
     // below the PR segment's level, and the wave crosses that level well before its end. Its end
     // is where it settles on the baseline, at 370 ms. A baseline that slopes upwards keeps the
     // wave off the level, where its fall eases at the same point.
-    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
-        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
-    };
     for (const double slope : {-0.2, -0.4, 0.2}) {
-        const std::vector<std::pair<double, double>> qrs = {{-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0},
-                                                            {15.0, -0.2}, {30.0, 0.0}};
-        const std::deque<float> beat = signals::Sample(752, [&](long i) {
-            const double x = static_cast<double>(i);
-            const double t = x - 300.0;
-            double y = signals::Triangle(x, 130, 160, 190, 0.15) + Polyline(t, qrs);
-            if (t >= 106.0 && t < 264.0)
-                y += cosine(t, 106.0, 0.0, 264.0, 0.3);
-            else if (t >= 264.0 && t < 370.0)
-                y += cosine(t, 264.0, 0.3, 370.0, 0.0);
-            if (x > 250.0)
-                y += slope * (x - 250.0) / 1000.0;
-            return y;
-        });
+        const std::deque<float> beat =
+            BeatWithHalfCosineT([&](double x) { return x > 250.0 ? slope * (x - 250.0) / 1000.0 : 0.0; });
         std::vector<double> p = EcgSettings();
         p[28] = p[30] = 0.0;
         std::vector<double> r(38, 0.0);
