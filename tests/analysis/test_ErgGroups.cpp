@@ -301,6 +301,22 @@ Extreme FindExtreme(const std::function<double(double)>& clean, double near, dou
     return e;
 }
 
+// A row's a- and b-wave against those of `clean` (waves near `ta` and `tb` ms), within `band` of
+// their extremes and their times within the span the band allows, plus one `sample` (ms).
+void ExpectWavesOf(const std::vector<double>& row, const std::function<double(double)>& clean, double ta, double tb,
+                   double band, double sample)
+{
+    const Extreme a = FindExtreme(clean, ta, band, true);
+    const Extreme b = FindExtreme(clean, tb, band, false);
+    EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
+    EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+    EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
+    EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
+    EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
+    EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
+    EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+}
+
 } // namespace
 
 // Groups of eight sweeps of a generated flash response under Gaussian noise of 0 to 20 uV per
@@ -360,15 +376,7 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
                 // The extreme of a window's 30 to 80 samples of the average's noise passes 4.5 of its
                 // SDs about once in 4000 windows (the union bound over the samples).
                 const double band = 4.5 * average_noise + 0.02; // and the float average's rounding
-                const Extreme a = FindExtreme(clean, c.ta, band, true);
-                const Extreme b = FindExtreme(clean, c.tb, band, false);
-                EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
-                EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
-                EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
-                EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
-                EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
-                EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
-                EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+                ExpectWavesOf(row, clean, c.ta, c.tb, band, sample);
             }
 }
 
@@ -497,14 +505,6 @@ TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
             }
             EXPECT_TRUE(why[0].empty()) << why[0];
             const double band = 4.5 * c.noise + 0.02, sample = 1000.0 / rate;
-            const Extreme a = FindExtreme(clean, c.ta, band, true);
-            const Extreme b = FindExtreme(clean, c.tb, band, false);
-            EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
-            EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
-            EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
-            EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
-            EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
-            EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
-            EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+            ExpectWavesOf(row, clean, c.ta, c.tb, band, sample);
         }
 }
