@@ -1517,9 +1517,15 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
 // `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
+// Where the R-R varies (a fibrillating atrium), the previous beat came as early as the shortest
+// R-R interval of the averaged beats (`shortest_rr`, ms, when known): its T wave reaches as late
+// as that before this beat's T end, and a wave within it is no P wave. That T end is known to
+// within a T end's tolerance: a previous beat less than that earlier than the mean R-R moves it
+// by nothing that can be told (the R waves of a regular rhythm lie a sample or two apart).
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
                                            std::vector<double>& result, const std::vector<float>* level_spread,
-                                           long past = -1, const std::deque<float>* paced = nullptr)
+                                           long past = -1, const std::deque<float>* paced = nullptr,
+                                           double shortest_rr = std::numeric_limits<double>::quiet_NaN())
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -1528,7 +1534,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const long limit = static_cast<long>(R - f.pr);
     long after_t = -1; // where the previous beat's T wave has ended, when known
     bool t_end_known = false; // ... from its T end (not only its peak)
-    const double rr = result[3] * f.rate / 1000.0;
+    double rr = result[3] * f.rate / 1000.0;
+    if (std::isfinite(rr) && shortest_rr > 0.0)
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t)) {
@@ -1810,7 +1818,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced);
+            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr);
         return Limit::Noise;
     }
     // A wave as low as the lowest P waves (no higher than a twentieth of its QRS) is one only where
@@ -2088,7 +2096,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                                         HiddenPoints* hidden,
                                                         const std::vector<float>* spread,
                                                         const std::vector<float>* level_spread,
-                                                        const std::vector<float>* onset_spread) const
+                                                        const std::vector<float>* onset_spread,
+                                                        double shortest_rr) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -2161,7 +2170,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
-                      qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr);
+                      qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
             const long reach = SpikeWidth(rate);

@@ -333,7 +333,6 @@ const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
