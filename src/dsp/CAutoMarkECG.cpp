@@ -1826,17 +1826,19 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // twice their standard error there (each beat measured from its own baseline). No higher, the
     // noise and the slow swings of a few averaged beats (an electrode in motion), with the
     // fibrillatory waves they keep, make such a wave as readily.
-    if (level_spread && Pi < static_cast<long>(level_spread->size()) &&
-        !(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso))) {
+    const auto within_spread = [&]() {
+        if (!level_spread || Pi >= static_cast<long>(level_spread->size()))
+            return false;
         const long last = static_cast<long>(level_spread->size()) - 1;
         double squares = 0.0;
         long count = 0;
         for (long j = std::max(0L, Pi - smooth); j <= std::min(Pi + smooth, last); ++j, ++count)
             squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-        if (count > 0 && !(std::fabs(peak_level - baseline(Pi)) > kPWaveAgreeSpreads * std::sqrt(squares / count))) {
-            result[26] = result[27] = result[28] = kNone;
-            return Limit::WithinNoise;
-        }
+        return count > 0 && !(std::fabs(peak_level - baseline(Pi)) > kPWaveAgreeSpreads * std::sqrt(squares / count));
+    };
+    if (!(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso)) && within_spread()) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::WithinNoise;
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
     // the highest wave's fall (as long as that wave at most, and short of the QRS) holds the next
@@ -1910,8 +1912,10 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const bool not_higher = before < h * kPWaveAlike || t_end_known;
             if (h > 0.0 && before > h / kPWaveAlike && not_higher && trough < baseline(low) &&
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
+                // Two alike waves no higher than twice the averaged beats' standard error are the
+                // noise's and the swings' as readily as a fibrillating atrium's.
                 result[26] = result[27] = result[28] = kNone;
-                return Limit::Fibrillation;
+                return within_spread() ? Limit::WithinNoise : Limit::Fibrillation;
             }
         }
     }
