@@ -346,6 +346,17 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
         if (!Accepted(k) || window.size() != length)
             continue;
         ++out.m_count;
+        // The beat's R-R from the beat before it, whichever that was (its T wave lies before this
+        // beat's P wave even where that beat was not averaged).
+        const CECGClassifierData& beat = m_classifier.m_classifier_data[static_cast<size_t>(k)];
+        if (k > 0 && UsableRate(out.m_rate)) {
+            const CECGClassifierData& previous = m_classifier.m_classifier_data[static_cast<size_t>(k - 1)];
+            const double from_previous =
+                static_cast<double>(beat.m_r_index - previous.m_r_index) * 1000.0 / out.m_rate;
+            if (previous.m_block_number == beat.m_block_number && from_previous > 0.0 &&
+                !(from_previous >= out.m_shortest_rr))
+                out.m_shortest_rr = from_previous;
+        }
         const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
         const StretchLevel level = at.m_count > 0 ? LevelOf(k, at) : StretchLevel{};
         sums.Add(window,
@@ -372,7 +383,8 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     const std::vector<double> before = row;
     const float rate = static_cast<float>(average.m_rate);
     marking.DetectECGPointsForSingleCycle(average.m_average, row, rate, params, average.m_end.m_end, &limit, &p_limit,
-                                          &hidden, &average.m_spread, &average.m_level_spread, &average.m_onset_spread);
+                                          &hidden, &average.m_spread, &average.m_level_spread, &average.m_onset_spread,
+                                          average.m_shortest_rr);
     const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
     if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
         return;
@@ -382,7 +394,7 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     CAutoMarkCalculation::HiddenPoints later_hidden;
     marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
                                           &later_limit, &later_p, &later_hidden, &average.m_spread,
-                                          &average.m_level_spread, &average.m_onset_spread);
+                                          &average.m_level_spread, &average.m_onset_spread, average.m_shortest_rr);
     if (later.size() > 36 && std::isfinite(later[36])) {
         row = std::move(later);
         limit = later_limit;

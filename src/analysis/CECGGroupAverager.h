@@ -78,6 +78,9 @@ struct ECGGroupAverage
     // (past it no beat is averaged on its own).
     ECGBeatEnd m_end;
     ECGBeatEnd m_last_end;
+    // The shortest interval (ms) from an averaged beat's previous R wave, in its block, to its
+    // own; NaN where no averaged beat has one.
+    double m_shortest_rr = std::numeric_limits<double>::quiet_NaN();
 };
 
 

@@ -268,6 +268,9 @@ public:
     // `onset_spread` there (when given, one value a sample of `beat`: how far the average's step
     // over that tolerance, on the beats averaged over kPOnsetSmoothMs either side, may lie off
     // that of all such beats).
+    // `shortest_rr` (ms, when known): the shortest interval from an averaged beat's previous R
+    // wave to its own; the previous beat's T wave, which the P wave is sought after, reaches as
+    // late as this beat's T end less that interval.
     static constexpr double kTEndToleranceMs = 30.6;
     static constexpr double kPOnsetToleranceMs = 10.2;
     static constexpr double kPOnsetSmoothMs = 4.0;
@@ -281,7 +284,8 @@ public:
                                       PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr,
                                       const std::vector<float>* spread = nullptr,
                                       const std::vector<float>* level_spread = nullptr,
-                                      const std::vector<float>* onset_spread = nullptr) const;
+                                      const std::vector<float>* onset_spread = nullptr,
+                                      double shortest_rr = std::numeric_limits<double>::quiet_NaN()) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.

@@ -1591,9 +1591,15 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // wave ends one R-R interval (entry 3, when known) before this beat's T end; its falling flank,
 // which a P-R window longer than the T-P interval reaches at a fast rate, is never the P wave.
 // `past`, when given, is where a wave too short for a P wave ended: the search goes on after it.
+// Where the R-R varies (a fibrillating atrium), the previous beat came as early as the shortest
+// R-R interval of the averaged beats (`shortest_rr`, ms, when known): its T wave reaches as late
+// as that before this beat's T end, and a wave within it is no P wave. That T end is known to
+// within a T end's tolerance: a previous beat less than that earlier than the mean R-R moves it
+// by nothing that can be told (the R waves of a regular rhythm lie a sample or two apart).
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
                                            std::vector<double>& result, const std::vector<float>* level_spread,
-                                           long past = -1, const std::deque<float>* paced = nullptr)
+                                           long past = -1, const std::deque<float>* paced = nullptr,
+                                           double shortest_rr = std::numeric_limits<double>::quiet_NaN())
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -1602,7 +1608,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const long limit = static_cast<long>(R - f.pr);
     long after_t = -1; // where the previous beat's T wave has ended, when known
     bool t_end_known = false; // ... from its T end (not only its peak)
-    const double rr = result[3] * f.rate / 1000.0;
+    double rr = result[3] * f.rate / 1000.0;
+    if (std::isfinite(rr) && shortest_rr > 0.0)
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t)) {
@@ -1816,14 +1824,67 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
     }
+    // The P wave stands on the baseline either side of it: the straight line from the TP level
+    // before it (the flattest 20 ms after the previous beat's T wave, within as long as the wave
+    // rises before its onset) to the PR level after it (the mean from where its fall has run out
+    // to the QRS), where both can be read; beyond either stretch the line holds that stretch's
+    // level. Its height, against the QRS, the averaged beats' spread and the waves beside it, is
+    // read from that line. The level alone is one flat stretch, which a slow swing of the
+    // baseline (an electrode in motion, a wander) lifts or tilts: a PR segment lifted 70 uV above
+    // the TP segment passed for the next fibrillatory wave, or took the wave's height under a
+    // twenty-fifth of its QRS. On a still baseline both levels are the level.
+    double tp_level = iso;
+    double tp_at = 0.0;
+    double pr_level = iso;
+    double pr_at = 0.0;
+    bool on_line = false;
+    long fall_end = -1;
+    {
+        const long b0 = static_cast<long>(result[26]);
+        const long tp_from = std::max({0L, after_t, b0 - (Pi - b0) - flat_width});
+        const long pr_to = to - f.Samples(kEdgeHalfMs);
+        const ecgwave::Stretch tp = b0 - tp_from >= flat_width
+                                        ? ecgwave::FlattestStretch(f.beat, tp_from, b0, flat_width)
+                                        : ecgwave::Stretch{};
+        // The wave's fall runs out on the PR level: where that lies below the level (read on
+        // the wave's own gentle foot), the fall is followed again down to it.
+        double fall_to = iso;
+        for (int pass = 0; pass < 2 && tp.first >= 0; ++pass) {
+            fall_end = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(fall_to), f.Samples(kEdgeHalfMs),
+                                         kEdgeFraction);
+            const long pr_from =
+                std::max(static_cast<long>(std::min(result[28], static_cast<double>(onset))) + 1, fall_end);
+            if (fall_end < 0 || pr_to - pr_from < flat_width) {
+                on_line = false;
+                break;
+            }
+            double sum = 0.0;
+            for (long j = pr_from; j < pr_to; ++j)
+                sum += f.At(j);
+            tp_level = tp.level;
+            tp_at = static_cast<double>(tp.first) + 0.5 * static_cast<double>(flat_width - 1);
+            pr_level = sum / static_cast<double>(pr_to - pr_from);
+            pr_at = 0.5 * static_cast<double>(pr_from + pr_to - 1);
+            on_line = pr_at > tp_at;
+            if (!(pr_level < fall_to))
+                break;
+            fall_to = pr_level;
+        }
+    }
+    const auto baseline = [&](long j) {
+        if (!on_line)
+            return iso;
+        const double x = std::clamp((static_cast<double>(j) - tp_at) / (pr_at - tp_at), 0.0, 1.0);
+        return tp_level + x * (pr_level - tp_level);
+    };
     // Against the QRS the wave's height is read where it stands, over the 4 ms either side its
     // peak was found with: a sample of the noise or of mains hum on top of a lower wave does not
     // lift that wave to a P wave's height. A wave is no higher than it rises out of where it
     // begins: a bump on the previous T wave's falling tail, or a fibrillatory wave's crest
     // beginning high above the level, rises a few microvolts, where a P wave on that tail rises
     // as high as a P wave does.
-    double wave_height = std::fabs(peak_level - iso);
-    if (peak_level > iso)
+    double wave_height = std::fabs(peak_level - baseline(Pi));
+    if (peak_level > baseline(Pi))
         wave_height = std::min(wave_height, peak_level - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
     if (!(width >= kPWaveShortestMs) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
@@ -1831,7 +1892,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced);
+            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr);
         return Limit::Noise;
     }
     // A wave as low as the lowest P waves (no higher than a twentieth of its QRS) is one only where
@@ -1839,17 +1900,19 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // twice their standard error there (each beat measured from its own baseline). No higher, the
     // noise and the slow swings of a few averaged beats (an electrode in motion), with the
     // fibrillatory waves they keep, make such a wave as readily.
-    if (level_spread && Pi < static_cast<long>(level_spread->size()) &&
-        !(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso))) {
+    const auto within_spread = [&]() {
+        if (!level_spread || Pi >= static_cast<long>(level_spread->size()))
+            return false;
         const long last = static_cast<long>(level_spread->size()) - 1;
         double squares = 0.0;
         long count = 0;
         for (long j = std::max(0L, Pi - smooth); j <= std::min(Pi + smooth, last); ++j, ++count)
             squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-        if (count > 0 && !(std::fabs(peak_level - iso) > kPWaveAgreeSpreads * std::sqrt(squares / count))) {
-            result[26] = result[27] = result[28] = kNone;
-            return Limit::WithinNoise;
-        }
+        return count > 0 && !(std::fabs(peak_level - baseline(Pi)) > kPWaveAgreeSpreads * std::sqrt(squares / count));
+    };
+    if (!(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso)) && within_spread()) {
+        result[26] = result[27] = result[28] = kNone;
+        return Limit::WithinNoise;
     }
     // A P wave stands out from the baseline after it: on a fibrillating atrium the stretch after
     // the highest wave's fall (as long as that wave at most, and short of the QRS) holds the next
@@ -1869,11 +1932,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         result[26] = result[27] = result[28] = kNone;
         return Limit::Fibrillation;
     }
-    const long after = std::max(e + 1, back);
+    const long after = std::max({e + 1, back, on_line ? fall_end : -1L});
     double beside = 0.0;
     for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
-        beside = std::max(beside, MeanNear(f.beat, j, smooth) - iso);
-    if (!(std::fabs(pValue - iso) > kPWaveClearFactor * beside)) {
+        beside = std::max(beside, MeanNear(f.beat, j, smooth) - baseline(j));
+    if (!(std::fabs(pValue - baseline(Pi)) > kPWaveClearFactor * beside)) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::Fibrillation;
     }
@@ -1916,14 +1979,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                     low = j;
                 }
             }
-            const double h = pValue - iso;
+            const double h = pValue - baseline(Pi);
             const double fall = static_cast<double>(low - prev);
             const double up = static_cast<double>(Pi - low);
-            const bool not_higher = prev_value - iso < h * kPWaveAlike || t_end_known;
-            if (h > 0.0 && prev_value - iso > h / kPWaveAlike && not_higher && trough < iso &&
+            const double before = prev_value - baseline(prev);
+            const bool not_higher = before < h * kPWaveAlike || t_end_known;
+            if (h > 0.0 && before > h / kPWaveAlike && not_higher && trough < baseline(low) &&
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
+                // Two alike waves no higher than twice the averaged beats' standard error are the
+                // noise's and the swings' as readily as a fibrillating atrium's.
                 result[26] = result[27] = result[28] = kNone;
-                return Limit::Fibrillation;
+                return within_spread() ? Limit::WithinNoise : Limit::Fibrillation;
             }
         }
     }
@@ -2108,7 +2174,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                                         HiddenPoints* hidden,
                                                         const std::vector<float>* spread,
                                                         const std::vector<float>* level_spread,
-                                                        const std::vector<float>* onset_spread) const
+                                                        const std::vector<float>* onset_spread,
+                                                        double shortest_rr) const
 {
     if (hidden)
         *hidden = HiddenPoints{};
@@ -2181,7 +2248,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
-                      qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr);
+                      qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
             const long reach = SpikeWidth(rate);

@@ -332,14 +332,12 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
     return rows;
@@ -742,6 +740,47 @@ TEST(ECGGeneratedTable, APWaveBeginsOnTheBaselineTheMotionMovedUnderThePrLevel)
         EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row);
     }
     EXPECT_GE(shown, 2) << RowName(row) << ": " << run.a.status;
+}
+
+TEST(ECGGeneratedTable, APWaveOnAPrSegmentASwingLiftsIsStillAPWave)
+{
+    // 50 bpm under an electrode in motion, averaged five beats a group. In one group of a wide
+    // notched QRS a slow swing lifts the PR segment 70 uV above the baseline before the P wave,
+    // rising on into the QRS: against the level read at the PR segment's start, that rise passed
+    // for the next fibrillatory wave. In one group with premature beats the level lies on the
+    // lifted PR segment, 86 uV up, and the P wave (0.12 mV) stood 38 uV above it, under a
+    // twenty-fifth of the QRS. Read against the line from the baseline before the wave to the PR
+    // segment after it, every group of both shows its P wave, and a P onset shown lies within
+    // 10 ms of the generator's in the first group.
+    for (const Row& row : {Row{Shape::WideNotched, 0, 3, 0.79}, Row{Shape::Premature, 0, 3, 0.79}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < rows.size(); ++g)
+            EXPECT_TRUE(std::isfinite(rows[g][27])) << RowName(row) << ", group " << g << ": " << run.a.status;
+        if (std::isfinite(rows[0][26]))
+            EXPECT_NEAR((rows[0][26] - rows[0][31]) * ms, run.normal.p_onset, 10.0) << RowName(row);
+        EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
+    }
+}
+
+TEST(ECGGeneratedTable, ThePreviousBeatsTWavesAtAShortRrAreNoPWave)
+{
+    // 150 bpm on a fibrillating atrium (R-R within +-25 %) under an electrode in motion: in one
+    // group the beats that follow their previous beat at 300 ms, not the 434 ms of the group's
+    // mean, hold that beat's T wave up to 145 ms before R, which the average keeps as a wave
+    // standing clear of the level there. It lies within the previous beat's T wave at the
+    // group's shortest R-R: no group shows a P wave.
+    const Row row{Shape::Fibrillation, 2, 3, 0.79};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_GE(run.a.result.m_rows.size(), 3u);
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(row) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
 }
 
 TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
