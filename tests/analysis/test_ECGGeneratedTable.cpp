@@ -339,7 +339,6 @@ const std::set<std::string>& RowsStillWrong()
         "baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -519,6 +518,22 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
+}
+
+TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAllItsBeats)
+{
+    // A low-voltage lead (R 0.3 mV; a q wave of 24 uV from 40 to 26 ms before R, an s wave of 36
+    // uV 18 ms after it, back at the level at +36 ms) under an electrode in motion (about 18 uV
+    // of white noise and 22 uV of slow swings in an average of five beats) or 50 Hz hum: in one
+    // group's average the q wave does not show, or the beat stays down after the s wave, and
+    // that group's QRS began on R's upstroke (-20 ms), at a swing before the q wave (-58 ms) or
+    // ended on the s wave (+18 ms). Every group's QRS begins within 8 ms of -40 and ends within
+    // 12 of +36.
+    for (const auto& [rate, level] : {std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 2}}) {
+        const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level};
+        ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
+        ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
+    }
 }
 
 TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
