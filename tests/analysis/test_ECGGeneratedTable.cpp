@@ -536,6 +536,43 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     }
 }
 
+TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
+{
+    // Seventeen low-voltage beats (QRS from -40 to +36 ms, R 0.3 mV) and then seventeen with a
+    // wide notched QRS (1 mV), under 10 uV of noise: the average of all the beats
+    // is neither's, and every group made of one kind keeps that kind's bounds.
+    const Rate& rate = kRates[1];
+    const BeatShape low = ShapeOf(Shape::LowVoltage, rate);
+    const BeatShape wide = ShapeOf(Shape::WideNotched, rate);
+    std::vector<std::pair<double, const BeatShape*>> schedule;
+    double t = -0.56 * rate.rr;
+    for (int k = 0; k < 34; ++k, t += rate.rr)
+        schedule.emplace_back(t, k < 17 ? &low : &wide);
+    ecgsynth::Noise noise = kLevels[1].noise;
+    noise.seed = 4u;
+    const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
+    ECGSettings settings;
+    ASSERT_TRUE(ApplyECGPreset(0, settings));
+    settings.m_average = 5;
+    Analysis a;
+    Analyse(rec, settings, a);
+    const double ms = 1000.0 / rec.rate;
+    int low_groups = 0;
+    int wide_groups = 0;
+    for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
+        const std::vector<double>& row = a.result.m_rows[g];
+        // The R amplitude tells the kinds apart: a group of both lies between them.
+        const BeatShape* kind = row[16] < 0.4 ? &low : row[16] > 0.9 ? &wide : nullptr;
+        if (!kind)
+            continue;
+        ++(kind == &low ? low_groups : wide_groups);
+        EXPECT_NEAR((row[29] - row[31]) * ms, kind->Onset(), 8.0) << "group " << g << ", R " << row[16];
+        EXPECT_NEAR((row[33] - row[31]) * ms, kind->End(), 12.0) << "group " << g << ", R " << row[16];
+    }
+    EXPECT_GE(low_groups, 2);
+    EXPECT_GE(wide_groups, 2);
+}
+
 TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
 {
     // A q wave of 24 uV over 14 ms (a low-voltage lead: 0.3 of the usual beat) under 10 uV of
