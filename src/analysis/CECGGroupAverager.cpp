@@ -332,6 +332,14 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
             length = m_windows[static_cast<size_t>(k)].size();
     if (length == 0)
         return out;
+    return AverageBeats(first, stored, length, out.m_rate, params, false);
+}
+
+ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t length, double rate,
+                                                const std::vector<double>& params, bool same_rate) const
+{
+    ECGGroupAverage out;
+    out.m_rate = rate;
     // A wandering baseline tilts each beat; a group's few tilts do not cancel, and the averaged
     // T wave would end on a slope. Each beat's tilt, the line through its level at the baseline
     // stretch and the next beat's, is summed apart from the beats.
@@ -344,6 +352,8 @@ ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
+            continue;
+        if (same_rate && m_rate && m_rate(m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number) != rate)
             continue;
         ++out.m_count;
         // The beat's R-R from the beat before it, whichever that was (its T wave lies before this
@@ -403,6 +413,159 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     }
 }
 
+namespace {
+
+// The middle of `values` (the mean of the two middle ones for an even count); NaN for none.
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return kNoValue;
+    const size_t half = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
+    const double upper = values[half];
+    if (values.size() % 2 != 0)
+        return upper;
+    return 0.5 * (upper + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half)));
+}
+
+} // namespace
+
+const CECGGroupAverager::RecordingReference&
+CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references, const ECGGroupAverage& group,
+                                    const std::vector<double>& params, const CAutoMarkCalculation& marking) const
+{
+    const size_t length = group.m_average.size();
+    for (const RecordingReference& r : references)
+        if (r.m_average.m_average.size() == length && r.m_average.m_rate == group.m_rate)
+            return r;
+    RecordingReference r;
+    const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(m_classifier.BeatCount())));
+    r.m_average = AverageBeats(0, stored, length, group.m_rate, params, true);
+    const auto detect = [&](const ECGGroupAverage& average, std::vector<double>& row) {
+        row.assign(kECGRowSize, 0.0);
+        marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(average.m_rate), params,
+                                              average.m_end.m_end, nullptr, nullptr, nullptr, &average.m_spread,
+                                              &average.m_level_spread, &average.m_onset_spread);
+    };
+    if (r.m_average.m_count > 0 && r.m_average.m_average.size() == length) {
+        detect(r.m_average, r.m_row);
+        // Where the groups' own readings lie: the reading of the average of all the beats holds
+        // where it lies among them.
+        std::vector<double> onsets;
+        std::vector<double> ends;
+        std::vector<double> row;
+        for (int g = 0; g < m_classifier.GroupCount(); ++g) {
+            const ECGGroupAverage average = AverageGroup(g, params);
+            if (average.m_count == 0 || average.m_average.size() != length || average.m_rate != group.m_rate)
+                continue;
+            detect(average, row);
+            if (std::isfinite(row[29]))
+                onsets.push_back(row[29]);
+            if (std::isfinite(row[33]))
+                ends.push_back(row[33]);
+        }
+        r.m_groups_onset = Median(std::move(onsets));
+        r.m_groups_end = Median(std::move(ends));
+    }
+    references.push_back(std::move(r));
+    return references.back();
+}
+
+namespace {
+
+// Whether `group` may be the recording's average `all` plus the group's noise over samples
+// [a, b]: the mean difference of the two there, each measured from its own isoelectric level,
+// lies within three standard errors of the two means' difference (the mean of the samples'
+// standard errors bounds that of their mean, however the noise runs from sample to sample).
+bool WithinNoiseOf(const ECGGroupAverage& group, double group_level, const ECGGroupAverage& all, double all_level,
+                   long a, long b)
+{
+    const long n = static_cast<long>(group.m_average.size());
+    if (a < 0 || b >= n || b < a || group.m_level_spread.size() != group.m_average.size() ||
+        all.m_level_spread.size() != all.m_average.size() || all.m_average.size() != group.m_average.size())
+        return false;
+    double difference = 0.0;
+    double error = 0.0;
+    for (long i = a; i <= b; ++i) {
+        const size_t j = static_cast<size_t>(i);
+        difference += (group.m_average[j] - group_level) - (all.m_average[j] - all_level);
+        error += std::hypot(static_cast<double>(group.m_level_spread[j]), static_cast<double>(all.m_level_spread[j]));
+    }
+    const double count = static_cast<double>(b - a + 1);
+    return std::abs(difference / count) <= 3.0 * error / count;
+}
+
+} // namespace
+
+CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(const ECGGroupAverage& group,
+                                                                             const std::vector<double>& row,
+                                                                             const RecordingReference& all)
+{
+    CAutoMarkCalculation::GivenQrsBounds out;
+    // An average of no more beats than the group's holds no less noise.
+    if (all.m_average.m_count <= group.m_count || all.m_row.size() < kECGRowSize || row.size() < kECGRowSize)
+        return out;
+    const double agree = CAutoMarkCalculation::kQrsBoundsAgreeMs * all.m_average.m_rate / 1000.0;
+    const std::deque<float>& beat = all.m_average.m_average;
+    const long n = static_cast<long>(beat.size());
+    const long r = std::lround(all.m_row[31]);
+    if (!(r >= 0 && r < n))
+        return out;
+    // The recording's average over `agree` either side.
+    const long half = std::max(1L, std::lround(agree));
+    const auto smoothed = [&](long j) {
+        double sum = 0.0;
+        const long lo = std::max(0L, j - half);
+        const long hi = std::min(n - 1, j + half);
+        for (long k = lo; k <= hi; ++k)
+            sum += beat[static_cast<size_t>(k)];
+        return sum / static_cast<double>(hi - lo + 1);
+    };
+    // Its furthest point from R's value walking from R to `to` (the first wave's extreme before
+    // R, the last one's after it, or the foot of R's slope where R is the only wave).
+    const auto furthest_from_r = [&](long to) {
+        const long step = to < r ? -1 : 1;
+        const double at_r = smoothed(r);
+        const double away = at_r > smoothed(to) ? -1.0 : 1.0;
+        long furthest = r;
+        double value = at_r;
+        for (long k = r; step > 0 ? k <= to : k >= to; k += step) {
+            const double v = smoothed(k);
+            if (away * (v - value) > 0.0) {
+                furthest = k;
+                value = v;
+            }
+        }
+        return furthest;
+    };
+    // The group's beat between the two readings must be the recording's within the group's
+    // noise, else the group's beat differs there and its own reading holds. Then a QRS of the
+    // group's that is longer gives way to the recording's (its noise made a wave of the level);
+    // one that is shorter only where it begins (ends) at or past the recording's first (last)
+    // wave's extreme (the q wave's nadir, the s wave's): the group's noise hid that wave. A
+    // shorter QRS ending before that extreme ends on a return of its own beat, which holds.
+    const auto bound = [&](size_t e, double groups, bool onset) {
+        const double own = row[e];
+        const double theirs = all.m_row[e];
+        if (!std::isfinite(own) || !std::isfinite(theirs) || !(std::abs(own - theirs) > agree) ||
+            !(std::abs(theirs - groups) <= agree) || !(theirs >= 0.0 && theirs < static_cast<double>(n)))
+            return -1L;
+        const long mine = std::lround(own);
+        const long at = std::lround(theirs);
+        if (!WithinNoiseOf(group, row[37], all.m_average, all.m_row[37], std::min(mine, at), std::max(mine, at)))
+            return -1L;
+        if (onset ? mine > at : mine < at) {
+            const long extreme = furthest_from_r(at);
+            if (onset ? mine < extreme : mine > extreme)
+                return -1L;
+        }
+        return at;
+    };
+    out.m_onset = bound(29, all.m_groups_onset, true);
+    out.m_end = bound(33, all.m_groups_end, false);
+    return out;
+}
+
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
 {
     Result result;
@@ -410,6 +573,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
     const int groups = m_classifier.GroupCount();
     result.m_rows.reserve(static_cast<size_t>(std::max(groups, 0)));
     CAutoMarkCalculation marking;
+    std::vector<RecordingReference> references;
 
     // R-R pairs carry from one group into the next: the previous beat may close the group before.
     bool previous_accepted = false;
@@ -463,7 +627,23 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
             CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
             CAutoMarkCalculation::HiddenPoints hidden;
+            const std::vector<double> unmeasured = row;
             DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
+            // Where the noise of the group's few beats hides its QRS bounds, they are those of
+            // the recording's average of beats like them.
+            const CAutoMarkCalculation::GivenQrsBounds given =
+                marking.QrsWavesWithinNoise(average.m_average, static_cast<float>(rate), params, average.m_end.m_end)
+                    ? QrsBoundsOfRecording(average, row, RecordingAverage(references, average, params, marking))
+                    : CAutoMarkCalculation::GivenQrsBounds{};
+            if (given.m_onset >= 0 || given.m_end >= 0) {
+                row = unmeasured;
+                limit = CAutoMarkCalculation::TEndLimit::Found;
+                p_limit = CAutoMarkCalculation::PWaveLimit::Found;
+                hidden = CAutoMarkCalculation::HiddenPoints{};
+                marking.SetGivenQrsBounds(given);
+                DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
+                marking.SetGivenQrsBounds({});
+            }
             if (hidden.m_p_onset)
                 ++result.m_hidden_p_onset;
             else if (row.size() > 26 && std::isnan(row[26]))

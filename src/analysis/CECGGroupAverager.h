@@ -15,7 +15,9 @@
 // next beat's onset (ECGBeatEndOf). The wave points of an averaged beat end before the next
 // beat's onset of the beat whose next beat comes first, or before its P wave once the averaged
 // beat's own P wave is known; a T wave not ended by then is sought on over the beats that still
-// reach on.
+// reach on. Where the noise of a group's few beats hides a small wave of its QRS, its QRS bounds
+// are those of the average of all the recording's beats of its window length and rate, when its
+// own beat is that average within its noise (CECGGroupAverager::QrsBoundsOfRecording).
 #pragma once
 
 #include <deque>
@@ -210,6 +212,34 @@ private:
     // level (the beat before's, for the last); the curve bends it through the levels of the beats
     // on either side of those two; all 0 without usable neighbours.
     BaselineShape BaselineUnder(int k, size_t length, const ECGBaselineStretch& at) const;
+    // The average of the accepted beats in [first, stored) whose window is `length` samples long
+    // (with `same_rate`, only those of blocks sampled at `rate`), as AverageGroup makes it.
+    ECGGroupAverage AverageBeats(int first, int stored, size_t length, double rate, const std::vector<double>& params,
+                                 bool same_rate) const;
+    // The average of all the recording's accepted beats of a group's window length and rate, and
+    // its row: the reference a noisy group's QRS bounds are read on; and the median of the QRS
+    // onsets and ends the groups of that length and rate read on their own averages.
+    struct RecordingReference
+    {
+        ECGGroupAverage m_average;
+        std::vector<double> m_row;
+        double m_groups_onset = std::numeric_limits<double>::quiet_NaN();
+        double m_groups_end = std::numeric_limits<double>::quiet_NaN();
+    };
+    const RecordingReference& RecordingAverage(std::vector<RecordingReference>& references, const ECGGroupAverage& group,
+                                               const std::vector<double>& params,
+                                               const CAutoMarkCalculation& marking) const;
+    // The bounds of `row` (the group's own reading) that `all` gives in their place: each one
+    // the group's average reads more than CAutoMarkCalculation::kQrsBoundsAgreeMs away from the
+    // recording's average of more beats, where the group's beat between the two readings is
+    // that average within the group's noise, a shorter QRS of the group's stops at or past the
+    // average's first (last) wave's extreme, and the average's reading lies within
+    // kQrsBoundsAgreeMs of the groups' median (what is locked to the beats, mains hum at a rate
+    // that divides its frequency, stays whole in the average, whose reading may then stand apart
+    // from the groups'); -1 where the group's own reading holds.
+    static CAutoMarkCalculation::GivenQrsBounds QrsBoundsOfRecording(const ECGGroupAverage& group,
+                                                                     const std::vector<double>& row,
+                                                                     const RecordingReference& all);
     static void DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
                                       std::vector<double>& row, const std::vector<double>& params,
                                       CAutoMarkCalculation::TEndLimit& limit, CAutoMarkCalculation::PWaveLimit& p_limit,

@@ -279,6 +279,24 @@ public:
         bool m_t_end = false;
         bool m_p_onset = false;
     };
+    // QRS bounds (sample positions in the beat; -1 for none) the next detections take in place of
+    // those they would read on the beat's slopes: bounds read on an average of more beats of the
+    // same shape where the beat's own noise hides them. The points that follow from the bounds
+    // (the isoelectric level, the T and the P wave) are sought from them.
+    struct GivenQrsBounds
+    {
+        long m_onset = -1;
+        long m_end = -1;
+    };
+    void SetGivenQrsBounds(const GivenQrsBounds& given) { m_given_qrs = given; }
+    // Two readings of a QRS bound agree within half the width the QRS's bounds are smoothed over
+    // where the beat is noisy.
+    static constexpr double kQrsBoundsAgreeMs = 6.0;
+    // Whether the swings of the beat's noise, not a share of the QRS's height, set the least wave
+    // its QRS bounds are read against (DetectECGPointsForSingleCycle with the same `end`): a q or
+    // an s wave no higher than those swings does not show, nor does where the QRS begins or ends.
+    bool QrsWavesWithinNoise(const std::deque<float>& beat, float rate, const std::vector<double>& params,
+                             long end) const;
     int DetectECGPointsForSingleCycle(const std::deque<float>& beat, std::vector<double>& result, float rate,
                                       const std::vector<double>& params, long end, TEndLimit* t_end = nullptr,
                                       PWaveLimit* p_wave = nullptr, HiddenPoints* hidden = nullptr,
@@ -413,4 +431,7 @@ public:
                            std::vector<CSpikeClassifierData>& records, std::vector<std::deque<float>>& waveforms,
                            float rate, long first, long last, const std::vector<double>& params,
                            CProgress* progress) const;
+
+private:
+    GivenQrsBounds m_given_qrs;
 };

@@ -2199,7 +2199,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs};
 
     // 1. The QRS's bounds from its slopes; 2. the isoelectric level before it.
-    const ecgwave::QrsBounds slopes = FindQrsBounds(f);
+    ecgwave::QrsBounds slopes = FindQrsBounds(f);
+    if (m_given_qrs.m_onset >= 0)
+        slopes.onset = std::min(m_given_qrs.m_onset, f.R);
+    if (m_given_qrs.m_end >= 0)
+        slopes.end = std::clamp(m_given_qrs.m_end, f.R, f.E - 1);
     const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0);
     result[37] = iso;
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
@@ -3266,3 +3270,19 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
 }
 
 } // namespace ecgwave
+
+bool CAutoMarkCalculation::QrsWavesWithinNoise(const std::deque<float>& beat, float rate, const std::vector<double>& p,
+                                               long end) const
+{
+    const long n = static_cast<long>(beat.size());
+    if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate))
+        return false;
+    const BeatGeometry g = MakeGeometry(p, rate, std::numeric_limits<double>::max());
+    const double qrs = p[5] * rate / 1000.0;
+    if (!g.valid || g.r0 >= n || !std::isfinite(qrs))
+        return false;
+    const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs};
+    bool noise_sets_least = false;
+    QrsBoundsOnBeat(f, &noise_sets_least);
+    return noise_sets_least;
+}

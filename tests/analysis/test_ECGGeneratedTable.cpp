@@ -333,7 +333,6 @@ const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -512,6 +511,59 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
+}
+
+TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAllItsBeats)
+{
+    // A low-voltage lead (R 0.3 mV; a q wave of 24 uV from 40 to 26 ms before R, an s wave of 36
+    // uV 18 ms after it, back at the level at +36 ms) under an electrode in motion (about 18 uV
+    // of white noise and 22 uV of slow swings in an average of five beats) or 50 Hz hum: in one
+    // group's average the q wave does not show, or the beat stays down after the s wave, and
+    // that group's QRS began on R's upstroke (-20 ms), at a swing before the q wave (-58 ms) or
+    // ended on the s wave (+18 ms). Every group's QRS begins within 8 ms of -40 and ends within
+    // 12 of +36.
+    for (const auto& [rate, level] : {std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 2}}) {
+        const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level};
+        ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
+        ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
+    }
+}
+
+TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
+{
+    // Seventeen low-voltage beats (QRS from -40 to +36 ms, R 0.3 mV) and then seventeen with a
+    // wide notched QRS (1 mV), under 10 uV of noise: the average of all the beats
+    // is neither's, and every group made of one kind keeps that kind's bounds.
+    const Rate& rate = kRates[1];
+    const BeatShape low = ShapeOf(Shape::LowVoltage, rate);
+    const BeatShape wide = ShapeOf(Shape::WideNotched, rate);
+    std::vector<std::pair<double, const BeatShape*>> schedule;
+    double t = -0.56 * rate.rr;
+    for (int k = 0; k < 34; ++k, t += rate.rr)
+        schedule.emplace_back(t, k < 17 ? &low : &wide);
+    ecgsynth::Noise noise = kLevels[1].noise;
+    noise.seed = 4u;
+    const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
+    ECGSettings settings;
+    ASSERT_TRUE(ApplyECGPreset(0, settings));
+    settings.m_average = 5;
+    Analysis a;
+    Analyse(rec, settings, a);
+    const double ms = 1000.0 / rec.rate;
+    int low_groups = 0;
+    int wide_groups = 0;
+    for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
+        const std::vector<double>& row = a.result.m_rows[g];
+        // The R amplitude tells the kinds apart: a group of both lies between them.
+        const BeatShape* kind = row[16] < 0.4 ? &low : row[16] > 0.9 ? &wide : nullptr;
+        if (!kind)
+            continue;
+        ++(kind == &low ? low_groups : wide_groups);
+        EXPECT_NEAR((row[29] - row[31]) * ms, kind->Onset(), 8.0) << "group " << g << ", R " << row[16];
+        EXPECT_NEAR((row[33] - row[31]) * ms, kind->End(), 12.0) << "group " << g << ", R " << row[16];
+    }
+    EXPECT_GE(low_groups, 2);
+    EXPECT_GE(wide_groups, 2);
 }
 
 TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
