@@ -655,6 +655,51 @@ std::vector<wxString> CRespBreaths::UnitTexts(const std::vector<wxString>& stand
     return units;
 }
 
+namespace {
+
+// The offset of a flow: its mean over the whole breaths it holds, between the first and the last
+// crossing, the same way, of the level halfway between the flow's extremes (from one inspiration's
+// rise to a later one's, or from one expiration's fall to a later one's, whichever spans more; a
+// crossing counts once the flow has been a tenth of its range on the other side, so that a
+// pause's noise makes none). A window that opens or closes inside a breath leaves that
+// part-breath's net flow out of its offset; one that holds no whole breath is taken as zeroed.
+double FlowOffset(const std::vector<float>& flow)
+{
+    if (flow.empty())
+        return 0.0;
+    const auto [low, high] = std::minmax_element(flow.begin(), flow.end());
+    const double level = 0.5 * (static_cast<double>(*low) + *high);
+    const double margin = 0.1 * (static_cast<double>(*high) - *low);
+    long from = -1, to = -1;
+    for (const int way : {1, -1}) {
+        long first = -1, last = -1;
+        bool armed = false;
+        for (std::size_t i = 0; i < flow.size(); ++i) {
+            const double beyond = way * (flow[i] - level);
+            if (beyond < -margin)
+                armed = true;
+            else if (armed && beyond >= 0.0) {
+                armed = false;
+                if (first < 0)
+                    first = static_cast<long>(i);
+                last = static_cast<long>(i);
+            }
+        }
+        if (first >= 0 && last - first > to - from) {
+            from = first;
+            to = last;
+        }
+    }
+    if (to <= from)
+        return 0.0;
+    double sum = 0.0;
+    for (long i = from; i < to; ++i)
+        sum += flow[static_cast<std::size_t>(i)];
+    return sum / static_cast<double>(to - from);
+}
+
+} // namespace
+
 bool CRespBreaths::FlowVolume(const wxString& unit, const std::vector<float>& flow, double rate,
                               std::vector<float>& volume, wxString& volume_unit, wxString& note)
 {
@@ -678,10 +723,7 @@ bool CRespBreaths::FlowVolume(const wxString& unit, const std::vector<float>& fl
     if (!found || !(rate > 0.0) || !std::isfinite(rate))
         return false;
     const std::size_t n = flow.size();
-    double mean = 0.0;
-    for (const float f : flow)
-        mean += f;
-    mean = n > 0 ? mean / static_cast<double>(n) : 0.0;
+    const double mean = FlowOffset(flow);
     volume.assign(n, 0.0f);
     const double step = 1.0 / (rate * found->seconds);
     double v = 0.0;

@@ -48,8 +48,9 @@ public:
 
     // A channel recorded in a unit of flow ("L/s", "mL/s", "L/min", ...) is a pneumotachograph's:
     // its breaths are measured on the volume it integrates to. For such a `unit`, `volume` becomes
-    // the running integral of `flow` (points at `rate` a second) about its mean (the flow head's
-    // offset: over whole breaths as much is breathed out as in), `volume_unit` its unit ("L" or
+    // the running integral of `flow` (points at `rate` a second) about its mean over the whole
+    // breaths it holds (the flow head's offset: over whole breaths as much is breathed out as in;
+    // a part-breath at either end of the window is left out of it), `volume_unit` its unit ("L" or
     // "mL"), `note` the status's note; true. False for any other unit.
     static bool FlowVolume(const wxString& unit, const std::vector<float>& flow, double rate,
                            std::vector<float>& volume, wxString& volume_unit, wxString& note);

@@ -564,6 +564,30 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
 // A flow in L/s, mL/s or L/min integrates to a volume in L or mL (a sinusoidal flow of peak F at
 // 0.25 Hz to a volume of range 2 F / (2 pi 0.25) in the flow's volume a second, a sixtieth of
 // that for a flow a minute), about the flow's offset; a volume, a voltage or no unit is no flow.
+// The offset is the flow's over whole breaths: a window of 1.7 or 2.3 breaths, opening at the
+// start of an inspiration or in the middle of an expiration, still reads every breath's volume
+// and comes back to where it was a breath earlier (its part-breath's net flow is no offset).
+TEST(RespBreaths, AFlowIntegratesToAVolumeOverAWindowOfPartBreaths)
+{
+    const double rate = 100.0, peak = 0.6, offset = 0.05, period = 4.0;
+    const long breath = static_cast<long>(period * rate);
+    for (const double breaths : {1.7, 2.3, 10.0})
+        for (const double phase : {0.0, 0.6}) {
+            SCOPED_TRACE(::testing::Message() << breaths << " breaths, opening at " << phase << " of one");
+            std::vector<float> flow(static_cast<size_t>(breaths * breath));
+            for (size_t i = 0; i < flow.size(); ++i)
+                flow[i] = static_cast<float>(
+                    offset + peak * std::sin(2.0 * M_PI * (static_cast<double>(i) / rate / period + phase)));
+            std::vector<float> volume;
+            wxString unit, note;
+            ASSERT_TRUE(CRespBreaths::FlowVolume(wxT("L/s"), flow, rate, volume, unit, note));
+            const auto [low, high] = std::minmax_element(volume.begin(), volume.begin() + breath);
+            EXPECT_NEAR(*high - *low, 2.0 * peak / (2.0 * M_PI / period), 2e-3);
+            for (long i = 0; i + breath < static_cast<long>(volume.size()); i += breath / 8)
+                EXPECT_NEAR(volume[static_cast<size_t>(i + breath)], volume[static_cast<size_t>(i)], 2e-3) << i;
+        }
+}
+
 TEST(RespBreaths, AFlowIntegratesToAVolume)
 {
     struct Case
