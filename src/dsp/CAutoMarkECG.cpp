@@ -1191,13 +1191,17 @@ enum class TEndSearch
 // (the window's or the next beat's) has no points; one still falling there has no end. Where
 // the stretch ends at the next beat's P wave (`to_p_onset`), a dip past the level still deepening
 // there is none of the T wave's lobes: the T wave is over before that P wave begins.
+// `within_swings`, when given, tells whether the T end was read at a crossing after which the
+// beats' own swings leave open whether a dip is a second lobe (the T end is then not known).
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
-                     bool to_p_onset = false)
+                     bool to_p_onset = false, bool* within_swings = nullptr)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     result[34] = result[35] = result[36] = kNone;
+    if (within_swings)
+        *within_swings = false;
     const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
     const double least = TWaveLeast(f, iso);
     const ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
@@ -1465,8 +1469,40 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const bool clear_of_noise =
             !noisy || iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white >=
                           kSecondLobeFraction * (calm[static_cast<size_t>(peak.at)] - iso);
-        if (depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise && second + 1 < reach &&
-            iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.5 * depth * kSecondLobeFraction) {
+        // Nor is a dip a lobe where the averaged beats themselves swing about their own baselines
+        // past the T wave's peak by as much: under an electrode in motion the slow swings an
+        // average of a few beats keeps dip past the level after the T wave as deep as a second
+        // lobe would. A lobe, on the smoothed beat beyond its white noise, stands clear of two
+        // standard errors of the beats' levels there (`level_spread` less the white noise's share,
+        // root mean square over the samples past the peak the beats reach: past the next beat's
+        // onset no beat adds to it). A dip within that after a T wave standing higher above the
+        // dip than the swings reach is a swing on the T wave's tail: the T wave ends at the
+        // crossing. After a T wave standing no higher above it than that, T wave and dip may be
+        // one swing as well, and where the T wave ends is not known (`within_swings`).
+        const bool lobe_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
+                               second + 1 < reach &&
+                               iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) >
+                                   0.5 * depth * kSecondLobeFraction;
+        bool clear_of_swings = true;
+        bool wave_clear_of_swings = true;
+        if (lobe_like && level_spread) {
+            double swing_squares = 0.0;
+            long reached = 0;
+            for (long j = peak.at; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
+                if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
+                    swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                    ++reached;
+                }
+            const double swing =
+                reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
+                            : 0.0;
+            const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
+            clear_of_swings = calm_depth > 2.0 * swing;
+            wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
+        }
+        if (lobe_like && !clear_of_swings && !wave_clear_of_swings && within_swings)
+            *within_swings = true;
+        if (lobe_like && clear_of_swings) {
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
@@ -2117,17 +2153,19 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
     return false;
 }
 
-// Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty.
+// Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty, and a T end that
+// is not known (`t_end_unknown`: the level's doubt moves it, or the beats' swings leave open
+// whether the T wave ends at a crossing or with the dip after it).
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
                                                      const std::vector<float>* spread,
                                                      const std::vector<float>* onset_spread,
-                                                     bool level_moves_t_end)
+                                                     bool t_end_unknown)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
-    out.m_t_end = hidden(36, -1, kTEndToleranceMs) || (std::isfinite(result[36]) && level_moves_t_end);
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs) || (std::isfinite(result[36]) && t_end_unknown);
     // An averaged beat's T end is also uncertain by how far the average's step over the
     // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
     // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
@@ -2228,7 +2266,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const std::vector<float>* beat_spread = spread && spread->size() == beat.size() ? spread : nullptr;
     const std::vector<float>* beat_level_spread =
         level_spread && level_spread->size() == beat.size() ? level_spread : nullptr;
-    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread, beat_level_spread);
+    // (Whether the T end kept was read at a crossing followed by a dip the beats' swings make as
+    // deep as a second lobe: where the T wave ends is then not known.)
+    bool within_swings = false;
+    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2285,7 +2326,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             BeatFrame longer = f;
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
-            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave);
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -2306,6 +2347,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     if (std::isfinite(result[36]) && std::isfinite(result[35]) && !std::isfinite(result[26])) {
         const std::vector<double> kept = result;
         const PWaveLimit kept_p = p_found;
+        const bool kept_within_swings = within_swings;
         result[36] = std::numeric_limits<double>::quiet_NaN();
         const PWaveLimit p_after_peak = find_p();
         bool keep = false;
@@ -2316,7 +2358,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 BeatFrame bounded = f;
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
-                    FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true);
+                    FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -2329,6 +2371,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (!keep) {
             result = kept;
             p_found = kept_p;
+            within_swings = kept_within_swings;
         }
     }
     // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
@@ -2340,9 +2383,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         const long stop = std::min({g.length, n, end + std::max(0L, qBegin - window_start)});
         if (stop > searched) {
             const std::vector<double> kept = result;
+            const bool kept_within_swings = within_swings;
             BeatFrame longer = f;
             longer.E = stop;
-            const TEndSearch t_longer = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread);
+            const TEndSearch t_longer =
+                FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -2361,8 +2406,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                     to_next_p = std::isfinite(result[26]);
                 }
             }
-            if (!keep)
+            if (!keep) {
                 result = kept;
+                within_swings = kept_within_swings;
+            }
         }
     }
     if (p_wave)
@@ -2386,8 +2433,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           spread && spread->size() == beat.size() ? spread : nullptr,
                           onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr,
                           t == TEndSearch::Found &&
-                              LevelMovesTEnd(BeatFrame{f.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                             iso, Si, sEnd, result, beat_spread, beat_level_spread));
+                              (within_swings ||
+                               LevelMovesTEnd(BeatFrame{f.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
+                                              iso, Si, sEnd, result, beat_spread, beat_level_spread)));
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

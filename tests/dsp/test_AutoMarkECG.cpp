@@ -560,6 +560,59 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
     }
 }
 
+TEST(AutoMarkECG, ADipAfterTheTWaveNoDeeperThanTheBeatsSwingIsNoSecondLobe)
+{
+    // R at 300: a narrow QRS, then a T wave of half cosines (`t` mV at 220 ms after R, back at the
+    // level at 300 ms) and a dip past the level straight after it (`dip` mV at 330 ms, back at
+    // 370 ms). The averaged beats' samples spread about their own baselines by `swings` (the slow
+    // swings of an electrode in motion that an average of a few beats keeps). A dip standing
+    // clear of twice that is the T wave's second lobe: it ends at 370 ms. One within it after a
+    // T wave standing higher above the dip than that is a swing on the T wave's tail: it ends at
+    // 300 ms. After a low T wave (90 uV) neither the wave nor the dip stands clear of the swings,
+    // and the T end is empty with the noise as its reason; also where the beats reach only 260
+    // ms after R (the next beat begins there), past which nothing spreads.
+    struct Case
+    {
+        double t, dip, swings; // mV
+        double end;            // ms after R; NaN: empty
+        double reached = 452.0; // ms after R the beats reach
+    };
+    const double kEmpty = std::numeric_limits<double>::quiet_NaN();
+    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
+        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
+    };
+    for (const Case c : {Case{0.09, -0.05, 0.005, 370.0}, Case{0.3, -0.08, 0.05, 300.0}, Case{0.09, -0.05, 0.03, kEmpty},
+                         Case{0.09, -0.05, 0.03, kEmpty, 260.0}}) {
+        const std::vector<std::pair<double, double>> corners = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0},
+                                                                {18.0, -0.12}, {36.0, 0.0},   {106.0, 0.0},
+                                                                {220.0, c.t},  {300.0, 0.0},  {330.0, c.dip},
+                                                                {370.0, 0.0}};
+        const std::deque<float> beat = signals::Sample(752, [&](long i) {
+            const double t = static_cast<double>(i) - 300.0;
+            for (size_t k = 1; k < corners.size(); ++k)
+                if (t >= corners[k - 1].first && t < corners[k].first)
+                    return cosine(t, corners[k - 1].first, corners[k - 1].second, corners[k].first, corners[k].second);
+            return 0.0;
+        });
+        std::vector<double> p = EcgSettings();
+        p[19] = 0.0;
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        CAutoMarkCalculation::HiddenPoints hidden;
+        std::vector<float> level_spread(beat.size(), static_cast<float>(c.swings));
+        std::fill(level_spread.begin() + 300 + static_cast<long>(c.reached), level_spread.end(), 0.0f);
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()), nullptr,
+                                                             nullptr, &hidden, nullptr, &level_spread);
+        const std::string name = "T " + std::to_string(c.t) + " mV, dip " + std::to_string(c.dip) + " mV, swings " +
+                                 std::to_string(c.swings) + " mV to " + std::to_string(c.reached) + " ms";
+        EXPECT_EQ(hidden.m_t_end, std::isnan(c.end)) << name;
+        if (std::isnan(c.end))
+            EXPECT_TRUE(std::isnan(r[36])) << name;
+        else
+            EXPECT_NEAR(r[36] - 300.0, c.end, 10.0) << name;
+    }
+}
+
 TEST(AutoMarkECG, ATWaveOnASlopingBaselineEndsWhereItSettlesOnIt)
 {
     // R at 300: a P wave, a narrow QRS and a T wave of half cosines (0.3 mV at 264 ms after R,
