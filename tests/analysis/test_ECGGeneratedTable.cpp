@@ -470,6 +470,17 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
     std::cout << listed_faults << " faults in the " << RowsStillWrong().size() << " rows still wrong\n";
 }
 
+// No group of a row's recording shows a P wave (onset or peak); the analysis is left in `run`.
+void ExpectNoGroupShowsAPWave(const Row& row, RowRun& run)
+{
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+    for (const std::vector<double>& v : run.a.result.m_rows)
+        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
+            << RowName(row) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+}
+
 // Every group of a row's recording has the wave point `entry` (26 the P onset, 27 the P peak, 29
 // the QRS onset) within `within` ms of where the generator put it (`at` of the normal beat's
 // shape, ms from R); with `p_wave`, every group shows its P wave and the status names none
@@ -745,14 +756,8 @@ TEST(ECGGeneratedTable, AFibrillatoryWaveAlikeToTheOneBeforeItIsNoPWave)
     // 50 bpm, 10 uV: a fibrillating atrium's waves (about 160 ms apart) rise and fall across the
     // whole P-R window; the highest of them, preceded by one as high with a trough between, is no
     // P wave: no group shows one.
-    const Row fibrillation{Shape::Fibrillation, 0, 1, 0.33};
     RowRun run;
-    ASSERT_TRUE(RunRow(fibrillation, run));
-    const double ms = 1000.0 / run.rec.rate;
-    ASSERT_FALSE(run.a.result.m_rows.empty());
-    for (const std::vector<double>& v : run.a.result.m_rows)
-        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
-            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    ExpectNoGroupShowsAPWave({Shape::Fibrillation, 0, 1, 0.33}, run);
 }
 
 TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
@@ -761,14 +766,8 @@ TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
     // the fibrillatory waves, lifted by a slow swing, stands 44 uV above the level (a twenty-third
     // of the QRS) for 80 ms, 126 ms before R, where the five beats' standard error is 28 uV. No
     // group shows a P wave, and the status says why.
-    const Row fibrillation{Shape::Fibrillation, 0, 3, 0.79};
     RowRun run;
-    ASSERT_TRUE(RunRow(fibrillation, run));
-    const double ms = 1000.0 / run.rec.rate;
-    ASSERT_GE(run.a.result.m_rows.size(), 3u);
-    for (const std::vector<double>& v : run.a.result.m_rows)
-        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
-            << RowName(fibrillation) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    ExpectNoGroupShowsAPWave({Shape::Fibrillation, 0, 3, 0.79}, run);
     EXPECT_NE(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << run.a.status;
 }
 
@@ -812,8 +811,9 @@ TEST(ECGGeneratedTable, APWaveOnAPrSegmentASwingLiftsIsStillAPWave)
         ASSERT_GE(rows.size(), 3u) << RowName(row);
         for (size_t g = 0; g < rows.size(); ++g)
             EXPECT_TRUE(std::isfinite(rows[g][27])) << RowName(row) << ", group " << g << ": " << run.a.status;
-        if (std::isfinite(rows[0][26]))
+        if (std::isfinite(rows[0][26])) {
             EXPECT_NEAR((rows[0][26] - rows[0][31]) * ms, run.normal.p_onset, 10.0) << RowName(row);
+        }
         EXPECT_EQ(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << RowName(row) << ": " << run.a.status;
     }
 }
@@ -825,14 +825,8 @@ TEST(ECGGeneratedTable, ThePreviousBeatsTWavesAtAShortRrAreNoPWave)
     // mean, hold that beat's T wave up to 145 ms before R, which the average keeps as a wave
     // standing clear of the level there. It lies within the previous beat's T wave at the
     // group's shortest R-R: no group shows a P wave.
-    const Row row{Shape::Fibrillation, 2, 3, 0.79};
     RowRun run;
-    ASSERT_TRUE(RunRow(row, run));
-    const double ms = 1000.0 / run.rec.rate;
-    ASSERT_GE(run.a.result.m_rows.size(), 3u);
-    for (const std::vector<double>& v : run.a.result.m_rows)
-        EXPECT_FALSE(std::isfinite(v[26]) || std::isfinite(v[27]))
-            << RowName(row) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
+    ExpectNoGroupShowsAPWave({Shape::Fibrillation, 2, 3, 0.79}, run);
 }
 
 TEST(ECGGeneratedTable, ABeatCoupledToAPrematureBeatLeavesTheGroupsTEnd)
