@@ -752,13 +752,19 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     const double qrs = row[6];
     if (qrs < 0.5 * width)
         clear(6, out.m_qrs);
-    // A QT is measured from the QRS onset: it reaches past the QRS's end.
+    // A QT is measured from the QRS onset: it reaches past the QRS's end. A wave that ends so
+    // soon after the QRS is no T wave (the ST segment's ripple, where the T wave lies beyond the
+    // window), so nothing read on it has a value: its onset, duration, height, area and apex.
+    const auto no_t_wave = [&row] {
+        for (const size_t e : {8, 10, 11, 13, 18, 21, 22, 23})
+            row[e] = kNoValue;
+    };
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
-        row[8] = kNoValue;
+        no_t_wave();
     } else if (row[3] > 0.0 && row[7] < ECGLeastQt(row[3])) {
         clear(7, out.m_qt_rr);
-        row[8] = kNoValue;
+        no_t_wave();
     }
     if (row[12] < 0.5 * width) {
         clear(12, out.m_p);
@@ -809,9 +815,10 @@ wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n)
     if (n.m_qrs > 0)
         parts.Add(wxString::Format(_("%d QRS under %s ms"), n.m_qrs, ms(0.5 * width)));
     if (n.m_qt > 0)
-        parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS"), n.m_qt, ms(2.5 * width)));
+        parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS (with their T waves)"), n.m_qt,
+                                   ms(2.5 * width)));
     if (n.m_qt_rr > 0)
-        parts.Add(wxString::Format(_("%d QT under %s %% of the R-R"), n.m_qt_rr,
+        parts.Add(wxString::Format(_("%d QT under %s %% of the R-R (with their T waves)"), n.m_qt_rr,
                                    wxString::FromUTF8(numtext::FormatG(100.0 * kECGLeastQtOfRr))));
     if (n.m_pr > 0)
         parts.Add(wxString::Format(_("%d PR shorter than the P wave"), n.m_pr));

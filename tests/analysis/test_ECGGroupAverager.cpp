@@ -817,7 +817,9 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
     const Case cases[] = {
         {"human, measured", 80, 160, 90, 400, 160, 100, true, true, true, true},
         {"human, a wrapped QRS", 80, 16, 6, 42, 5.6, 60, false, false, false, false},
-        {"human, QT within its QRS", 80, 160, 250, 240, 160, 100, true, true, false, true},
+        // A QT no heart has ends on no T wave: the T duration goes with it (and is not counted
+        // apart).
+        {"human, QT within its QRS", 80, 160, 250, 240, 160, 100, true, true, false, false},
         {"human, at the limits", 80, 100, 40, 200, 40, 100, true, true, true, true},
         {"mouse, measured", 10, 40, 12, 45, 20, 15, true, true, true, true},
         {"mouse, a QRS of 4 ms", 10, 40, 4, 45, 20, 15, true, false, true, true},
@@ -844,7 +846,8 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
         EXPECT_EQ(std::isfinite(row[8]), c.qt_kept) << c.name << ": QTc of the QT";
         EXPECT_EQ(std::isfinite(row[11]), c.t_kept) << c.name;
         const bool ripple = c.p < 0.5 * c.width;
-        EXPECT_EQ(n.m_pr + n.m_qrs + n.m_qt + n.m_t, !c.qrs_kept + !c.qt_kept + !c.t_kept + (!c.pr_kept && !ripple))
+        EXPECT_EQ(n.m_pr + n.m_qrs + n.m_qt + n.m_t,
+                  !c.qrs_kept + !c.qt_kept + (!c.t_kept && c.qt_kept) + (!c.pr_kept && !ripple))
             << c.name;
         EXPECT_EQ(n.m_p, ripple ? 1 : 0) << c.name;
         EXPECT_EQ(std::isfinite(row[12]), !ripple) << c.name << ": the P duration";
@@ -885,6 +888,9 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
             EXPECT_EQ(std::isfinite(row[7]), c.kept) << "QT " << c.qt << " at R-R " << c.rr;
             EXPECT_EQ(std::isfinite(row[8]), c.kept) << "QTc of QT " << c.qt << " at R-R " << c.rr;
             EXPECT_EQ(n.m_qt_rr, c.kept ? 0 : 1) << "QT " << c.qt << " at R-R " << c.rr;
+            for (const size_t e : {10, 11, 13, 18, 21, 22, 23})
+                EXPECT_EQ(std::isfinite(row[e]), c.kept) << "entry " << e << " of QT " << c.qt << " at R-R " << c.rr;
+            EXPECT_TRUE(std::isfinite(row[19])) << "the ST height is read at the J point, whatever the T wave";
         }
     }
     // The status line counts them and says why.
@@ -901,7 +907,7 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
     result.m_impossible = ECGImpossibleIntervals{0, 1, 4, 0, 2, 80.0};
     EXPECT_EQ(ECGCalculationStatus(result, p),
               wxT("Done: Calculating Groups; left empty, as no heart has them: 1 QT under 200 ms or not longer than "
-                  "the QRS, 4 PR shorter than the P wave, 2 P waves under 40 ms"));
+                  "the QRS (with their T waves), 4 PR shorter than the P wave, 2 P waves under 40 ms"));
 }
 
 TEST(ECGGroupAverager, APWaveBeforeAWrappedQrsIsStillThePWave)
