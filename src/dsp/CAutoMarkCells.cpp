@@ -578,34 +578,18 @@ namespace {
 // or, where they are still falling clearly beyond the noise `noise` (the decay of the transient
 // before has not ended when the next one rises on it), their least-squares line, which carries
 // the fall on to where the rise leaves it. The mean of a falling stretch lies above the level the
-// rise starts from by half the stretch's fall.
-struct BaselineLevel
-{
-    double mean = 0.0, slope = 0.0, centre = 0.0;
-    double At(long j) const { return mean + slope * (static_cast<double>(j) - centre); }
-};
+// rise starts from by half the stretch's fall (a flat level has slope 0).
+using BaselineLevel = automark::StraightLine;
 
 BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, double noise, bool sloped = false)
 {
-    BaselineLevel line;
     const long n = hi - lo;
     if (n < 1)
-        return line;
-    line.centre = 0.5 * static_cast<double>(lo + hi - 1);
-    double sum = 0.0, weighted = 0.0, moment = 0.0;
-    for (long j = lo; j < hi; ++j) {
-        const double x = static_cast<double>(j) - line.centre;
-        sum += At(data, j);
-        weighted += x * At(data, j);
-        moment += x * x;
-    }
-    line.mean = sum / static_cast<double>(n);
+        return BaselineLevel{};
+    BaselineLevel line = automark::FitStraightLine(data, lo, hi - 1);
     // Falling by more than five SDs of a fitted slope's noise: a flat baseline's noise draws never do.
-    if (n >= 3 && moment > 0.0) {
-        const double slope = weighted / moment;
-        if (sloped || slope < -5.0 * noise / std::sqrt(moment))
-            line.slope = slope;
-    }
+    if (!(n >= 3 && line.moment > 0.0 && (sloped || line.slope < -5.0 * noise / std::sqrt(line.moment))))
+        line.slope = 0.0;
     return line;
 }
 

@@ -694,16 +694,7 @@ double EndDiastolicPressure(const std::deque<float>& p, long ed, long span, doub
         --begin;
     if (ed - begin < 2)
         return At(p, ed);
-    const double middle = 0.5 * static_cast<double>(begin + ed);
-    double sum = 0.0, weighted = 0.0, moment = 0.0;
-    for (long i = begin; i <= ed; ++i) {
-        const double x = static_cast<double>(i) - middle;
-        sum += At(p, i);
-        weighted += x * At(p, i);
-        moment += x * x;
-    }
-    const double count = static_cast<double>(ed - begin + 1);
-    return sum / count + weighted / moment * (static_cast<double>(ed) - middle);
+    return automark::FitStraightLine(p, begin, ed).At(static_cast<double>(ed));
 }
 
 UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque<float>& p,

@@ -112,20 +112,37 @@ inline void MiddleHalf(const std::deque<float>& A, long from, long last, double 
     StrokePart(A, from, last, start, end, 0.25, 0.75, left, right);
 }
 
+// The least-squares line through the samples [begin, end] of A (which lie inside it): their mean
+// at their centre, the slope per sample, and the sum of the squared offsets from the centre (0
+// for a single sample, where the slope is 0).
+struct StraightLine
+{
+    double centre = 0.0, mean = 0.0, slope = 0.0, moment = 0.0;
+    double At(double i) const { return mean + slope * (i - centre); }
+};
+inline StraightLine FitStraightLine(const std::deque<float>& A, long begin, long end)
+{
+    StraightLine line;
+    line.centre = 0.5 * static_cast<double>(begin + end);
+    double sum = 0.0, weighted = 0.0;
+    for (long i = begin; i <= end; ++i) {
+        const double x = static_cast<double>(i) - line.centre;
+        sum += At(A, i);
+        weighted += x * At(A, i);
+        line.moment += x * x;
+    }
+    line.mean = end >= begin ? sum / static_cast<double>(end - begin + 1) : 0.0;
+    line.slope = line.moment > 0.0 ? weighted / line.moment : 0.0;
+    return line;
+}
+
 // The least-squares slope of the samples [begin, end] of A, per second; 0 for fewer than two
 // samples or where they do not lie inside A.
 inline double LineSlopeOver(const std::deque<float>& A, long begin, long end, float rate)
 {
     if (begin < 0 || end <= begin || end >= static_cast<long>(A.size()))
         return 0.0;
-    const double middle = 0.5 * static_cast<double>(begin + end);
-    double weighted = 0.0, moment = 0.0;
-    for (long i = begin; i <= end; ++i) {
-        const double x = static_cast<double>(i) - middle;
-        weighted += x * At(A, i);
-        moment += x * x;
-    }
-    return weighted / moment * rate;
+    return FitStraightLine(A, begin, end).slope * rate;
 }
 
 // Whether the samples [begin, end] of A bend through white noise of SD `noise`: the cubic term
