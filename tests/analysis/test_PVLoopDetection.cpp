@@ -212,6 +212,29 @@ struct PVRamp
     std::deque<float> values;
 };
 
+// The hearts the tables of noisy loops run: a period of 1 s at 1000 samples/s with a relaxation
+// constant of 30 ms, 200 ms at 2000/s with 8 ms, 100 ms at 4000/s with 4 ms.
+struct LoopRate
+{
+    double period_ms, tau_ms, rate;
+};
+constexpr LoopRate kLoopRates[] = {{1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0}, {100.0, 4.0, 4000.0}};
+
+// A loop at `r` whose recording opens `opening` of a period in, under `noise` mmHg on the
+// pressure and half as many uL on the volume, drawn from `seed`.
+testsupport::PhasedPvLoop NoisyLoop(const LoopRate& r, double opening, double noise, unsigned seed = 1)
+{
+    testsupport::PhasedPvLoop loop;
+    loop.period_ms = r.period_ms;
+    loop.tau_ms = r.tau_ms;
+    loop.rate = r.rate;
+    loop.offset_ms = opening * r.period_ms;
+    loop.pressure_noise = noise;
+    loop.volume_noise = 0.5 * noise;
+    loop.seed = seed;
+    return loop;
+}
+
 } // namespace
 
 TEST(PVAverageLoop, ShortAndLongLoopsReachEveryPointAndTheLoopCloses)
@@ -332,11 +355,6 @@ TEST(PVLoopDetection, RelaxationFitsThatDoNotApplyAreEmptyWithTheReason)
 // have no ESPVR: PVA, PE and Eff are empty and the status says why.
 TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
 {
-    struct Rate
-    {
-        double period_ms, tau_ms, rate;
-    };
-    const Rate rates[] = {{1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0}, {100.0, 4.0, 4000.0}};
     struct Selection
     {
         const char* name;
@@ -352,17 +370,11 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
     };
     constexpr int kLoops = 7;
     constexpr double kEnergy = 1.33e-4;
-    for (const Rate& r : rates)
+    for (const LoopRate& r : kLoopRates)
         for (const double noise : {0.0, 0.3, 0.6, 1.0})
             for (const unsigned seed : {1u, 2u, 3u}) {
-                testsupport::PhasedPvLoop loop;
-                loop.period_ms = r.period_ms;
-                loop.tau_ms = r.tau_ms;
-                loop.rate = r.rate;
-                loop.offset_ms = 0.3 * r.period_ms; // the recording opens in a filling
-                loop.pressure_noise = noise;
-                loop.volume_noise = 0.5 * noise;
-                loop.seed = seed;
+                // The recording opens in a filling.
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
                 CPVLoopDetection d;
                 d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
                        static_cast<float>(r.rate));
@@ -437,20 +449,10 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
 // Noise low-passed at 8 Hz as long, on the same volume, has no loops.
 TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
 {
-    struct Rate
-    {
-        double period_ms, tau_ms, rate;
-    };
-    for (const Rate& r : {Rate{1000.0, 30.0, 1000.0}, Rate{200.0, 8.0, 2000.0}, Rate{100.0, 4.0, 4000.0}})
+    for (const LoopRate& r : kLoopRates)
         for (const double noise : {0.0, 0.3, 1.0}) {
             SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise << " mmHg");
-            testsupport::PhasedPvLoop loop;
-            loop.period_ms = r.period_ms;
-            loop.tau_ms = r.tau_ms;
-            loop.rate = r.rate;
-            loop.offset_ms = 0.85 * r.period_ms;
-            loop.pressure_noise = noise;
-            loop.volume_noise = 0.5 * noise;
+            const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.85, noise);
             // Contractions at 0.65, 1.65, 2.65 and 3.65 periods; the fourth is over by 3.75.
             const long points = std::lround(3.75 * r.period_ms * r.rate / 1000.0);
             std::deque<float> pressure = loop.Pressure(4), volume = loop.Volume(4);
@@ -498,13 +500,8 @@ TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
 // as 0.76 of it: its smoothing over six samples takes off more than the noise's lowest draw adds).
 TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
 {
-    struct Rate
-    {
-        double period_ms, tau_ms, rate;
-    };
-    const Rate rates[] = {{1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0}, {100.0, 4.0, 4000.0}};
     constexpr int kLoops = 7;
-    for (const Rate& r : rates)
+    for (const LoopRate& r : kLoopRates)
         for (const double noise : {0.0, 0.3, 0.6, 1.0}) {
             const double contraction_s = 0.05 * r.period_ms / 1000.0;
             const double truth = 82.0 / contraction_s;
@@ -519,14 +516,7 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
             for (const unsigned seed : {1u, 2u, 3u}) {
                 SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise
                                                 << " mmHg, seed " << seed);
-                testsupport::PhasedPvLoop loop;
-                loop.period_ms = r.period_ms;
-                loop.tau_ms = r.tau_ms;
-                loop.rate = r.rate;
-                loop.offset_ms = 0.3 * r.period_ms;
-                loop.pressure_noise = noise;
-                loop.volume_noise = 0.5 * noise;
-                loop.seed = seed;
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
                 CPVLoopDetection d;
                 d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
                        static_cast<float>(r.rate));
