@@ -636,13 +636,18 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                     ? QrsBoundsOfRecording(average, row, RecordingAverage(references, average, params, marking))
                     : CAutoMarkCalculation::GivenQrsBounds{};
             if (given.m_onset >= 0 || given.m_end >= 0) {
-                row = unmeasured;
                 limit = CAutoMarkCalculation::TEndLimit::Found;
                 p_limit = CAutoMarkCalculation::PWaveLimit::Found;
                 hidden = CAutoMarkCalculation::HiddenPoints{};
+                // The P wave the first reading found still bounds the T wave.
+                const std::vector<double> first = row;
+                const double p_wave = std::isfinite(first[26]) ? first[26] : first[27];
+                row = unmeasured;
                 marking.SetGivenQrsBounds(given);
+                marking.SetKnownPWave(std::isfinite(p_wave) ? std::lround(p_wave) : -1L);
                 DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
                 marking.SetGivenQrsBounds({});
+                marking.SetKnownPWave(-1);
             }
             if (hidden.m_p_onset)
                 ++result.m_hidden_p_onset;

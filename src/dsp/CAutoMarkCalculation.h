@@ -289,6 +289,11 @@ public:
         long m_end = -1;
     };
     void SetGivenQrsBounds(const GivenQrsBounds& given) { m_given_qrs = given; }
+    // Where an earlier detection of the same beat found its P wave (sample position in the beat
+    // of its onset, or of its peak where the noise hid the onset; -1 for none). A T wave cannot
+    // end inside the next beat's P wave: where the next detections find no P wave of their own,
+    // the next beat's P wave, as far after that beat's onset, still bounds the T wave's search.
+    void SetKnownPWave(long at) { m_known_p_wave = at; }
     // Two readings of a QRS bound agree within half the width the QRS's bounds are smoothed over
     // where the beat is noisy.
     static constexpr double kQrsBoundsAgreeMs = 6.0;
@@ -434,4 +439,5 @@ public:
 
 private:
     GivenQrsBounds m_given_qrs;
+    long m_known_p_wave = -1;
 };

@@ -1473,9 +1473,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // past the T wave's peak by as much: under an electrode in motion the slow swings an
         // average of a few beats keeps dip past the level after the T wave as deep as a second
         // lobe would. A lobe, on the smoothed beat beyond its white noise, stands clear of two
-        // standard errors of the beats' levels there (`level_spread` less the white noise's share,
-        // root mean square over the samples past the peak the beats reach: past the next beat's
-        // onset no beat adds to it). A dip within that after a T wave standing higher above the
+        // standard errors of the beats' levels (`level_spread` less the white noise's share, root
+        // mean square over the samples from the QRS's end the beats reach: past the next beat's
+        // onset no beat adds to it). The swings are read over the whole ST-T stretch, not past the
+        // peak alone: at a fast rate the next beat's onset comes a few samples after the T wave's
+        // peak, and a standard error of so few samples of a slow swing is one draw of it (a dip
+        // of 45 uV after a T wave of 80 uV at 150 bpm was a lobe or a swing as the white noise's
+        // estimate moved by a microvolt). A dip within that after a T wave standing higher above the
         // dip than the swings reach is a swing on the T wave's tail: the T wave ends at the
         // crossing. After a T wave standing no higher above it than that, T wave and dip may be
         // one swing as well, and where the T wave ends is not known (`within_swings`).
@@ -1488,7 +1492,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (lobe_like && level_spread) {
             double swing_squares = 0.0;
             long reached = 0;
-            for (long j = peak.at; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
+            for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
                 if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
                     swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
                     ++reached;
@@ -2344,6 +2348,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // second lobe whose return is the P wave's rise. Where the P wave sought after the T wave's
     // peak alone is found, and the next beat's, as far after that beat's onset, begins between
     // the T wave's peak and that T end, the T wave ends before it: it is sought again up to there.
+    // Where it is not found, the P wave an earlier detection of the beat found (SetKnownPWave)
+    // bounds the T wave the same way: QRS bounds read on the recording's average move this
+    // beat's QRS onset, and with it the stretch its own P wave is sought in, but not the next
+    // beat's P wave (a 36-uV P wave at 150 bpm under motion, found before the QRS onset moved
+    // from 20 to 38 ms before R and not after, left a T end at 310 ms, inside that P wave).
     if (std::isfinite(result[36]) && std::isfinite(result[35]) && !std::isfinite(result[26])) {
         const std::vector<double> kept = result;
         const PWaveLimit kept_p = p_found;
@@ -2351,9 +2360,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         result[36] = std::numeric_limits<double>::quiet_NaN();
         const PWaveLimit p_after_peak = find_p();
         bool keep = false;
-        if (p_after_peak == PWaveLimit::Found && std::isfinite(result[26])) {
-            const long next_p =
-                end + static_cast<long>(result[26]) - static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
+        const bool own_p = p_after_peak == PWaveLimit::Found && std::isfinite(result[26]);
+        const long p_at = own_p ? static_cast<long>(result[26]) : m_known_p_wave;
+        if (p_at >= 0 && p_at < qBegin) {
+            const long next_p = end + p_at - static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
             if (next_p < static_cast<long>(kept[36]) && next_p > static_cast<long>(result[35])) {
                 BeatFrame bounded = f;
                 bounded.E = std::min({next_p, g.length, n});

@@ -1082,3 +1082,4 @@ TEST(ECGGeneratedTable, APWaveWhoseHighestSampleTheNoiseTookDownStillStandsOut)
          {Row{Shape::QS, 2, 3, 0.79}, Row{Shape::LowVoltage, 0, 2, 0.56}, Row{Shape::LowVoltage, 2, 2, 0.56}})
         ExpectEveryGroupsPWave(row, 27, [](const BeatShape& b) { return b.p_onset + 0.5 * b.p_width; }, 20.0);
 }
+
