@@ -1193,9 +1193,13 @@ enum class TEndSearch
 // there is none of the T wave's lobes: the T wave is over before that P wave begins.
 // `within_swings`, when given, tells whether the T end was read at a crossing after which the
 // beats' own swings leave open whether a dip is a second lobe (the T end is then not known).
+// `outlasting`, when given, tells which way a T wave points that is still growing at the
+// stretch's end (+1 upright, -1 inverted, 0 none or none clear of the least deflection); a
+// longer stretch searched for its end is given that as `follow`.
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
-                     bool to_p_onset = false, bool* within_swings = nullptr)
+                     bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
+                     int follow = 0)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
@@ -1204,12 +1208,29 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         *within_swings = false;
     const long from = std::max(Si, sEnd + static_cast<long>(f.qrs / 2.0));
     const double least = TWaveLeast(f, iso);
-    const ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
+    if (outlasting)
+        *outlasting = 0;
+    ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
         f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs), least);
+    // A T wave still growing where a shorter stretch ended, clear of the least deflection there
+    // (`follow`: +1 upright, -1 inverted), is the wave a longer stretch follows to its peak and
+    // end: a larger deflection the other way later on is none of it (under an electrode in
+    // motion, a swing's dip after a low T wave, deeper below the level than the T wave stands
+    // above it, was read as an inverted T wave ending past the next beat's P wave onset).
+    if (follow != 0 && peak.at >= 0 && (peak.inverted ? -1 : 1) != follow) {
+        std::deque<float> one_way(f.beat);
+        for (float& v : one_way)
+            v = static_cast<float>(follow > 0 ? std::max<double>(v, iso) : std::min<double>(v, iso));
+        peak = ecgwave::LargestDeflection(one_way, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs),
+                                          f.Samples(kEdgeHalfMs), least);
+    }
     if (peak.at < 0)
         return TEndSearch::NoWave;
-    if (peak.outlasts)
+    if (peak.outlasts) {
+        if (outlasting && std::fabs(MeanNear(f.beat, peak.at, f.Samples(kEdgeHalfMs)) - iso) > least)
+            *outlasting = peak.inverted ? -1 : 1;
         return TEndSearch::Cut;
+    }
     // A T wave's peak is one: the beat comes back from it within the stretch. A lowest point of
     // a flat ST segment off the level (a depressed one, in a window that ends before the T wave
     // begins) is none: the T wave outlasts the stretch.
@@ -2273,7 +2294,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (Whether the T end kept was read at a crossing followed by a dip the beats' swings make as
     // deep as a second lobe: where the T wave ends is then not known.)
     bool within_swings = false;
-    TEndSearch t = FindTWave(f, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings);
+    // (Which way a T wave still growing at the end of this first stretch points.)
+    int outlasting = 0;
+    TEndSearch t =
+        FindTWave(f, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2330,7 +2354,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             BeatFrame longer = f;
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
-            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings);
+            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
+                          nullptr, outlasting);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -2368,7 +2393,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 BeatFrame bounded = f;
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
-                    FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings);
+                    FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
+                              nullptr, outlasting);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -2397,7 +2423,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             BeatFrame longer = f;
             longer.E = stop;
             const TEndSearch t_longer =
-                FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings);
+                FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
+                          nullptr, outlasting);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();

@@ -333,7 +333,6 @@ const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-        "low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
@@ -1082,4 +1081,3 @@ TEST(ECGGeneratedTable, APWaveWhoseHighestSampleTheNoiseTookDownStillStandsOut)
          {Row{Shape::QS, 2, 3, 0.79}, Row{Shape::LowVoltage, 0, 2, 0.56}, Row{Shape::LowVoltage, 2, 2, 0.56}})
         ExpectEveryGroupsPWave(row, 27, [](const BeatShape& b) { return b.p_onset + 0.5 * b.p_width; }, 20.0);
 }
-
