@@ -2516,9 +2516,12 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
         result[21] = kNone;
     }
 
-    // Without a T end (the T wave outlasts the beat) nothing measured up to it has a value.
+    // Without a T end (the T wave outlasts the beat) nothing measured up to it has a value; nor
+    // has what is read on the T wave's apex: a wave the beat does not delineate has no height nor
+    // apex time, and the peak found (with a short Maximum RT, a ripple of the ST segment) is
+    // none.
     if (tEnd < 0)
-        for (const size_t e : {7, 8, 11, 21, 23})
+        for (const size_t e : {7, 8, 11, 18, 21, 22, 23})
             result[e] = kNone;
 
     // Steepest upstroke from Q to R.
