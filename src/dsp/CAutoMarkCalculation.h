@@ -311,7 +311,9 @@ public:
                                       double shortest_rr = std::numeric_limits<double>::quiet_NaN()) const;
     // Entries 5 to 12 and 14 to 24 from the points in entries 26 to 37 and the R-R interval and
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
-    // would come out negative (a wave's end before its begin), has no value (NaN). Returns 0.
+    // would come out negative (a wave's end before its begin), has no value (NaN); without a T
+    // end, neither has what is read on the T wave (QT, QTc, T Duration, T Amp., T Area, QAT and
+    // QATN). Returns 0.
     int CalculateECGParametersForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                              float rate, const std::vector<double>& params) const;
 

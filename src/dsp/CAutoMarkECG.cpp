@@ -2553,9 +2553,12 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
         result[21] = kNone;
     }
 
-    // Without a T end (the T wave outlasts the beat) nothing measured up to it has a value.
+    // Without a T end (the T wave outlasts the beat) nothing measured up to it has a value; nor
+    // has what is read on the T wave's apex: a wave the beat does not delineate has no height nor
+    // apex time, and the peak found (with a short Maximum RT, a ripple of the ST segment) is
+    // none.
     if (tEnd < 0)
-        for (const size_t e : {7, 8, 11, 21, 23})
+        for (const size_t e : {7, 8, 11, 18, 21, 22, 23})
             result[e] = kNone;
 
     // Steepest upstroke from Q to R.
@@ -2793,14 +2796,13 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // most of its way, so the run of flat slopes ends it near its extreme, or runs on over a dip
     // of the noise just before it (an onset 14 ms early). Its onset is where the
     // tangent at the middle of its flank (half-way from the level to its extreme, where the wave
-    // is steepest and far from the noise) meets the level, the mean of the flattest `hold`
-    // samples within `wave_longest` before it: a wave of a few noise ranges keeps its onset
-    // within a few milliseconds, where the level is crossed in the noise anywhere on its first
-    // half.
+    // is steepest and far from the noise) meets the level of the PR segment just before it: a
+    // wave of a few noise ranges keeps its onset within a few milliseconds, where the level is
+    // crossed in the noise anywhere on its first half.
     if (first_ext >= 0 && !steep_wave && out.onset >= 0 && level_noise > 0.0 && std::isfinite(level_noise) &&
         std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
-        // The level: the mean of the `hold` samples of least range within `wave_longest` before
-        // the wave's last `hold` samples (the nearest of equal ones).
+        // The level, at first: the mean of the `hold` samples of least range within
+        // `wave_longest` before the wave's last `hold` samples (the nearest of equal ones).
         const Stretch flat = quietest(first_ext - wave_longest - hold, first_ext - 2 * hold);
         // The wave is read as a mean over `slope_half` samples either side (`mean`), so that no
         // sample of the noise is taken for its extreme or its middle.
@@ -2820,29 +2822,57 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             mean_high = std::max(mean_high, mean(k));
         }
         if (flat.first >= 0 && depth > mean_high - mean_low) {
-            long mid = extreme;
-            while (mid > flat.first + hold && d * (mean(mid - 1) - flat.level) > 0.5 * depth)
-                --mid;
-            const double pace = d * (mean(mid + slope_half) - mean(mid - slope_half)) /
-                                static_cast<double>(2 * slope_half); // away from the level
-            // A q wave passes from half its depth to its extreme within a quarter of
-            // `wave_longest` (a pathological one, 40 ms wide, reaches its nadir 20 ms after its
-            // onset, half-way there at half its depth), blurred by the mean's `slope_half`. A wave
-            // slower than that is the fall of the wave before, running into the QRS without a
-            // PR segment (a P wave at 150 bpm before a wide notched QRS, 18 ms from half its
-            // fall to the QRS): the QRS begins at the turn, where the walk ended, not where that
-            // fall's tangent meets the P wave's crest (-122 ms for -90).
-            const bool q_wave = extreme - mid <= wave_longest / 4 + slope_half;
-            if (pace > 0.0 && q_wave) {
-                const double back = d * (mean(mid) - flat.level) / pace;
-                const long tangent = static_cast<long>(std::lround(static_cast<double>(mid) - back));
-                // Nor does a q wave begin more than half `wave_longest` before its extreme (the
-                // pathological one's 20 ms): under an electrode in motion the noise on the flank
-                // flattened the tangent, which met the level in the PR segment (a q wave of 0.08
-                // mV reaching its nadir at -26 ms began at -50 ms for -40).
-                if (tangent >= lo)
-                    out.onset = std::max(tangent, extreme - wave_longest / 2);
+            // Where the tangent at the middle of the flank, half-way from `level` to the extreme,
+            // meets that level (read on the `hold` samples from `from`); -1 where it has no
+            // such flank or the wave is none.
+            const auto tangent_to = [&](double level, long from) {
+                const double deep = d * (mean(extreme) - level);
+                if (!(deep > 0.0))
+                    return -1L;
+                long mid = extreme;
+                while (mid > from + hold && d * (mean(mid - 1) - level) > 0.5 * deep)
+                    --mid;
+                const double pace = d * (mean(mid + slope_half) - mean(mid - slope_half)) /
+                                    static_cast<double>(2 * slope_half); // away from the level
+                // A q wave passes from half its depth to its extreme within a quarter of
+                // `wave_longest` (a pathological one, 40 ms wide, reaches its nadir 20 ms after
+                // its onset, half-way there at half its depth), blurred by the mean's
+                // `slope_half`. A wave slower than that is the fall of the wave before, running
+                // into the QRS without a PR segment (a P wave at 150 bpm before a wide notched
+                // QRS, 18 ms from half its fall to the QRS): the QRS begins at the turn, where
+                // the walk ended, not where that fall's tangent meets the P wave's crest (-122 ms
+                // for -90).
+                const bool q_wave = extreme - mid <= wave_longest / 4 + slope_half;
+                if (!(pace > 0.0) || !q_wave)
+                    return -1L;
+                return static_cast<long>(std::lround(static_cast<double>(mid) - d * (mean(mid) - level) / pace));
+            };
+            long tangent = tangent_to(flat.level, flat.first);
+            // The level the q wave leaves is that of the PR segment just before it: the mean of
+            // the `hold` samples up to where the tangent meets it. The flattest stretch lies up
+            // to `wave_longest` further back, where the slow swings of an electrode in motion
+            // may hold the baseline off that level: in the average of all of a recording's beats
+            // it stood 15 uV above it 50 to 75 ms before the nadir of a q wave of 24 uV, whose
+            // tangent met it 6 ms early (-46 ms for -40). The level is read again before each
+            // new meeting point, a few times at most; a reading that moves it by no more than a
+            // sample is within the rounding of the meeting point (it swings between two
+            // neighbouring samples), and the point holds.
+            constexpr int kLevelReadings = 4;
+            for (int k = 0; k < kLevelReadings && tangent - hold >= lo; ++k) {
+                double level = 0.0;
+                for (long j = tangent - hold; j < tangent; ++j)
+                    level += value(j);
+                const long again = tangent_to(level / static_cast<double>(hold), tangent - hold);
+                if (again < 0 || std::labs(again - tangent) <= 1)
+                    break;
+                tangent = again;
             }
+            // Nor does a q wave begin more than half `wave_longest` before its extreme (the
+            // pathological one's 20 ms): under an electrode in motion the noise on the flank
+            // flattened the tangent, which met the level in the PR segment (a q wave of 0.08 mV
+            // reaching its nadir at -26 ms began at -50 ms for -40).
+            if (tangent >= lo)
+                out.onset = std::max(tangent, extreme - wave_longest / 2);
         }
     }
 

@@ -342,7 +342,6 @@ const std::set<std::string>& RowsStillWrong()
     static const std::set<std::string> rows = {
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
@@ -580,9 +579,11 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     // of white noise and 22 uV of slow swings in an average of five beats) or 50 Hz hum: in one
     // group's average the q wave does not show, or the beat stays down after the s wave, and
     // that group's QRS began on R's upstroke (-20 ms), at a swing before the q wave (-58 ms) or
-    // ended on the s wave (+18 ms). Every group's QRS begins within 8 ms of -40 and ends within
-    // 12 of +36.
-    for (const auto& [rate, level] : {std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 2}}) {
+    // ended on the s wave (+18 ms). At 50 bpm the average of all the recording's beats, which
+    // such a group gives way to, took the PR level 50 ms before the q wave, where the swings held
+    // it 15 uV high, and began at -46 ms: near enough to a group's -50 for that to stand. Every
+    // group's QRS begins within 8 ms of -40 and ends within 12 of +36.
+    for (const auto& [rate, level] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 2}}) {
         const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level};
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);

@@ -358,12 +358,13 @@ TEST(AutoMarkECG, TWaveOutlastingTheBeatHasNoEnd)
     CAutoMarkCalculation().DetectECGPointsForSingleCycle(OffsetSegmentsBeat(520, 620), inside, RATE, p);
     EXPECT_NEAR(620.0, inside[36], 3.0);
     EXPECT_NEAR(inside[36] - inside[29], inside[7], 1e-9);
-    // Ending at 900, past the beat's 752 samples: no T end, and nothing measured up to it.
+    // Ending at 900, past the beat's 752 samples: no T end, and nothing measured up to it nor on
+    // the wave the beat does not hold whole (its height and apex time, QAT).
     std::vector<double> r(38, 0.0);
     r[3] = 800.0; // an R-R interval, so that a QTc could be formed
     CAutoMarkCalculation().DetectECGPointsForSingleCycle(OffsetSegmentsBeat(700, 900), r, RATE, p);
     EXPECT_TRUE(std::isnan(r[36]));
-    for (size_t e : {7, 8, 11, 21, 23})
+    for (size_t e : {7, 8, 11, 18, 21, 22, 23})
         EXPECT_TRUE(std::isnan(r[e])) << "entry " << e;
     EXPECT_NEAR(700.0, r[35], 3.0) << "T peak";
     EXPECT_NEAR(60.0, r[6], 5.0) << "QRS keeps its value";

@@ -1443,6 +1443,39 @@ void LoadHumanPreset(EcgDlg* d)
 
 } // namespace
 
+TEST_F(EcgResultsTest, Record100WithTheOpeningValuesShowsNoTWaveItsWindowEndsBefore)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    // Lead MLII of record 100, its first two minutes, with the dialog as it opens: a beat to 200
+    // ms after R. The T wave is a dip after a depressed ST segment that is back at the level 312
+    // ms after R on the median beat (the Human preset's test above): no window holds it whole, so
+    // no group has a QT, nor anything read on the T wave (its height, area and apex times), and
+    // the graph marks no T peak; the status says why.
+    const std::vector<float> lead = testsupport::Record100Lead(120);
+    ASSERT_EQ(lead.size(), 120u * 360u) << "record 100 is not in " << testsupport::PhysioNetDir();
+    MakeRecording({std::deque<float>(lead.begin(), lead.end())}, wxT("ECG"), wxT("LV Pressure"), {360.0});
+    CDisplayChannel::m_current_display_speed = 360.0f;
+    EcgDlg* d = OpenOnFile();
+    ASSERT_EQ(d->m_max_rt_spin->GetValue(), 200);
+    Calculate(d);
+    Shown(d);
+    ASSERT_GE(d->m_num_rows, 20);
+    for (int g = 0; g < d->m_num_rows; ++g) {
+        SelectGroup(d, g);
+        Idle(d);
+        for (const char* label : {"QT", "T Amp.", "T Area", "QAT", "QATN"}) {
+            const int column = ColumnOf(d, label);
+            ASSERT_GE(column, 0) << label;
+            EXPECT_EQ(EcgCell(d, g, column), "") << label << ", group " << g;
+        }
+        ExpectMarkersAsTheTableShows(d, g, "group " + std::to_string(g));
+    }
+    EXPECT_NE(EcgText(d->m_status_text->GetLabel()).find("the Maximum RT (200 ms) is shorter than the T wave"),
+              std::string::npos)
+        << EcgText(d->m_status_text->GetLabel());
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-record100-defaults.png"));
+}
+
 TEST_F(EcgResultsTest, At150BpmTheLevelIsTheBaselineAndThePWaveFollowsThePreviousT)
 {
     testsupport::ScopedDialogExpectations expectations;
