@@ -10,6 +10,7 @@
 
 #include "common/NumberText.h"
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/Median.h"
 
 namespace {
 
@@ -413,23 +414,6 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
     }
 }
 
-namespace {
-
-// The middle of `values` (the mean of the two middle ones for an even count); NaN for none.
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return kNoValue;
-    const size_t half = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half), values.end());
-    const double upper = values[half];
-    if (values.size() % 2 != 0)
-        return upper;
-    return 0.5 * (upper + *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half)));
-}
-
-} // namespace
-
 const CECGGroupAverager::RecordingReference&
 CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references, const ECGGroupAverage& group,
                                     const std::vector<double>& params, const CAutoMarkCalculation& marking) const
@@ -464,8 +448,8 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
             if (std::isfinite(row[33]))
                 ends.push_back(row[33]);
         }
-        r.m_groups_onset = Median(std::move(onsets));
-        r.m_groups_end = Median(std::move(ends));
+        r.m_groups_onset = robust::Median(onsets);
+        r.m_groups_end = robust::Median(ends);
     }
     references.push_back(std::move(r));
     return references.back();

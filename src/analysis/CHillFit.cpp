@@ -329,6 +329,14 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
     }
     outcome.fitted = true;
     std::copy(p.begin(), p.end(), outcome.params.begin());
+    if (dof <= 0.0) {
+        // The curve passes through every mean: nothing is left over to judge its scatter by.
+        outcome.status = wxString::Format(
+            _("Fit done: %s; as many concentrations as parameters leave no degree of freedom, so the fit has "
+              "no standard errors and no goodness of fit"),
+            outcome.result.message);
+        return outcome;
+    }
     outcome.status = wxString::Format(_("Fit done: %s"), outcome.result.message);
     return outcome;
 }

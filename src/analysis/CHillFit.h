@@ -93,7 +93,10 @@ public:
     // Each y may be the mean of `counts[i]` responses of sample standard deviation
     // `deviations[i]` (both parallel to x; empty: one response each). The scatter of the responses
     // is then judged from these replicates together with the curve's misfit, as if every response
-    // had been fitted, rather than from the misfit of the means alone.
+    // had been fitted, rather than from the misfit of the means alone. With no more responses than
+    // parameters (four concentrations of one response each) the curve passes through the points:
+    // it is fitted, and the status says that no degree of freedom is left for standard errors or
+    // a goodness of fit.
     static Outcome Fit(const std::vector<double>& x, const std::vector<double>& y, const Params& guesses,
                        const std::vector<double>& counts = {}, const std::vector<double>& deviations = {});
 

@@ -2,6 +2,7 @@
 
 #include "common/Progress.h"
 #include "dsp/CTvxThreeSampleDerivative.h"
+#include "dsp/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -473,11 +474,10 @@ double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long fir
     }
     if (deviations.empty())
         return 0.0;
-    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
-    std::nth_element(deviations.begin(), middle, deviations.end());
     // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
     const double span = static_cast<double>(2 * half + 1);
-    double noise = 1.4826 * *middle / std::sqrt(1.0 - 1.0 / span);
+    double noise =
+        1.4826 * robust::Median(deviations, robust::EvenCount::UpperMiddle) / std::sqrt(1.0 - 1.0 / span);
     if (std::isfinite(step))
         noise = std::max(noise, step / std::sqrt(12.0));
     return std::isfinite(noise) ? noise : 0.0;
@@ -602,9 +602,7 @@ void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const
     std::vector<long> spacings;
     for (size_t k = 1; k < indexes.size(); ++k)
         spacings.push_back(indexes[k] - indexes[k - 1]);
-    std::nth_element(spacings.begin(), spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2),
-                     spacings.end());
-    const double median = static_cast<double>(spacings[spacings.size() / 2]);
+    const double median = robust::Median(spacings, robust::EvenCount::UpperMiddle);
     std::vector<int> found;
     for (size_t k = 1; k < indexes.size(); ++k) {
         const long a = indexes[k - 1];
@@ -752,12 +750,11 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         std::vector<double> rises;
         for (const int k : indexes)
             rises.push_back(steep_rise_of(k));
-        std::nth_element(rises.begin(), rises.begin() + static_cast<std::ptrdiff_t>(rises.size() / 2), rises.end());
-        const double least = kLeastRiseFraction * rises[rises.size() / 2];
+        const double typical_rise = robust::Median(rises, robust::EvenCount::UpperMiddle);
+        const double least = kLeastRiseFraction * typical_rise;
         std::erase_if(indexes, [&](int k) { return steep_rise_of(k) < least; });
         const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
-        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, rises[rises.size() / 2], first, end,
-                              min_distance);
+        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, min_distance);
     }
     return 0;
 }

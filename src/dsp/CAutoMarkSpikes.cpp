@@ -4,6 +4,7 @@
 #include "dsp/CAutoMarkCalculation.h"
 
 #include "common/Progress.h"
+#include "dsp/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,13 +82,8 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
     // hardly move). Overlapping spikes whose trace falls that far between them are both found.
     if (h >= 1 && indices.size() > 1) {
         std::vector<float> deviations(data.begin() + first, data.begin() + last);
-        const auto middle = deviations.begin() + static_cast<long>(deviations.size() / 2);
-        std::nth_element(deviations.begin(), middle, deviations.end());
-        const float median = *middle;
-        for (float& v : deviations)
-            v = std::fabs(v - median);
-        std::nth_element(deviations.begin(), middle, deviations.end());
-        const double noise = *middle / 0.6745;
+        const double noise =
+            robust::MedianAbsoluteDeviation(deviations, robust::EvenCount::UpperMiddle) / 0.6745;
         std::vector<int> merged;
         merged.reserve(indices.size());
         for (const int p : indices) {

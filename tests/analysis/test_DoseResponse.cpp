@@ -312,6 +312,33 @@ TEST(DRResults, FitsKnownCurvesFromTheAutomaticGuesses)
     EXPECT_EQ(schild.guesses[CHillFit::LOG_EC50], -4.0);
 }
 
+// Four concentrations of one selection each leave the four parameters no degree of freedom: the
+// curve through the four means is shown, and the status says that it has no standard errors and
+// no goodness of fit. Two selections at each (one above the curve, one below) leave four.
+TEST(DRResults, FourSingleConcentrationsLeaveNoDegreeOfFreedom)
+{
+    const CHillFit::Params truth{1.0, 100.0, 0.0, -6.0};
+    const std::vector<double> x{-8, -7, -5, -4};
+    for (const int per_concentration : {1, 2}) {
+        SCOPED_TRACE(per_concentration);
+        std::vector<CDoseResponseData> sel;
+        for (const double v : x)
+            for (int r = 0; r < per_concentration; ++r)
+                sel.push_back(Selection(std::pow(10.0, v), 0,
+                                        HillEquation(v, truth.data()) + (per_concentration == 1 ? 0.0 : r == 0 ? 1.0 : -1.0)));
+        auto rows = CDRResults::BuildRows(sel, Concentrations(x));
+        const auto schild = CDRResults::FitAndPlot(rows, {}, -9, -3, 0, 100);
+        ASSERT_TRUE(schild.fit.fitted) << schild.fit.status;
+        for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+            EXPECT_NEAR(schild.fit.params[k], truth[k], 1e-6 * std::max(1.0, std::fabs(truth[k]))) << k;
+        EXPECT_EQ(schild.curve.size(), 100u);
+        EXPECT_TRUE(schild.fit.status.StartsWith("Fit done")) << schild.fit.status;
+        EXPECT_EQ(schild.fit.status.Contains("no degree of freedom"), per_concentration == 1) << schild.fit.status;
+        EXPECT_EQ(schild.fit.status.Contains("no standard errors and no goodness of fit"), per_concentration == 1)
+            << schild.fit.status;
+    }
+}
+
 TEST(DRResults, FlatResponseHasNoEffectToFit)
 {
     for (double level : {0.0, 7.5, -1e-3}) {

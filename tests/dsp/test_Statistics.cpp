@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "dsp/CTvxDerivative.h"
 #include "dsp/CTvxGenMath.h"
+#include "dsp/Median.h"
 
 namespace {
 
@@ -259,4 +262,63 @@ TEST(CTvxDerivative, RefusesUnusableArgumentsWithoutWriting)
             EXPECT_EQ(v, 7.0f) << c.pad << " " << c.n << " " << c.tail;
         EXPECT_EQ(d.m_max, 0.0);
     }
+}
+
+// Medians and median absolute deviations against their values worked out by hand, in any order
+// of the values, with NaN values left out.
+TEST(RobustMedian, OddEvenSingleEmptyAndNaN)
+{
+    using robust::EvenCount;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        std::vector<double> values;
+        double mean_of_middles;
+        double upper_middle;
+    };
+    const Case cases[] = {
+        {{3, 1, 2}, 2, 2},
+        {{4, 1, 3, 2}, 2.5, 3},
+        {{-1, -1, 5, 5}, 2, 5},
+        {{7}, 7, 7},
+        {{nan, 5, 1, nan, 3}, 3, 3},
+        {{nan, 8, 2, nan}, 5, 8},
+        {{}, nan, nan},
+        {{nan, nan}, nan, nan},
+    };
+    for (const Case& c : cases) {
+        for (auto [even, expected] : {std::pair{EvenCount::MeanOfMiddles, c.mean_of_middles},
+                                      std::pair{EvenCount::UpperMiddle, c.upper_middle}}) {
+            std::vector<double> v = c.values;
+            const double median = robust::Median(v, even);
+            if (std::isnan(expected))
+                EXPECT_TRUE(std::isnan(median)) << c.values.size() << " values: " << median;
+            else
+                EXPECT_EQ(median, expected) << c.values.size() << " values";
+        }
+    }
+    // Whole numbers (spacings in samples) and single-precision samples.
+    std::vector<long> spacings{40, 10, 30, 20};
+    EXPECT_EQ(robust::Median(spacings, EvenCount::UpperMiddle), 30.0);
+    EXPECT_EQ(robust::Median(spacings), 25.0);
+    std::vector<float> samples{0.1f, 0.3f, 0.2f};
+    EXPECT_EQ(robust::Median(samples), static_cast<double>(0.2f));
+}
+
+TEST(RobustMedian, MedianAbsoluteDeviation)
+{
+    using robust::EvenCount;
+    // Median 3, deviations 2, 1, 0, 1, 97: the outlier does not move it.
+    std::vector<double> v{1, 2, 3, 4, 100};
+    EXPECT_EQ(robust::MedianAbsoluteDeviation(v), 1.0);
+    // Median 3 (mean of 2 and 4), deviations 2, 1, 1, 4: 1.5; with the upper middles the median
+    // is 4, the deviations 3, 2, 0, 3 and their upper middle 3.
+    std::vector<double> even{7, 1, 4, 2};
+    EXPECT_EQ(robust::MedianAbsoluteDeviation(even), 1.5);
+    even = {7, 1, 4, 2};
+    EXPECT_EQ(robust::MedianAbsoluteDeviation(even, EvenCount::UpperMiddle), 3.0);
+    std::vector<float> with_nan{std::numeric_limits<float>::quiet_NaN(), 2.0f, -2.0f, 0.0f};
+    EXPECT_EQ(robust::MedianAbsoluteDeviation(with_nan), 2.0);
+    std::vector<float> none;
+    EXPECT_TRUE(std::isnan(robust::MedianAbsoluteDeviation(none)));
 }

@@ -5,10 +5,11 @@
 // The simulated unit streams on the process clock, and its start waits for the first samples
 // from its reader thread: virtual time that jumps with every sleep would outrun that thread, so
 // the recordings from it run on the real clock and the tests wait on conditions. The tests that
-// time the sweeps record from the playback unit on virtual time.
+// time the sweeps, or stop them at a given moment, record from the playback unit on virtual time.
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include <wx/button.h>
@@ -29,6 +30,7 @@
 #include "support/ClockDriver.h"
 #include "support/GuiTestSupport.h"
 #include "support/PlaybackUnit.h"
+#include "support/WaitUntil.h"
 #include "windows/ui/CAwinChart.h"
 #include "windows/ui/CScopeWinChartPanel.h"
 #include "windows/ui/CScopeWindow.h"
@@ -210,67 +212,87 @@ TEST_F(ScopeSweepsTest, SweepsFollowOneAnotherAtTheSetInterval)
     ASSERT_EQ(data.GetSweepGroupVector().size(), 1u);
 }
 
-// Stop clicked as a sweep ends (the wait before the next) and in the middle of a sweep: the
-// series ends there, the sweeps recorded are kept as one group (a sweep cut short with the rows it
-// recorded up to the click), and the panel is ready to record. From the click on Record until the
-// recording has started the button says "Starting…".
+// Stop clicked as the series waits after its first sweep and in the middle of a sweep, from the
+// playback unit on virtual time held at that moment: the series ends there, the sweeps recorded
+// are kept as one group (a sweep cut short with the rows it recorded up to the click), and the
+// panel is ready to record. From the click on Record until the recording has started the button
+// says "Starting…". Nothing starts afterwards: no thread waits on the clock for a next sweep, and
+// the clock moved past the moment it would have been due starts none.
 TEST_F(ScopeSweepsTest, StopEndsTheSeriesAtAnyMoment)
 {
+    CDataModule& data = Data();
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
     BuildFrame();
+    UseTwoChannelPlayback("sweeps.tvxply", 4000);
+    pace.Watch(data);
     struct Case
     {
         const char* when;
         bool mid_sweep;
         size_t starts;
     };
-    for (const Case& c : {Case{"at the end of the first sweep", false, 1}, Case{"in the second sweep", true, 2}}) {
+    for (const Case& c : {Case{"as the series waits after the first sweep", false, 1}, Case{"in the second sweep", true, 2}}) {
         SCOPED_TRACE(c.when);
-        const size_t before = Data().m_block_list.size();
+        const size_t before = data.m_block_list.size();
         TimedEvents events;
-        if (!c.mid_sweep) {
-            // Queued behind the sweep's notice: the click comes as the series waits.
-            events.on_first_sweep_event = [this] { panel->GetRecordButton()->GetEventHandler()->QueueEvent(RecordClick().Clone()); };
-        }
-        // A long delay keeps the series waiting after the first sweep however long its end
-        // takes on a loaded machine; sweeps of 4 s leave the click in the middle of the second
-        // 3.5 s to come however slowly the events are served (a checked build, a busy machine).
         const long sweep_points = c.mid_sweep ? 4000 : 1000;
-        UseSimulatedSweeps(5, c.mid_sweep ? 0.5f : 30.0f, static_cast<float>(sweep_points) / 1000.0f);
+        const long delay_ms = c.mid_sweep ? 500 : 30000;
+        SetSweeps(5, static_cast<float>(delay_ms) / 1000.0f, static_cast<float>(sweep_points) / 1000.0f);
+        // The time stands still at the moment of the click: half a second into the second sweep,
+        // or as the series waits for its second.
+        if (c.mid_sweep) {
+            driver.HoldWhen([&] {
+                std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+                return data.m_block_list.size() == before + 1 && data.m_online_block &&
+                       data.GetAcquisitionSettings()->m_num_ch_points >= 500;
+            });
+        } else {
+            driver.HoldWhen([&] { return data.IsBetweenSweeps(); });
+        }
         ClickRecord();
         // The start's notice is queued: it has not been handled yet.
         EXPECT_EQ(RecordLabel(), wxString::FromUTF8("Starting…"));
+        ASSERT_TRUE(PumpUntil([&] { return driver.IsHeld() && RecordLabel() == wxT("Stop"); }, std::chrono::seconds(60)));
         long at_click = 0;
-        if (c.mid_sweep) {
-            ASSERT_TRUE(PumpUntil([&] {
-                std::lock_guard<std::mutex> lock(Data().GetModuleMutex());
-                return Data().m_block_list.size() == before + 1 && Data().m_online_block &&
-                       Data().GetAcquisitionSettings()->m_num_ch_points >= 500;
-            }));
-            ASSERT_EQ(RecordLabel(), wxT("Stop"));
-            {
-                std::lock_guard<std::mutex> lock(Data().GetModuleMutex());
-                at_click = Data().GetAcquisitionSettings()->m_num_ch_points;
-            }
-            ClickRecord();
-            // The click ends the recording: the cut sweep is not recorded on to its end.
-            EXPECT_FALSE(Data().GetRecordingMode() & RECORD_RUNNING);
+        {
+            std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+            ASSERT_EQ(data.m_block_list.size(), before + 1);
+            at_click = data.GetAcquisitionSettings()->m_num_ch_points;
         }
+        // The stop waits for the threads that sleep on the clock: the time goes on once the click
+        // has told them to end (the recording thread's state word cleared, or the wait ended).
+        std::thread release([&] {
+            testsupport::WaitUntil([&] { return c.mid_sweep ? data.m_thread_state.load() == 0 : !data.IsBetweenSweeps(); },
+                                   std::chrono::seconds(60));
+            driver.Release();
+        });
+        ClickRecord();
+        release.join();
+        // The click ends the recording: the cut sweep is not recorded on to its end.
+        EXPECT_FALSE(data.GetRecordingMode() & RECORD_RUNNING);
         ASSERT_TRUE(WaitUntilIdle());
-        // Nothing more starts afterwards: a sweep due would have started within 0.5 s.
-        const auto quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        EXPECT_FALSE(PumpUntil([&] { return std::chrono::steady_clock::now() > quiet_until && RecordLabel() != wxT("Record"); },
-                               std::chrono::seconds(1)));
+
+        driver.Hold();
+        testsupport::RunPendingEvents();
+        EXPECT_EQ(clock.GetSleeperCount(), 0) << "a thread still waits on the clock";
+        clock.Advance(std::chrono::milliseconds(sweep_points + delay_ms + 1000));
+        testsupport::RunPendingEvents();
+        driver.Release();
+        EXPECT_FALSE(data.GetRecordingMode() & RECORD_RUNNING);
         EXPECT_EQ(RecordLabel(), wxT("Record"));
-        EXPECT_EQ(Data().m_block_list.size(), before + c.starts);
+        EXPECT_EQ(data.m_block_list.size(), before + c.starts);
         EXPECT_EQ(events.StartSeconds().size(), c.starts);
         EXPECT_TRUE(panel->GetRecordButton()->IsEnabled());
         EXPECT_TRUE(frame->IsEnabled());
-        ASSERT_FALSE(Data().GetSweepGroupVector().empty());
-        EXPECT_EQ(Data().GetSweepGroupVector().back().GetSweeps().size(), c.starts);
+        ASSERT_FALSE(data.GetSweepGroupVector().empty());
+        EXPECT_EQ(data.GetSweepGroupVector().back().GetSweeps().size(), c.starts);
+        // The first sweep whole; a cut second one with the rows up to the click.
+        EXPECT_EQ(std::next(data.m_block_list.begin(), static_cast<long>(before))->GetNumPoints(), sweep_points);
         if (c.mid_sweep) {
-            // The first sweep whole, the second with the rows up to the click.
-            const CBlock& cut = Data().m_block_list.back();
-            EXPECT_EQ(std::next(Data().m_block_list.begin(), static_cast<long>(before))->GetNumPoints(), sweep_points);
+            const CBlock& cut = data.m_block_list.back();
             EXPECT_GE(cut.GetNumPoints(), at_click);
             EXPECT_LT(cut.GetNumPoints(), sweep_points);
         }

@@ -1,0 +1,50 @@
+// The median of a set of numbers and the median of their absolute deviations from it: the
+// typical value and spread that the operations read from noisy traces, which a few outliers
+// (beats, spikes, artefacts) hardly move.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace robust {
+
+// What an even count of values gives as its middle: the mean of the two middle values, or the
+// upper one of them (the value with as many below it as above it and itself).
+enum class EvenCount { MeanOfMiddles, UpperMiddle };
+
+// The median of `values`, which it reorders. NaN values are left out (and removed from
+// `values`); with none left the median is NaN.
+template <typename T>
+double Median(std::vector<T>& values, EvenCount even = EvenCount::MeanOfMiddles)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        std::erase_if(values, [](T v) { return std::isnan(v); });
+    if (values.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    const double upper = static_cast<double>(*middle);
+    if (values.size() % 2 != 0 || even == EvenCount::UpperMiddle)
+        return upper;
+    // After the partial sort the lower middle is the largest value before the upper one.
+    return 0.5 * (upper + static_cast<double>(*std::max_element(values.begin(), middle)));
+}
+
+// The median of the absolute deviations of `values` from their median (both medians taken as
+// `even` says). `values` is overwritten with the deviations, NaN values left out; NaN for none.
+// Divided by 0.6745 it estimates the standard deviation of normal noise.
+template <typename T>
+double MedianAbsoluteDeviation(std::vector<T>& values, EvenCount even = EvenCount::MeanOfMiddles)
+{
+    static_assert(std::is_floating_point_v<T>, "deviations from a median need a fractional type");
+    const double median = Median(values, even);
+    for (T& v : values)
+        v = static_cast<T>(std::fabs(static_cast<double>(v) - median));
+    return Median(values, even);
+}
+
+} // namespace robust
