@@ -244,7 +244,6 @@ void CTextImportDlg::SetParameters(const CTextImportParameters& record)
     m_titles = record.m_titles;
     m_units = record.m_unit_names;
     m_record_titles = record.m_titles;
-    m_record_units = record.m_unit_names;
     m_title_typed.assign(m_titles.size(), false);
     m_unit_typed.assign(m_units.size(), false);
     m_filled = false;
@@ -359,16 +358,15 @@ void CTextImportDlg::FillTitlesAndUnits()
     const std::vector<std::string> unit_tokens = tokens_of(units_from_file, m_units_row);
 
     // Each title is what the user typed, else the header line's, else the last import's, else a
-    // numbered name. Each unit likewise: what the user typed, else the header line's, else the
-    // last import's, else the unit of the channel the column becomes. The dialog says where the
-    // file names no units.
+    // numbered name. Each unit is what the user typed, else the header line's, else the unit of
+    // the channel the column becomes: a file that names no units is not read in the last
+    // import's, and the dialog says so.
     const size_t count = static_cast<size_t>(std::max(m_num_channels, 0));
     m_titles.resize(count);
     m_units.resize(count);
     m_title_typed.resize(count, false);
     m_unit_typed.resize(count, false);
     size_t unnamed = 0;
-    size_t own = 0;
     for (size_t i = 0; i < count; ++i) {
         if (!m_title_typed[i]) {
             if (i < title_tokens.size())
@@ -381,27 +379,17 @@ void CTextImportDlg::FillTitlesAndUnits()
         if (!m_unit_typed[i]) {
             if (i < unit_tokens.size()) {
                 m_units[i] = HeaderText(unit_tokens[i]);
-            } else if (i < m_record_units.size()) {
-                m_units[i] = m_record_units[i];
-                ++unnamed;
             } else {
                 m_units[i] = i < m_default_units.size() ? m_default_units[i] : wxString(_("Volts"));
                 ++unnamed;
-                ++own;
             }
         }
     }
     wxString note;
-    const bool none_named = unit_tokens.empty();
-    if (unnamed > 0 && own == 0)
-        note = none_named ? _("The file names no units: the last import's units are kept.")
-                          : _("The file names no units for some columns: the last import's units are kept.");
-    else if (unnamed > 0 && own == unnamed)
-        note = none_named ? _("The file names no units: each channel takes its own unit.")
-                          : _("The file names no units for some columns: those channels take their own unit.");
+    if (unnamed > 0 && unit_tokens.empty())
+        note = _("The file names no units: each channel takes its own unit.");
     else if (unnamed > 0)
-        note = none_named ? _("The file names no units: the last import's units are kept, new columns take their channel's.")
-                          : _("The file names no units for some columns: they keep the last import's or take their channel's.");
+        note = _("The file names no units for some columns: those channels take their own unit.");
     if (m_units_note && m_units_note->GetLabel() != note) {
         m_units_note->SetLabel(note);
         Layout();

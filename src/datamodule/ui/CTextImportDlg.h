@@ -50,9 +50,8 @@ public:
     static constexpr size_t RAW_TEXT_BYTES = 1999;
 
     CTextImportDlg();
-    // A column the file names no unit for keeps the last import's unit (the record's); a column
-    // the last import had not takes `default_units[column]`, the unit of the channel it becomes
-    // (empty: none), and without an entry "Volts".
+    // A column the file names no unit for takes `default_units[column]`, the unit of the channel
+    // it becomes (empty: none); without an entry, "Volts".
     CTextImportDlg(wxWindow* parent, const CTextImportParameters& record, int num_analog_channels,
                    wxWindowID id = wxID_ANY, const wxString& caption = _("Text Import"),
                    const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(700, 500),
@@ -140,9 +139,8 @@ private:
     char m_decimal_point = '.';
     std::vector<wxString> m_titles;
     std::vector<wxString> m_units;
-    // The record's titles and units, the channels' own units, and which grid cells the user typed.
+    // The record's titles, the channels' own units, and which grid cells the user typed.
     std::vector<wxString> m_record_titles;
-    std::vector<wxString> m_record_units;
     std::vector<wxString> m_default_units;
     std::vector<bool> m_title_typed;
     std::vector<bool> m_unit_typed;

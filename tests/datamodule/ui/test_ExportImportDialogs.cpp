@@ -145,7 +145,7 @@ TEST(TextImportDlg, ChannelCountKeepsTitlesUnitsAndSheetInStep)
     TempDir dir;
     WriteFile(dir.File("a.txt"), "t,p,f\n0,1,2\n");
     CTextImportParameters r = Record(dir.File("a.txt"), 2, ",");
-    r.m_start_row = 0; // no header line: the titles and units are the last import's
+    r.m_start_row = 0; // no header line: the titles are the last import's, the units the channels' own
     r.m_titles = {wxT("Pressure"), wxT("Flow")};
     r.m_unit_names = {wxT("mmHg"), wxT("ml/s")};
     auto d = ImportDialog(r);
@@ -155,7 +155,7 @@ TEST(TextImportDlg, ChannelCountKeepsTitlesUnitsAndSheetInStep)
     Idle(*d);
     CTextImportParameters p = d->GetParameters();
     EXPECT_EQ(Texts(p.m_titles), (std::vector<std::string>{"Pressure", "Flow", "Channel 3", "Channel 4"}));
-    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"mmHg", "ml/s", "Volts", "Volts"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"Volts", "Volts", "Volts", "Volts"}));
     EXPECT_EQ(d->m_titles_grid->GetNumberCols(), 4);
     EXPECT_EQ(d->m_titles_grid->GetCellValue(0, 3), "Channel 4");
     EXPECT_EQ(d->m_preview_grid->GetNumberCols(), 4);
@@ -164,7 +164,7 @@ TEST(TextImportDlg, ChannelCountKeepsTitlesUnitsAndSheetInStep)
     Idle(*d);
     p = d->GetParameters();
     EXPECT_EQ(Texts(p.m_titles), (std::vector<std::string>{"Pressure"}));
-    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"mmHg"}));
+    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"Volts"}));
     EXPECT_EQ(d->m_titles_grid->GetNumberCols(), 1);
 }
 
@@ -216,13 +216,12 @@ TEST(TextImportDlg, StartRowTitleRowAndRawText)
     EXPECT_EQ(raw.substr(0, 15), "name,Left\nr1,1\n");
     EXPECT_EQ(raw.substr(raw.size() - 7), "r13,13\n");
 
-    // A title or units row with fewer tokens than channels leaves the remaining titles and units
-    // the last import's.
+    // A title row with fewer tokens than channels leaves the remaining titles the last import's.
     Spin(*d, d->m_start_column_spin, 2);
     Spin(*d, d->m_title_row_spin, 1);
     EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"Left", "B"}));
     Spin(*d, d->m_units_row_spin, 3);
-    EXPECT_EQ(Texts(d->GetParameters().m_unit_names), (std::vector<std::string>{"2", "V"}));
+    EXPECT_EQ(Texts(d->GetParameters().m_unit_names), (std::vector<std::string>{"2", "Volts"}));
     // A title row among the data rows or past the end of the file holds no titles.
     Spin(*d, d->m_title_row_spin, 500);
     EXPECT_EQ(Texts(d->GetParameters().m_titles), (std::vector<std::string>{"A", "B"}));
@@ -251,22 +250,23 @@ TEST(TextImportDlg, TitlesAndUnitsComeFromTheChosenFile)
     EXPECT_EQ(d->m_units_row_spin->GetValue(), 2);
     EXPECT_EQ(grid(0), (Row{"II", "V5"}));
     EXPECT_EQ(grid(1), (Row{"uV", "mV"}));
-    // A units row that is the title row holds no units: the channels keep the last import's.
+    // A units row that is the title row holds no units: the channels take their own, not the last
+    // import's.
     ASSERT_TRUE(testsupport::SetControlValue(d->m_units_row_spin, "1"));
-    EXPECT_EQ(grid(1), (Row{"nM", "nM"}));
+    EXPECT_EQ(grid(1), (Row{"Volts", "Volts"}));
     ASSERT_TRUE(testsupport::SetControlValue(d->m_units_row_spin, "2"));
     EXPECT_EQ(grid(1), (Row{"uV", "mV"}));
     CTextImportParameters p = d->GetParameters();
     EXPECT_EQ(Texts(p.m_titles), (Row{"II", "V5"}));
     EXPECT_EQ(Texts(p.m_unit_names), (Row{"uV", "mV"}));
 
-    // The first column moves both rows; a units row among the data gives the last import's units.
+    // The first column moves both rows; a units row among the data gives the channels' own units.
     ASSERT_TRUE(testsupport::SetControlValue(d->m_start_column_spin, "1"));
     EXPECT_EQ(grid(0), (Row{"Elapsed time", "II"}));
     EXPECT_EQ(grid(1), (Row{"hh:mm:ss", "uV"}));
     ASSERT_TRUE(testsupport::SetControlValue(d->m_start_row_spin, "2"));
     EXPECT_EQ(grid(0), (Row{"Elapsed time", "II"}));
-    EXPECT_EQ(grid(1), (Row{"nM", "nM"}));
+    EXPECT_EQ(grid(1), (Row{"Volts", "Volts"}));
     ASSERT_TRUE(testsupport::SetControlValue(d->m_start_row_spin, "3"));
     ASSERT_TRUE(testsupport::SetControlValue(d->m_start_column_spin, "2"));
 
@@ -293,56 +293,38 @@ TEST(TextImportDlg, TitlesAndUnitsComeFromTheChosenFile)
     EXPECT_EQ(Texts(p.m_unit_names), (Row{"II", "V5", "Volts"}));
 }
 
-// A file without a units row: each column keeps the last import's unit, a column the last
-// import had not takes the unit of the channel it becomes (none for a channel without an input),
-// and the dialog says the file names no units; with a units row the note goes.
-TEST(TextImportDlg, AFileWithoutUnitsKeepsTheLastImportsUnitsAndSaysSo)
+// A file without a units row: each column takes the unit of the channel it becomes (none for a
+// channel without an input), never the last import's units, and the dialog says the file names
+// no units; with a units row the note goes.
+TEST(TextImportDlg, AFileWithoutUnitsTakesTheChannelsOwnUnitsAndSaysSo)
 {
     TempDir dir;
     WriteFile(dir.File("plain.csv"), "II,V5\n1,2\n3,4\n");
     CTextImportParameters r = Record(dir.File("plain.csv"), 2, ",");
     r.m_start_row = 1;
     r.m_start_column = 0;
-    const auto open = [&] {
-        return DialogPtr<CTextImportDlg>(new CTextImportDlg(nullptr, r, 8, wxID_ANY, _("Text Import"),
-                                                            wxDefaultPosition, wxSize(700, 500),
-                                                            wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
-                                                            {wxT("mV"), wxString()}));
-    };
-    struct Case
-    {
-        std::vector<wxString> last_import;
-        std::vector<std::string> units;
-        const char* note;
-    };
-    const Case cases[] = {
-        {{wxT("uV"), wxT("mmHg")}, {"uV", "mmHg"}, "The file names no units: the last import's units are kept."},
-        {{wxT("uV")}, {"uV", ""}, "The file names no units: the last import's units are kept, new columns take their channel's."},
-        {{}, {"mV", ""}, "The file names no units: each channel takes its own unit."},
-    };
-    for (const Case& c : cases) {
-        r.m_unit_names = c.last_import;
-        SCOPED_TRACE(c.note);
-        auto d = open();
-        // One line before the data: it is the title row, so there is no units row.
-        EXPECT_EQ(d->m_units_row_spin->GetValue(), 1);
-        EXPECT_EQ(d->m_titles_grid->GetCellValue(1, 0).utf8_string(), c.units[0]);
-        EXPECT_EQ(d->m_titles_grid->GetCellValue(1, 1).utf8_string(), c.units[1]);
-        const auto* note = testsupport::FindControl<wxStaticText>(*d, CTextImportDlg::ID_UNITS_NOTE);
-        ASSERT_TRUE(note);
-        EXPECT_EQ(note->GetLabel(), c.note);
-        if (c.last_import.size() == 1) {
-            EXPECT_TRUE(testsupport::SaveShownScreenshot(d.get(), "text_import_no_units.png"));
-        }
-        EXPECT_EQ(Texts(d->GetParameters().m_unit_names), c.units);
-    }
+    r.m_unit_names = {wxT("uV"), wxT("uV")}; // the previous import's
+    DialogPtr<CTextImportDlg> d(new CTextImportDlg(nullptr, r, 8, wxID_ANY, _("Text Import"), wxDefaultPosition,
+                                                   wxSize(700, 500), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                                                   {wxT("mV"), wxString()}));
+    // One line before the data: it is the title row, so there is no units row.
+    EXPECT_EQ(d->m_units_row_spin->GetValue(), 1);
+    EXPECT_EQ(d->m_titles_grid->GetCellValue(1, 0), "mV");
+    EXPECT_EQ(d->m_titles_grid->GetCellValue(1, 1), "");
+    const auto* note = testsupport::FindControl<wxStaticText>(*d, CTextImportDlg::ID_UNITS_NOTE);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->GetLabel(), "The file names no units: each channel takes its own unit.");
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(d.get(), "text_import_no_units.png"));
+    const CTextImportParameters p = d->GetParameters();
+    EXPECT_EQ(Texts(p.m_unit_names), (std::vector<std::string>{"mV", ""}));
 
     // A units row in the file: its units, and no note.
     WriteFile(dir.File("units.csv"), "II,V5\nmV,uV\n1,2\n");
     r.m_file_name = wxString::FromUTF8(dir.File("units.csv"));
     r.m_start_row = 2;
-    r.m_unit_names = {wxT("nM"), wxT("nM")};
-    auto u = open();
+    DialogPtr<CTextImportDlg> u(new CTextImportDlg(nullptr, r, 8, wxID_ANY, _("Text Import"), wxDefaultPosition,
+                                                   wxSize(700, 500), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER,
+                                                   {wxT("Volts"), wxT("Volts")}));
     EXPECT_EQ(Texts(u->GetParameters().m_unit_names), (std::vector<std::string>{"mV", "uV"}));
     EXPECT_EQ(testsupport::FindControl<wxStaticText>(*u, CTextImportDlg::ID_UNITS_NOTE)->GetLabel(), "");
 }
