@@ -62,11 +62,13 @@ std::unique_ptr<CChartDialogs> MakeProgramChartDialogs()
 
 namespace {
 
-// The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
+// The desktop asks the program to end (logout, kill): close the frame as File > Exit does, so
+// that the save question may keep the program running (Cancel, Escape, its close box, or a save
+// that did not happen) as it does there.
 void CloseOnSignal()
 {
     if (m_frame)
-        m_frame->Close(true);
+        m_frame->Close(false);
     else if (wxTheApp)
         wxTheApp->ExitMainLoop();
 }

@@ -871,6 +871,119 @@ TEST_F(StartUpTest, AnEndRequestedWhileAFileOpensStopsTheOpenAndEnds)
     EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 1), "0");
 }
 
+// The desktop asks the program to end (a logout) while a recording is not saved: the save
+// question comes as at File > Exit, and Cancel, Escape and the close box keep the program and
+// its recording as they were; only No ends it.
+TEST_F(StartUpTest, AnEndRequestedWithAnUnsavedRecordingEndsOnlyAfterNo)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    CDataModule& data = doc.GetDataModule();
+    datafiletest::AddStoredBlock(data, 0, 40, 100.0);
+    data.UpdateBlockList();
+    doc.SetFileChanged();
+    const std::map<wxString, std::string> recorded = WorkingFolder();
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_TRUE(wxTheApp->SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal));
+    wxWeakRef<wxWindow> frame(m_frame);
+    const testsupport::MessageBoxCheck question{"Would you like to Save the Current File?", "Save File"};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> answer;
+    };
+    const Case kept[] = {
+        {"Cancel", [&] { testsupport::ExpectMessageBox(wxID_CANCEL, question); }},
+        {"Escape", [&] { testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Escape, question); }},
+        {"close box", [&] { testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::CloseBox, question); }},
+        // Yes, then no file chosen: nothing was saved.
+        {"Yes, no file chosen",
+         [&] {
+             testsupport::ExpectMessageBox(wxID_YES, question);
+             testsupport::ExpectFileDialogCancel();
+         }},
+    };
+    for (const Case& c : kept) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedDialogExpectations expectations;
+        c.answer();
+        raise(SIGTERM);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return hook.PendingExpectations() == 0; }));
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(frame) << "the program ended";
+        EXPECT_FALSE(m_frame->IsBeingDeleted());
+        EXPECT_TRUE(doc.IsFileChanged());
+        ASSERT_EQ(data.m_block_list.size(), 1u);
+        EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 40);
+        EXPECT_EQ(WorkingFolder(), recorded);
+    }
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_NO, question);
+        raise(SIGTERM);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+    }
+    wxTheApp->SetSignalHandler(SIGTERM, SIG_DFL);
+    Stop();
+    EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 1), "0");
+}
+
+// A close that cannot be refused, answered with Escape: the program ends, but its recording is
+// not given up. The run counts as one that did not end, and the next start recovers it.
+TEST_F(StartUpTest, AnUnrefusableCloseAnsweredWithEscapeLeavesTheRecordingToBeRecovered)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    // A block of 40 rows at 100/s, its settings in its folder as a recording leaves them.
+    CAcquisitionSettings settings = blocktest::MakeSettings({0, 1});
+    settings.m_speed = 100.0;
+    settings.m_num_ch_points = 40;
+    datafiletest::AddStoredBlock(doc.GetDataModule(), 0, 40, 100.0);
+    doc.GetDataModule().UpdateBlockList();
+    {
+        wxFileOutputStream out(UserFile("cur_file/blk0/blk_setting.txt"));
+        settings.WriteFile(out, -1.0, -1, -1);
+    }
+    doc.SetFileChanged();
+    const std::map<wxString, std::string> recorded = WorkingFolder();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Escape,
+                                               {"Would you like to Save the Current File?", "Save File"});
+        m_frame->Close(true);
+        testsupport::RunPendingEvents();
+    }
+    Stop();
+    EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 2), "2\n");
+    EXPECT_EQ(WorkingFolder(), recorded);
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice("Recover Data", {.caption = "Recover or Reset Settings Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    CDataModule& recovered = app->GetDocument()->GetDataModule();
+    ASSERT_EQ(recovered.m_block_list.size(), 1u);
+    EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.4, 1e-9);
+    // Row i holds -i / 2 on the second channel.
+    const std::deque<float>& samples = recovered.m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+    ASSERT_EQ(samples.size(), 40u);
+    EXPECT_EQ(samples[39], -19.5f);
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
