@@ -447,3 +447,133 @@ TEST_F(StartUpFolderTest, AFactoryResetAtStartKeepsTheRecordingOfTheLastSession)
     EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(Kept())), std::vector<std::string>{});
     EXPECT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(Kept())});
 }
+
+// ---- A save killed at each of its steps
+
+namespace {
+
+// Ends the process at its first report of work done (the first block written), as a kill -9
+// would: nothing of it runs after, no file is closed and no destructor runs.
+class KilledAtFirstReport : public CProgress
+{
+public:
+    void SetStatusText(const wxString&) override {}
+    void SetGaugeValue(int value) override
+    {
+        if (value > 0)
+            raise(SIGKILL);
+    }
+    void SetLabelText(const wxString&) override {}
+    void Yield() override {}
+    bool IsCancelRequested() const override { return false; }
+};
+
+} // namespace
+
+// A session records, saves, records more and saves again; the second save is killed while it
+// writes its temporary file, just after that file took the old one's place, or while the working
+// folder of the document it saved is cleared for a new one. The next start loses nothing: the old
+// file stays whole until the new one replaces it, and the recording is recovered from the working
+// folder or is in the saved file.
+TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
+{
+    enum class Step { WritingTemporary, Renamed, ClearingWorkingFolder };
+    // Blocks of 250, 130 and 60 rows at 100/s; row i of block b holds b + i / 4 on channel 0.
+    const int rows[3] = {250, 130, 60};
+    const auto check_blocks = [&](const std::string& path, size_t blocks) {
+        bool mismatch = false;
+        ASSERT_EQ(doc->LoadFile(U(path), mismatch, true), 0) << path;
+        EXPECT_FALSE(mismatch);
+        const auto& list = doc->m_data_module.m_block_list;
+        ASSERT_EQ(list.size(), blocks) << path;
+        size_t b = 0;
+        for (const CBlock& block : list) {
+            const std::deque<float>& samples = block.GetRecordedChannelVectors().at(0)->GetSamples();
+            ASSERT_EQ(samples.size(), static_cast<size_t>(rows[b])) << path << " block " << b;
+            EXPECT_EQ(samples.back(), static_cast<float>(b + 0.25 * (rows[b] - 1))) << path << " block " << b;
+            ++b;
+        }
+    };
+    const std::string files = dir.File("files");
+    const std::string target = files + "/animal 3.tvxdata";
+    for (const Step step : {Step::WritingTemporary, Step::Renamed, Step::ClearingWorkingFolder}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        CDataModule::DeleteDirectory(U(files));
+        PrepareUserFolder();
+        wxFileName::Mkdir(U(files), 0777, wxPATH_MKDIR_FULL);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CPtlDocument& session = MakeInitialized();
+            const auto record = [&](int b) {
+                AddBlock(b, rows[b]);
+                CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+                s.m_speed = 100.0;
+                s.m_num_ch_points = rows[b];
+                wxFileOutputStream out(U(UserFile("cur_file/blk" + std::to_string(b) + "/blk_setting.txt")));
+                s.WriteFile(out, -1.0, -1, -1);
+            };
+            record(0);
+            record(1);
+            if (session.SaveFile(U(target), false, false) != 0)
+                _exit(2);
+            record(2);
+            KilledAtFirstReport killed;
+            if (step == Step::WritingTemporary)
+                session.SetStatusUpdateControls(&killed);
+            if (session.SaveFile(U(target), false, false) != 0)
+                _exit(3);
+            if (step == Step::ClearingWorkingFolder) {
+                // The working folder is moved aside; its deletion has not begun.
+                CFolderSweeper::CHold held;
+                session.NewFile(false);
+                raise(SIGKILL);
+            }
+            raise(SIGKILL);
+            _exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the session ended with " << status;
+        const auto files_there = [&] {
+            wxDir folder(U(files));
+            wxString name;
+            std::vector<std::string> names;
+            for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+                 more = folder.GetNext(&name))
+                names.push_back(name.utf8_string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        if (step == Step::WritingTemporary) {
+            // Killed with its temporary file beside the old file.
+            const std::vector<std::string> left = files_there();
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_EQ(left[0].rfind(".animal 3.tvxdata.saving-", 0), 0u) << left[0];
+        }
+
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        MakeInitialized(&answers);
+        const auto questions = answers.Calls("question");
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].args[0], "Try to recover Data?");
+        // No temporary file of the killed save is left beside the file.
+        EXPECT_EQ(files_there(), std::vector<std::string>{"animal 3.tvxdata"});
+        ASSERT_TRUE(SweptAway());
+        EXPECT_TRUE(FoldersStartingWith(UserFolder(), "deleting_").empty());
+        if (step == Step::ClearingWorkingFolder) {
+            check_blocks(target, 3);
+        } else {
+            // The recording is recovered whole from the working folder.
+            const std::string crash = doc->GetCrashDataFile().utf8_string();
+            ASSERT_FALSE(crash.empty());
+            check_blocks(crash, 3);
+            // The file holds the first save until the second one is whole.
+            check_blocks(target, step == Step::WritingTemporary ? 2 : 3);
+        }
+        doc.reset();
+    }
+}
