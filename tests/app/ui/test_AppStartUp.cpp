@@ -486,6 +486,43 @@ TEST_F(StartUpTest, FirstStartRecordsFromTheOfferedDeviceType)
 }
 
 #ifdef PLOTRELLA_PROGRAM
+// Starts the program a second time on the same home (with `file` to open), as the desktop does,
+// waits until it has asked this one to come to the front (`asked` counts the requests), then
+// ends it as the desktop would and checks that it ended by itself. Events run meanwhile.
+void StartSecondProgramAndEndIt(const std::string& file, const std::atomic<int>& asked)
+{
+    const int before = asked;
+    const std::string program = PLOTRELLA_PROGRAM;
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = file + ".output.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t second = 0;
+    ASSERT_EQ(posix_spawn(&second, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Reaper
+    {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{second};
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return asked > before; }, std::chrono::seconds(60)))
+        << datafiletest::ReadAll(output);
+    kill(second, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; },
+                                       std::chrono::seconds(60)));
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status)) << datafiletest::ReadAll(output);
+}
+
 // The program started a second time by the same user (a double click twice) while the first one
 // records: the second finds the first, asks it to the front and ends, and the first one's folder
 // holds what it held (its recording has only grown), and its recording is saved whole.
@@ -517,37 +554,8 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
     ASSERT_EQ(before.count("cur_file/blk0/data.txt"), 1u);
 
     // The second program, as the desktop starts it: the same user, the same home, a file to open.
-    const std::string program = PLOTRELLA_PROGRAM;
-    const std::string file = dir.File("other.tvxdata");
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string output = dir.File("second.txt");
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t second = 0;
-    ASSERT_EQ(posix_spawn(&second, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct Reaper
-    {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{second};
     // It asks this one to come to the front, tells its user so, and ends when the desktop ends it.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return asked >= 1; }, std::chrono::seconds(60)))
-        << datafiletest::ReadAll(output);
-    kill(second, SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; },
-                                       std::chrono::seconds(60)));
-    reaper.pid = 0;
-    EXPECT_TRUE(WIFEXITED(status)) << datafiletest::ReadAll(output);
+    ASSERT_NO_FATAL_FAILURE(StartSecondProgramAndEndIt(dir.File("other.tvxdata"), asked));
     EXPECT_EQ(asked, 1);
 
     // Nothing of the folder was written, renamed or deleted: each file is there and begins with
@@ -1164,6 +1172,47 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         hook.m_titles.clear();
     }
 }
+
+#ifdef PLOTRELLA_PROGRAM
+// Both started after a crash: the program is started again while the first one still asks "Try
+// to recover Data?". The second takes nothing of the first one's for a crash of its own, and the
+// first one's answer (Cancel) keeps the recording whole.
+TEST_F(StartUpTest, ASecondProgramStartedWhileTheFirstAsksToRecoverTouchesNothing)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    std::atomic<int> asked{0};
+    std::vector<std::string> changed{"not compared"};
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        hook.Expect([&](wxDialog& question) {
+            EXPECT_EQ(question.GetTitle(), wxT("Crash Recovery"));
+            const std::string user_folder = UserFolder().utf8_string();
+            const auto before = doctest::FolderSnapshot(user_folder);
+            StartSecondProgramAndEndIt(dir.File("other.tvxdata"), asked);
+            changed = doctest::SnapshotDifferences(before, doctest::FolderSnapshot(user_folder));
+            return wxID_CANCEL;
+        });
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+        wxAppConsole* running = wxApp::GetInstance();
+        app = new PlotrellaApp;
+        wxApp::SetInstance(running);
+        app->GetDocument()->SetComeForwardHandler([&asked] { ++asked; });
+        started = app->StartUp(wxArrayString(), wxT("/usr/bin/plotrella"));
+        ASSERT_TRUE(started);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    const std::vector<std::string> kept = KeptFolders(UserFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(doctest::SnapshotDifferences(left, doctest::FolderSnapshot(kept[0])), std::vector<std::string>{});
+}
+#endif
 
 TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFromThere)
 {
