@@ -141,6 +141,78 @@ TEST_F(StartUpFolderTest, TheLockOfAProgramThatWasKilledDoesNotBlockTheNextStart
     EXPECT_NE(ReadAll(lock_path).find("pid " + std::to_string(getpid()) + "\n"), std::string::npos);
 }
 
+// Two starts at the same moment after a crash (a double click that the desktop took twice): one
+// of them takes the folder and asks about the recording, the other finds it taken and asks
+// nothing; the recording is kept once, whole.
+TEST_F(StartUpFolderTest, OfTwoStartsAtTheSameMomentOnlyOneTakesTheFolder)
+{
+    PrepareUserFolder();
+    LeaveRecordedBlocks(UserFile("cur_file"));
+    const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+    WriteAll(UserFile("tovix.log"), "2\n");
+    int go[2], done[2], finish[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    pid_t children[2] = {0, 0};
+    for (pid_t& child : children) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child != 0)
+            continue;
+        // Each waits for the start signal, starts, reports what it found (another program
+        // running, the questions it asked) and keeps running until told to end.
+        close(go[1]);
+        close(done[0]);
+        close(finish[1]);
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 0)
+            _exit(2);
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_CANCEL);
+        MakeInitialized(&answers);
+        const char report[2] = {doc->IsAnotherInstanceRunning() ? 'o' : 'h',
+                                static_cast<char>('0' + answers.Calls("question").size())};
+        if (write(done[1], report, 2) != 2)
+            _exit(3);
+        while (read(finish[0], &byte, 1) > 0) {
+        }
+        doc.reset();
+        _exit(0);
+    }
+    close(go[0]);
+    close(done[1]);
+    close(finish[0]);
+    // Both are released at once.
+    close(go[1]);
+    std::string reports;
+    char buffer[4];
+    while (reports.size() < 4) {
+        pollfd wait{done[0], POLLIN, 0};
+        ASSERT_EQ(poll(&wait, 1, 60000), 1);
+        const ssize_t n = read(done[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        reports.append(buffer, static_cast<size_t>(n));
+    }
+    close(finish[1]);
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    close(done[0]);
+    // One held the folder and asked once; the other found it held and asked nothing.
+    std::string first = reports.substr(0, 2), second = reports.substr(2, 2);
+    if (first > second)
+        std::swap(first, second);
+    EXPECT_EQ(first, "h1");
+    EXPECT_EQ(second, "o0");
+    const std::vector<std::string> kept = FoldersStartingWith(UserFolder(), "unrecovered_");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept[0])), std::vector<std::string>{});
+    EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
+}
+
 // ---- The answers to "Try to recover Data?"
 
 TEST_F(StartUpFolderTest, EveryAnswerButAConfirmedNoKeepsTheRecording)
