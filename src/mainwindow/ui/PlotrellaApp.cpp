@@ -401,10 +401,13 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
                                 _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
     ShowEveryChoice(dialog);
     dialog.SetSelection(crash_file.empty() ? 1 : 0);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0 ||
-        dialog.GetSelection() >= static_cast<int>(actions.size()))
+    const bool chosen = dialog.ShowModal() == wxID_OK && dialog.GetSelection() >= 0 &&
+                        dialog.GetSelection() < static_cast<int>(actions.size());
+    // No choice (Cancel, Escape, the close box) is no decision to give up the recovery the user
+    // asked for: the recording opens as "Recover Data" opens it. Without one, nothing changes.
+    if (!chosen && crash_file.empty())
         return true;
-    switch (actions[static_cast<size_t>(dialog.GetSelection())]) {
+    switch (chosen ? actions[static_cast<size_t>(dialog.GetSelection())] : Recover) {
     case Recover:
         // The recovered document has no file name: File > Save asks where to keep it. An archive
         // that does not open leaves a new file from the stored settings.

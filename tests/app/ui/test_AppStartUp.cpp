@@ -1214,6 +1214,29 @@ TEST_F(StartUpTest, ASecondProgramStartedWhileTheFirstAsksToRecoverTouchesNothin
 }
 #endif
 
+// Yes to "Try to recover Data?", then the operation to perform is left without a choice
+// (Cancel, or Escape and the close box, which the dialog answers as Cancel): no decision to give
+// up the recovery, so the recovered recording opens as "Recover Data" opens it.
+TEST_F(StartUpTest, NoChoiceAfterYesToRecoveryStillOpensTheRecoveredRecording)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice(-1, {.preselection = 0, .caption = "Recover or Reset Settings Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << m_frame->GetTitle();
+    EXPECT_TRUE(doc.IsFileChanged());
+}
+
 TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFromThere)
 {
     SeedLanguage();
