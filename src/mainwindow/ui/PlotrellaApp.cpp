@@ -407,7 +407,12 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
     // asked for: the recording opens as "Recover Data" opens it. Without one, nothing changes.
     if (!chosen && crash_file.empty())
         return true;
-    switch (chosen ? actions[static_cast<size_t>(dialog.GetSelection())] : Recover) {
+    const Action action = chosen ? actions[static_cast<size_t>(dialog.GetSelection())] : Recover;
+    // Another operation chosen after the recovery was asked for: the recovered data is not
+    // opened now, and is offered at the next start.
+    if (action != Recover)
+        m_document.KeepUnopenedCrashArchive();
+    switch (action) {
     case Recover:
         // The recovered document has no file name: File > Save asks where to keep it. An archive
         // that does not open leaves a new file from the stored settings.
@@ -438,6 +443,13 @@ bool PlotrellaApp::OfferKeptFolders()
             continue;
         }
         m_document.ForgetKeptFolder(folder);
+        return true;
+    }
+    for (const wxString& archive : m_document.GetUnopenedCrashArchives()) {
+        // One that does not open stays, and is offered again.
+        if (!m_document.OfferUnopenedCrashArchive(archive) || !::m_frame->OpenFile(archive))
+            continue;
+        m_document.ForgetUnopenedCrashArchive(archive);
         return true;
     }
     return false;

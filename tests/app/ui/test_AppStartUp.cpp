@@ -1237,6 +1237,50 @@ TEST_F(StartUpTest, NoChoiceAfterYesToRecoveryStillOpensTheRecoveredRecording)
     EXPECT_TRUE(doc.IsFileChanged());
 }
 
+// Yes to "Try to recover Data?", then another operation than "Recover Data": the recovered data
+// is not opened now, but kept where the user is told and offered at the next start, which opens
+// it; it is not offered again after that.
+TEST_F(StartUpTest, RecoveredDataNotOpenedIsOfferedAtTheNextStart)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    std::string told, offer;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+        ASSERT_TRUE(Start());
+    }
+    EXPECT_TRUE(app->GetDocument()->GetDataModule().m_block_list.empty());
+    Stop();
+    const std::string kept_in = UserFile("unopened_crash_data_").utf8_string();
+    EXPECT_TRUE(Contains(told, kept_in)) << told;
+    EXPECT_TRUE(Contains(told, "offers it again")) << told;
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery", .shown = &offer});
+        ASSERT_TRUE(Start());
+    }
+    EXPECT_TRUE(Contains(offer, kept_in)) << offer;
+    CPtlDocument& doc = *app->GetDocument();
+    ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << m_frame->GetTitle();
+    EXPECT_TRUE(doc.IsFileChanged());
+    Stop();
+
+    // Opened once, it is offered no more.
+    testsupport::ScopedDialogExpectations expectations;
+    ExpectHardwareChoice();
+    ASSERT_TRUE(Start());
+}
+
 TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFromThere)
 {
     SeedLanguage();
