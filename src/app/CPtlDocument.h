@@ -116,7 +116,7 @@ public:
     // The archive was opened: it is kept as an earlier crash archive is, and not offered again.
     void ForgetUnopenedCrashArchive(const wxString& archive);
     // Asks, then deletes the user folder's preferences and files, keeping the recorded data it
-    // holds (the crash archive, working folders kept after a crash). True when deleted.
+    // holds (the crash archives, working folders kept after a crash). True when deleted.
     bool DeleteUserPreferences();
     void CreateDefaultSettings();
     // 0, or the save's code (also written to the trace log).
