@@ -39,6 +39,14 @@ const char TRACE_LOG_FILE[] = "tovix.log";
 const char HTML_PRINT_FILE[] = "htmlprint.htm";
 // The name start of a working folder kept after a crash whose recovery did not stand for it.
 const char UNRECOVERED_PREFIX[] = "unrecovered_";
+// The name start of a crash archive that its start did not open.
+const char UNOPENED_PREFIX[] = "unopened_crash_data_";
+
+bool IsUnopenedCrashArchiveName(const wxString& name)
+{
+    const wxFileName given(name);
+    return given.GetName().StartsWith(wxString::FromUTF8(UNOPENED_PREFIX)) && given.GetExt() == wxT("tvxdata");
+}
 
 // An earlier crash archive moved aside before a new one was written: "crash_data_<date>.tvxdata".
 bool IsKeptCrashArchiveName(const wxString& name)
@@ -307,22 +315,91 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
     return true;
 }
 
+namespace {
+
+// Renames `from` to "<stem><date>[_n].tvxdata" in `folder` (no byte copied, so a full disk does
+// not stop it); the new path, or empty when it could not be renamed.
+wxString RenameWithDate(const wxString& from, const wxString& folder, const wxString& stem)
+{
+    const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
+    for (int n = 1; n <= 20; ++n) {
+        const wxString kept = PathInFolder(folder, stem + stamp + (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()) +
+                                                       wxT(".tvxdata"));
+        if (wxFileName::Exists(kept))
+            continue;
+        if (std::rename(from.fn_str(), kept.fn_str()) != 0)
+            break;
+        return kept;
+    }
+    return wxString();
+}
+
+} // namespace
+
+bool CPtlDocument::KeepUnopenedCrashArchive()
+{
+    if (m_crash_data_file.empty() || !wxFileExists(m_crash_data_file))
+        return false;
+    const wxString kept = RenameWithDate(m_crash_data_file, m_user_folder, wxString::FromUTF8(UNOPENED_PREFIX));
+    if (kept.empty())
+        return false;
+    DocumentTrace(wxT("CPtlDocument: crash archive not opened, kept as ") + kept + wxT("\n"));
+    m_crash_data_file.clear();
+    m_unopened_kept_this_start = kept;
+    Ui().ShowMessage(_("The recovered data was not opened. It is kept in the file") + wxT("\n") + kept + wxT("\n") +
+                         _("The program offers it again at its next start."),
+                     _("Crash Recovery"));
+    return true;
+}
+
+std::vector<wxString> CPtlDocument::GetUnopenedCrashArchives() const
+{
+    std::vector<wxString> names;
+    {
+        wxLogNull quiet;
+        wxDir dir(m_user_folder);
+        wxString name;
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxString::FromUTF8(UNOPENED_PREFIX) + wxT("*.tvxdata"),
+                                                        wxDIR_FILES);
+             more; more = dir.GetNext(&name))
+            names.push_back(name);
+    }
+    // The date in the name orders them.
+    std::sort(names.begin(), names.end());
+    std::vector<wxString> archives;
+    for (const wxString& name : names) {
+        const wxString path = PathInFolder(m_user_folder, name);
+        if (path != m_unopened_kept_this_start && !IsLink(path))
+            archives.push_back(path);
+    }
+    return archives;
+}
+
+bool CPtlDocument::OfferUnopenedCrashArchive(const wxString& archive)
+{
+    const wxString question =
+        wxString::Format(_("The data recovered after a crash was not opened then. It is kept in the file\n%s"), archive) +
+        wxT("\n\n") + _("Open it now? (No keeps it for a later start.)");
+    return Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES;
+}
+
+void CPtlDocument::ForgetUnopenedCrashArchive(const wxString& archive)
+{
+    // Kept as an earlier crash archive is (the document read from it is not saved yet).
+    const wxString stem = wxFileName(wxString::FromUTF8(CRASH_DATA_FILE)).GetName() + wxT("_");
+    const wxString kept = RenameWithDate(archive, m_user_folder, stem);
+    DocumentTrace(wxT("CPtlDocument: ") + archive + wxT(" was opened") +
+                  (kept.empty() ? wxString() : wxT(", kept as ") + kept) + wxT("\n"));
+}
+
 bool CPtlDocument::KeepEarlierCrashArchive()
 {
     const wxString archive = PathInFolder(m_user_folder, CRASH_DATA_FILE);
     if (!wxFileName::Exists(archive))
         return true;
-    const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
-    const wxString stem = wxFileName(wxString::FromUTF8(CRASH_DATA_FILE)).GetName();
-    // Renamed inside the user folder: no byte is copied, so a full disk does not stop it.
-    for (int n = 1; n <= 20; ++n) {
-        const wxString kept = PathInFolder(m_user_folder, stem + wxT("_") + stamp +
-                                                              (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()) +
-                                                              wxT(".tvxdata"));
-        if (wxFileName::Exists(kept))
-            continue;
-        if (std::rename(archive.fn_str(), kept.fn_str()) != 0)
-            break;
+    const wxString stem = wxFileName(wxString::FromUTF8(CRASH_DATA_FILE)).GetName() + wxT("_");
+    const wxString kept = RenameWithDate(archive, m_user_folder, stem);
+    if (!kept.empty()) {
         DocumentTrace(wxT("CPtlDocument: earlier crash archive kept as ") + kept + wxT("\n"));
         Ui().ShowMessage(_("The crash archive made earlier (which may hold a recovered recording not saved yet) "
                            "is kept as") +
@@ -675,7 +752,7 @@ bool CPtlDocument::DeleteUserPreferences()
     // kept after a recovery that did not stand for them stay.
     const auto is_data = [](const wxString& name) {
         return name == wxString::FromUTF8(CRASH_DATA_FILE) || IsKeptCrashArchiveName(name) ||
-               name.StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX));
+               IsUnopenedCrashArchiveName(name) || name.StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX));
     };
     // The lock of the running program stays too: a later start must still find it held.
     const auto is_lock = [](const wxString& name) { return name == wxString::FromUTF8(CInstanceLock::FileName()); };
@@ -808,7 +885,7 @@ bool CPtlDocument::IsCrashArchive(const wxString& path) const
         return true;
     // The archive of a kept folder, beside it, or an earlier crash archive moved aside.
     return given.GetPath() == archive.GetPath() &&
-           (IsKeptCrashArchiveName(given.GetFullName()) ||
+           (IsKeptCrashArchiveName(given.GetFullName()) || IsUnopenedCrashArchiveName(given.GetFullName()) ||
             (given.GetName().StartsWith(wxString::FromUTF8(UNRECOVERED_PREFIX)) && given.GetExt() == wxT("tvxdata")));
 }
 

@@ -103,8 +103,20 @@ public:
     wxString OfferKeptFolder(const wxString& folder);
     // The kept folder's archive was opened: the folder goes.
     void ForgetKeptFolder(const wxString& folder);
+
+    // ---- Crash archives made at a start that then opened something else
+    // The crash archive of this start was not opened (another operation was chosen): it is kept
+    // under a name of its own ("unopened_crash_data_" and a date) to be offered at the next
+    // start, and the user is told where. False when there was none or it could not be renamed.
+    bool KeepUnopenedCrashArchive();
+    // The archives kept so, oldest first: not the one this start kept.
+    std::vector<wxString> GetUnopenedCrashArchives() const;
+    // Says where the archive is and asks whether to open it; true on Yes.
+    bool OfferUnopenedCrashArchive(const wxString& archive);
+    // The archive was opened: it is kept as an earlier crash archive is, and not offered again.
+    void ForgetUnopenedCrashArchive(const wxString& archive);
     // Asks, then deletes the user folder's preferences and files, keeping the recorded data it
-    // holds (the crash archive, working folders kept after a crash). True when deleted.
+    // holds (the crash archives, working folders kept after a crash). True when deleted.
     bool DeleteUserPreferences();
     void CreateDefaultSettings();
     // 0, or the save's code (also written to the trace log).
@@ -609,6 +621,7 @@ private:
     // folder this start kept after a crash (not offered again at this start).
     wxString m_previous_session_folder;
     wxString m_kept_this_start;
+    wxString m_unopened_kept_this_start;
     std::function<void()> m_come_forward;
     // The model codes the user chose to simulate in this session; empty when not asked yet or
     // when a search has found a unit since.

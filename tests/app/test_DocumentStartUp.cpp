@@ -3,12 +3,15 @@
 // sessions, cleared without the start waiting for them.
 #include <atomic>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +55,44 @@ protected:
         return kept.size() == 1 ? kept[0] : std::string();
     }
 };
+
+
+// The sessions the tests below run as programs of their own (a second start, a program that is
+// killed): the test program started again on the running test alone, with the session's role in
+// PLOTRELLA_CHILD_SESSION and its home folder in PLOTRELLA_CHILD_HOME. A new process starts
+// without the test's threads, so the session may start its own. The test reads the role with
+// ChildSession (null in the test itself).
+const char* ChildSession()
+{
+    return std::getenv("PLOTRELLA_CHILD_SESSION");
+}
+
+// Starts the session `role` on `home`; its output goes to `output`. Pipes it is to use stay open
+// in it (they are made without close-on-exec). The process id, or -1.
+pid_t StartChildSession(const std::string& role, const std::string& home, const std::string& output)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<std::string> variables{"PLOTRELLA_CHILD_SESSION=" + role, "PLOTRELLA_CHILD_HOME=" + home};
+    for (char** variable = environ; *variable; ++variable)
+        if (std::string(*variable).rfind("PLOTRELLA_CHILD_", 0) != 0)
+            variables.emplace_back(*variable);
+    std::vector<char*> env;
+    for (std::string& variable : variables)
+        env.push_back(variable.data());
+    env.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* const argv[] = {program, const_cast<char*>(filter.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = -1;
+    if (posix_spawn(&child, program, &actions, nullptr, argv, env.data()) != 0)
+        child = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
 
 } // namespace
 
@@ -139,6 +180,80 @@ TEST_F(StartUpFolderTest, TheLockOfAProgramThatWasKilledDoesNotBlockTheNextStart
     EXPECT_FALSE(doc->IsAnotherInstanceRunning());
     EXPECT_EQ(ReadAll(UserFile("tovix.log")).rfind("2\n*****Plotrella2", 0), 0u);
     EXPECT_NE(ReadAll(lock_path).find("pid " + std::to_string(getpid()) + "\n"), std::string::npos);
+}
+
+// Two starts at the same moment after a crash (a double click that the desktop took twice): one
+// of them takes the folder and asks about the recording, the other finds it taken and asks
+// nothing; the recording is kept once, whole.
+TEST_F(StartUpFolderTest, OfTwoStartsAtTheSameMomentOnlyOneTakesTheFolder)
+{
+    if (const char* role = ChildSession()) {
+        // A start: it waits for the signal to start, starts, reports what it found (another
+        // program running, the questions it asked) and runs until told to end.
+        int go = -1, done = -1, finish = -1;
+        ASSERT_EQ(std::sscanf(role, "start %d %d %d", &go, &done, &finish), 3);
+        setenv("HOME", std::getenv("PLOTRELLA_CHILD_HOME"), 1);
+        char byte = 0;
+        ASSERT_EQ(read(go, &byte, 1), 1);
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_CANCEL);
+        MakeInitialized(&answers);
+        const char report[2] = {doc->IsAnotherInstanceRunning() ? 'o' : 'h',
+                                static_cast<char>('0' + answers.Calls("question").size())};
+        ASSERT_EQ(write(done, report, 2), 2);
+        ASSERT_EQ(read(finish, &byte, 1), 1);
+        doc.reset();
+        return;
+    }
+    PrepareUserFolder();
+    LeaveRecordedBlocks(UserFile("cur_file"));
+    const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+    WriteAll(UserFile("tovix.log"), "2\n");
+    int go[2], done[2], finish[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(finish), 0);
+    const std::string role = "start " + std::to_string(go[0]) + " " + std::to_string(done[1]) + " " +
+                             std::to_string(finish[0]);
+    // Each start takes one byte of the signal to start and one of the signal to end.
+    pid_t starts[2];
+    for (int i = 0; i < 2; ++i) {
+        starts[i] = StartChildSession(role, dir.File("home"), dir.File("start" + std::to_string(i) + ".txt"));
+        ASSERT_GT(starts[i], 0);
+    }
+    close(go[0]);
+    close(done[1]);
+    close(finish[0]);
+    // Both are released at once.
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    std::string reports;
+    char buffer[4];
+    while (reports.size() < 4) {
+        pollfd wait{done[0], POLLIN, 0};
+        ASSERT_EQ(poll(&wait, 1, 60000), 1) << ReadAll(dir.File("start0.txt")) << ReadAll(dir.File("start1.txt"));
+        const ssize_t n = read(done[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        reports.append(buffer, static_cast<size_t>(n));
+    }
+    ASSERT_EQ(write(finish[1], "ff", 2), 2);
+    close(finish[1]);
+    close(go[1]);
+    close(done[0]);
+    for (int i = 0; i < 2; ++i) {
+        int status = 0;
+        ASSERT_EQ(waitpid(starts[i], &status, 0), starts[i]);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir.File("start" + std::to_string(i) + ".txt"));
+    }
+    // One held the folder and asked once; the other found it held and asked nothing.
+    std::string first = reports.substr(0, 2), second = reports.substr(2, 2);
+    if (first > second)
+        std::swap(first, second);
+    EXPECT_EQ(first, "h1");
+    EXPECT_EQ(second, "o0");
+    const std::vector<std::string> kept = FoldersStartingWith(UserFolder(), "unrecovered_");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept[0])), std::vector<std::string>{});
+    EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
 }
 
 // ---- The answers to "Try to recover Data?"
@@ -446,4 +561,144 @@ TEST_F(StartUpFolderTest, AFactoryResetAtStartKeepsTheRecordingOfTheLastSession)
     ASSERT_FALSE(Kept().empty());
     EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(Kept())), std::vector<std::string>{});
     EXPECT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(Kept())});
+}
+
+// ---- A save killed at each of its steps
+
+namespace {
+
+// Ends the process at its first report of work done (the first block written), as a kill -9
+// would: nothing of it runs after, no file is closed and no destructor runs.
+class KilledAtFirstReport : public CProgress
+{
+public:
+    void SetStatusText(const wxString&) override {}
+    void SetGaugeValue(int value) override
+    {
+        if (value > 0)
+            raise(SIGKILL);
+    }
+    void SetLabelText(const wxString&) override {}
+    void Yield() override {}
+    bool IsCancelRequested() const override { return false; }
+};
+
+} // namespace
+
+// A session records, saves, records more and saves again; the second save is killed while it
+// writes its temporary file, just after that file took the old one's place, or while the working
+// folder of the document it saved is cleared for a new one. The next start loses nothing: the old
+// file stays whole until the new one replaces it, and the recording is recovered from the working
+// folder or is in the saved file.
+TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
+{
+    enum class Step { WritingTemporary, Renamed, ClearingWorkingFolder };
+    // Blocks of 250, 130 and 60 rows at 100/s; row i of block b holds b + i / 4 on channel 0.
+    const int rows[3] = {250, 130, 60};
+    const auto check_blocks = [&](const std::string& path, size_t blocks) {
+        bool mismatch = false;
+        ASSERT_EQ(doc->LoadFile(U(path), mismatch, true), 0) << path;
+        EXPECT_FALSE(mismatch);
+        const auto& list = doc->m_data_module.m_block_list;
+        ASSERT_EQ(list.size(), blocks) << path;
+        size_t b = 0;
+        for (const CBlock& block : list) {
+            const std::deque<float>& samples = block.GetRecordedChannelVectors().at(0)->GetSamples();
+            ASSERT_EQ(samples.size(), static_cast<size_t>(rows[b])) << path << " block " << b;
+            EXPECT_EQ(samples.back(), static_cast<float>(b + 0.25 * (rows[b] - 1))) << path << " block " << b;
+            ++b;
+        }
+    };
+    if (const char* role = ChildSession()) {
+        // The session: it records two blocks, saves them, records a third, saves again and is
+        // killed at the step it is given.
+        int given = -1;
+        ASSERT_EQ(std::sscanf(role, "save %d", &given), 1);
+        const Step step = static_cast<Step>(given);
+        const std::string home = std::getenv("PLOTRELLA_CHILD_HOME");
+        setenv("HOME", home.c_str(), 1);
+        const std::string user_folder = home + "/.local/share/Plotrella";
+        const std::string saved = std::filesystem::path(home).parent_path().string() + "/files/animal 3.tvxdata";
+        // The test's own temporary folder, which a killed program cannot remove, is not needed.
+        CDataModule::DeleteDirectory(U(dir.Path()));
+        CPtlDocument& session = MakeInitialized();
+        const auto record = [&](int b) {
+            AddBlock(b, rows[b]);
+            CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+            s.m_speed = 100.0;
+            s.m_num_ch_points = rows[b];
+            wxFileOutputStream out(U(user_folder + "/cur_file/blk" + std::to_string(b) + "/blk_setting.txt"));
+            s.WriteFile(out, -1.0, -1, -1);
+        };
+        record(0);
+        record(1);
+        ASSERT_EQ(session.SaveFile(U(saved), false, false), 0);
+        record(2);
+        KilledAtFirstReport killed;
+        if (step == Step::WritingTemporary)
+            session.SetStatusUpdateControls(&killed);
+        ASSERT_EQ(session.SaveFile(U(saved), false, false), 0);
+        if (step == Step::ClearingWorkingFolder) {
+            // The working folder is moved aside; its deletion has not begun.
+            CFolderSweeper::CHold held;
+            session.NewFile(false);
+            raise(SIGKILL);
+        }
+        raise(SIGKILL);
+        return;
+    }
+    const std::string files = dir.File("files");
+    const std::string target = files + "/animal 3.tvxdata";
+    for (const Step step : {Step::WritingTemporary, Step::Renamed, Step::ClearingWorkingFolder}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        CDataModule::DeleteDirectory(U(files));
+        PrepareUserFolder();
+        wxFileName::Mkdir(U(files), 0777, wxPATH_MKDIR_FULL);
+        const pid_t child = StartChildSession("save " + std::to_string(static_cast<int>(step)), dir.File("home"),
+                                              dir.File("session.txt"));
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << ReadAll(dir.File("session.txt"));
+        const auto files_there = [&] {
+            wxDir folder(U(files));
+            wxString name;
+            std::vector<std::string> names;
+            for (bool more = folder.GetFirst(&name, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN); more;
+                 more = folder.GetNext(&name))
+                names.push_back(name.utf8_string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        if (step == Step::WritingTemporary) {
+            // Killed with its temporary file beside the old file.
+            const std::vector<std::string> left = files_there();
+            ASSERT_EQ(left.size(), 2u);
+            EXPECT_EQ(left[0].rfind(".animal 3.tvxdata.saving-", 0), 0u) << left[0];
+        }
+
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        MakeInitialized(&answers);
+        const auto questions = answers.Calls("question");
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].args[0], "Try to recover Data?");
+        // No temporary file of the killed save is left beside the file.
+        EXPECT_EQ(files_there(), std::vector<std::string>{"animal 3.tvxdata"});
+        ASSERT_TRUE(SweptAway());
+        EXPECT_TRUE(FoldersStartingWith(UserFolder(), "deleting_").empty());
+        if (step == Step::ClearingWorkingFolder) {
+            check_blocks(target, 3);
+        } else {
+            // The recording is recovered whole from the working folder.
+            const std::string crash = doc->GetCrashDataFile().utf8_string();
+            ASSERT_FALSE(crash.empty());
+            check_blocks(crash, 3);
+            // The file holds the first save until the second one is whole.
+            check_blocks(target, step == Step::WritingTemporary ? 2 : 3);
+        }
+        doc.reset();
+    }
 }

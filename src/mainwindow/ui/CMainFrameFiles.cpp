@@ -150,10 +150,15 @@ void CMainFrame::OnExit(wxCloseEvent& event)
     if (m_doc) {
         m_doc->StopRecording();
         // Cancel, or a save that did not happen, keeps the program running when the close may be
-        // refused.
-        if (!SaveExistingFileIfNeeded() && event.CanVeto()) {
-            event.Veto();
-            return;
+        // refused. A close that cannot be refused ends it all the same, and then what was not
+        // saved stays where it is: the next start takes the end for a crash and offers to
+        // recover it.
+        if (!SaveExistingFileIfNeeded()) {
+            if (event.CanVeto()) {
+                event.Veto();
+                return;
+            }
+            m_doc->SetAbnormalEnd(wxT("closed without saving and without the user's No"));
         }
     }
     Destroy();

@@ -62,11 +62,13 @@ std::unique_ptr<CChartDialogs> MakeProgramChartDialogs()
 
 namespace {
 
-// The desktop asks the program to end (logout, kill): close the frame as File > Exit does.
+// The desktop asks the program to end (logout, kill): close the frame as File > Exit does, so
+// that the save question may keep the program running (Cancel, Escape, its close box, or a save
+// that did not happen) as it does there.
 void CloseOnSignal()
 {
     if (m_frame)
-        m_frame->Close(true);
+        m_frame->Close(false);
     else if (wxTheApp)
         wxTheApp->ExitMainLoop();
 }
@@ -399,10 +401,18 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
                                 _("Recover or Reset Settings Dialog"), entries, nullptr, wxCHOICEDLG_STYLE);
     ShowEveryChoice(dialog);
     dialog.SetSelection(crash_file.empty() ? 1 : 0);
-    if (dialog.ShowModal() != wxID_OK || dialog.GetSelection() < 0 ||
-        dialog.GetSelection() >= static_cast<int>(actions.size()))
+    const bool chosen = dialog.ShowModal() == wxID_OK && dialog.GetSelection() >= 0 &&
+                        dialog.GetSelection() < static_cast<int>(actions.size());
+    // No choice (Cancel, Escape, the close box) is no decision to give up the recovery the user
+    // asked for: the recording opens as "Recover Data" opens it. Without one, nothing changes.
+    if (!chosen && crash_file.empty())
         return true;
-    switch (actions[static_cast<size_t>(dialog.GetSelection())]) {
+    const Action action = chosen ? actions[static_cast<size_t>(dialog.GetSelection())] : Recover;
+    // Another operation chosen after the recovery was asked for: the recovered data is not
+    // opened now, and is offered at the next start.
+    if (action != Recover)
+        m_document.KeepUnopenedCrashArchive();
+    switch (action) {
     case Recover:
         // The recovered document has no file name: File > Save asks where to keep it. An archive
         // that does not open leaves a new file from the stored settings.
@@ -433,6 +443,13 @@ bool PlotrellaApp::OfferKeptFolders()
             continue;
         }
         m_document.ForgetKeptFolder(folder);
+        return true;
+    }
+    for (const wxString& archive : m_document.GetUnopenedCrashArchives()) {
+        // One that does not open stays, and is offered again.
+        if (!m_document.OfferUnopenedCrashArchive(archive) || !::m_frame->OpenFile(archive))
+            continue;
+        m_document.ForgetUnopenedCrashArchive(archive);
         return true;
     }
     return false;

@@ -78,7 +78,8 @@ private:
     // The recovery choice after an abnormal end; false after a confirmed factory reset.
     // `recovered` tells whether a recovered document was opened.
     bool OfferRecoveryChoice(bool& recovered);
-    // Offers the working copies kept after earlier crashes, until one is opened; whether one was.
+    // Offers the working copies kept after earlier crashes, then the crash archives that were not
+    // opened, until one is opened; whether one was.
     bool OfferKeptFolders();
 
     // Knows the modal dialogs on screen, so that a request to end can close them, and answers

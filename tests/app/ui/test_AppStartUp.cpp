@@ -486,6 +486,43 @@ TEST_F(StartUpTest, FirstStartRecordsFromTheOfferedDeviceType)
 }
 
 #ifdef PLOTRELLA_PROGRAM
+// Starts the program a second time on the same home (with `file` to open), as the desktop does,
+// waits until it has asked this one to come to the front (`asked` counts the requests), then
+// ends it as the desktop would and checks that it ended by itself. Events run meanwhile.
+void StartSecondProgramAndEndIt(const std::string& file, const std::atomic<int>& asked)
+{
+    const int before = asked;
+    const std::string program = PLOTRELLA_PROGRAM;
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string output = file + ".output.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t second = 0;
+    ASSERT_EQ(posix_spawn(&second, program.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    struct Reaper
+    {
+        pid_t pid;
+        ~Reaper()
+        {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{second};
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return asked > before; }, std::chrono::seconds(60)))
+        << datafiletest::ReadAll(output);
+    kill(second, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; },
+                                       std::chrono::seconds(60)));
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status)) << datafiletest::ReadAll(output);
+}
+
 // The program started a second time by the same user (a double click twice) while the first one
 // records: the second finds the first, asks it to the front and ends, and the first one's folder
 // holds what it held (its recording has only grown), and its recording is saved whole.
@@ -517,37 +554,8 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
     ASSERT_EQ(before.count("cur_file/blk0/data.txt"), 1u);
 
     // The second program, as the desktop starts it: the same user, the same home, a file to open.
-    const std::string program = PLOTRELLA_PROGRAM;
-    const std::string file = dir.File("other.tvxdata");
-    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string output = dir.File("second.txt");
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t second = 0;
-    ASSERT_EQ(posix_spawn(&second, program.c_str(), &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    struct Reaper
-    {
-        pid_t pid;
-        ~Reaper()
-        {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{second};
     // It asks this one to come to the front, tells its user so, and ends when the desktop ends it.
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return asked >= 1; }, std::chrono::seconds(60)))
-        << datafiletest::ReadAll(output);
-    kill(second, SIGTERM);
-    int status = 0;
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return waitpid(second, &status, WNOHANG) == second; },
-                                       std::chrono::seconds(60)));
-    reaper.pid = 0;
-    EXPECT_TRUE(WIFEXITED(status)) << datafiletest::ReadAll(output);
+    ASSERT_NO_FATAL_FAILURE(StartSecondProgramAndEndIt(dir.File("other.tvxdata"), asked));
     EXPECT_EQ(asked, 1);
 
     // Nothing of the folder was written, renamed or deleted: each file is there and begins with
@@ -871,6 +879,119 @@ TEST_F(StartUpTest, AnEndRequestedWhileAFileOpensStopsTheOpenAndEnds)
     EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 1), "0");
 }
 
+// The desktop asks the program to end (a logout) while a recording is not saved: the save
+// question comes as at File > Exit, and Cancel, Escape and the close box keep the program and
+// its recording as they were; only No ends it.
+TEST_F(StartUpTest, AnEndRequestedWithAnUnsavedRecordingEndsOnlyAfterNo)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    CDataModule& data = doc.GetDataModule();
+    datafiletest::AddStoredBlock(data, 0, 40, 100.0);
+    data.UpdateBlockList();
+    doc.SetFileChanged();
+    const std::map<wxString, std::string> recorded = WorkingFolder();
+    ASSERT_FALSE(recorded.empty());
+    ASSERT_TRUE(wxTheApp->SetSignalHandler(SIGTERM, &PlotrellaApp::OnTerminateSignal));
+    wxWeakRef<wxWindow> frame(m_frame);
+    const testsupport::MessageBoxCheck question{"Would you like to Save the Current File?", "Save File"};
+    struct Case
+    {
+        const char* name;
+        std::function<void()> answer;
+    };
+    const Case kept[] = {
+        {"Cancel", [&] { testsupport::ExpectMessageBox(wxID_CANCEL, question); }},
+        {"Escape", [&] { testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Escape, question); }},
+        {"close box", [&] { testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::CloseBox, question); }},
+        // Yes, then no file chosen: nothing was saved.
+        {"Yes, no file chosen",
+         [&] {
+             testsupport::ExpectMessageBox(wxID_YES, question);
+             testsupport::ExpectFileDialogCancel();
+         }},
+    };
+    for (const Case& c : kept) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScopedDialogExpectations expectations;
+        c.answer();
+        raise(SIGTERM);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return hook.PendingExpectations() == 0; }));
+        testsupport::RunPendingEvents();
+        ASSERT_TRUE(frame) << "the program ended";
+        EXPECT_FALSE(m_frame->IsBeingDeleted());
+        EXPECT_TRUE(doc.IsFileChanged());
+        ASSERT_EQ(data.m_block_list.size(), 1u);
+        EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 40);
+        EXPECT_EQ(WorkingFolder(), recorded);
+    }
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_NO, question);
+        raise(SIGTERM);
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+    }
+    wxTheApp->SetSignalHandler(SIGTERM, SIG_DFL);
+    Stop();
+    EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 1), "0");
+}
+
+// A close that cannot be refused, answered with Escape: the program ends, but its recording is
+// not given up. The run counts as one that did not end, and the next start recovers it.
+TEST_F(StartUpTest, AnUnrefusableCloseAnsweredWithEscapeLeavesTheRecordingToBeRecovered)
+{
+    SeedLanguage();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    // A block of 40 rows at 100/s, its settings in its folder as a recording leaves them.
+    CAcquisitionSettings settings = blocktest::MakeSettings({0, 1});
+    settings.m_speed = 100.0;
+    settings.m_num_ch_points = 40;
+    datafiletest::AddStoredBlock(doc.GetDataModule(), 0, 40, 100.0);
+    doc.GetDataModule().UpdateBlockList();
+    {
+        wxFileOutputStream out(UserFile("cur_file/blk0/blk_setting.txt"));
+        settings.WriteFile(out, -1.0, -1, -1);
+    }
+    doc.SetFileChanged();
+    const std::map<wxString, std::string> recorded = WorkingFolder();
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Escape,
+                                               {"Would you like to Save the Current File?", "Save File"});
+        m_frame->Close(true);
+        testsupport::RunPendingEvents();
+    }
+    Stop();
+    EXPECT_EQ(ReadUserFile("tovix.log").substr(0, 2), "2\n");
+    EXPECT_EQ(WorkingFolder(), recorded);
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice("Recover Data", {.caption = "Recover or Reset Settings Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    CDataModule& recovered = app->GetDocument()->GetDataModule();
+    ASSERT_EQ(recovered.m_block_list.size(), 1u);
+    EXPECT_NEAR(app->GetDocument()->GetTotalTimeInFile(), 0.4, 1e-9);
+    // Row i holds -i / 2 on the second channel.
+    const std::deque<float>& samples = recovered.m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+    ASSERT_EQ(samples.size(), 40u);
+    EXPECT_EQ(samples[39], -19.5f);
+}
+
 TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
 {
     // A first run records two blocks; the copy saved of them is the reference.
@@ -1050,6 +1171,114 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         Stop();
         hook.m_titles.clear();
     }
+}
+
+#ifdef PLOTRELLA_PROGRAM
+// Both started after a crash: the program is started again while the first one still asks "Try
+// to recover Data?". The second takes nothing of the first one's for a crash of its own, and the
+// first one's answer (Cancel) keeps the recording whole.
+TEST_F(StartUpTest, ASecondProgramStartedWhileTheFirstAsksToRecoverTouchesNothing)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    std::atomic<int> asked{0};
+    std::vector<std::string> changed{"not compared"};
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        hook.Expect([&](wxDialog& question) {
+            EXPECT_EQ(question.GetTitle(), wxT("Crash Recovery"));
+            const std::string user_folder = UserFolder().utf8_string();
+            const auto before = doctest::FolderSnapshot(user_folder);
+            StartSecondProgramAndEndIt(dir.File("other.tvxdata"), asked);
+            changed = doctest::SnapshotDifferences(before, doctest::FolderSnapshot(user_folder));
+            return wxID_CANCEL;
+        });
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+        wxAppConsole* running = wxApp::GetInstance();
+        app = new PlotrellaApp;
+        wxApp::SetInstance(running);
+        app->GetDocument()->SetComeForwardHandler([&asked] { ++asked; });
+        started = app->StartUp(wxArrayString(), wxT("/usr/bin/plotrella"));
+        ASSERT_TRUE(started);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    const std::vector<std::string> kept = KeptFolders(UserFolder());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(doctest::SnapshotDifferences(left, doctest::FolderSnapshot(kept[0])), std::vector<std::string>{});
+}
+#endif
+
+// Yes to "Try to recover Data?", then the operation to perform is left without a choice
+// (Cancel, or Escape and the close box, which the dialog answers as Cancel): no decision to give
+// up the recovery, so the recovered recording opens as "Recover Data" opens it.
+TEST_F(StartUpTest, NoChoiceAfterYesToRecoveryStillOpensTheRecoveredRecording)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice(-1, {.preselection = 0, .caption = "Recover or Reset Settings Dialog"});
+        ASSERT_TRUE(Start());
+    }
+    CPtlDocument& doc = *app->GetDocument();
+    ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << m_frame->GetTitle();
+    EXPECT_TRUE(doc.IsFileChanged());
+}
+
+// Yes to "Try to recover Data?", then another operation than "Recover Data": the recovered data
+// is not opened now, but kept where the user is told and offered at the next start, which opens
+// it; it is not offered again after that.
+TEST_F(StartUpTest, RecoveredDataNotOpenedIsOfferedAtTheNextStart)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    std::string told, offer;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+        ExpectHardwareChoice();
+        testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+        ASSERT_TRUE(Start());
+    }
+    EXPECT_TRUE(app->GetDocument()->GetDataModule().m_block_list.empty());
+    Stop();
+    const std::string kept_in = UserFile("unopened_crash_data_").utf8_string();
+    EXPECT_TRUE(Contains(told, kept_in)) << told;
+    EXPECT_TRUE(Contains(told, "offers it again")) << told;
+
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        ExpectHardwareChoice();
+        testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery", .shown = &offer});
+        ASSERT_TRUE(Start());
+    }
+    EXPECT_TRUE(Contains(offer, kept_in)) << offer;
+    CPtlDocument& doc = *app->GetDocument();
+    ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+    EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+    EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - "))) << m_frame->GetTitle();
+    EXPECT_TRUE(doc.IsFileChanged());
+    Stop();
+
+    // Opened once, it is offered no more.
+    testsupport::ScopedDialogExpectations expectations;
+    ExpectHardwareChoice();
+    ASSERT_TRUE(Start());
 }
 
 TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFromThere)

@@ -51,7 +51,9 @@ namespace {
 using doctest::U;
 using testsupport::ExpectFileDialog;
 using testsupport::ExpectFileDialogCancel;
+using testsupport::Dismissal;
 using testsupport::ExpectMessageBox;
+using testsupport::ExpectMessageBoxDismissed;
 using testsupport::GuiLogCapture;
 using testsupport::PumpUntil;
 using testsupport::ScopedDialogExpectations;
@@ -528,6 +530,28 @@ TEST_F(FileCommandsTest, TheSaveQuestionStopsItsCallersOnCancelAndOnASaveThatDid
         Send(5002);
     }
     EXPECT_EQ(f.GetMainWindow()->Calls("Reset"), resets + 1);
+}
+
+// Escape and the window manager's close box at the save question are Cancel, never No: New,
+// Open and Exit stop, and the changed document stays.
+TEST_F(FileCommandsTest, EscapeAndTheCloseBoxAtTheSaveQuestionKeepTheDocument)
+{
+    CMainFrame& f = Build();
+    MarkChanged();
+    const int resets = f.GetMainWindow()->Calls("Reset");
+    for (const Dismissal how : {Dismissal::Escape, Dismissal::CloseBox}) {
+        for (const int command : {5002, 5000, 5006}) {
+            SCOPED_TRACE(std::to_string(command) + (how == Dismissal::Escape ? " Escape" : " close box"));
+            ScopedDialogExpectations expect;
+            ExpectMessageBoxDismissed(how, {"Would you like to Save the Current File?", "Save File"});
+            Send(command);
+        }
+    }
+    testsupport::RunPendingEvents();
+    EXPECT_TRUE(f.IsShown());
+    EXPECT_FALSE(f.IsBeingDeleted());
+    EXPECT_EQ(f.GetMainWindow()->Calls("Reset"), resets);
+    EXPECT_TRUE(doc->IsFileChanged());
 }
 
 TEST_F(FileCommandsTest, ClosingVetoesOnCancelAndOnAFailedSave)
