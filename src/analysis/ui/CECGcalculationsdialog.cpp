@@ -747,9 +747,10 @@ void CECGcalculationsdialog::FindValidCycles()
         ReportStatus(progress, _("No cycles found"));
         return;
     }
+    // Only No lets the hand-made states go: Escape or the box's close button keeps them.
     if (m_cycles_edited &&
         wxMessageBox(_("Remember manually selected cycles?"), _("Outlier Detection"), wxYES_NO | wxICON_QUESTION,
-                     this) != wxYES)
+                     this) == wxNO)
         m_cycles_edited = false;
     m_classifier.Classify(m_calc_data.m_params);
     SortCyclesIntoGroups();

@@ -347,10 +347,11 @@ void CERGcalculationsdialog::CalculateERGParameters(bool restoring)
     std::vector<const std::deque<float>*> data;
     if (m_doc)
         m_doc->CalculateERGParametersDocument(m_calc_data, data, GetProgress(), records);
+    // Only No lets the hand-made selection go: Escape or the box's close button keeps it.
     bool yes = true;
     if (!restoring)
-        yes = wxMessageBox(_("Remember manually selected Sweeps?"), _("Sweep Selection"), wxYES_NO | wxCENTRE, this) ==
-              wxYES;
+        yes = wxMessageBox(_("Remember manually selected Sweeps?"), _("Sweep Selection"), wxYES_NO | wxCENTRE, this) !=
+              wxNO;
     if (yes)
         for (size_t i = 0; i < remembered.size() && i < records.size(); ++i)
             records[i].m_included = remembered[i];

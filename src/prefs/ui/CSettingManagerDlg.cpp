@@ -433,19 +433,27 @@ void CSettingManagerDlg::OnRemoveFolder(wxCommandEvent&)
     UpdateAvailableSettings();
 }
 
-void CSettingManagerDlg::AskToSaveGroup()
+bool CSettingManagerDlg::AskToSaveGroup()
 {
     if (!m_modified)
-        return;
-    if (wxMessageBox(_("Do you want to save the current Group?"), _("Save Current Group"), wxYES_NO, this) == wxYES) {
-        wxCommandEvent save(wxEVT_BUTTON, ID_SAVE_GROUP);
-        OnSaveGroup(save);
-    }
+        return true;
+    // No lets the changes go; Yes goes on once the group is saved. Escape or the box's close
+    // button is no answer, and neither is a save that did not happen (its file chooser
+    // cancelled, its write failed): the group stays as it is and nothing goes on.
+    const int answer = wxMessageBox(_("Do you want to save the current Group?"), _("Save Current Group"), wxYES_NO, this);
+    if (answer == wxNO)
+        return true;
+    if (answer != wxYES)
+        return false;
+    wxCommandEvent save(wxEVT_BUTTON, ID_SAVE_GROUP);
+    OnSaveGroup(save);
+    return !m_modified;
 }
 
 void CSettingManagerDlg::OnNewGroup(wxCommandEvent&)
 {
-    AskToSaveGroup();
+    if (!AskToSaveGroup())
+        return;
     m_group_path.clear();
     ClearGroupTree();
     m_group.CreateNewGroup();
@@ -453,7 +461,8 @@ void CSettingManagerDlg::OnNewGroup(wxCommandEvent&)
 
 void CSettingManagerDlg::OnLoadGroup(wxCommandEvent&)
 {
-    AskToSaveGroup();
+    if (!AskToSaveGroup())
+        return;
     wxFileDialog chooser(this, _("Choose a file"), wxEmptyString, wxEmptyString, GROUP_WILDCARD,
                          wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     if (chooser.ShowModal() != wxID_OK)
@@ -498,7 +507,8 @@ void CSettingManagerDlg::OnSaveSetting(wxCommandEvent&)
 
 void CSettingManagerDlg::OnOK(wxCommandEvent& event)
 {
-    AskToSaveGroup();
+    if (!AskToSaveGroup())
+        return;
     // The dialog's own OK handling ends it.
     event.Skip();
 }

@@ -121,7 +121,8 @@ private:
     void OnBeginDrag(wxDataViewEvent& event);
     void OnAvailableSetSelChanged(wxTreeListEvent& event);
     // The question before the group is replaced or the dialog ends.
-    void AskToSaveGroup();
+    // Whether what was asked for may go on: the group unchanged, saved, or let go by No.
+    bool AskToSaveGroup();
     void ClearGroupTree();
     void FillGroupTree();
 

@@ -440,6 +440,16 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     }
     EXPECT_EQ(d->m_classifier_data[2].m_state, -2);
     EXPECT_EQ(d->m_classifier_data[7].m_state, 2);
+    // ... kept when the question is closed by Escape or its close box, no answer at all ...
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBoxDismissed(how, {.message = "Remember manually selected cycles?"});
+        ASSERT_TRUE(testsupport::SetControlValue(d->m_max_noise_spin, how == testsupport::Dismissal::Escape ? "8800" : "8900"));
+        Calculate(d);
+        EXPECT_TRUE(d->m_cycles_edited);
+        EXPECT_EQ(d->m_classifier_data[2].m_state, -2);
+        EXPECT_EQ(d->m_classifier_data[7].m_state, 2);
+    }
     // ... and on No every beat is classified again.
     {
         testsupport::ScopedDialogExpectations expect;

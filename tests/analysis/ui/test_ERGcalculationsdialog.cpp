@@ -239,6 +239,14 @@ TEST_F(ERGModule, CalculateAsksWhetherToKeepTheSweepSelection)
     EXPECT_NEAR(d.m_row_values[1][CErgGroups::A_WAVE], 5.5 - 5.0, 1e-6);
     Calculate(wxID_YES);
     EXPECT_EQ(Included(), (std::vector<bool>{true, true, true, false, true, true}));
+    // Escape or the question's close box is no answer: the selection stays.
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+        testsupport::ScopedDialogExpectations expect;
+        testsupport::ExpectMessageBoxDismissed(how, {"Remember manually selected Sweeps?", "Sweep Selection"});
+        ASSERT_TRUE(testsupport::ClickButton(*dialog, CERGcalculationsdialog::ID_CALCULATE));
+        Settle();
+        EXPECT_EQ(Included(), (std::vector<bool>{true, true, true, false, true, true}));
+    }
     Calculate(wxID_NO);
     EXPECT_EQ(Included(), std::vector<bool>(6, true));
     for (unsigned k = 0; k < 2; ++k)

@@ -332,6 +332,22 @@ TEST_F(SettingManagerTest, SavingAskedOnlyAfterAChangeAndAFailedWriteIsShown)
     EXPECT_EQ(path, U(dir.File("group.tvxgrp")));
     EXPECT_EQ(ReadAll(dir.File("group.tvxgrp")).find("zzzzzroot1"), std::string::npos);
 
+    // Escape or the close box at New's question is no answer, and Yes with the file chooser
+    // cancelled saves nothing: each time the changed group stays whole, still to be saved.
+    const size_t entries = d.GetGroup().GetEntries().size();
+    ASSERT_GT(entries, 0u);
+    for (const Dismissal how : {Dismissal::Escape, Dismissal::CloseBox}) {
+        ExpectMessageBoxDismissed(how, {"Do you want to save the current Group?", "Save Current Group"});
+        ClickButton(d, CSettingManagerDlg::ID_NEW_GROUP);
+        EXPECT_EQ(d.GetGroup().GetEntries().size(), entries);
+        EXPECT_TRUE(d.IsModified());
+    }
+    ExpectMessageBox(wxID_YES, {"Do you want to save the current Group?", "Save Current Group"});
+    ExpectFileDialogCancel();
+    ClickButton(d, CSettingManagerDlg::ID_NEW_GROUP);
+    EXPECT_EQ(d.GetGroup().GetEntries().size(), entries);
+    EXPECT_TRUE(d.IsModified());
+
     // After a change New asks; Yes saves (the extension is forced) before the group is emptied.
     ExpectMessageBox(wxID_YES, {"Do you want to save the current Group?", "Save Current Group"});
     ExpectFileDialog(dir.File("saved.txt"), {true});
