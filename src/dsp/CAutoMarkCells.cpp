@@ -274,13 +274,61 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     long hit10 = -1;
     for (long i = iMax; i < b; ++i) {
         const double v = At(A, i);
-        for (int k = 0; k < 3; ++k)
-            if (hits[k] < 0 && v <= levels[k])
-                hits[k] = i;
         if (end < 0 && v <= edv)
             end = i;
         if (hit10 < 0 && v <= l10)
             hit10 = i;
+    }
+    // The potential averaged over a millisecond (three samples at least) either side, for the
+    // readings a single noisy sample would decide.
+    const long stop = std::min(n, b + wd);
+    std::vector<double> run(static_cast<size_t>(stop - a) + 1, 0.0);
+    for (long i = a; i < stop; ++i)
+        run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
+    const auto Mean = [&](long i) {
+        const long lo = std::max(a, i - wd), hi = std::min(stop, i + wd + 1);
+        return (run[static_cast<size_t>(hi - a)] - run[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
+    };
+    // A recovery level is met where the falling potential crosses it for good: the last crossing
+    // before the repolarisation comes to rest, so that neither a noisy sample on the plateau (a
+    // nodal potential's 30 % level lies 4 mV below it: 1 mV of noise read Rec1 100 to 200 ms for
+    // 371.5) nor an afterdepolarisation that rises back above the level ends it early. The rest is
+    // where the potential first comes down to its lowest after the peak; on a noisy potential the
+    // potential is the millisecond's average and its rest the first within three of that average's
+    // noise SDs of its lowest. A level below where it comes to rest is met at the first sample
+    // after it that reaches the level, a level below every sample not at all.
+    const auto Level = [&](long i) { return noisy ? Mean(i) : static_cast<double>(At(A, i)); };
+    double recovered_at[3] = {-1.0, -1.0, -1.0};
+    {
+        double lowest = Level(iMax);
+        for (long i = iMax; i < b; ++i)
+            lowest = std::min(lowest, Level(i));
+        const double settled = lowest + (noisy ? 3.0 * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0);
+        long rests = iMax;
+        while (rests + 1 < b && Level(rests) > settled)
+            ++rests;
+        for (int k = 0; k < 3; ++k) {
+            long above = -1;
+            for (long i = rests; i >= iMax; --i)
+                if (Level(i) > levels[k]) {
+                    above = i;
+                    break;
+                }
+            if (above < 0) {
+                hits[k] = iMax;
+                recovered_at[k] = static_cast<double>(iMax);
+                continue;
+            }
+            long hit = above + 1;
+            while (hit < b && Level(hit) > levels[k])
+                ++hit;
+            if (hit >= b)
+                continue;
+            hits[k] = hit;
+            const double before = Level(hit - 1), after = Level(hit);
+            recovered_at[k] = noisy && before > after ? static_cast<double>(hit - 1) + (before - levels[k]) / (before - after)
+                                                      : static_cast<double>(hit);
+        }
     }
     // Rise and Dur on a noisy potential. The largest sample is the peak plus the noise's highest
     // draw on its top, which a slow fall after a fast upstroke holds for milliseconds; the sample
@@ -311,14 +359,6 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     double end_at = static_cast<double>(end);
     if (noisy && end >= 0) {
         const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
-        const long stop = std::min(n, b + wd);
-        std::vector<double> run(static_cast<size_t>(stop - a) + 1, 0.0);
-        for (long i = a; i < stop; ++i)
-            run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
-        const auto Mean = [&](long i) {
-            const long lo = std::max(a, i - wd), hi = std::min(stop, i + wd + 1);
-            return (run[static_cast<size_t>(hi - a)] - run[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
-        };
         for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
             if (Mean(i) <= level) {
                 const double before = Mean(i - 1), after = Mean(i);
@@ -480,7 +520,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     for (int k = 0; k < 3; ++k) {
         out[22 + static_cast<size_t>(k)] = hits[k];
         if (hits[k] > 0)
-            out[11 + static_cast<size_t>(k)] = (hits[k] - t) * ms;
+            out[11 + static_cast<size_t>(k)] = (recovered_at[k] - static_cast<double>(t)) * ms;
     }
     out[14] = (peak_at - static_cast<double>(t)) * ms;
     // Without a return to either level the duration stays 0 and the end index -1.

@@ -414,14 +414,15 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 // Trains of a 100-mV action potential (-80 to +20 mV, plateau 0 mV) at 60, 300 and 600 a minute,
 // with a ventricular (1 and 2 ms) and a nodal (50 ms, at 60 a minute, from a flat rest and from a
 // pacemaker's ramp of 20 mV) upstroke, one beat skipped or the duration alternating by 10 %, under
-// noise of 0, 0.2 and 0.5 mV, over the whole trace and in selections opening mid-upstroke and
+// noise of 0, 0.2, 0.5 and 1 mV, over the whole trace and in selections opening mid-upstroke and
 // mid-plateau: every beat the selection holds whole is one cycle from its take-off to the next
 // beat's (the skipped beat's cycle two periods long), and its EDV, Amp, Rise, recovery times and
 // Dur are those of its own beat, each within the time the clean potential takes to cross the
 // noise there and a millisecond, over three noise draws. The nodal upstroke from a flat rest took
 // off 4 ms early (Rise 53.7 ms for 50; 7 ms early under 0.2 mV at 1000 points a second), a
 // ventricular one at 1000 points a second under 0.5 mV 4 ms early (Rise 5 ms for 1), and under
-// 0.5 mV the pacemaker's ramp made a cycle of 100 ms of its own.
+// 0.5 mV the pacemaker's ramp made a cycle of 100 ms of its own; under 1 mV a single noisy sample
+// on the nodal plateau, 4 mV above the 30 % level, read Rec1 100 to 270 ms for 371.5.
 TEST(APCycles, SkippedBeatsAlternansAndFastRates)
 {
     struct Case
@@ -447,7 +448,7 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
     for (const double rate : {1000.0, 10000.0})
         for (const Case& c : cases)
-            for (const double noise : {0.0, 0.2, 0.5})
+            for (const double noise : {0.0, 0.2, 0.5, 1.0})
                 for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
                 for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU}) {
                     SCOPED_TRACE(testing::Message() << rate << "/s, period " << c.period_ms << " ms, upstroke "
