@@ -262,9 +262,19 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     for (long i = b0; i < b1; ++i)
         if (b_index < 0 || average[static_cast<size_t>(i)] > average[static_cast<size_t>(b_index)])
             b_index = i;
+    // The baseline is the straight line from the average's first sample (the level at the flash)
+    // to its last (the response over), so that a drifting baseline makes no wave.
+    const auto baseline = [&](long i) {
+        return n > 1 ? average.front() + (static_cast<double>(average.back()) - average.front()) * static_cast<double>(i) /
+                                             static_cast<double>(n - 1)
+                     : static_cast<double>(average.front());
+    };
+    // A response stands out of the noise when B - A does, less the baseline's own rise between the
+    // two (a sweep drifting 0.1 uV/ms rises 5 uV from an a-wave's window to a b-wave's).
     if (a_index >= 0 && b_index >= 0 && std::isfinite(noise) && noise > 0.0) {
         const double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise;
-        const double amplitude = average[static_cast<size_t>(b_index)] - average[static_cast<size_t>(a_index)];
+        const double amplitude = average[static_cast<size_t>(b_index)] - average[static_cast<size_t>(a_index)] -
+                                 (baseline(b_index) - baseline(a_index));
         if (!(amplitude > chance)) {
             if (why)
                 *why = wxString::Format(_("no response: B - A is %s uV, noise alone reaches %s uV"),
@@ -272,18 +282,11 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
             a_index = b_index = -1;
         }
     }
-    // Each wave on its own, once the response stands out. The baseline is the straight line
-    // from the average's first sample (the level at the flash) to its last (the response over),
-    // so that a drifting baseline makes no wave. The a-wave is a trough below the baseline and
-    // the b-wave a peak from which the average falls back towards it later in the sweep, each by
+    // Each wave on its own, once the response stands out. The a-wave is a trough below the
+    // baseline and the b-wave a peak from which the average falls back towards it later in the sweep, each by
     // more than the noise reaches by chance in the window searched (and, for the fall, in the
     // rest of the sweep). A b-wave without an a-wave then has no trough at its window's start,
     // and an a-wave alone (the b-wave blocked) no peak where its slow recovery levels off.
-    const auto baseline = [&](long i) {
-        return n > 1 ? average.front() + (static_cast<double>(average.back()) - average.front()) * static_cast<double>(i) /
-                                             static_cast<double>(n - 1)
-                     : static_cast<double>(average.front());
-    };
     bool a_found = a_index >= 0;
     if (a_found && b_index >= 0 && std::isfinite(noise) && noise >= 0.0) {
         const double depth = baseline(a_index) - average[static_cast<size_t>(a_index)];

@@ -466,8 +466,9 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
 }
 
 // A group of a single sweep: the sweep's own sample-to-sample scatter tells its noise. A flash
-// without response under 2 to 20 uV of noise (drifting 15 uV over the sweep or not) has no waves
-// and says so; a response that stands out of that noise reads the generated waves within the
+// without response under 2 to 20 uV of noise (drifting 15 or 30 uV over the sweep or not) has no
+// waves and says so (at 2 uV a drift of 0.1 uV/ms, 5 uV from the a-wave's window to the b-wave's,
+// passed for a response and read "no a-wave; no b-wave"); a response that stands out of that noise reads the generated waves within the
 // reach of one sweep's noise, as the groups of many sweeps do above.
 TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
 {
@@ -476,10 +477,9 @@ TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
         double a, b, ta, tb, noise, drift; // uV, ms, uV, uV per ms
     };
     std::vector<Case> cases;
-    for (double drift : {0.0, -0.05, 0.05}) {
+    for (double drift : {0.0, -0.05, 0.05, -0.1, 0.1}) {
         for (double noise : {2.0, 5.0, 10.0, 20.0})
-            if (noise > 2.0 || drift == 0.0) // 2 uV: drift alone moves B - A by a 2 SDs of noise
-                cases.push_back({0.0, 0.0, 25.0, 80.0, noise, drift});
+            cases.push_back({0.0, 0.0, 25.0, 80.0, noise, drift});
         for (double noise : {0.0, 2.0, 4.0})
             cases.push_back({30.0, 80.0, 25.0, 80.0, noise, drift});
         for (double noise : {0.0, 5.0, 10.0, 20.0})
