@@ -68,9 +68,7 @@ inline Trace MakeBreathing(const Breathing& b, double seconds, double rate, unsi
 // top, the expiration and a pause after it (summing to 1). One breath may be a sigh of `sigh_scale`
 // times the tidal volume, and after one breath an apnoea of `apnoea_s` seconds may follow; the
 // volume may drift by `drift` of the tidal volume a breath (a spirometer's leak). One breath may
-// be held at its top for `hold_s` seconds more (a breath-hold), and in the pause after one breath
-// a cough may come: a gasp of `cough_scale` times the tidal volume over a tenth of a second, blown
-// out over the next tenth.
+// be held at its top for `hold_s` seconds more (a breath-hold).
 struct Pattern
 {
     double per_minute = 15.0;
@@ -85,8 +83,6 @@ struct Pattern
     double drift = 0.0;
     int held = -1;
     double hold_s = 0.0;
-    int cough_after = -1;
-    double cough_scale = 0.5;
 };
 
 // A pattern's breaths, each with its own truth.
@@ -142,13 +138,6 @@ inline PatternTrace MakePattern(const Pattern& p, double seconds, double rate, u
                 v = tidal;
             else if (s < in + top + out)
                 v = tidal * (1.0 + std::cos(kPi * (s - in - top) / out)) / 2.0;
-            // The cough, in the middle of the pause.
-            const double cough = in + top + out + 0.5 * p.pause * t.period - 0.1 * rate;
-            if (static_cast<int>(k) == p.cough_after && s >= cough && s < cough + 0.2 * rate) {
-                const double c = s - cough;
-                v += p.cough_scale * p.tidal * (c < 0.1 * rate ? (1.0 - std::cos(kPi * c / (0.1 * rate))) / 2.0
-                                                               : (1.0 + std::cos(kPi * (c - 0.1 * rate) / (0.1 * rate))) / 2.0);
-            }
         }
         v += p.drift * p.tidal * x / t.period;
         t.clean[i] = v;
