@@ -262,9 +262,45 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     for (long i = b0; i < b1; ++i)
         if (b_index < 0 || average[static_cast<size_t>(i)] > average[static_cast<size_t>(b_index)])
             b_index = i;
+    // The baseline is the straight line from the level at the flash to the average's last sample
+    // (the response over), so that a drifting baseline makes no wave. The level at the flash is
+    // the median of the samples of the first 5 ms, before the a-wave's window, three at least,
+    // at the time of the sample (or the two) it is: the flash's own artefact over a millisecond or
+    // two is none of it (1000 uV on the first millisecond read "no b-wave" beside a b-wave of 80
+    // uV, or "no response"), the response has not begun, and on a drifting baseline the median's
+    // sample lies on the drift's line.
+    double flash_level = n > 0 ? static_cast<double>(average.front()) : 0.0;
+    double flash_at = 0.0;
+    const long quiet = a0 >= 3 ? std::min(a0, std::max(3L, std::lround(0.005 * rate))) : 0;
+    if (quiet >= 3 && quiet < n) {
+        std::vector<long> order(static_cast<size_t>(quiet));
+        for (long i = 0; i < quiet; ++i)
+            order[static_cast<size_t>(i)] = i;
+        std::sort(order.begin(), order.end(), [&](long x, long y) {
+            return average[static_cast<size_t>(x)] < average[static_cast<size_t>(y)];
+        });
+        const long upper = order[order.size() / 2];
+        const long lower = order.size() % 2 == 0 ? order[order.size() / 2 - 1] : upper;
+        flash_level = 0.5 * (static_cast<double>(average[static_cast<size_t>(lower)]) + average[static_cast<size_t>(upper)]);
+        flash_at = 0.5 * static_cast<double>(lower + upper);
+    }
+    // The average is held in single precision: a wave within its rounding (a few millionths of
+    // its largest value) is none, even where the noise is 0.
+    double largest = 0.0;
+    for (float v : average)
+        largest = std::max(largest, std::fabs(static_cast<double>(v)));
+    const double rounding = 1e-6 * largest;
+    const auto baseline = [&](long i) {
+        return n > 1 ? flash_level + (static_cast<double>(average.back()) - flash_level) *
+                                         (static_cast<double>(i) - flash_at) / (static_cast<double>(n - 1) - flash_at)
+                     : flash_level;
+    };
+    // A response stands out of the noise when B - A does, less the baseline's own rise between the
+    // two (a sweep drifting 0.1 uV/ms rises 5 uV from an a-wave's window to a b-wave's).
     if (a_index >= 0 && b_index >= 0 && std::isfinite(noise) && noise > 0.0) {
-        const double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise;
-        const double amplitude = average[static_cast<size_t>(b_index)] - average[static_cast<size_t>(a_index)];
+        const double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise + rounding;
+        const double amplitude = average[static_cast<size_t>(b_index)] - average[static_cast<size_t>(a_index)] -
+                                 (baseline(b_index) - baseline(a_index));
         if (!(amplitude > chance)) {
             if (why)
                 *why = wxString::Format(_("no response: B - A is %s uV, noise alone reaches %s uV"),
@@ -272,22 +308,15 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
             a_index = b_index = -1;
         }
     }
-    // Each wave on its own, once the response stands out. The baseline is the straight line
-    // from the average's first sample (the level at the flash) to its last (the response over),
-    // so that a drifting baseline makes no wave. The a-wave is a trough below the baseline and
-    // the b-wave a peak from which the average falls back towards it later in the sweep, each by
+    // Each wave on its own, once the response stands out. The a-wave is a trough below the
+    // baseline and the b-wave a peak from which the average falls back towards it later in the sweep, each by
     // more than the noise reaches by chance in the window searched (and, for the fall, in the
     // rest of the sweep). A b-wave without an a-wave then has no trough at its window's start,
     // and an a-wave alone (the b-wave blocked) no peak where its slow recovery levels off.
-    const auto baseline = [&](long i) {
-        return n > 1 ? average.front() + (static_cast<double>(average.back()) - average.front()) * static_cast<double>(i) /
-                                             static_cast<double>(n - 1)
-                     : static_cast<double>(average.front());
-    };
     bool a_found = a_index >= 0;
     if (a_found && b_index >= 0 && std::isfinite(noise) && noise >= 0.0) {
         const double depth = baseline(a_index) - average[static_cast<size_t>(a_index)];
-        const double chance = ChanceExtreme(a1 - a0) * noise;
+        const double chance = ChanceExtreme(a1 - a0) * noise + rounding;
         if (!(depth > chance)) {
             if (why)
                 *why = wxString::Format(_("no a-wave: the trough lies %s uV below the baseline, noise alone reaches %s uV"),
@@ -299,7 +328,7 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
             for (long j = b_index + 1; j < n; ++j)
                 after = std::min(after, average[static_cast<size_t>(j)] - baseline(j));
             const double fall = average[static_cast<size_t>(b_index)] - baseline(b_index) - after;
-            const double reach = (ChanceExtreme(b1 - b0) + ChanceExtreme(n - b_index - 1)) * noise;
+            const double reach = (ChanceExtreme(b1 - b0) + ChanceExtreme(n - b_index - 1)) * noise + rounding;
             if (!(fall > reach)) {
                 if (why)
                     *why += (why->empty() ? wxString() : wxString("; ")) +

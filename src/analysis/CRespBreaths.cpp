@@ -599,7 +599,16 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             while (inflow < top && v[static_cast<size_t>(inflow)] < filled_to)
                 ++inflow;
             inflow = std::max(inflow, std::min(top, peak_at + 1));
-            const double inspiring = static_cast<double>(inflow - s), expiring = static_cast<double>(end - top);
+            // A breath held at its top for longer than it took to fill (a breath-hold, not the
+            // rounding of its top or a short pause there) expires from where the volume last
+            // leaves the top: the hold read as part of the expiration read its peak flow over a
+            // tenth of both (PEF 25 % low after 10 s).
+            long outflow = std::min(end, trough_at);
+            while (outflow > top && v[static_cast<size_t>(outflow - 1)] < filled_to)
+                --outflow;
+            const long expires_from = outflow - inflow > inflow - s ? outflow : top;
+            const double inspiring = static_cast<double>(inflow - s),
+                         expiring = static_cast<double>(std::max(1L, end - expires_from));
             row[5] = Fitted(s, inflow, peak_at, inspiring,
                             Peak(s, inflow, peak_at, std::lround(kPeakFlowSpan * inspiring), 1), 1);
             row[6] = Fitted(top, e, trough_at, expiring,

@@ -111,9 +111,29 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
         const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
                              static_cast<double>(m + 1);
-        const double near = std::max(2.0 * noise, 1e-4 * (static_cast<double>(top) - low));
+        // Mains hum is slower than the neighbouring samples the noise is read from: its rise
+        // carried the walk a quarter of its cycle back (3 ms at 1000 samples a second under 1 mV
+        // of 50 Hz). The rest's spread about its line over the window before holds it, and the
+        // walk allows for as much of it as hum of that spread (a sine of 1.4 times it, at 60 Hz
+        // at most) rises over the m + 1 samples of the level and the next: at 10 000 samples a
+        // second twice the spread took the take-off onto the foot of a 2-ms upstroke.
+        double wander = 0.0;
+        const long r0 = std::max(0L, t - reach);
+        if (t - r0 >= 4) {
+            const automark::StraightLine line = automark::FitStraightLine(A, r0, t - 1);
+            double squares = 0.0;
+            for (long i = r0; i < t; ++i)
+                squares += std::pow(At(A, i) - line.At(static_cast<double>(i)), 2.0);
+            wander = std::sqrt(squares / static_cast<double>(t - r0 - 2));
+        }
+        const double hum_rise = std::sqrt(2.0) * wander * 2.0 * 3.14159265358979323846 * 60.0 *
+                                static_cast<double>(m + 2) / static_cast<double>(rate);
+        const double near = std::max({2.0 * noise, std::min(2.0 * wander, hum_rise), 1e-4 * (static_cast<double>(top) - low)});
+        // A single sample above that, with the next back at the rest, is a draw of the noise
+        // (one of 2.7 SDs at 1000 samples a second under 1 mV stopped the walk 3 ms before a 2-ms
+        // upstroke and read Rise 4.9 ms).
         const long last = std::min(steepest, t + 2 * m);
-        while (t < last && At(A, t + 1) <= level + near)
+        while (t < last && (At(A, t + 1) <= level + near || (t + 2 <= last && At(A, t + 2) <= level + near)))
             ++t;
     }
     return t;
@@ -274,13 +294,61 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     long hit10 = -1;
     for (long i = iMax; i < b; ++i) {
         const double v = At(A, i);
-        for (int k = 0; k < 3; ++k)
-            if (hits[k] < 0 && v <= levels[k])
-                hits[k] = i;
         if (end < 0 && v <= edv)
             end = i;
         if (hit10 < 0 && v <= l10)
             hit10 = i;
+    }
+    // The potential averaged over a millisecond (three samples at least) either side, for the
+    // readings a single noisy sample would decide.
+    const long stop = std::min(n, b + wd);
+    std::vector<double> run(static_cast<size_t>(stop - a) + 1, 0.0);
+    for (long i = a; i < stop; ++i)
+        run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
+    const auto Mean = [&](long i) {
+        const long lo = std::max(a, i - wd), hi = std::min(stop, i + wd + 1);
+        return (run[static_cast<size_t>(hi - a)] - run[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
+    };
+    // A recovery level is met where the falling potential crosses it for good: the last crossing
+    // before the repolarisation comes to rest, so that neither a noisy sample on the plateau (a
+    // nodal potential's 30 % level lies 4 mV below it: 1 mV of noise read Rec1 100 to 200 ms for
+    // 371.5) nor an afterdepolarisation that rises back above the level ends it early. The rest is
+    // where the potential first comes down to its lowest after the peak; on a noisy potential the
+    // potential is the millisecond's average and its rest the first within three of that average's
+    // noise SDs of its lowest. A level below where it comes to rest is met at the first sample
+    // after it that reaches the level, a level below every sample not at all.
+    const auto Level = [&](long i) { return noisy ? Mean(i) : static_cast<double>(At(A, i)); };
+    double recovered_at[3] = {-1.0, -1.0, -1.0};
+    {
+        double lowest = Level(iMax);
+        for (long i = iMax; i < b; ++i)
+            lowest = std::min(lowest, Level(i));
+        const double settled = lowest + (noisy ? 3.0 * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0);
+        long rests = iMax;
+        while (rests + 1 < b && Level(rests) > settled)
+            ++rests;
+        for (int k = 0; k < 3; ++k) {
+            long above = -1;
+            for (long i = rests; i >= iMax; --i)
+                if (Level(i) > levels[k]) {
+                    above = i;
+                    break;
+                }
+            if (above < 0) {
+                hits[k] = iMax;
+                recovered_at[k] = static_cast<double>(iMax);
+                continue;
+            }
+            long hit = above + 1;
+            while (hit < b && Level(hit) > levels[k])
+                ++hit;
+            if (hit >= b)
+                continue;
+            hits[k] = hit;
+            const double before = Level(hit - 1), after = Level(hit);
+            recovered_at[k] = noisy && before > after ? static_cast<double>(hit - 1) + (before - levels[k]) / (before - after)
+                                                      : static_cast<double>(hit);
+        }
     }
     // Rise and Dur on a noisy potential. The largest sample is the peak plus the noise's highest
     // draw on its top, which a slow fall after a fast upstroke holds for milliseconds; the sample
@@ -297,9 +365,26 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     const double reach = 6.0 * noise;
     const bool flat_top = (iMax + 1 < b && At(A, iMax + 1) >= high - reach) ||
                           (iMax - 1 > t && At(A, iMax - 1) >= high - reach);
+    // Mains hum is slower than the neighbouring samples the noise is read from, but it moves the
+    // largest sample along a slowly falling top as noise does (1 mV of 50 Hz hum at 10 000 samples a
+    // second read Rise 3.3 ms for 1): so the peak's time is read through the rest's spread about
+    // its line over the 30 ms before the take-off too, which holds the hum (and a pacemaker's ramp
+    // none).
+    double wander = 0.0;
+    {
+        const long r0 = std::max(0L, t - std::max(10L, std::lround(0.03 * rate)));
+        if (t - r0 >= 4) {
+            const automark::StraightLine line = automark::FitStraightLine(A, r0, t - 1);
+            double squares = 0.0;
+            for (long i = r0; i < t; ++i)
+                squares += std::pow(At(A, i) - line.At(static_cast<double>(i)), 2.0);
+            wander = std::sqrt(squares / static_cast<double>(t - r0 - 2));
+        }
+    }
+    const double top_noise = std::max(noise, wander);
     double peak_at = static_cast<double>(iMax);
-    if (noisy || (noise > 0.0 && flat_top)) {
-        const double level = high - 3.0 * noise;
+    if (noisy || top_noise > 1e-3 * std::fabs(static_cast<double>(high) - At(A, t)) || (noise > 0.0 && flat_top)) {
+        const double level = high - 3.0 * top_noise;
         for (long i = t + 1; i <= iMax; ++i)
             if (At(A, i) >= level) {
                 const double before = At(A, i - 1);
@@ -311,14 +396,6 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     double end_at = static_cast<double>(end);
     if (noisy && end >= 0) {
         const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
-        const long stop = std::min(n, b + wd);
-        std::vector<double> run(static_cast<size_t>(stop - a) + 1, 0.0);
-        for (long i = a; i < stop; ++i)
-            run[static_cast<size_t>(i - a) + 1] = run[static_cast<size_t>(i - a)] + At(A, i);
-        const auto Mean = [&](long i) {
-            const long lo = std::max(a, i - wd), hi = std::min(stop, i + wd + 1);
-            return (run[static_cast<size_t>(hi - a)] - run[static_cast<size_t>(lo - a)]) / static_cast<double>(hi - lo);
-        };
         for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
             if (Mean(i) <= level) {
                 const double before = Mean(i - 1), after = Mean(i);
@@ -393,10 +470,14 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
             --repolarisation;
     }
+    // The spike falls right after the peak, in the first half of the time to the final
+    // repolarisation: later on, mains hum on the plateau where the repolarisation sets in falls as
+    // steeply (1 mV of 50 Hz hum and 0.2 mV of noise took a spike's end to the plateau's end and
+    // left Plto empty).
     long spike_end = iMax;
     if (steep < 0.0f) {
         long k = iMax;
-        for (long i = iMax; i < repolarisation; ++i)
+        for (long i = iMax; i < iMax + (repolarisation - iMax + 1) / 2; ++i)
             if (Slope(i) < Slope(k))
                 k = i;
         if (Slope(k) < steep / 3.0f) {
@@ -419,10 +500,13 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             --repolarisation;
     }
     // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at
-    // least; the few samples of a peak's rounded top are none.
+    // least; the few samples of a peak's rounded top are none, and nor are the samples whose
+    // slopes reach back over the peak (w of them after it), which look level on a potential that
+    // falls straight from its peak (an atrial one under 1 mV of noise read a plateau 5 mV below
+    // its peak).
     const long recovered = hit10 >= 0 ? hit10 : b;
     double plateau = -std::numeric_limits<double>::infinity();
-    if (repolarisation - spike_end >= std::max(3L, (recovered - iMax) / 10)) {
+    if (repolarisation - spike_end >= std::max({3L, (recovered - iMax) / 10, 2 * w + 1})) {
         std::vector<float> stretch;
         for (long i = spike_end; i < repolarisation; ++i)
             stretch.push_back(At(A, i));
@@ -480,7 +564,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     for (int k = 0; k < 3; ++k) {
         out[22 + static_cast<size_t>(k)] = hits[k];
         if (hits[k] > 0)
-            out[11 + static_cast<size_t>(k)] = (hits[k] - t) * ms;
+            out[11 + static_cast<size_t>(k)] = (recovered_at[k] - static_cast<double>(t)) * ms;
     }
     out[14] = (peak_at - static_cast<double>(t)) * ms;
     // Without a return to either level the duration stays 0 and the end index -1.

@@ -39,7 +39,12 @@ namespace aptest {
 // take-off (which then lies `ramp_mv` above the rest). Gaussian noise of SD `noise_mv` from `seed`.
 // With `skipped` set, the beat of that number does not come (the cell rests a whole period, on a
 // flat rest); with `alternans`, the plateau and repolarisation of every odd beat last that fraction
-// longer and of every even one that fraction shorter.
+// longer and of every even one that fraction shorter. With `triangular` set the potential has no
+// plateau: it falls straight from the peak to the rest, reaching it when a plateau's repolarisation
+// would end (an atrial cell's). With `ead_ms` an early afterdepolarisation interrupts the
+// repolarisation: it falls over 40 % of its time to 35 % of the way from the plateau to the rest,
+// rises again by `ead_mv` over `ead_ms` and then falls to the rest over the remaining 60 %.
+// `hum_mv` adds mains hum of that amplitude at `hum_hz`.
 struct ApTrain
 {
     double rate = 10000.0;
@@ -55,6 +60,11 @@ struct ApTrain
     unsigned seed = 1;
     int skipped = -1;
     double alternans = 0.0;
+    bool triangular = false;
+    double ead_ms = 0.0;
+    double ead_mv = 0.0;
+    double hum_mv = 0.0;
+    double hum_hz = 50.0;
 
     static double HalfCosine(double from, double to, double s, double duration)
     {
@@ -66,13 +76,26 @@ struct ApTrain
     // The duration scale of beat k: 1 without alternans.
     double Apd(int k) const { return 1.0 + (k % 2 == 1 ? alternans : -alternans); }
     double PlateauEnd(double apd = 1.0) const { return 0.35 * period_ms * apd; }
-    double RepolarisationEnd(double apd = 1.0) const { return 0.5 * period_ms * apd; }
+    double RepolarisationEnd(double apd = 1.0) const { return 0.5 * period_ms * apd + ead_ms; }
+    // The afterdepolarisation's foot, from which it rises by `ead_mv`.
+    double EadFootMv() const { return plateau_mv + 0.35 * (rest_mv - plateau_mv); }
     bool Beats(int k) const { return k >= 0 && k < count && k != skipped; }
     // The potential `s` ms (0 to the period) after a take-off, of a beat of duration scale `apd`.
     double Phase(double s, double apd = 1.0) const
     {
         if (s < upstroke_ms)
             return HalfCosine(TakeOffMv(), peak_mv, s, upstroke_ms);
+        if (triangular && s < RepolarisationEnd(apd))
+            return peak_mv + (rest_mv - peak_mv) * (s - upstroke_ms) / (RepolarisationEnd(apd) - upstroke_ms);
+        if (ead_ms > 0.0 && s >= PlateauEnd(apd) && s < RepolarisationEnd(apd)) {
+            const double fall = RepolarisationEnd(apd) - ead_ms - PlateauEnd(apd);
+            const double r = s - PlateauEnd(apd);
+            if (r < 0.4 * fall)
+                return HalfCosine(plateau_mv, EadFootMv(), r, 0.4 * fall);
+            if (r < 0.4 * fall + ead_ms)
+                return HalfCosine(EadFootMv(), EadFootMv() + ead_mv, r - 0.4 * fall, ead_ms);
+            return HalfCosine(EadFootMv() + ead_mv, rest_mv, r - 0.4 * fall - ead_ms, 0.6 * fall);
+        }
         if (s < SpikeEnd())
             return HalfCosine(peak_mv, plateau_mv, s - upstroke_ms, SpikeEnd() - upstroke_ms);
         if (s < PlateauEnd(apd))
@@ -95,9 +118,16 @@ struct ApTrain
             return rest_mv;
         return Phase(std::fmod(s, period_ms), Apd(k));
     }
-    // When the repolarisation passes `mv` (between the plateau and the rest), ms after take-off.
+    // When the repolarisation passes `mv` (between the plateau and the rest) for good, ms after
+    // take-off.
     double RepolarisedTo(double mv, double apd = 1.0) const
     {
+        if (triangular || ead_ms > 0.0) {
+            double s = RepolarisationEnd(apd);
+            while (s > 0.0 && Phase(s, apd) <= mv)
+                s -= 0.001;
+            return s;
+        }
         const double f = (plateau_mv - mv) / (plateau_mv - rest_mv);
         return PlateauEnd(apd) +
                (RepolarisationEnd(apd) - PlateauEnd(apd)) * std::acos(1.0 - 2.0 * f) / 3.14159265358979323846;
@@ -106,7 +136,9 @@ struct ApTrain
     long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
     std::deque<float> Samples() const
     {
-        return testsupport::NoisySamples(Points(), rate, noise_mv, seed, [this](double t) { return Clean(t); });
+        return testsupport::NoisySamples(Points(), rate, noise_mv, seed, [this](double t) {
+            return Clean(t) + hum_mv * std::sin(2.0 * 3.14159265358979323846 * hum_hz * t / 1000.0);
+        });
     }
 };
 

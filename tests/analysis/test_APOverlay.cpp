@@ -414,14 +414,21 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 // Trains of a 100-mV action potential (-80 to +20 mV, plateau 0 mV) at 60, 300 and 600 a minute,
 // with a ventricular (1 and 2 ms) and a nodal (50 ms, at 60 a minute, from a flat rest and from a
 // pacemaker's ramp of 20 mV) upstroke, one beat skipped or the duration alternating by 10 %, under
-// noise of 0, 0.2 and 0.5 mV, over the whole trace and in selections opening mid-upstroke and
+// noise of 0, 0.2, 0.5 and 1 mV, over the whole trace and in selections opening mid-upstroke and
 // mid-plateau: every beat the selection holds whole is one cycle from its take-off to the next
 // beat's (the skipped beat's cycle two periods long), and its EDV, Amp, Rise, recovery times and
 // Dur are those of its own beat, each within the time the clean potential takes to cross the
 // noise there and a millisecond, over three noise draws. The nodal upstroke from a flat rest took
 // off 4 ms early (Rise 53.7 ms for 50; 7 ms early under 0.2 mV at 1000 points a second), a
 // ventricular one at 1000 points a second under 0.5 mV 4 ms early (Rise 5 ms for 1), and under
-// 0.5 mV the pacemaker's ramp made a cycle of 100 ms of its own.
+// 0.5 mV the pacemaker's ramp made a cycle of 100 ms of its own; under 1 mV a single noisy sample
+// on the nodal plateau, 4 mV above the 30 % level, read Rec1 100 to 270 ms for 371.5, and one
+// before a 2-ms upstroke at 1000 points a second took off 3 ms early. Also under mains hum of 0.5
+// and 1 mV at 50 Hz (1 mV at 10 000 points a second read Rise 3.3 ms for 1, left Plto empty under
+// 0.2 mV of noise, and at 1000 points a second took off 3 ms early), atrial potentials that fall
+// straight from the peak (no plateau, so Plto and Amp are empty) and early afterdepolarisations
+// that rise back above the 30 % level, whose recovery times run to the last crossing (the first
+// read Rec1 374.5 ms for 467.5).
 TEST(APCycles, SkippedBeatsAlternansAndFastRates)
 {
     struct Case
@@ -430,12 +437,23 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
         int skipped;
         double alternans;
         double ramp_mv = 0.0;
+        double hum_mv = 0.0;     // 50 Hz
+        bool triangular = false; // no plateau
+        double ead_ms = 0.0;     // an afterdepolarisation of 25 mV
     } const cases[] = {
         {1000.0, 1.0, -1, 0.0},        {1000.0, 2.0, -1, 0.0}, {1000.0, 50.0, -1, 0.0}, {1000.0, 50.0, -1, 0.0, 20.0},
         {200.0, 1.0, -1, 0.0},         {200.0, 2.0, -1, 0.0},  {100.0, 1.0, -1, 0.0},   {100.0, 2.0, -1, 0.0},
         {1000.0, 1.0, 3, 0.0},         {1000.0, 50.0, 3, 0.0}, {200.0, 2.0, 3, 0.0},    {100.0, 1.0, 3, 0.0},
         {1000.0, 2.0, -1, 0.1},        {200.0, 1.0, -1, 0.1},  {100.0, 2.0, -1, 0.1},   {1000.0, 50.0, -1, 0.1},
         {1000.0, 50.0, -1, 0.1, 20.0},
+        // Mains hum: at 1000 and 505 ms a period each take-off on the hum's zero or a quarter of
+        // its cycle on from the last, at 210 ms alternately rising and falling.
+        {1000.0, 1.0, -1, 0.0, 0.0, 1.0}, {505.0, 2.0, -1, 0.0, 0.0, 1.0}, {210.0, 1.0, -1, 0.0, 0.0, 0.5},
+        // Atrial potentials, falling straight from the peak to the rest.
+        {300.0, 1.0, -1, 0.0, 0.0, 0.0, true}, {600.0, 2.0, -1, 0.0, 0.0, 0.0, true},
+        {300.0, 1.0, 3, 0.0, 0.0, 0.0, true},
+        // Early afterdepolarisations rising back above the 30 % level.
+        {1000.0, 1.0, -1, 0.0, 0.0, 0.0, false, 40.0}, {1000.0, 2.0, 3, 0.1, 0.0, 0.0, false, 60.0},
     };
     enum Opening
     {
@@ -447,12 +465,14 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
     for (const double rate : {1000.0, 10000.0})
         for (const Case& c : cases)
-            for (const double noise : {0.0, 0.2, 0.5})
+            for (const double noise : {0.0, 0.2, 0.5, 1.0})
                 for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
                 for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU}) {
                     SCOPED_TRACE(testing::Message() << rate << "/s, period " << c.period_ms << " ms, upstroke "
                                                     << c.upstroke_ms << " ms, ramp " << c.ramp_mv << " mV, skipped "
-                                                    << c.skipped << ", alternans " << c.alternans << ", noise " << noise
+                                                    << c.skipped << ", alternans " << c.alternans << ", hum " << c.hum_mv
+                                                    << " mV, " << (c.triangular ? "triangular, " : "") << "EAD "
+                                                    << c.ead_ms << " ms, noise " << noise
                                                     << " mV, seed " << seed << ", " << openings[opening]);
                     aptest::ApTrain train;
                     train.rate = rate;
@@ -464,6 +484,10 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                     train.skipped = c.skipped;
                     train.alternans = c.alternans;
                     train.ramp_mv = c.ramp_mv;
+                    train.hum_mv = c.hum_mv;
+                    train.triangular = c.triangular;
+                    train.ead_ms = c.ead_ms;
+                    train.ead_mv = 25.0;
                     train.noise_mv = noise;
                     train.seed = seed;
                     const CAPSignal signal = LoadTrain(train);
@@ -501,18 +525,24 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                         const std::vector<double>& row = rows[static_cast<size_t>(i)];
                         SCOPED_TRACE(testing::Message() << "beat " << k);
                         // A take-off and a time read from it: each on the sample grid.
-                        const double at_takeoff = within(t0, 3.0 * noise, 1.0) + sample + 1.0;
+                        // The hum moves every sample by up to its amplitude, as noise does.
+                        const double spread = 3.0 * noise + c.hum_mv;
+                        const double at_takeoff = within(t0, spread, 1.0) + sample + 1.0;
                         const double from_takeoff = at_takeoff + sample;
                         EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
                         EXPECT_NEAR(row[2] * 1000.0, train.TakeOff(beats[static_cast<size_t>(i) + 1]) - t0,
                                     2.0 * at_takeoff)
                             << "Period";
                         // A ramp carries EDV on with the take-off's time.
-                        const double edv = 3.0 * noise + 0.5 + c.ramp_mv / 100.0 * at_takeoff;
+                        const double edv = spread + 0.5 + c.ramp_mv / 100.0 * at_takeoff;
                         EXPECT_NEAR(row[6], takeoff_mv, edv) << "EDV";
-                        EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, noise + 0.5 + edv) << "Amp";
-                        EXPECT_NEAR(row[14], c.upstroke_ms,
-                                    from_takeoff + within(t0 + c.upstroke_ms, 3.0 * noise, -1.0))
+                        if (c.triangular) {
+                            EXPECT_TRUE(std::isnan(row[7])) << "Plto";
+                            EXPECT_TRUE(std::isnan(row[10])) << "Amp";
+                        } else {
+                            EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, noise + 0.5 + edv) << "Amp";
+                        }
+                        EXPECT_NEAR(row[14], c.upstroke_ms, from_takeoff + within(t0 + c.upstroke_ms, spread, -1.0))
                             << "Rise";
                         const double percents[] = {30.0, 60.0, 90.0};
                         for (int r = 0; r < 3; ++r) {
@@ -520,14 +550,14 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                                 takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[r]) / 100.0;
                             const double at = train.RepolarisedTo(level, apd);
                             EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
-                                        from_takeoff + std::max(within(t0 + at, 4.0 * noise + 0.5, 1.0),
-                                                              within(t0 + at, 4.0 * noise + 0.5, -1.0)))
+                                        from_takeoff + std::max(within(t0 + at, spread + noise + 0.5, 1.0),
+                                                              within(t0 + at, spread + noise + 0.5, -1.0)))
                                 << "Rec" << r + 1;
                         }
                         // Dur: back to EDV, on a flat rest where the repolarisation ends.
                         const double end = c.ramp_mv > 0.0 ? train.RepolarisedTo(takeoff_mv, apd)
                                                            : train.RepolarisationEnd(apd);
-                        EXPECT_NEAR(row[15], end, from_takeoff + within(t0 + end, 4.0 * noise + 0.5, -1.0) + 4.0)
+                        EXPECT_NEAR(row[15], end, from_takeoff + within(t0 + end, spread + noise + 0.5, -1.0) + 4.0)
                             << "Dur";
                     }
                 }

@@ -382,7 +382,8 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
 
 // Flash responses near the usual ones: sampled at 500 and 4000/s, a b-wave without an a-wave, an
 // a-wave alone (the photoreceptors' response, the b-wave blocked), 40 uV of noise on each of 16
-// sweeps, and a flash on a sweep's first sample.
+// sweeps, a flash on a sweep's first sample, and the flash's artefact of 1000 uV either way over
+// the first millisecond (which read "no b-wave" or "no response" beside waves of 30 and 80 uV).
 TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
 {
     struct Case
@@ -390,7 +391,8 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
         const char* name;
         double a, b, ta, tb, onset, rate, noise;
         int sweeps;
-        double drift = 0.0; // uV per ms, every sweep
+        double drift = 0.0;    // uV per ms, every sweep
+        double artefact = 0.0; // uV over the first millisecond, the flash's own
     };
     std::vector<Case> cases;
     for (double noise : {0.0, 5.0, 10.0, 20.0})
@@ -409,6 +411,13 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
             cases.push_back({"b without a, drifting", 0.0, 80.0, 25.0, 80.0, 8.0, 1000.0, noise, 8, drift});
             cases.push_back({"a alone, drifting", 150.0, 0.0, 25.0, 80.0, 8.0, 1000.0, noise, 8, drift});
         }
+    // The flash's artefact on the first millisecond, either way.
+    for (double artefact : {-1000.0, 1000.0})
+        for (double rate : {500.0, 4000.0})
+            for (double noise : {0.0, 10.0}) {
+                cases.push_back({"usual, flash artefact", 30.0, 80.0, 25.0, 80.0, 8.0, rate, noise, 8, 0.0, artefact});
+                cases.push_back({"b without a, flash artefact", 0.0, 80.0, 25.0, 80.0, 8.0, rate, noise, 8, 0.05, artefact});
+            }
     for (const Case& c : cases) {
         Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
         flash.onset = c.onset;
@@ -417,14 +426,17 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
         for (int s = 0; s < c.sweeps; ++s)
             series.push_back(testsupport::NoisySamples(static_cast<long>(0.3 * c.rate), c.rate, c.noise,
                                                        100u + static_cast<unsigned>(s),
-                                                       [&](double t) { return flash(t) + 40.0 * s + c.drift * t; }));
+                                                       [&](double t) {
+                                                           return flash(t) + 40.0 * s + c.drift * t +
+                                                                  (t < 1.0 ? c.artefact : 0.0);
+                                                       }));
         const double offset = 40.0 * (c.sweeps - 1) / 2.0;
         const auto clean = [&](double t) { return flash(t) + offset + c.drift * t; };
         ErgSet e(series, std::vector<int>(c.sweeps, 1));
         std::vector<wxString> why;
         const std::vector<double> row = e.set.Rows(kErgWindows, c.rate, {}, &why)[0];
         SCOPED_TRACE(::testing::Message() << c.name << ", rate " << c.rate << " noise " << c.noise << " x" << c.sweeps
-                                          << " drift " << c.drift << ": " << why[0]);
+                                          << " drift " << c.drift << " artefact " << c.artefact << ": " << why[0]);
         // The waves' extremes within the reach of the average's noise (as above); a wave the
         // response lacks is left empty, and a b-wave without an a-wave is measured from the
         // baseline beneath it.
@@ -466,8 +478,9 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
 }
 
 // A group of a single sweep: the sweep's own sample-to-sample scatter tells its noise. A flash
-// without response under 2 to 20 uV of noise (drifting 15 uV over the sweep or not) has no waves
-// and says so; a response that stands out of that noise reads the generated waves within the
+// without response under 2 to 20 uV of noise (drifting 15 or 30 uV over the sweep or not) has no
+// waves and says so (at 2 uV a drift of 0.1 uV/ms, 5 uV from the a-wave's window to the b-wave's,
+// passed for a response and read "no a-wave; no b-wave"); a response that stands out of that noise reads the generated waves within the
 // reach of one sweep's noise, as the groups of many sweeps do above.
 TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
 {
@@ -476,10 +489,9 @@ TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
         double a, b, ta, tb, noise, drift; // uV, ms, uV, uV per ms
     };
     std::vector<Case> cases;
-    for (double drift : {0.0, -0.05, 0.05}) {
+    for (double drift : {0.0, -0.05, 0.05, -0.1, 0.1}) {
         for (double noise : {2.0, 5.0, 10.0, 20.0})
-            if (noise > 2.0 || drift == 0.0) // 2 uV: drift alone moves B - A by a 2 SDs of noise
-                cases.push_back({0.0, 0.0, 25.0, 80.0, noise, drift});
+            cases.push_back({0.0, 0.0, 25.0, 80.0, noise, drift});
         for (double noise : {0.0, 2.0, 4.0})
             cases.push_back({30.0, 80.0, 25.0, 80.0, noise, drift});
         for (double noise : {0.0, 5.0, 10.0, 20.0})

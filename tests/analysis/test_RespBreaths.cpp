@@ -447,6 +447,8 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 // one row, beginning where its inspiration does, its rate that of its own length (the breath
 // before the apnoea a long one), its VT, peak flows and inspiration those the generator made it
 // with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
+// Also a rabbit (40 a minute, 20 mL), a breath held for 10 s at its top (one long breath, its
+// inspiration ending anywhere on the hold) and a slow leak of 0.5 % of VT a breath.
 // Over three noise draws. A rising drift took the beginnings back to the start of the pause
 // (Insp. T 1.96 s for 1.28; under 1 % of noise, where a single pause does not show its drift, a
 // rat's breath began 14 % of a breath early and read 128 a minute for 110), a hold put PIF 7 %
@@ -462,19 +464,24 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                          {"rat", 80.0, 2.0, 1000.0},
                          {"rat", 110.0, 2.0, 1000.0},
                          {"mouse", 150.0, 0.2, 1000.0},
-                         {"mouse", 250.0, 0.2, 1000.0}};
+                         {"mouse", 250.0, 0.2, 1000.0},
+                         {"rabbit", 40.0, 20.0, 1000.0}};
     enum Kind
     {
         HOLD,
         SIGH,
         APNOEA,
         DRIFT,
-        LOSS
+        LOSS,
+        BREATH_HOLD,
+        SLOW_LEAK
     };
-    const char* const kinds[] = {"an inspiratory hold", "a sigh", "an apnoea of 10 s", "a drift of 5 % of VT a breath",
-                                 "a loss of 5 % of VT a breath"};
+    const char* const kinds[] = {"an inspiratory hold",           "a sigh",
+                                 "an apnoea of 10 s",             "a drift of 5 % of VT a breath",
+                                 "a loss of 5 % of VT a breath",  "a breath held for 10 s at its top",
+                                 "a slow leak of 0.5 % of VT a breath"};
     for (const Species& sp : species)
-        for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS})
+        for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS, BREATH_HOLD, SLOW_LEAK})
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
                 for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
                 for (const bool mid_inspiration : {false, true}) {
@@ -501,8 +508,15 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         p.drift = 0.05;
                     if (kind == LOSS)
                         p.drift = -0.05;
+                    if (kind == BREATH_HOLD) {
+                        p.held = 2;
+                        p.hold_s = 10.0;
+                    }
+                    if (kind == SLOW_LEAK)
+                        p.drift = 0.005;
                     const double period_s = 60.0 / sp.per_minute;
-                    const double seconds = (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0);
+                    const double seconds =
+                        (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0) + p.hold_s;
                     const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, seed);
                     const double n = static_cast<double>(t.samples.size());
                     const double a = mid_inspiration ? t.breaths[1].onset + 0.5 * p.inspiration * t.period : 0.0;
@@ -514,9 +528,11 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         if (t.breaths[k].onset >= a && t.breaths[k].onset < n)
                             inside.push_back(k);
                     ASSERT_EQ(f.rows.size() + 1, inside.size());
-                    const double in = p.inspiration * t.period, hold = p.hold * t.period;
+                    const double in = p.inspiration * t.period;
                     for (size_t r = 0; r < f.rows.size(); ++r) {
                         const breathtest::Breath& b = t.breaths[inside[r]];
+                        const double hold =
+                            p.hold * t.period + (static_cast<int>(inside[r]) == p.held ? p.hold_s * sp.rate : 0.0);
                         const double length = t.breaths[inside[r + 1]].onset - b.onset;
                         const std::vector<double>& row = f.rows[r];
                         SCOPED_TRACE(testing::Message() << "breath " << inside[r]);

@@ -67,7 +67,8 @@ inline Trace MakeBreathing(const Breathing& b, double seconds, double rate, unsi
 // Breaths of one shape whose parts are fractions of the breath: the inspiration, a hold at its
 // top, the expiration and a pause after it (summing to 1). One breath may be a sigh of `sigh_scale`
 // times the tidal volume, and after one breath an apnoea of `apnoea_s` seconds may follow; the
-// volume may drift by `drift` of the tidal volume a breath (a spirometer's leak).
+// volume may drift by `drift` of the tidal volume a breath (a spirometer's leak). One breath may
+// be held at its top for `hold_s` seconds more (a breath-hold).
 struct Pattern
 {
     double per_minute = 15.0;
@@ -80,6 +81,8 @@ struct Pattern
     int apnoea_after = -1;
     double apnoea_s = 0.0;
     double drift = 0.0;
+    int held = -1;
+    double hold_s = 0.0;
 };
 
 // A pattern's breaths, each with its own truth.
@@ -114,7 +117,7 @@ inline PatternTrace MakePattern(const Pattern& p, double seconds, double rate, u
         b.peak_inspiratory_flow = kPi * b.tidal / (2.0 * in) * rate;
         b.peak_expiratory_flow = -kPi * b.tidal / (2.0 * out) * rate;
         t.breaths.push_back(b);
-        at += t.period + (k == p.apnoea_after ? p.apnoea_s * rate : 0.0);
+        at += t.period + (k == p.apnoea_after ? p.apnoea_s * rate : 0.0) + (k == p.held ? p.hold_s * rate : 0.0);
     }
     const std::vector<double> noise = testsupport::WhiteNoise(n, p.noise, seed);
     t.clean.assign(n, 0.0);
@@ -128,12 +131,13 @@ inline PatternTrace MakePattern(const Pattern& p, double seconds, double rate, u
         if (!t.breaths.empty() && x >= t.breaths[k].onset) {
             const double s = x - t.breaths[k].onset;
             const double tidal = t.breaths[k].tidal;
+            const double top = hold + (static_cast<int>(k) == p.held ? p.hold_s * rate : 0.0);
             if (s < in)
                 v = tidal * (1.0 - std::cos(kPi * s / in)) / 2.0;
-            else if (s < in + hold)
+            else if (s < in + top)
                 v = tidal;
-            else if (s < in + hold + out)
-                v = tidal * (1.0 + std::cos(kPi * (s - in - hold) / out)) / 2.0;
+            else if (s < in + top + out)
+                v = tidal * (1.0 + std::cos(kPi * (s - in - top) / out)) / 2.0;
         }
         v += p.drift * p.tidal * x / t.period;
         t.clean[i] = v;
