@@ -177,6 +177,8 @@ struct Row
     int rate;
     int level;
     double phase; // of the cycle at which the recording opens
+    double samples_per_s = 500.0;
+    unsigned draw = 0; // another draw of the same noise (and fibrillatory waves)
 };
 
 // The R times (ms) of a row's recording, each with its shape: 34 beats from about one R-R before
@@ -254,8 +256,14 @@ std::vector<Row> TableRows()
 std::string RowName(const Row& row)
 {
     static const char* rates[] = {"50 bpm", "75 bpm", "150 bpm"};
-    return std::string(NameOf(row.shape)) + ", " + rates[row.rate] + ", " + kLevels[row.level].name +
-           ", opening at " + std::to_string(static_cast<int>(std::lround(row.phase * 100.0))) + " % of a cycle";
+    std::string name = std::string(NameOf(row.shape)) + ", " + rates[row.rate] + ", " + kLevels[row.level].name +
+                       ", opening at " + std::to_string(static_cast<int>(std::lround(row.phase * 100.0))) +
+                       " % of a cycle";
+    if (row.samples_per_s != 500.0)
+        name += ", " + std::to_string(static_cast<int>(row.samples_per_s)) + " samples/s";
+    if (row.draw != 0)
+        name += ", draw " + std::to_string(row.draw);
+    return name;
 }
 
 // One row's recording, generated, and what the analysis made of it with the "Human" values.
@@ -276,14 +284,14 @@ bool RunRow(const Row& row, RowRun& out)
     double length = 0.0;
     const auto schedule = Schedule(row, out.normal, out.ectopic, length);
     ecgsynth::Noise noise = kLevels[row.level].noise;
-    noise.seed = 3u + static_cast<unsigned>(row.level);
+    noise.seed = 3u + static_cast<unsigned>(row.level) + 101u * row.draw;
     if (row.shape == Shape::Wander)
         noise.wander = 0.4; // two waves: swings of up to 1.6 mV under a 1-mV QRS
     if (row.shape == Shape::Fibrillation)
         noise.fibrillation = 0.03;
     if (row.shape == Shape::Pacing)
         noise.spike = 0.8;
-    out.rec = ecgsynth::Generate(500.0, length, schedule, noise);
+    out.rec = ecgsynth::Generate(row.samples_per_s, length, schedule, noise);
     if (!ApplyECGPreset(0, out.settings)) // "Human"
         return false;
     // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV where
@@ -342,11 +350,15 @@ const std::set<std::string>& RowsStillWrong()
     return rows;
 }
 
-TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
+namespace {
+
+// Every row of `table` against its generator's truth: the rows in `still_wrong` print what they
+// get wrong and must get something wrong; any other row must get everything right.
+void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::string>& still_wrong)
 {
     int checked_groups = 0;
     int listed_faults = 0;
-    for (const Row& row : TableRows()) {
+    for (const Row& row : table) {
         const std::string name = RowName(row);
         RowRun run;
         ASSERT_TRUE(RunRow(row, run)) << name;
@@ -456,7 +468,7 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
         if (t_empty == 0 && p_empty == 0 && p_hidden == 0)
             faults.True(status == "Done: Calculating Groups", name + ": " + status);
 
-        if (RowsStillWrong().count(name) > 0) {
+        if (still_wrong.count(name) > 0) {
             EXPECT_FALSE(faults.Faults().empty()) << name << " is right now: take it off the rows still wrong";
             listed_faults += static_cast<int>(faults.Faults().size());
             for (const std::string& fault : faults.Faults())
@@ -464,10 +476,48 @@ TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
         } else {
             for (const std::string& fault : faults.Faults())
                 ADD_FAILURE() << fault;
+            if (!faults.Faults().empty())
+                std::cout << "wrong and not listed: \"" << name << "\",\n";
         }
     }
-    EXPECT_GE(checked_groups, 180 * 3);
-    std::cout << listed_faults << " faults in the " << RowsStillWrong().size() << " rows still wrong\n";
+    EXPECT_GE(checked_groups, static_cast<int>(table.size()) * 3);
+    std::cout << listed_faults << " faults in the " << still_wrong.size() << " rows still wrong\n";
+}
+
+// The table's rows again, drawn from other noise (the same kinds and sizes) and sampled at the
+// other rates ECGs are recorded at: a rule that holds on the physiology holds on these as on the
+// draw at 500 samples/s, where a rule fitted to one draw does not.
+std::vector<Row> OtherDrawsAndRates()
+{
+    std::vector<Row> rows;
+    for (const auto& [samples_per_s, draw] : {std::pair{500.0, 1u}, std::pair{500.0, 2u}, std::pair{250.0, 0u},
+                                               std::pair{360.0, 0u}, std::pair{1000.0, 0u}})
+        for (Row row : TableRows()) {
+            row.samples_per_s = samples_per_s;
+            row.draw = draw;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+// The rows of other draws and rates that still go wrong in some check, as RowsStillWrong.
+const std::set<std::string>& OtherRowsStillWrong()
+{
+    static const std::set<std::string> rows = {
+    };
+    return rows;
+}
+
+} // namespace
+
+TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
+{
+    ExpectEveryRowRight(TableRows(), RowsStillWrong());
+}
+
+TEST(ECGGeneratedTable, TheSameOnOtherDrawsOfTheNoiseAndAtOtherSamplingRates)
+{
+    ExpectEveryRowRight(OtherDrawsAndRates(), OtherRowsStillWrong());
 }
 
 // No group of a row's recording shows a P wave (onset or peak); the analysis is left in `run`.
