@@ -511,7 +511,7 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
             const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
             const double fall = -88.0 / (r.tau_ms / 1000.0);
             const double fall_allowed = 0.02 + std::expm1((1.0 + 2.0 * noise) / (r.tau_ms * r.rate / 1000.0));
-            double sum = 0.0;
+            double sum = 0.0, squares = 0.0;
             int count = 0;
             for (const unsigned seed : {1u, 2u, 3u}) {
                 SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise
@@ -525,13 +525,19 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
                 for (const std::vector<double>& row : d.CycleValues()) {
                     EXPECT_NEAR(row[7], truth, allowed) << "dP/dt max";
                     sum += row[7];
+                    squares += row[7] * row[7];
                     ++count;
                     if (noise > 0.0) {
                         EXPECT_NEAR(row[8] / fall, 1.0, fall_allowed) << "dP/dt min";
                     }
                 }
             }
-            EXPECT_NEAR(sum / count, truth, noise > 0.0 ? 0.01 * truth : 0.001 * truth)
+            // No bias beyond 1 %: the loops' mean within 1 % of the truth and three standard errors
+            // of that mean (from the loops' own spread; each draw of the noise moves it).
+            const double mean = sum / count;
+            const double standard_error =
+                std::sqrt(std::max(0.0, squares / count - mean * mean) / std::max(1, count - 1));
+            EXPECT_NEAR(mean, truth, noise > 0.0 ? 0.01 * truth + 3.0 * standard_error : 0.001 * truth)
                 << "mean dP/dt max, period " << r.period_ms << " ms, noise " << noise << " mmHg";
         }
 }
