@@ -550,9 +550,85 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
     return out;
 }
 
+double CECGGroupAverager::QrsOverScatter(int g, const std::vector<double>& params) const
+{
+    const double rate = GroupRate(g);
+    const auto [first, last] = m_classifier.GroupRange(g);
+    const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(std::max(last, 0))));
+    size_t length = 0;
+    for (int k = first; k < stored && length == 0; ++k)
+        if (Accepted(k))
+            length = m_windows[static_cast<size_t>(k)].size();
+    if (length < 3 || !UsableRate(rate) || params.size() <= 7)
+        return kNoValue;
+    const long n = static_cast<long>(length);
+    const double width = params[5] * rate / 1000.0;
+    const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
+    if (!(std::isfinite(width) && width > 0.0 && std::isfinite(r) && r >= 0.0 && r < static_cast<double>(n)))
+        return kNoValue;
+    const long qrs = std::max(1L, std::lround(width));
+    const long half = std::max(1L, std::lround(0.5 * width));
+    const long a = std::max(0L, static_cast<long>(r) - qrs);
+    const long b = std::min(n - 1, static_cast<long>(r) + qrs);
+    // Each beat less its running mean over a QRS width: a wandering baseline, an electrode's
+    // swings and slow noise are gone, and what a QRS is made of stays.
+    std::vector<std::vector<double>> beats;
+    std::vector<double> prefix(length + 1, 0.0);
+    for (int k = first; k < stored; ++k) {
+        const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+        if (!Accepted(k) || window.size() != length)
+            continue;
+        for (size_t i = 0; i < length; ++i)
+            prefix[i + 1] = prefix[i] + window[i];
+        std::vector<double> fast(length);
+        for (long i = 0; i < n; ++i) {
+            const long lo = std::max(0L, i - half);
+            const long hi = std::min(n - 1, i + half);
+            const double mean = (prefix[static_cast<size_t>(hi + 1)] - prefix[static_cast<size_t>(lo)]) /
+                                static_cast<double>(hi - lo + 1);
+            fast[static_cast<size_t>(i)] = window[static_cast<size_t>(i)] - mean;
+        }
+        beats.push_back(std::move(fast));
+    }
+    const size_t count = beats.size();
+    if (count < 3)
+        return kNoValue;
+    std::vector<double> mean(length, 0.0);
+    for (const std::vector<double>& beat : beats)
+        for (size_t i = 0; i < length; ++i)
+            mean[i] += beat[i];
+    for (double& m : mean)
+        m /= static_cast<double>(count);
+    double squares = 0.0;
+    for (const std::vector<double>& beat : beats)
+        for (size_t i = 0; i < length; ++i)
+            squares += (beat[i] - mean[i]) * (beat[i] - mean[i]);
+    const double scatter = std::sqrt(squares / (static_cast<double>(count - 1) * static_cast<double>(length)));
+    const auto [low, high] = std::minmax_element(mean.begin() + a, mean.begin() + b + 1);
+    const double span = *high - *low;
+    if (!(scatter > 0.0))
+        return span > 0.0 ? std::numeric_limits<double>::infinity() : kNoValue;
+    return span / scatter;
+}
+
+bool CECGGroupAverager::RepeatsOneQrs(const std::vector<double>& params) const
+{
+    std::vector<double> values;
+    for (int g = 0; g < m_classifier.GroupCount(); ++g) {
+        const double v = QrsOverScatter(g, params);
+        if (!std::isnan(v))
+            values.push_back(v);
+    }
+    return values.empty() || Median(std::move(values)) >= kECGLeastQrsOverScatter;
+}
+
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
 {
     Result result;
+    if (!RepeatsOneQrs(params)) {
+        result.m_no_repeating_qrs = true;
+        return result;
+    }
     const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
     const int groups = m_classifier.GroupCount();
     result.m_rows.reserve(static_cast<size_t>(std::max(groups, 0)));
@@ -921,6 +997,8 @@ wxString HiddenPointsStatus(const CECGGroupAverager::Result& result)
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
 {
+    if (result.m_no_repeating_qrs)
+        return _("No cycles found: no QRS repeats from beat to beat above the channel's noise (noise alone)");
     return TEndStatus(result, params) + PWaveStatus(result, params) + HiddenPointsStatus(result) +
            ImpossibleIntervalsText(result.m_impossible);
 }

@@ -31,6 +31,14 @@
 
 constexpr int kECGRowSize = 38;
 
+// The least QrsOverScatter of a channel of heart beats (CECGGroupAverager::RepeatsOneQrs). Beats
+// the detector finds in noise alone, white or low-passed to 5, 15 or 40 Hz, are aligned on its
+// extremes and share little beyond them: over a minute their groups' middle value stays below
+// 3.8, and hardly one group in a hundred reaches 5. The QRS of heart beats repeats from beat to
+// beat: a lead of 0.3 mV under an electrode in motion (40 uV of noise, 50 uV swings) still gives
+// 8.6, an R wave of 1 mV under 0.1 mV of noise 11.
+constexpr double kECGLeastQrsOverScatter = 5.0;
+
 // Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
 // R, Se, Tb, T, Te.
 constexpr int kECGMarkerEntries[9] = {26, 27, 28, 29, 31, 33, 34, 35, 36};
@@ -185,9 +193,24 @@ public:
         int m_no_p_within_noise = 0;
         // Cells left empty as no heart has such an interval.
         ECGImpossibleIntervals m_impossible;
+        // The beats found repeat no QRS above their noise (RepeatsOneQrs): the channel holds no
+        // heart beats, and there are no rows.
+        bool m_no_repeating_qrs = false;
     };
-    // Every group's row, the TP durations included. `params` is the ECG settings record.
+    // Every group's row, the TP durations included. `params` is the ECG settings record. When
+    // the beats found do not repeat one QRS (RepeatsOneQrs), no row and m_no_repeating_qrs.
     Result Calculate(const std::vector<double>& params) const;
+
+    // Whether the beats found are heart beats: they repeat one QRS above what differs from beat
+    // to beat. Each group of three or more averaged beats tells how far its average stands out
+    // over the QRS window (QrsOverScatter); the middle of the groups' values must reach
+    // kECGLeastQrsOverScatter. True where no group has three beats to tell it by.
+    bool RepeatsOneQrs(const std::vector<double>& params) const;
+    // Group g's averaged beats, each with what is slower than the QRS taken off (its running mean
+    // over a QRS width): the span of their mean over the QRS window (a QRS width either side of
+    // R) over the standard deviation of the beats about that mean over the whole window. NaN for
+    // fewer than three beats.
+    double QrsOverScatter(int g, const std::vector<double>& params) const;
 
     // Entry 13 of every row but the last: the mean R-R interval of a row and the next less the
     // stretch from the next row's Pb to its R and from this row's R to its Te, in ms; no value

@@ -862,6 +862,15 @@ void CECGcalculationsdialog::CalculateECGParameters()
         const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
         CECGGroupAverager::Result result = averager.Calculate(m_calc_data.m_params);
         const wxString status = ECGCalculationStatus(result, m_calc_data.m_params);
+        if (result.m_no_repeating_qrs) {
+            // Noise alone: no group of heart beats is listed, no row of numbers, and the status
+            // says why. The next calculation sorts the beats again and comes to the same.
+            ClearGroups();
+            ClearResults();
+            m_regroup = true;
+            ReportStatus(progress, status);
+            return;
+        }
         m_row_values = std::move(result.m_rows);
         m_group_rates = std::move(result.m_rates);
         m_average_beat = std::move(result.m_last_average);

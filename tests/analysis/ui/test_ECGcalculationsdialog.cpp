@@ -19,6 +19,7 @@
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/PhysioNetRecord.h"
+#include "support/TestNoise.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 #include <gtest/gtest.h>
@@ -1138,6 +1139,32 @@ TEST_F(EcgResultsTest, CalculateFindingNoGroupClearsRowsTableAndGraph)
     EXPECT_TRUE(testsupport::ClickButton(*d, EcgDlg::ID_GET_PARAMETERS));
     ChartEvent(d, wxEVT_TVX_CHART_CURSORS_MOVE);
     EXPECT_TRUE(d->m_row_values.empty());
+}
+
+TEST_F(EcgResultsTest, NoiseAloneGivesNoRowAndTheStatusSaysWhy)
+{
+    // 30 s of noise through a 5 Hz low-pass, as an amplifier with no lead on it shows: the
+    // detector's thresholds are crossed and it groups what it finds, but no QRS repeats from one
+    // of those "beats" to the next. The table shows no row beside the status that says why.
+    testsupport::ScopedDialogExpectations expectations;
+    const std::vector<double> noise = testsupport::LowPassedNoise(30000, ECG_RATE, 5.0, 0.1, 3);
+    MakeRecording({std::deque<float>(noise.begin(), noise.end())});
+    EcgDlg* d = OpenOnFile();
+    // A second press without a change says the same.
+    for (int press = 0; press < 2; ++press) {
+        Calculate(d);
+        Idle(d);
+        ASSERT_GE(d->m_classifier.BeatCount(), 15) << press; // what the detector took for beats
+        EXPECT_TRUE(d->m_cycle_list->IsEmpty()) << press;
+        EXPECT_EQ(d->m_num_rows, 0) << press;
+        EXPECT_TRUE(d->m_row_values.empty()) << press;
+        EXPECT_EQ(d->m_table->GetNumberRows(), 6) << press;
+        EXPECT_TRUE(d->m_average_beat.empty()) << press;
+        EXPECT_EQ(d->m_xy_graph->GetCursorCount(), 0) << press;
+        EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
+                  "No cycles found: no QRS repeats from beat to beat above the channel's noise (noise alone)")
+            << press;
+    }
 }
 
 TEST_F(EcgResultsTest, ArtifactPlotBeforeACalculationHasEmptyAxes)
