@@ -619,7 +619,7 @@ bool CECGGroupAverager::RepeatsOneQrs(const std::vector<double>& params) const
         if (!std::isnan(v))
             values.push_back(v);
     }
-    return values.empty() || Median(std::move(values)) >= kECGLeastQrsOverScatter;
+    return values.empty() || robust::Median(values) >= kECGLeastQrsOverScatter;
 }
 
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
