@@ -1794,10 +1794,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             // A baseline deeper than that is none the beats agree on: the wave may rise out of a
             // trough, or off a baseline a swing moved further than the beats' spread says. The
             // wave has not begun where its flank meets the level, nor is it known to begin where
-            // the flank eases below: where it begins is not known (under an electrode in motion
-            // a P onset at the PR level, 71 uV above the baseline before the wave, read -152 ms
-            // for -170).
-            unknown = under && eased < found && !(below < depth) && below > kPOnsetNoiseFraction * (pValue - iso);
+            // the flank eases below: where these lie more than a reader's tolerance apart, where
+            // it begins is not known (under an electrode in motion a P onset at the PR level,
+            // 71 uV above the baseline before the wave, read -152 ms for -170).
+            unknown = under && eased < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
+                      below > kPOnsetNoiseFraction * (pValue - iso);
         }
     }
     // A pacing spike cut from the beat before the P wave (`paced` is the beat with it: a step off
@@ -1845,7 +1846,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // low-voltage P wave of 36 uV under an electrode in motion read -152 ms for -200). (On a
     // quiet beat the wave may rise out of the previous T wave's tail: it begins where it meets
     // that tail.)
-    if (found >= 0 && noisy) {
+    if (found >= 0 && noisy && pValue > base) {
         double before = 0.0;
         for (long j = std::max({0L, found - f.Samples(kPOnsetToleranceMs), after_t}); j < found; ++j)
             before = std::max(before, MeanNear(f.beat, j, smooth) - base);
