@@ -1657,13 +1657,19 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // as that before this beat's T end, and a wave within it is no P wave. That T end is known to
 // within a T end's tolerance: a previous beat less than that earlier than the mean R-R moves it
 // by nothing that can be told (the R waves of a regular rhythm lie a sample or two apart).
+// `onset_unknown`, when given, tells whether the P wave found shows where it begins (false) or
+// not: its onset is then left empty as one the noise hides (HidePointsInNoise).
 CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
                                            std::vector<double>& result, const std::vector<float>* level_spread,
                                            long past = -1, const std::deque<float>* paced = nullptr,
-                                           double shortest_rr = std::numeric_limits<double>::quiet_NaN())
+                                           double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
+                                           bool* onset_unknown = nullptr)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    bool unknown = false; // where the wave begins is not known
+    if (onset_unknown)
+        *onset_unknown = false;
     const std::vector<double>& p = f.p;
     const long R = f.R;
     const long limit = static_cast<long>(R - f.pr);
@@ -1810,6 +1816,14 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                 found = eased;
                 base = iso - below;
             }
+            // A baseline deeper than that is none the beats agree on: the wave may rise out of a
+            // trough, or off a baseline a swing moved further than the beats' spread says. The
+            // wave has not begun where its flank meets the level, nor is it known to begin where
+            // the flank eases below: where these lie more than a reader's tolerance apart, where
+            // it begins is not known (under an electrode in motion a P onset at the PR level,
+            // 71 uV above the baseline before the wave, read -152 ms for -170).
+            unknown = under && eased < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
+                      below > kPOnsetNoiseFraction * (pValue - iso);
         }
     }
     // A pacing spike cut from the beat before the P wave (`paced` is the beat with it: a step off
@@ -1848,6 +1862,20 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             return Limit::NoWave;
         }
         found = std::max({limit, past, 1L});
+    }
+    // A P wave rises from where it begins: within a reader's tolerance before its onset the beat
+    // lies within half the wave's height of the baseline the wave leaves (after the previous
+    // beat's T wave). On a beat whose noise the walk was smoothed against, one standing higher
+    // there shows that the walk back from the peak ended on a dip of the noise to the level on
+    // the wave's own rise, and that the wave began earlier, where the noise hides its start (a
+    // low-voltage P wave of 36 uV under an electrode in motion read -152 ms for -200). (On a
+    // quiet beat the wave may rise out of the previous T wave's tail: it begins where it meets
+    // that tail.)
+    if (found >= 0 && noisy && pValue > base) {
+        double before = 0.0;
+        for (long j = std::max({0L, found - f.Samples(kPOnsetToleranceMs), after_t}); j < found; ++j)
+            before = std::max(before, MeanNear(f.beat, j, smooth) - base);
+        unknown = unknown || before > 0.5 * (pValue - base);
     }
     // The P wave begins before its peak.
     result[26] = std::min(std::max(found, 1L), Pi);
@@ -1953,7 +1981,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr);
+            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr, onset_unknown);
         return Limit::Noise;
     }
     // A wave as low as the lowest P waves (no higher than a twentieth of its QRS) is one only where
@@ -2054,6 +2082,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             }
         }
     }
+    if (onset_unknown)
+        *onset_unknown = unknown;
     return Limit::Found;
 }
 
@@ -2180,11 +2210,12 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
 
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty, and a T end that
 // is not known (`t_end_unknown`: the level's doubt moves it, or the beats' swings leave open
-// whether the T wave ends at a crossing or with the dip after it).
+// whether the T wave ends at a crossing or with the dip after it), and a P onset that is not
+// known (`p_onset_unknown`: FindPWave's).
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
                                                      const std::vector<float>* spread,
                                                      const std::vector<float>* onset_spread,
-                                                     bool t_end_unknown)
+                                                     bool t_end_unknown, bool p_onset_unknown = false)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -2221,6 +2252,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     }
     if (!out.m_p_onset && onset_spread)
         out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread);
+    out.m_p_onset = out.m_p_onset || (std::isfinite(result[26]) && p_onset_unknown);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
         result[36] = kNone;
@@ -2464,6 +2496,15 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // The P wave has ended where the QRS begins.
     if (std::isfinite(result[28]) && result[28] > static_cast<double>(qBegin))
         result[28] = std::max(static_cast<double>(qBegin), result[26]);
+    // Whether the P wave kept shows where it begins: its search, run again on the points kept
+    // (the T wave it was sought after), tells.
+    bool p_onset_unknown = false;
+    if (std::isfinite(result[26])) {
+        std::vector<double> again = result;
+        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi, qBegin,
+                  again, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr, &p_onset_unknown);
+        p_onset_unknown = p_onset_unknown && again[26] == result[26];
+    }
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
         HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
@@ -2472,7 +2513,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           t == TEndSearch::Found &&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{f.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                              iso, Si, sEnd, result, beat_spread, beat_level_spread)));
+                                              iso, Si, sEnd, result, beat_spread, beat_level_spread)),
+                          p_onset_unknown);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

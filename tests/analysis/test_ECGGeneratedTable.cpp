@@ -340,9 +340,7 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-        "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
     return rows;
@@ -841,6 +839,41 @@ TEST(ECGGeneratedTable, APWaveBeginsOnTheBaselineTheMotionMovedUnderThePrLevel)
         EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row);
     }
     EXPECT_GE(shown, 2) << RowName(row) << ": " << run.a.status;
+}
+
+TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWaveStaysShown)
+{
+    // Under an electrode in motion, averaged five beats a group: at 150 bpm with a wandering
+    // baseline one group's baseline before the P wave lies 71 uV under the PR level, deeper than
+    // the beats' spread lets it lie, and the P onset read at the PR level was -152 ms for -170;
+    // at 75 bpm on a low-voltage lead (a P wave of 36 uV) the noise dips to the level on one
+    // group's P wave, and the onset read there was -152 ms for -200. Every group shows its P
+    // wave, peaking within a quarter of its length of the generator's middle; a P onset shown
+    // lies within 10 ms of the generator's, and one left empty leaves the PR and the P duration
+    // empty with it, the status saying the noise hides where the P wave begins.
+    for (const Row& row : {Row{Shape::Wander, 2, 3, 0.79}, Row{Shape::LowVoltage, 1, 3, 0.79}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const std::vector<std::vector<double>>& rows = run.a.result.m_rows;
+        ASSERT_GE(rows.size(), 3u) << RowName(row);
+        int empty = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& v = rows[g];
+            const std::string at = RowName(row) + ", group " + std::to_string(g);
+            EXPECT_NEAR((v[27] - v[31]) * ms, PMiddleOf(run.normal), 22.5) << at;
+            if (std::isfinite(v[26])) {
+                EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << at;
+                continue;
+            }
+            ++empty;
+            EXPECT_TRUE(std::isnan(v[5]) && std::isnan(v[12])) << "PR, P duration without a P onset, " << at;
+        }
+        if (empty > 0) {
+            EXPECT_NE(run.a.status.Find(wxT("the noise hides where the P wave begins")), wxNOT_FOUND)
+                << RowName(row) << ": " << run.a.status;
+        }
+    }
 }
 
 TEST(ECGGeneratedTable, APWaveOnAPrSegmentASwingLiftsIsStillAPWave)
