@@ -34,6 +34,16 @@ double PressureNoise(const std::deque<float>& p, long a, long b, float rate)
     return CAutoMarkCalculation::TraceNoise(p, a, b, std::max(1L, std::lround(rate / 1000.0f)));
 }
 
+// PressureNoise over [a, b), measured the first time it is asked for.
+std::function<double()> OnceNoise(const std::deque<float>& p, long a, long b, float rate)
+{
+    return [&p, a, b, rate, noise = std::numeric_limits<double>::quiet_NaN()]() mutable {
+        if (std::isnan(noise))
+            noise = PressureNoise(p, a, b, rate);
+        return noise;
+    };
+}
+
 // Samples of a falling pressure from `from` while it falls towards `stop` (FallEnd: a premature
 // beat's upstroke ends the fall), as fit input: level plus offset, slope / 1000 (per
 // millisecond) and time 1, 2, 3 … samples in milliseconds.
@@ -662,11 +672,18 @@ double SampleNoise(const std::deque<float>& p, long first, long last)
 {
     if (last - first < 8)
         return 0.0;
+    // Walked in order: a deque's samples are slow to index one by one.
     std::vector<double> third;
     third.reserve(static_cast<size_t>(last - first));
-    for (long i = first; i + 3 < last; ++i)
-        third.push_back(std::fabs(static_cast<double>(At(p, i + 3)) - 3.0 * At(p, i + 2) + 3.0 * At(p, i + 1) -
-                                  At(p, i)));
+    auto it = p.begin() + first;
+    float p0 = *it++, p1 = *it++, p2 = *it++;
+    for (long i = first; i + 3 < last; ++i) {
+        const float p3 = *it++;
+        third.push_back(std::fabs(static_cast<double>(p3) - 3.0 * p2 + 3.0 * p1 - p0));
+        p0 = p1;
+        p1 = p2;
+        p2 = p3;
+    }
     const auto middle = third.begin() + static_cast<std::ptrdiff_t>(third.size() / 2);
     std::nth_element(third.begin(), middle, third.end());
     // A third difference of white noise has 20 times its variance.
@@ -877,7 +894,7 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
 // a fall at its start bent by the exponential over its span; the derivative's lowest value, where
 // its noise is a good part of the fall's slope, is the noise's lowest draw. So where that noise
 // is over half a percent of the slope, the fall from `from` down to `stop` (or to where it turns,
-// see FallEnd, with `fall_noise`) is fitted by least squares with an exponential with offset,
+// see FallEnd, with the noise `fall_noise` gives) is fitted by least squares with an exponential with offset,
 // c + A exp(-t / tau), as the relaxation constants are, and the slope read is the exponential's
 // at the start of the relaxation: the corner where the pressure, less the exponential, turns
 // from the course before the relaxation into the flat course on it (the exponential taken back
@@ -885,13 +902,14 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
 // `level` receives the exponential's pressure there. A trace whose noise is small keeps the
 // derivative's reading, and `level` is left as it is.
 void SteepestFallThroughNoise(const std::deque<float>& p, long peak, long from, long end, double stop,
-                              double noise, double fall_noise, float rate, float& slope, double& level)
+                              double noise, const std::function<double()>& fall_noise, float rate, float& slope,
+                              double& level)
 {
     const long n = static_cast<long>(p.size());
     const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
     if (!(noise > 0.0) || derivative_noise <= 0.005 * std::fabs(slope) || from < 1 || from >= n || peak > from)
         return;
-    const long last = FallEnd(p, from, std::min(end, n), stop, fall_noise);
+    const long last = FallEnd(p, from, std::min(end, n), stop, fall_noise());
     if (last - from < 8)
         return;
     const double ms = 1000.0 / rate;
@@ -1044,9 +1062,13 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     }
     const double pMean = sum / static_cast<double>(b - a);
     const float pMin = At(P, a);
+    // The cycle's white noise, measured once, and its noise about the running mean, measured
+    // once where a reading needs it (a clean trace's dP/dt min and an arterial pressure do not).
+    const double cycleNoise = SampleNoise(P, a, b);
+    const auto fallNoise = OnceNoise(P, a, b, rate);
     // The pressure that goes with dP/dt max (for the contractility index).
     double riseLevel = At(P, iDPmax);
-    SteepestRiseThroughNoise(P, dP, a, iS, SampleNoise(P, a, b), rate, dpMax, iDPmax, riseLevel);
+    SteepestRiseThroughNoise(P, dP, a, iS, cycleNoise, rate, dpMax, iDPmax, riseLevel);
 
     // Upward-curvature point before the peak (LVEDP) and the same points of the next cycle.
     const long iS2 = FindMaxIndex(b, c, P);
@@ -1082,12 +1104,10 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     // End-diastolic pressure through the noise, from the filling over an eighth of the cycle
     // before end-diastole.
     const long filling = std::max(1L, (b - a) / 8);
-    const double cycleNoise = SampleNoise(P, a, b);
     const float edp = static_cast<float>(EndDiastolicPressure(P, ed, filling, cycleNoise, pMax - pMin));
     // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
     double fallLevel = At(P, iDPmin);
-    SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate,
-                             dpMin, fallLevel);
+    SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], cycleNoise, fallNoise, rate, dpMin, fallLevel);
 
     // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
     // the cycle (a beat cut short by a premature one), with FillT empty: no time is known.
@@ -1189,18 +1209,18 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     // cycle's end (into the next one): a beat that a premature one cuts short ends at that beat's
     // foot, and its fall is seen to turn there.
     auto taus = [&](const std::deque<float>& p, const std::deque<float>& dp, long iMin, float pmin, float edLevel,
-                    int k, double* block) {
+                    const std::function<double()>& noise, int k, double* block) {
         block[14] = block[15] = block[16] = -1.0;
         if (S[7 * k + 5] != 1.0)
             return;
         const double offset = pmin < 0.0f ? 2.0 * std::fabs(pmin) : 0.0;
         const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), c, edLevel + S[7 * k],
-                                                 PressureNoise(p, a, b, rate), offset, rate);
+                                                 noise(), offset, rate);
         block[14] = t.weiss;
         block[15] = t.logistic;
         block[16] = t.glantz;
     };
-    taus(P, dP, iDPmin, pMin, edp, 0, p1);
+    taus(P, dP, iDPmin, pMin, edp, fallNoise, 0, p1);
 
     // Pressures 2 to 4: levels, slopes, the pressures at the first channel's ES and ED and
     // their own relaxation constants.
@@ -1240,11 +1260,12 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
                 iDLo = i;
             }
         }
+        const double noiseK = SampleNoise(Pk, a, b);
+        const auto fallNoiseK = OnceNoise(Pk, a, b, rate);
         double riseLevelK = At(Pk, iDHi);
-        SteepestRiseThroughNoise(Pk, dPk, a, iSk, SampleNoise(Pk, a, b), rate, dHi, iDHi, riseLevelK);
+        SteepestRiseThroughNoise(Pk, dPk, a, iSk, noiseK, rate, dHi, iDHi, riseLevelK);
         double fallLevelK = At(Pk, iDLo);
-        SteepestFallThroughNoise(Pk, iSk, iDLo, b, At(Pk, ed) + S[7 * k], SampleNoise(Pk, a, b),
-                                 PressureNoise(Pk, a, b, rate), rate, dLo, fallLevelK);
+        SteepestFallThroughNoise(Pk, iSk, iDLo, b, At(Pk, ed) + S[7 * k], noiseK, fallNoiseK, rate, dLo, fallLevelK);
         block[0] = hi;
         block[1] = lo;
         block[2] = dHi;
@@ -1257,12 +1278,12 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
             block[7] = dLo / fallLevelK;
         block[8] = hi - lo;
         const float espk = At(Pk, es);
-        const float edpk = static_cast<float>(EndDiastolicPressure(Pk, ed, filling, SampleNoise(Pk, a, b), hi - lo));
+        const float edpk = static_cast<float>(EndDiastolicPressure(Pk, ed, filling, noiseK, hi - lo));
         block[9] = espk;
         block[10] = edpk;
         block[11] = espk - edpk;
         levelSlopes(Pk, dPk, iSk + 1, S[7 * k + 3], S[7 * k + 4], block);
-        taus(Pk, dPk, iDLo, lo, edpk, k, block);
+        taus(Pk, dPk, iDLo, lo, edpk, fallNoiseK, k, block);
     }
 
     out[116] = es;
@@ -1527,7 +1548,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         float slope = static_cast<float>(dpMin);
         double level = 0.0;
         SteepestFallThroughNoise(P, std::clamp(ejection_end, a, iDPmin), iDPmin, b, edp + fit_level,
-                                 SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate, slope, level);
+                                 SampleNoise(P, a, b), OnceNoise(P, a, b, rate), rate, slope, level);
         dpMin = slope;
     }
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
