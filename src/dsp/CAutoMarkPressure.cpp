@@ -448,6 +448,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             long foot = at[k];
             while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
                 --foot;
+            const long steep_start = foot;
             const bool begun = foot - 1 < known;
             const long reach =
                 std::max(1L, std::lround(std::min(longest_reach, refractory[k] / kRefractoryFraction / 8.0)));
@@ -468,6 +469,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     bottom = j;
             if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k])
                 foot = WalkDown(bottom);
+            // A filling that rises into the upstroke (a ventricle's, or a pressure on a swing of
+            // breathing) keeps falling back over the whole reach, and the walk stops at its end,
+            // up to 40 ms before the upstroke begins. The foot is then where the pressure leaves
+            // the filling's line, fitted on the first half of the reach: the last sample before
+            // it stands above that line by three noise SDs (a ten-thousandth of the rise on a clean
+            // trace) that lies within one of it, where that lies at the foot of the rise, within a
+            // tenth of it of the reach's start (a pressure that low-passed noise bends below the
+            // line meets it again high up the upstroke).
+            if (lowest > previous && foot - lowest <= (steep_start - lowest) / 4 && steep_start - lowest >= 6) {
+                const long mid = lowest + (steep_start - lowest) / 2;
+                const automark::StraightLine line = automark::FitStraightLine(pressure, lowest, mid);
+                const double clean = 1e-4 * rise[k];
+                if (line.slope > 0.0) {
+                    const auto Above = [&](long j) { return P(j) - line.At(static_cast<double>(j)); };
+                    long j = mid;
+                    while (j < at[k] && Above(j) <= std::max(3.0 * noise, clean))
+                        ++j;
+                    long leaves = j - 1;
+                    while (leaves > mid && Above(leaves) > std::max(noise, clean))
+                        --leaves;
+                    if (j < at[k] && Mean(leaves) - Mean(lowest) < 0.1 * rise[k])
+                        foot = leaves;
+                }
+            }
             feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
             previous = at[k];
         }
@@ -721,10 +746,12 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
     UpstrokeFoot out;
     const long n = static_cast<long>(p.size());
     const long nD4 = static_cast<long>(d4.size());
+    // Back from j while `negative` holds, to the first sample where it does; never before
+    // `floor` (a cycle that starts on its upstroke's foot holds it there, not a sample on).
     auto walkBack = [floor](long j, auto negative) {
         while (j > floor && negative(j))
             --j;
-        return j + 1;
+        return j == floor && negative(j) ? j : j + 1;
     };
     out.curvature = calc.FindMaxIndex(from, peak, d2);
     out.foot = walkBack(out.curvature, [&](long j) { return j < nD4 && At(d4, j) < 0.0f; });
@@ -1109,11 +1136,15 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     double fallLevel = At(P, iDPmin);
     SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], cycleNoise, fallNoise, rate, dpMin, fallLevel);
 
-    // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
-    // the cycle (a beat cut short by a premature one), with FillT empty: no time is known.
+    // Fill end: the pressure back at the end-diastolic level (within a ten-thousandth of the
+    // pulse, as far as a float sample tells a steady rhythm's beats apart), at the next cycle's
+    // start at the latest, where a clean pressure that is lowest at end-diastole gets back to it;
+    // -1 when it is not reached (a beat cut short by a premature one), with FillT empty: no time
+    // is known.
     long fillEnd = -1;
-    for (long i = es; i < b; ++i)
-        if (At(P, i) <= edp) {
+    const float filled = edp + 1e-4f * (pMax - pMin);
+    for (long i = es; i <= b && i < c; ++i)
+        if (At(P, i) <= filled) {
             fillEnd = i;
             break;
         }

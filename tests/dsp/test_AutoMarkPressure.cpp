@@ -1236,13 +1236,22 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
 // noise). EDP is the pressure at the upstroke's foot read through the noise: over the beats of a
 // recording within 0.2 mmHg of 8 on average, and each beat within 0.2 mmHg and three SDs of the
 // noise at the end of a line through an eighth of the cycle's samples before it. Clean, the
-// sample itself.
+// sample itself. Each cycle starts where the upstroke leaves the rising filling, within 2 ms of
+// the onset clean and 10 ms under noise (it started 32 to 41 ms before it, at the end of the walk
+// back down the filling).
 TEST(AutoMarkBP, EndDiastolicPressureOfFoundBeatsUnderNoise)
 {
     const CAutoMarkCalculation calc;
     ForEachVentricle([&](double, float rate, double sd, const Ventricle& v) {
         const std::vector<int> feet = calc.FindPressureBeats(v.p, 0, -1, 5.0, rate, false);
         ASSERT_GE(feet.size(), 6u);
+        for (size_t k = 0; k < feet.size(); ++k) {
+            const double ms = feet[k] * 1000.0 / rate;
+            const auto nearest = std::min_element(v.onsets.begin(), v.onsets.end(), [ms](double x, double y) {
+                return std::fabs(x - ms) < std::fabs(y - ms);
+            });
+            EXPECT_NEAR(ms, *nearest, sd == 0.0 ? 2.0 : 10.0) << "foot " << k;
+        }
         double sum = 0.0;
         int count = 0;
         for (size_t k = 0; k + 2 < feet.size(); ++k) {
