@@ -200,6 +200,18 @@ constexpr double kOwnBeatRise = 0.5;
 constexpr double kSteepBeatRise = 0.3;
 constexpr double kSteepBeatSlope = 0.4;
 constexpr double kSteepBeatClearOfNoise = 20.0;
+// The weak beat of an alternating rhythm (pulsus alternans: every other beat 20 mmHg lower on a
+// pulse of 40) rises by half the typical pulse, where the thresholds above lie: the strong beats
+// alone time the rhythm at twice its period, and a weak beat and the strong one after it, which
+// rises from a fall of only the weak beat's size, were one beat. Each starts where the beat
+// before it has fallen back by kFullFall of its own rise or more, to the level it rose from,
+// which a dicrotic wave, starting from a notch two thirds of the pulse down its fall, does not
+// reach, nor the second half of an upstroke that noise splits: there an upstroke that rises by
+// kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kSteepBeatClearOfNoise
+// times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
+// after a wiggle of noise late in a long diastole).
+constexpr double kFullFall = 0.85;
+constexpr double kFullFallBeatRise = 0.35;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -427,8 +439,19 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part)
                 return true;
             const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
-            return timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
-                   rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i];
+            if (timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
+                rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i])
+                return true;
+            const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
+            if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
+                  rise[i] >= clear_rise[i]))
+                return false;
+            // The smoothed pressure between the two tops comes back to within the rest of
+            // kFullFall of the level the beat before rose from.
+            double lowest_between = Mean(at[before]);
+            for (long t = at[before]; t <= at[i]; ++t)
+                lowest_between = std::min(lowest_between, Mean(t));
+            return lowest_between - rise_low[before] <= (1.0 - kFullFall) * rise[before];
         };
         return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
     };
@@ -469,27 +492,35 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     bottom = j;
             if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k])
                 foot = WalkDown(bottom);
-            // A filling that rises into the upstroke (a ventricle's, or a pressure on a swing of
-            // breathing) keeps falling back over the whole reach, and the walk stops at its end,
-            // up to 40 ms before the upstroke begins. The foot is then where the pressure leaves
-            // the filling's line, fitted on the first half of the reach: the last sample before
-            // it stands above that line by three noise SDs (a ten-thousandth of the rise on a clean
-            // trace) that lies within one of it, where that lies at the foot of the rise, within a
-            // tenth of it of the reach's start (a pressure that low-passed noise bends below the
-            // line meets it again high up the upstroke).
-            if (lowest > previous && foot - lowest <= (steep_start - lowest) / 4 && steep_start - lowest >= 6) {
-                const long mid = lowest + (steep_start - lowest) / 2;
-                const automark::StraightLine line = automark::FitStraightLine(pressure, lowest, mid);
+            // A pressure that rises into the upstroke (a ventricle's filling, or a diastole on
+            // the rising swing of breathing) keeps falling back from it to the end of the reach
+            // or to a low point well before the upstroke begins (up to 40 ms). The foot is then
+            // where the pressure leaves the line fitted on the first half of the stretch from
+            // there to the steep rise: the last sample before it stands above that line by three
+            // noise SDs (a ten-thousandth of the rise on a clean trace) that lies within one of
+            // it, where the stretch is a line within the noise (low-passed noise bends it) and that
+            // sample lies at the foot of the rise, within a twentieth of it of the stretch's
+            // start. A pressure that falls into the upstroke has its foot at its lowest, less than
+            // half the reach before the steep rise (the first half of a stretch that short would
+            // hold the upstroke's own foot, which leaves its lowest point curving up).
+            if (steep_start - foot >= std::max(6L, reach / 2)) {
+                const long from = foot;
+                const long mid = from + (steep_start - from) / 2;
+                const automark::StraightLine line = automark::FitStraightLine(pressure, from, mid);
                 const double clean = 1e-4 * rise[k];
-                if (line.slope > 0.0) {
-                    const auto Above = [&](long j) { return P(j) - line.At(static_cast<double>(j)); };
+                const auto Above = [&](long j) { return P(j) - line.At(static_cast<double>(j)); };
+                double squares = 0.0;
+                for (long j = from; j <= mid; ++j)
+                    squares += Above(j) * Above(j);
+                const double spread = std::sqrt(squares / static_cast<double>(mid - from + 1));
+                if (line.slope > 0.0 && spread <= std::max(2.0 * noise, clean)) {
                     long j = mid;
                     while (j < at[k] && Above(j) <= std::max(3.0 * noise, clean))
                         ++j;
                     long leaves = j - 1;
                     while (leaves > mid && Above(leaves) > std::max(noise, clean))
                         --leaves;
-                    if (j < at[k] && Mean(leaves) - Mean(lowest) < 0.1 * rise[k])
+                    if (j < at[k] && Mean(leaves) - Mean(from) < 0.05 * rise[k])
                         foot = leaves;
                 }
             }

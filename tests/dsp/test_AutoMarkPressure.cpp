@@ -733,6 +733,7 @@ const char* ShapeName(Shape shape)
     case Shape::Dicrotic: return "dicrotic notch";
     case Shape::Weak: return "weak beats";
     case Shape::Ectopic: return "ectopic beats";
+    case Shape::Alternans: return "alternans";
     }
     return "";
 }
@@ -771,7 +772,9 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 
 // Every beat once, its foot on the pulse's onset, over a table of waves at 1000 samples a second:
 // 40, 75 and 180 beats a minute (a human heart, slow to fast) and 600 (a mouse's), plain pulses,
-// pulses with a dicrotic notch and with a weak beat (half the others) in every five, clean, under
+// pulses with a dicrotic notch, with a weak beat (half the others) in every five and with every
+// other beat weak (alternans, 20 mmHg lower: under 0.3 mmHg of white noise one weak beat in 26
+// and the strong beat after it were one beat at 75 a minute, 6 beats in 61 at 180), clean, under
 // white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
 // 20 Hz of 1.5 mmHg, judged by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
 // too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
@@ -790,8 +793,12 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        {NoiseKind::LowPassed, 3.0, 3.0},
                                        {NoiseKind::LowPassed, 1.5, 20.0}};
     for (const double bpm : {40.0, 75.0, 180.0, 600.0})
-        for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
             for (const pulsetest::Noise& noise : noises) {
+                // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
+                // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats.
+                if (shape == Shape::Alternans && noise.kind == NoiseKind::LowPassed && noise.sd > 2.0)
+                    continue;
                 // About 20 s, ending half a period after an onset.
                 const double period = 60.0 / bpm;
                 const double seconds = (std::floor(20.0 / period) + 0.8) * period;
