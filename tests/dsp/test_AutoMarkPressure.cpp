@@ -820,6 +820,94 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
             }
 }
 
+// The beats and their pressures over a table of recordings unlike the arterial pulse at 1000
+// samples a second: sampled at 100 per second, on a swing of breathing of 10 mmHg at 15 a minute,
+// with pulsus alternans, read through an overdamped transducer (two first-order lags at 5 Hz:
+// the trace the program is given peaks near 111 mmHg for 120, and its beats' foot is the damped
+// trace's lowest point, some 10 ms after the onset), and a vein's or an atrium's 5 to 15 mmHg;
+// plain and with a dicrotic notch, at 60, 120 and 180 a minute, clean and under white noise of a
+// fortieth of the pulse (1 mmHg on 40), by slope and by rise. Every beat once, its foot within
+// 4 ms or the sample's reach of its onset clean (on the swing of breathing 10 ms: it lay 25 ms
+// before it at 120 a minute, at the low point of a diastole the swing lifts; the damped trace's
+// lowest point, flat, within 20 ms and 0.1 mmHg, 30 ms under noise), within 10 ms or 4 samples
+// under noise, and the cycle from each foot to the next reads the beat's own systolic pressure,
+// the highest of its noise-free samples (at 100 per second up to 1.4 mmHg below the peak between
+// them at 180 a minute), within the noise (the highest of a beat's noisy samples lies up to 4 SDs
+// above it), its diastolic pressure and its heart rate within what the feet's tolerance makes of
+// them.
+TEST(AutoMarkBP, PressureBeatsAndPressuresOfOtherRecordings)
+{
+    const CAutoMarkCalculation calc;
+    struct Row
+    {
+        const char* name;
+        double rate;
+        pulsetest::Setting setting;
+        Shape shape = Shape::Plain;
+    };
+    pulsetest::Setting breathing;
+    breathing.swing = 10.0;
+    pulsetest::Setting damped;
+    damped.damped_hz = 5.0;
+    pulsetest::Setting vein;
+    vein.base = 5.0;
+    vein.pulse = 10.0;
+    const Row rows[] = {{"100 per s", 100.0, {}},
+                        {"breathing", PRESSURE_RATE, breathing},
+                        {"alternans", PRESSURE_RATE, {}, Shape::Alternans},
+                        {"overdamped", PRESSURE_RATE, damped},
+                        {"vein", PRESSURE_RATE, vein}};
+    for (const Row& row : rows)
+        for (const Shape shape : {row.shape, Shape::Dicrotic})
+            for (const double bpm : {60.0, 120.0, 180.0})
+                for (const bool noisy : {false, true}) {
+                    const double sd = noisy ? row.setting.pulse / 40.0 : 0.0;
+                    const pulsetest::Wave w = pulsetest::MakeWave(
+                        bpm, 20.0, row.rate, shape, {noisy ? NoiseKind::White : NoiseKind::None, sd}, 7u, row.setting);
+                    const Pressure p(Samples(w), static_cast<float>(row.rate));
+                    const double sample = 1000.0 / row.rate; // ms
+                    const bool flat_foot = row.setting.damped_hz > 0.0;
+                    const bool swing = row.setting.swing > 0.0;
+                    const double within = flat_foot ? (noisy ? 30.0 : 20.0)
+                                          : noisy   ? std::max(10.0, 4.0 * sample)
+                                          : swing   ? 10.0
+                                                    : std::max(4.0, 1.5 * sample); // ms
+                    const double level = flat_foot ? 0.1 : 0.0;
+                    const std::vector<pulsetest::Beat> beats = BeatsFrom(w, 0.0);
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << row.name << ", " << ShapeName(shape) << ", " << bpm
+                                                        << " per minute, noise " << sd << " mmHg, "
+                                                        << (by_rise ? "rise" : "slope"));
+                        const std::vector<int> feet =
+                            calc.FindPressureBeats(p.p, 0, -1, 5.0, row.rate, by_rise);
+                        ASSERT_EQ(feet.size(), beats.size());
+                        for (size_t k = 0; k < feet.size(); ++k) {
+                            EXPECT_NEAR(feet[k] * sample, beats[k].onset * sample, within) << "beat " << k;
+                            EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic,
+                                        0.1 * row.setting.pulse + level)
+                                << "beat " << k;
+                        }
+                        for (size_t k = 0; k + 2 < feet.size(); ++k) {
+                            const std::vector<double> r =
+                                calc.CalculateBPParameters(BpSettings(), {&p.p}, {p.dp}, nullptr, p.d2, p.d4,
+                                                           static_cast<float>(row.rate), feet[k], feet[k + 1],
+                                                           feet[k + 2]);
+                            const double length = beats[k + 1].onset - beats[k].onset; // samples
+                            const double hr = 60.0 * row.rate / length;
+                            const double drift = 2.0 * within / sample;               // samples
+                            EXPECT_NEAR(r[2], hr, 60.0 * row.rate * drift / (length * (length - drift)))
+                                << "HR of beat " << k;
+                            const double peak = *std::max_element(w.clean.begin() + feet[k], w.clean.begin() + feet[k + 1]);
+                            EXPECT_NEAR(r[8], peak, 0.02 * row.setting.pulse + 4.0 * sd) << "SBP of beat " << k;
+                            EXPECT_NEAR(peak, beats[k].systolic, row.rate < PRESSURE_RATE ? 0.04 * row.setting.pulse : 0.1)
+                                << "the samples' peak of beat " << k;
+                            EXPECT_NEAR(r[9], beats[k].diastolic, 0.1 * row.setting.pulse + level + 3.0 * sd)
+                                << "DBP of beat " << k;
+                        }
+                    }
+                }
+}
+
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
 // between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
 // (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
