@@ -1097,14 +1097,17 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     long iDPmin = a;
     long ed = a;
     float ecgMax = ecgMode ? At(*ecg, a) : 0.0f;
+    // Walked in order: a deque's samples are slow to index one by one.
+    auto pAt = P.begin() + a;
+    auto dpAt = dP.begin() + a;
     for (long i = a; i < b; ++i) {
-        const float v = At(P, i);
+        const float v = *pAt++;
         sum += v;
         if (v > pMax) {
             pMax = v;
             iS = i;
         }
-        const float d = At(dP, i);
+        const float d = *dpAt++;
         if (d > dpMax) {
             dpMax = d;
             iDPmax = i;
@@ -1303,8 +1306,10 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         float dLo = At(dPk, a);
         long iDHi = a;
         long iDLo = a;
+        auto pkAt = Pk.begin() + a;
+        auto dpkAt = dPk.begin() + a;
         for (long i = a; i < b; ++i) {
-            const float v = At(Pk, i);
+            const float v = *pkAt++;
             sumk += v;
             if (v > hi) {
                 hi = v;
@@ -1312,7 +1317,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
             }
             if (v < lo)
                 lo = v;
-            const float d = At(dPk, i);
+            const float d = *dpkAt++;
             if (d > dHi) {
                 dHi = d;
                 iDHi = i;
