@@ -243,8 +243,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
     // past the stretch.
     std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
-    for (long j = first; j < last; ++j)
-        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + pressure[static_cast<size_t>(j)];
+    {
+        auto sample = pressure.begin() + first;
+        for (long j = first; j < last; ++j)
+            sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + *sample++;
+    }
     std::vector<float> slope(static_cast<size_t>(last - first), 0.0f);
     const double scale = rate / static_cast<double>(width * width);
     // The first sample whose slope is known.
