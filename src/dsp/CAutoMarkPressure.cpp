@@ -34,6 +34,16 @@ double PressureNoise(const std::deque<float>& p, long a, long b, float rate)
     return CAutoMarkCalculation::TraceNoise(p, a, b, std::max(1L, std::lround(rate / 1000.0f)));
 }
 
+// PressureNoise over [a, b), measured the first time it is asked for.
+std::function<double()> OnceNoise(const std::deque<float>& p, long a, long b, float rate)
+{
+    return [&p, a, b, rate, noise = std::numeric_limits<double>::quiet_NaN()]() mutable {
+        if (std::isnan(noise))
+            noise = PressureNoise(p, a, b, rate);
+        return noise;
+    };
+}
+
 // Samples of a falling pressure from `from` while it falls towards `stop` (FallEnd: a premature
 // beat's upstroke ends the fall), as fit input: level plus offset, slope / 1000 (per
 // millisecond) and time 1, 2, 3 … samples in milliseconds.
@@ -190,6 +200,18 @@ constexpr double kOwnBeatRise = 0.5;
 constexpr double kSteepBeatRise = 0.3;
 constexpr double kSteepBeatSlope = 0.4;
 constexpr double kSteepBeatClearOfNoise = 20.0;
+// The weak beat of an alternating rhythm (pulsus alternans: every other beat 20 mmHg lower on a
+// pulse of 40) rises by half the typical pulse, where the thresholds above lie: the strong beats
+// alone time the rhythm at twice its period, and a weak beat and the strong one after it, which
+// rises from a fall of only the weak beat's size, were one beat. Each starts where the beat
+// before it has fallen back by kFullFall of its own rise or more, to the level it rose from,
+// which a dicrotic wave, starting from a notch two thirds of the pulse down its fall, does not
+// reach, nor the second half of an upstroke that noise splits: there an upstroke that rises by
+// kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kSteepBeatClearOfNoise
+// times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
+// after a wiggle of noise late in a long diastole).
+constexpr double kFullFall = 0.85;
+constexpr double kFullFallBeatRise = 0.35;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -221,8 +243,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
     // past the stretch.
     std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
-    for (long j = first; j < last; ++j)
-        sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + pressure[static_cast<size_t>(j)];
+    {
+        auto sample = pressure.begin() + first;
+        for (long j = first; j < last; ++j)
+            sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + *sample++;
+    }
     std::vector<float> slope(static_cast<size_t>(last - first), 0.0f);
     const double scale = rate / static_cast<double>(width * width);
     // The first sample whose slope is known.
@@ -417,8 +442,19 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part)
                 return true;
             const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
-            return timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
-                   rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i];
+            if (timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
+                rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i])
+                return true;
+            const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
+            if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
+                  rise[i] >= clear_rise[i]))
+                return false;
+            // The smoothed pressure between the two tops comes back to within the rest of
+            // kFullFall of the level the beat before rose from.
+            double lowest_between = Mean(at[before]);
+            for (long t = at[before]; t <= at[i]; ++t)
+                lowest_between = std::min(lowest_between, Mean(t));
+            return lowest_between - rise_low[before] <= (1.0 - kFullFall) * rise[before];
         };
         return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
     };
@@ -438,6 +474,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             long foot = at[k];
             while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
                 --foot;
+            const long steep_start = foot;
             const bool begun = foot - 1 < known;
             const long reach =
                 std::max(1L, std::lround(std::min(longest_reach, refractory[k] / kRefractoryFraction / 8.0)));
@@ -458,6 +495,38 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     bottom = j;
             if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k])
                 foot = WalkDown(bottom);
+            // A pressure that rises into the upstroke (a ventricle's filling, or a diastole on
+            // the rising swing of breathing) keeps falling back from it to the end of the reach
+            // or to a low point well before the upstroke begins (up to 40 ms). The foot is then
+            // where the pressure leaves the line fitted on the first half of the stretch from
+            // there to the steep rise: the last sample before it stands above that line by three
+            // noise SDs (a ten-thousandth of the rise on a clean trace) that lies within one of
+            // it, where the stretch is a line within the noise (low-passed noise bends it) and that
+            // sample lies at the foot of the rise, within a twentieth of it of the stretch's
+            // start. A pressure that falls into the upstroke has its foot at its lowest, less than
+            // half the reach before the steep rise (the first half of a stretch that short would
+            // hold the upstroke's own foot, which leaves its lowest point curving up).
+            if (steep_start - foot >= std::max(6L, reach / 2)) {
+                const long from = foot;
+                const long mid = from + (steep_start - from) / 2;
+                const automark::StraightLine line = automark::FitStraightLine(pressure, from, mid);
+                const double clean = 1e-4 * rise[k];
+                const auto Above = [&](long j) { return P(j) - line.At(static_cast<double>(j)); };
+                double squares = 0.0;
+                for (long j = from; j <= mid; ++j)
+                    squares += Above(j) * Above(j);
+                const double spread = std::sqrt(squares / static_cast<double>(mid - from + 1));
+                if (line.slope > 0.0 && spread <= std::max(2.0 * noise, clean)) {
+                    long j = mid;
+                    while (j < at[k] && Above(j) <= std::max(3.0 * noise, clean))
+                        ++j;
+                    long leaves = j - 1;
+                    while (leaves > mid && Above(leaves) > std::max(noise, clean))
+                        --leaves;
+                    if (j < at[k] && Mean(leaves) - Mean(from) < 0.05 * rise[k])
+                        foot = leaves;
+                }
+            }
             feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
             previous = at[k];
         }
@@ -662,11 +731,18 @@ double SampleNoise(const std::deque<float>& p, long first, long last)
 {
     if (last - first < 8)
         return 0.0;
+    // Walked in order: a deque's samples are slow to index one by one.
     std::vector<double> third;
     third.reserve(static_cast<size_t>(last - first));
-    for (long i = first; i + 3 < last; ++i)
-        third.push_back(std::fabs(static_cast<double>(At(p, i + 3)) - 3.0 * At(p, i + 2) + 3.0 * At(p, i + 1) -
-                                  At(p, i)));
+    auto it = p.begin() + first;
+    float p0 = *it++, p1 = *it++, p2 = *it++;
+    for (long i = first; i + 3 < last; ++i) {
+        const float p3 = *it++;
+        third.push_back(std::fabs(static_cast<double>(p3) - 3.0 * p2 + 3.0 * p1 - p0));
+        p0 = p1;
+        p1 = p2;
+        p2 = p3;
+    }
     const auto middle = third.begin() + static_cast<std::ptrdiff_t>(third.size() / 2);
     std::nth_element(third.begin(), middle, third.end());
     // A third difference of white noise has 20 times its variance.
@@ -704,10 +780,12 @@ UpstrokeFoot FindUpstrokeFoot(const CAutoMarkCalculation& calc, const std::deque
     UpstrokeFoot out;
     const long n = static_cast<long>(p.size());
     const long nD4 = static_cast<long>(d4.size());
+    // Back from j while `negative` holds, to the first sample where it does; never before
+    // `floor` (a cycle that starts on its upstroke's foot holds it there, not a sample on).
     auto walkBack = [floor](long j, auto negative) {
         while (j > floor && negative(j))
             --j;
-        return j + 1;
+        return j == floor && negative(j) ? j : j + 1;
     };
     out.curvature = calc.FindMaxIndex(from, peak, d2);
     out.foot = walkBack(out.curvature, [&](long j) { return j < nD4 && At(d4, j) < 0.0f; });
@@ -877,7 +955,7 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
 // a fall at its start bent by the exponential over its span; the derivative's lowest value, where
 // its noise is a good part of the fall's slope, is the noise's lowest draw. So where that noise
 // is over half a percent of the slope, the fall from `from` down to `stop` (or to where it turns,
-// see FallEnd, with `fall_noise`) is fitted by least squares with an exponential with offset,
+// see FallEnd, with the noise `fall_noise` gives) is fitted by least squares with an exponential with offset,
 // c + A exp(-t / tau), as the relaxation constants are, and the slope read is the exponential's
 // at the start of the relaxation: the corner where the pressure, less the exponential, turns
 // from the course before the relaxation into the flat course on it (the exponential taken back
@@ -885,13 +963,14 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
 // `level` receives the exponential's pressure there. A trace whose noise is small keeps the
 // derivative's reading, and `level` is left as it is.
 void SteepestFallThroughNoise(const std::deque<float>& p, long peak, long from, long end, double stop,
-                              double noise, double fall_noise, float rate, float& slope, double& level)
+                              double noise, const std::function<double()>& fall_noise, float rate, float& slope,
+                              double& level)
 {
     const long n = static_cast<long>(p.size());
     const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
     if (!(noise > 0.0) || derivative_noise <= 0.005 * std::fabs(slope) || from < 1 || from >= n || peak > from)
         return;
-    const long last = FallEnd(p, from, std::min(end, n), stop, fall_noise);
+    const long last = FallEnd(p, from, std::min(end, n), stop, fall_noise());
     if (last - from < 8)
         return;
     const double ms = 1000.0 / rate;
@@ -1021,14 +1100,17 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     long iDPmin = a;
     long ed = a;
     float ecgMax = ecgMode ? At(*ecg, a) : 0.0f;
+    // Walked in order: a deque's samples are slow to index one by one.
+    auto pAt = P.begin() + a;
+    auto dpAt = dP.begin() + a;
     for (long i = a; i < b; ++i) {
-        const float v = At(P, i);
+        const float v = *pAt++;
         sum += v;
         if (v > pMax) {
             pMax = v;
             iS = i;
         }
-        const float d = At(dP, i);
+        const float d = *dpAt++;
         if (d > dpMax) {
             dpMax = d;
             iDPmax = i;
@@ -1044,9 +1126,13 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     }
     const double pMean = sum / static_cast<double>(b - a);
     const float pMin = At(P, a);
+    // The cycle's white noise, measured once, and its noise about the running mean, measured
+    // once where a reading needs it (a clean trace's dP/dt min and an arterial pressure do not).
+    const double cycleNoise = SampleNoise(P, a, b);
+    const auto fallNoise = OnceNoise(P, a, b, rate);
     // The pressure that goes with dP/dt max (for the contractility index).
     double riseLevel = At(P, iDPmax);
-    SteepestRiseThroughNoise(P, dP, a, iS, SampleNoise(P, a, b), rate, dpMax, iDPmax, riseLevel);
+    SteepestRiseThroughNoise(P, dP, a, iS, cycleNoise, rate, dpMax, iDPmax, riseLevel);
 
     // Upward-curvature point before the peak (LVEDP) and the same points of the next cycle.
     const long iS2 = FindMaxIndex(b, c, P);
@@ -1082,18 +1168,20 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     // End-diastolic pressure through the noise, from the filling over an eighth of the cycle
     // before end-diastole.
     const long filling = std::max(1L, (b - a) / 8);
-    const double cycleNoise = SampleNoise(P, a, b);
     const float edp = static_cast<float>(EndDiastolicPressure(P, ed, filling, cycleNoise, pMax - pMin));
     // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
     double fallLevel = At(P, iDPmin);
-    SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate,
-                             dpMin, fallLevel);
+    SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], cycleNoise, fallNoise, rate, dpMin, fallLevel);
 
-    // Fill end: the pressure back at the end-diastolic level; -1 when it is not reached in
-    // the cycle (a beat cut short by a premature one), with FillT empty: no time is known.
+    // Fill end: the pressure back at the end-diastolic level (within a ten-thousandth of the
+    // pulse, as far as a float sample tells a steady rhythm's beats apart), at the next cycle's
+    // start at the latest, where a clean pressure that is lowest at end-diastole gets back to it;
+    // -1 when it is not reached (a beat cut short by a premature one), with FillT empty: no time
+    // is known.
     long fillEnd = -1;
-    for (long i = es; i < b; ++i)
-        if (At(P, i) <= edp) {
+    const float filled = edp + 1e-4f * (pMax - pMin);
+    for (long i = es; i <= b && i < c; ++i)
+        if (At(P, i) <= filled) {
             fillEnd = i;
             break;
         }
@@ -1189,18 +1277,18 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     // cycle's end (into the next one): a beat that a premature one cuts short ends at that beat's
     // foot, and its fall is seen to turn there.
     auto taus = [&](const std::deque<float>& p, const std::deque<float>& dp, long iMin, float pmin, float edLevel,
-                    int k, double* block) {
+                    const std::function<double()>& noise, int k, double* block) {
         block[14] = block[15] = block[16] = -1.0;
         if (S[7 * k + 5] != 1.0)
             return;
         const double offset = pmin < 0.0f ? 2.0 * std::fabs(pmin) : 0.0;
         const RelaxationConstants t = FitFalling(p, dp, std::max(iMin, 1L), c, edLevel + S[7 * k],
-                                                 PressureNoise(p, a, b, rate), offset, rate);
+                                                 noise(), offset, rate);
         block[14] = t.weiss;
         block[15] = t.logistic;
         block[16] = t.glantz;
     };
-    taus(P, dP, iDPmin, pMin, edp, 0, p1);
+    taus(P, dP, iDPmin, pMin, edp, fallNoise, 0, p1);
 
     // Pressures 2 to 4: levels, slopes, the pressures at the first channel's ES and ED and
     // their own relaxation constants.
@@ -1221,8 +1309,10 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         float dLo = At(dPk, a);
         long iDHi = a;
         long iDLo = a;
+        auto pkAt = Pk.begin() + a;
+        auto dpkAt = dPk.begin() + a;
         for (long i = a; i < b; ++i) {
-            const float v = At(Pk, i);
+            const float v = *pkAt++;
             sumk += v;
             if (v > hi) {
                 hi = v;
@@ -1230,7 +1320,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
             }
             if (v < lo)
                 lo = v;
-            const float d = At(dPk, i);
+            const float d = *dpkAt++;
             if (d > dHi) {
                 dHi = d;
                 iDHi = i;
@@ -1240,11 +1330,12 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
                 iDLo = i;
             }
         }
+        const double noiseK = SampleNoise(Pk, a, b);
+        const auto fallNoiseK = OnceNoise(Pk, a, b, rate);
         double riseLevelK = At(Pk, iDHi);
-        SteepestRiseThroughNoise(Pk, dPk, a, iSk, SampleNoise(Pk, a, b), rate, dHi, iDHi, riseLevelK);
+        SteepestRiseThroughNoise(Pk, dPk, a, iSk, noiseK, rate, dHi, iDHi, riseLevelK);
         double fallLevelK = At(Pk, iDLo);
-        SteepestFallThroughNoise(Pk, iSk, iDLo, b, At(Pk, ed) + S[7 * k], SampleNoise(Pk, a, b),
-                                 PressureNoise(Pk, a, b, rate), rate, dLo, fallLevelK);
+        SteepestFallThroughNoise(Pk, iSk, iDLo, b, At(Pk, ed) + S[7 * k], noiseK, fallNoiseK, rate, dLo, fallLevelK);
         block[0] = hi;
         block[1] = lo;
         block[2] = dHi;
@@ -1257,12 +1348,12 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
             block[7] = dLo / fallLevelK;
         block[8] = hi - lo;
         const float espk = At(Pk, es);
-        const float edpk = static_cast<float>(EndDiastolicPressure(Pk, ed, filling, SampleNoise(Pk, a, b), hi - lo));
+        const float edpk = static_cast<float>(EndDiastolicPressure(Pk, ed, filling, noiseK, hi - lo));
         block[9] = espk;
         block[10] = edpk;
         block[11] = espk - edpk;
         levelSlopes(Pk, dPk, iSk + 1, S[7 * k + 3], S[7 * k + 4], block);
-        taus(Pk, dPk, iDLo, lo, edpk, k, block);
+        taus(Pk, dPk, iDLo, lo, edpk, fallNoiseK, k, block);
     }
 
     out[116] = es;
@@ -1527,7 +1618,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         float slope = static_cast<float>(dpMin);
         double level = 0.0;
         SteepestFallThroughNoise(P, std::clamp(ejection_end, a, iDPmin), iDPmin, b, edp + fit_level,
-                                 SampleNoise(P, a, b), PressureNoise(P, a, b, rate), rate, slope, level);
+                                 SampleNoise(P, a, b), OnceNoise(P, a, b, rate), rate, slope, level);
         dpMin = slope;
     }
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.

@@ -733,6 +733,7 @@ const char* ShapeName(Shape shape)
     case Shape::Dicrotic: return "dicrotic notch";
     case Shape::Weak: return "weak beats";
     case Shape::Ectopic: return "ectopic beats";
+    case Shape::Alternans: return "alternans";
     }
     return "";
 }
@@ -771,7 +772,9 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 
 // Every beat once, its foot on the pulse's onset, over a table of waves at 1000 samples a second:
 // 40, 75 and 180 beats a minute (a human heart, slow to fast) and 600 (a mouse's), plain pulses,
-// pulses with a dicrotic notch and with a weak beat (half the others) in every five, clean, under
+// pulses with a dicrotic notch, with a weak beat (half the others) in every five and with every
+// other beat weak (alternans, 20 mmHg lower: under 0.3 mmHg of white noise one weak beat in 26
+// and the strong beat after it were one beat at 75 a minute, 6 beats in 61 at 180), clean, under
 // white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
 // 20 Hz of 1.5 mmHg, judged by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
 // too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
@@ -790,8 +793,12 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        {NoiseKind::LowPassed, 3.0, 3.0},
                                        {NoiseKind::LowPassed, 1.5, 20.0}};
     for (const double bpm : {40.0, 75.0, 180.0, 600.0})
-        for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
             for (const pulsetest::Noise& noise : noises) {
+                // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
+                // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats.
+                if (shape == Shape::Alternans && noise.kind == NoiseKind::LowPassed && noise.sd > 2.0)
+                    continue;
                 // About 20 s, ending half a period after an onset.
                 const double period = 60.0 / bpm;
                 const double seconds = (std::floor(20.0 / period) + 0.8) * period;
@@ -811,6 +818,94 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        BeatsFrom(w, 0.0), tolerance);
                 }
             }
+}
+
+// The beats and their pressures over a table of recordings unlike the arterial pulse at 1000
+// samples a second: sampled at 100 per second, on a swing of breathing of 10 mmHg at 15 a minute,
+// with pulsus alternans, read through an overdamped transducer (two first-order lags at 5 Hz:
+// the trace the program is given peaks near 111 mmHg for 120, and its beats' foot is the damped
+// trace's lowest point, some 10 ms after the onset), and a vein's or an atrium's 5 to 15 mmHg;
+// plain and with a dicrotic notch, at 60, 120 and 180 a minute, clean and under white noise of a
+// fortieth of the pulse (1 mmHg on 40), by slope and by rise. Every beat once, its foot within
+// 4 ms or the sample's reach of its onset clean (on the swing of breathing 10 ms: it lay 25 ms
+// before it at 120 a minute, at the low point of a diastole the swing lifts; the damped trace's
+// lowest point, flat, within 20 ms and 0.1 mmHg, 30 ms under noise), within 10 ms or 4 samples
+// under noise, and the cycle from each foot to the next reads the beat's own systolic pressure,
+// the highest of its noise-free samples (at 100 per second up to 1.4 mmHg below the peak between
+// them at 180 a minute), within the noise (the highest of a beat's noisy samples lies up to 4 SDs
+// above it), its diastolic pressure and its heart rate within what the feet's tolerance makes of
+// them.
+TEST(AutoMarkBP, PressureBeatsAndPressuresOfOtherRecordings)
+{
+    const CAutoMarkCalculation calc;
+    struct Row
+    {
+        const char* name;
+        double rate;
+        pulsetest::Setting setting;
+        Shape shape = Shape::Plain;
+    };
+    pulsetest::Setting breathing;
+    breathing.swing = 10.0;
+    pulsetest::Setting damped;
+    damped.damped_hz = 5.0;
+    pulsetest::Setting vein;
+    vein.base = 5.0;
+    vein.pulse = 10.0;
+    const Row rows[] = {{"100 per s", 100.0, {}},
+                        {"breathing", PRESSURE_RATE, breathing},
+                        {"alternans", PRESSURE_RATE, {}, Shape::Alternans},
+                        {"overdamped", PRESSURE_RATE, damped},
+                        {"vein", PRESSURE_RATE, vein}};
+    for (const Row& row : rows)
+        for (const Shape shape : {row.shape, Shape::Dicrotic})
+            for (const double bpm : {60.0, 120.0, 180.0})
+                for (const bool noisy : {false, true}) {
+                    const double sd = noisy ? row.setting.pulse / 40.0 : 0.0;
+                    const pulsetest::Wave w = pulsetest::MakeWave(
+                        bpm, 20.0, row.rate, shape, {noisy ? NoiseKind::White : NoiseKind::None, sd}, 7u, row.setting);
+                    const Pressure p(Samples(w), static_cast<float>(row.rate));
+                    const double sample = 1000.0 / row.rate; // ms
+                    const bool flat_foot = row.setting.damped_hz > 0.0;
+                    const bool swing = row.setting.swing > 0.0;
+                    const double within = flat_foot ? (noisy ? 30.0 : 20.0)
+                                          : noisy   ? std::max(10.0, 4.0 * sample)
+                                          : swing   ? 10.0
+                                                    : std::max(4.0, 1.5 * sample); // ms
+                    const double level = flat_foot ? 0.1 : 0.0;
+                    const std::vector<pulsetest::Beat> beats = BeatsFrom(w, 0.0);
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << row.name << ", " << ShapeName(shape) << ", " << bpm
+                                                        << " per minute, noise " << sd << " mmHg, "
+                                                        << (by_rise ? "rise" : "slope"));
+                        const std::vector<int> feet =
+                            calc.FindPressureBeats(p.p, 0, -1, 5.0, row.rate, by_rise);
+                        ASSERT_EQ(feet.size(), beats.size());
+                        for (size_t k = 0; k < feet.size(); ++k) {
+                            EXPECT_NEAR(feet[k] * sample, beats[k].onset * sample, within) << "beat " << k;
+                            EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic,
+                                        0.1 * row.setting.pulse + level)
+                                << "beat " << k;
+                        }
+                        for (size_t k = 0; k + 2 < feet.size(); ++k) {
+                            const std::vector<double> r =
+                                calc.CalculateBPParameters(BpSettings(), {&p.p}, {p.dp}, nullptr, p.d2, p.d4,
+                                                           static_cast<float>(row.rate), feet[k], feet[k + 1],
+                                                           feet[k + 2]);
+                            const double length = beats[k + 1].onset - beats[k].onset; // samples
+                            const double hr = 60.0 * row.rate / length;
+                            const double drift = 2.0 * within / sample;               // samples
+                            EXPECT_NEAR(r[2], hr, 60.0 * row.rate * drift / (length * (length - drift)))
+                                << "HR of beat " << k;
+                            const double peak = *std::max_element(w.clean.begin() + feet[k], w.clean.begin() + feet[k + 1]);
+                            EXPECT_NEAR(r[8], peak, 0.02 * row.setting.pulse + 4.0 * sd) << "SBP of beat " << k;
+                            EXPECT_NEAR(peak, beats[k].systolic, row.rate < PRESSURE_RATE ? 0.04 * row.setting.pulse : 0.1)
+                                << "the samples' peak of beat " << k;
+                            EXPECT_NEAR(r[9], beats[k].diastolic, 0.1 * row.setting.pulse + level + 3.0 * sd)
+                                << "DBP of beat " << k;
+                        }
+                    }
+                }
 }
 
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
@@ -1236,13 +1331,22 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
 // noise). EDP is the pressure at the upstroke's foot read through the noise: over the beats of a
 // recording within 0.2 mmHg of 8 on average, and each beat within 0.2 mmHg and three SDs of the
 // noise at the end of a line through an eighth of the cycle's samples before it. Clean, the
-// sample itself.
+// sample itself. Each cycle starts where the upstroke leaves the rising filling, within 2 ms of
+// the onset clean and 10 ms under noise (it started 32 to 41 ms before it, at the end of the walk
+// back down the filling).
 TEST(AutoMarkBP, EndDiastolicPressureOfFoundBeatsUnderNoise)
 {
     const CAutoMarkCalculation calc;
     ForEachVentricle([&](double, float rate, double sd, const Ventricle& v) {
         const std::vector<int> feet = calc.FindPressureBeats(v.p, 0, -1, 5.0, rate, false);
         ASSERT_GE(feet.size(), 6u);
+        for (size_t k = 0; k < feet.size(); ++k) {
+            const double ms = feet[k] * 1000.0 / rate;
+            const auto nearest = std::min_element(v.onsets.begin(), v.onsets.end(), [ms](double x, double y) {
+                return std::fabs(x - ms) < std::fabs(y - ms);
+            });
+            EXPECT_NEAR(ms, *nearest, sd == 0.0 ? 2.0 : 10.0) << "foot " << k;
+        }
         double sum = 0.0;
         int count = 0;
         for (size_t k = 0; k + 2 < feet.size(); ++k) {

@@ -1,7 +1,9 @@
 // An arterial pressure of known beats for the blood-pressure tests: pulses of 40 mmHg on
-// 80 mmHg at a given rate, plain, with a dicrotic notch or with weak beats, under white or
-// low-passed noise, with every beat's onset, diastolic and systolic pressure written down from
-// the generator; or with a premature beat in every five.
+// 80 mmHg at a given rate, plain, with a dicrotic notch, with weak beats or alternating strong
+// and weak ones, under white or low-passed noise, with every beat's onset, diastolic and systolic
+// pressure written down from the generator; or with a premature beat in every five. The pulses
+// may ride on a swing of breathing, be scaled to another pressure (a vein's) or be read through
+// an overdamped transducer.
 #pragma once
 
 #include "support/TestNoise.h"
@@ -23,6 +25,18 @@ enum class Shape
     Weak,     // plain, every fifth beat at half the others
     Ectopic,  // plain, every fifth beat premature (0.6 period after the one before) at 0.6 strength,
               // the next one at its regular time after the compensating pause
+    Alternans, // plain, every other beat at half the others' pulse (20 mmHg lower)
+};
+
+// What the pulses ride on or are read through.
+struct Setting
+{
+    double swing = 0.0;              // mmHg from trough to crest of a sine of breathing
+    double breaths_per_minute = 15.0;
+    double base = kBase;             // mmHg the pulses start from
+    double pulse = kPulse;           // mmHg of a full beat
+    double damped_hz = 0.0;          // with a corner above 0, a transducer's overdamped response:
+                                     // two first-order low passes at that corner (critically damped)
 };
 
 enum class NoiseKind
@@ -58,6 +72,8 @@ struct Wave
 // Strength of beat k of `shape`.
 inline double Strength(Shape shape, long k)
 {
+    if (shape == Shape::Alternans)
+        return k % 2 == 1 ? 0.5 : 1.0;
     if (k % 5 != 4)
         return 1.0;
     return shape == Shape::Weak ? 0.5 : shape == Shape::Ectopic ? 0.6 : 1.0;
@@ -85,9 +101,20 @@ inline double BeatShape(double t, double period, double up, Shape shape)
     return 22.0 * std::exp(-(t - notch - wave) / tau);
 }
 
+// The pressure `setting` makes of a beat's `v` (on kBase, of kPulse) at sample i.
+inline double Scaled(const Setting& setting, double v, double i, double rate)
+{
+    const double breath = setting.swing / 2.0 * std::sin(2.0 * kPi * setting.breaths_per_minute / 60.0 * i / rate);
+    return setting.base + (v - kBase) * setting.pulse / kPulse + breath;
+}
+
 // `seconds` of pulses at `bpm` sampled at `rate`, the first onset at 0.3 period; the upstroke
-// lasts 100 ms or an eighth of the period, whichever is shorter.
-inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise noise = {}, unsigned seed = 1)
+// lasts 100 ms or an eighth of the period, whichever is shorter. Through an overdamped transducer
+// the beats' onsets, diastolic and systolic pressures are those of the damped trace: its lowest
+// point within a quarter period either side of a beat's onset (the last of equal ones) and its
+// highest from there to the next one's.
+inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise noise = {}, unsigned seed = 1,
+                     const Setting& setting = {})
 {
     Wave w;
     w.period = 60.0 / bpm * rate;
@@ -109,7 +136,16 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     };
     w.clean.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        w.clean[i] = At(static_cast<double>(i));
+        w.clean[i] = Scaled(setting, At(static_cast<double>(i)), static_cast<double>(i), rate);
+    if (setting.damped_hz > 0.0) {
+        // Two first-order low passes, each settled on the first sample.
+        const double a = 1.0 - std::exp(-2.0 * kPi * setting.damped_hz / rate);
+        for (int pass = 0; pass < 2; ++pass) {
+            double y = w.clean.empty() ? 0.0 : w.clean[0];
+            for (double& x : w.clean)
+                x = y += a * (x - y);
+        }
+    }
     std::vector<double> extra(n, 0.0);
     if (noise.kind == NoiseKind::White)
         extra = testsupport::WhiteNoise(n, noise.sd, seed);
@@ -121,8 +157,22 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     for (std::size_t k = 0; k < onsets.size(); ++k) {
         Beat b;
         b.onset = onsets[k];
-        b.diastolic = At(onsets[k]);
-        b.systolic = At(onsets[k] + w.upstroke);
+        b.diastolic = Scaled(setting, At(onsets[k]), onsets[k], rate);
+        b.systolic = Scaled(setting, At(onsets[k] + w.upstroke), onsets[k] + w.upstroke, rate);
+        if (setting.damped_hz > 0.0) {
+            const auto Index = [n](double i) { return std::clamp<long>(std::lround(i), 0, static_cast<long>(n) - 1); };
+            const long next = k + 1 < onsets.size() ? Index(onsets[k + 1]) : static_cast<long>(n) - 1;
+            long low = Index(onsets[k] - w.period / 4.0);
+            for (long i = low; i <= Index(onsets[k] + w.period / 4.0); ++i)
+                if (w.clean[static_cast<std::size_t>(i)] <= w.clean[static_cast<std::size_t>(low)])
+                    low = i;
+            double high = w.clean[static_cast<std::size_t>(low)];
+            for (long i = low; i < next; ++i)
+                high = std::max(high, w.clean[static_cast<std::size_t>(i)]);
+            b.onset = static_cast<double>(low);
+            b.diastolic = w.clean[static_cast<std::size_t>(low)];
+            b.systolic = high;
+        }
         w.beats.push_back(b);
     }
     return w;
