@@ -2799,8 +2799,19 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // is steepest and far from the noise) meets the level of the PR segment just before it: a
     // wave of a few noise ranges keeps its onset within a few milliseconds, where the level is
     // crossed in the noise anywhere on its first half.
+    // Its steepest slope is read on the beat's mean as well: one sample of the noise standing off
+    // the flank (a jump of 50 uV where the q wave falls 16 uV a sample) makes the raw slope there
+    // steeper than the noise, while the flank itself is not.
+    double mean_steepest = std::numeric_limits<double>::infinity();
+    if (first_ext >= 0 && out.onset >= 0 && out.onset <= first_ext) {
+        mean_steepest = 0.0;
+        for (long k = out.onset; k <= first_ext; ++k)
+            mean_steepest = std::max(mean_steepest, std::fabs(mean(std::min(k + slope_half, r - 1)) -
+                                                              mean(k - slope_half)) /
+                                                        static_cast<double>(2 * slope_half));
+    }
     if (first_ext >= 0 && !steep_wave && out.onset >= 0 && level_noise > 0.0 && std::isfinite(level_noise) &&
-        std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
+        std::min(std::fabs(slope(wave_steepest)), mean_steepest) < 2.0 * std::min(noise, wave_noise)) {
         // The level, at first: the mean of the `hold` samples of least range within
         // `wave_longest` before the wave's last `hold` samples (the nearest of equal ones).
         const Stretch flat = quietest(first_ext - wave_longest - hold, first_ext - 2 * hold);

@@ -570,6 +570,10 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
+    // At 360 samples/s the q wave falls 16 uV a sample, and one sample of the noise jumping 50 uV
+    // off its flank made it look steeper than the noise: the QRS began at that jump (-30.6 ms).
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
+        ExpectEveryGroupsPoint({shape, 2, 2, 0.56, 360.0}, 29, [](const BeatShape&) { return -40.0; }, 8.0, false);
 }
 
 TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAllItsBeats)
