@@ -2982,7 +2982,13 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 w.over = j;
                 break;
             }
-            if (j > w.top_at && j + ahead < hi) {
+            // Where the noise sets the least wave, a wave that has taken no step its own way yet
+            // (its steepest slope none) has not slowed: the turn was read at a sample of the
+            // noise beyond the wave before's furthest point (an s wave's nadir at +19 ms under an
+            // electrode in motion, whose next samples lay 70 uV up and then down again), and its
+            // return was over at once (+20 ms for +36). With little noise a turn into a flat
+            // ST segment is over there.
+            if (j > w.top_at && (w.top > 0.0 || mean_least < 0.0) && j + ahead < hi) {
                 long ext = w.ext;
                 double back = 0.0;
                 for (long k = j + 1; k <= j + ahead; ++k) {
