@@ -2841,8 +2841,19 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // is steepest and far from the noise) meets the level of the PR segment just before it: a
     // wave of a few noise ranges keeps its onset within a few milliseconds, where the level is
     // crossed in the noise anywhere on its first half.
+    // Its steepest slope is read on the beat's mean as well: one sample of the noise standing off
+    // the flank (a jump of 50 uV where the q wave falls 16 uV a sample) makes the raw slope there
+    // steeper than the noise, while the flank itself is not.
+    double mean_steepest = std::numeric_limits<double>::infinity();
+    if (first_ext >= 0 && out.onset >= 0 && out.onset <= first_ext) {
+        mean_steepest = 0.0;
+        for (long k = out.onset; k <= first_ext; ++k)
+            mean_steepest = std::max(mean_steepest, std::fabs(mean(std::min(k + slope_half, r - 1)) -
+                                                              mean(k - slope_half)) /
+                                                        static_cast<double>(2 * slope_half));
+    }
     if (first_ext >= 0 && !steep_wave && out.onset >= 0 && level_noise > 0.0 && std::isfinite(level_noise) &&
-        std::fabs(slope(wave_steepest)) < 2.0 * std::min(noise, wave_noise)) {
+        std::min(std::fabs(slope(wave_steepest)), mean_steepest) < 2.0 * std::min(noise, wave_noise)) {
         // The level, at first: the mean of the `hold` samples of least range within
         // `wave_longest` before the wave's last `hold` samples (the nearest of equal ones).
         const Stretch flat = quietest(first_ext - wave_longest - hold, first_ext - 2 * hold);
@@ -3013,7 +3024,13 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 w.over = j;
                 break;
             }
-            if (j > w.top_at && j + ahead < hi) {
+            // Where the noise sets the least wave, a wave that has taken no step its own way yet
+            // (its steepest slope none) has not slowed: the turn was read at a sample of the
+            // noise beyond the wave before's furthest point (an s wave's nadir at +19 ms under an
+            // electrode in motion, whose next samples lay 70 uV up and then down again), and its
+            // return was over at once (+20 ms for +36). With little noise a turn into a flat
+            // ST segment is over there.
+            if (j > w.top_at && (w.top > 0.0 || mean_least < 0.0) && j + ahead < hi) {
                 long ext = w.ext;
                 double back = 0.0;
                 for (long k = j + 1; k <= j + ahead; ++k) {

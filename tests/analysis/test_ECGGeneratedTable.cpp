@@ -568,6 +568,20 @@ TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
+    // At 360 samples/s the q wave falls 16 uV a sample, and one sample of the noise jumping 50 uV
+    // off its flank made it look steeper than the noise: the QRS began at that jump (-30.6 ms).
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
+        ExpectEveryGroupsPoint({shape, 2, 2, 0.56, 360.0}, 29, [](const BeatShape&) { return -40.0; }, 8.0, false);
+}
+
+TEST(ECGGeneratedTable, AnSWaveUnderMotionEndsTheQrsWhereItReturnsEvenWhereItsNadirIsASampleOfNoise)
+{
+    // An s wave of 0.12 mV (nadir 18 ms after R, back at the level at +36) at 1000 samples/s
+    // under an electrode in motion at 150 bpm: in one group's average its deepest sample is one
+    // of the noise, 40 uV below its neighbours, and the QRS ended just after it (+20 ms). Every
+    // group's QRS ends within 12 ms of +36.
+    for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
+        ExpectEveryGroupsBound({shape, 2, 3, 0.79, 1000.0}, 33, 36.0, 12.0);
 }
 
 TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAllItsBeats)
