@@ -7,6 +7,7 @@
 
 #include "common/NumberText.h"
 #include "common/TypedNumber.h"
+#include "dsp/Median.h"
 
 #include <wx/intl.h>
 
@@ -57,12 +58,7 @@ double SweepNoise(const std::deque<float>& data, size_t n)
     auto previous = data.begin(), value = std::next(previous), next = std::next(value);
     for (size_t j = 1; j + 1 < n; ++j, ++previous, ++value, ++next)
         bends.push_back(std::fabs(static_cast<double>(*previous) - 2.0 * *value + *next));
-    const auto middle = bends.begin() + static_cast<long>(bends.size() / 2);
-    std::nth_element(bends.begin(), middle, bends.end());
-    double median = *middle;
-    if (bends.size() % 2 == 0)
-        median = (median + *std::max_element(bends.begin(), middle)) / 2.0;
-    return median / (0.6744897501960817 * std::sqrt(6.0));
+    return robust::Median(bends) / (0.6744897501960817 * std::sqrt(6.0));
 }
 
 } // namespace

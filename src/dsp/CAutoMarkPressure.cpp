@@ -6,6 +6,7 @@
 
 #include "dsp/BloodPressureMath.h"
 #include "dsp/CTvxThreeSampleDerivative.h"
+#include "dsp/Median.h"
 #include "dsp/RelaxationFit.h"
 #include "dsp/StrokeSlope.h"
 
@@ -120,11 +121,7 @@ namespace {
 // The median of `values` (reordered); 0 for none.
 float MedianOf(std::vector<float>& values)
 {
-    if (values.empty())
-        return 0.0f;
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    return values.empty() ? 0.0f : static_cast<float>(robust::Median(values, robust::EvenCount::UpperMiddle));
 }
 
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
@@ -743,10 +740,8 @@ double SampleNoise(const std::deque<float>& p, long first, long last)
         p1 = p2;
         p2 = p3;
     }
-    const auto middle = third.begin() + static_cast<std::ptrdiff_t>(third.size() / 2);
-    std::nth_element(third.begin(), middle, third.end());
     // A third difference of white noise has 20 times its variance.
-    return 1.4826 * *middle / std::sqrt(20.0);
+    return 1.4826 * robust::Median(third, robust::EvenCount::UpperMiddle) / std::sqrt(20.0);
 }
 
 // The pressure of p at end-diastole `ed` read through white noise of SD `noise`: the value at
