@@ -773,14 +773,16 @@ struct PeakSums
     std::vector<std::array<double, 3>> weighted;
     double yy = 0.0;
 
-    PeakSums(const std::vector<double>& c, long l, long r) : n(r - l + 1)
+    // With `parity` 0 or 1 only the samples of that parity (x even or odd) count; -1 takes all.
+    PeakSums(const std::vector<double>& c, long l, long r, int parity = -1) : n(r - l + 1)
     {
         power.assign(static_cast<size_t>(n) + 1, {});
         weighted.assign(static_cast<size_t>(n) + 1, {});
         for (long x = 0; x < n; ++x) {
-            const double y = c[static_cast<size_t>(l + x)];
+            const bool counts = parity < 0 || x % 2 == parity;
+            const double y = counts ? c[static_cast<size_t>(l + x)] : 0.0;
             const size_t i = static_cast<size_t>(x);
-            double xq = 1.0;
+            double xq = counts ? 1.0 : 0.0;
             for (int q = 0; q < 5; ++q, xq *= static_cast<double>(x)) {
                 power[i + 1][static_cast<size_t>(q)] = power[i][static_cast<size_t>(q)] + xq;
                 if (q < 3)
@@ -819,7 +821,7 @@ struct PeakSums
 };
 
 // The fit with its knot at x = k (0 < k < n - 1).
-PeakFit FitPeakAt(const PeakSums& sums, long k)
+PeakFit FitPeakAt(const PeakSums& sums, long k, bool shaped = true)
 {
     // Unknowns: the level at the knot, the slope and curvature to its left, those to its right;
     // times in units of the longer side, so that the sums stay of one size.
@@ -831,7 +833,7 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
     sums.Moments(k + 1, n, k, unit, right, right_y);
     sums.Moments(k, k + 1, k, unit, knot, knot_y);
     double normal[kTerms][kTerms] = {};
-    normal[0][0] = static_cast<double>(n);
+    normal[0][0] = left[0] + knot[0] + right[0];
     normal[0][1] = normal[1][0] = left[1];
     normal[0][2] = normal[2][0] = normal[1][1] = left[2];
     normal[1][2] = normal[2][1] = left[3];
@@ -841,7 +843,9 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
     normal[3][4] = normal[4][3] = right[3];
     normal[4][4] = right[4];
     const double rhs[kTerms] = {left_y[0] + knot_y[0] + right_y[0], left_y[1], left_y[2], right_y[1], right_y[2]};
-    bool used[kTerms] = {true, k >= 1, k >= 2, n - 1 - k >= 1, n - 1 - k >= 2};
+    // The samples that count on either side (all of them, or those of one parity).
+    const double on_left = left[0], on_right = right[0];
+    bool used[kTerms] = {true, on_left >= 1.0, on_left >= 2.0, on_right >= 1.0, on_right >= 2.0};
     for (int pass = 0; pass < 3; ++pass) {
         int index[kTerms];
         int m = 0;
@@ -876,11 +880,11 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
             theta[index[i]] = a[i][m] / a[i][i];
         // Falling into the knot from the left, or rising out of it to the right: flat there.
         bool again = false;
-        if (used[1] && theta[1] < 0.0) {
+        if (shaped && used[1] && theta[1] < 0.0) {
             used[1] = false;
             again = true;
         }
-        if (used[3] && theta[3] > 0.0) {
+        if (shaped && used[3] && theta[3] > 0.0) {
             used[3] = false;
             again = true;
         }
@@ -896,12 +900,12 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
 
 // The knot of the least residual over c[l .. r], each sample of c[from .. to] inside tried;
 // `knot` receives it (an index into c).
-PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, long to, long& knot)
+PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, long to, long& knot, int parity = -1)
 {
     PeakFit best;
     if (r - l < 2)
         return best;
-    const PeakSums sums(c, l, r);
+    const PeakSums sums(c, l, r, parity);
     for (long k = std::max(1L, from - l); k + 1 < sums.n && k <= to - l; ++k) {
         const PeakFit f = FitPeakAt(sums, k);
         if (f.ok && (!best.ok || f.rss < best.rss)) {
@@ -910,6 +914,37 @@ PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, lo
         }
     }
     return best;
+}
+
+// Samples a side of the top needs on either side of its knot for each half of them (the even
+// and the odd ones) to fit that side's level, slope and curvature on its own.
+constexpr long kCrossFitSide = 6;
+
+// The level of the peak's shape over c[l .. r], read where the shape's knot is placed by other
+// samples than those that set the level: the knot placed on the even samples by the shape's fit
+// (rising into it, falling from it), the level fitted there to the odd ones by quadratics free
+// either side, and the other way round, the two averaged. Read on the samples that placed it,
+// the level comes out high: the knot of the least residual goes where the noise lifts the samples
+// around it, and at a top whose slope is 0 on a side (a rise flattening into its peak) the shape's
+// rule that the trace rises into it keeps only one sign of that slope's noise (a 50-ms decay's
+// Max read 0.4 to 0.5 noise SDs high on average). `whole` (the level of the shape's fit to all the
+// samples, its knot at `whole_knot`) where a side has too few samples to be halved.
+double CrossFittedTop(const std::vector<double>& c, long l, long r, long from, long to, long whole_knot,
+                      double whole)
+{
+    if (whole_knot - l < kCrossFitSide || r - whole_knot < kCrossFitSide)
+        return whole;
+    double sum = 0.0;
+    for (const int parity : {0, 1}) {
+        long knot = -1;
+        if (!FitPeakShape(c, l, r, from, to, knot, parity).ok || knot <= l || knot >= r)
+            return whole;
+        const PeakFit other = FitPeakAt(PeakSums(c, l, r, 1 - parity), knot - l, false);
+        if (!other.ok)
+            return whole;
+        sum += other.top;
+    }
+    return sum / 2.0;
 }
 
 // The offset c of the least-squares y = A exp(-t / tau) + c of the levels, the first at `first`
@@ -1001,7 +1036,8 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         const double dof = static_cast<double>(r - l + 1 - 5);
         const bool last = part > 0.75 || dof < 10.0;
         if (last || fit.rss <= noise * noise * dof * (1.0 + 2.0 * std::sqrt(2.0 / dof))) {
-            high = static_cast<float>(fit.top);
+            high = static_cast<float>(CrossFittedTop(c, l - a, r - a, from - narrow - 1 - a, to + narrow + 1 - a,
+                                                     knot, fit.top));
             peak = a + knot;
             break;
         }

@@ -689,7 +689,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
     const Case cases[] = {
         {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
-        // The sharp top of a fast decay: Max 1.3 to 1.7 noise SDs high.
+        // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
+        // mean within a percent of the amplitude).
         {"tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {"Max", "Amplitude"}},
         {"tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.0, {}},
         {"0.2 Hz", 1000.0, 300.0, 5000.0, 20.0, 0.0, {}},
@@ -793,6 +794,41 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
                     }
                 }
+        // Over forty noise draws of the whole trace the peak scatters about the clean one: the
+        // mean error of Max and Amplitude within a quarter of a noise SD or a percent of the
+        // amplitude (the peak's place chosen on the samples that set its height read a 50-ms
+        // decay's Max 0.3 noise SDs high at 3 % noise, 0.5 over the first five draws).
+        for (const double noise_percent : {1.0, 3.0}) {
+            double max_error = 0.0, amplitude_error = 0.0;
+            int readings = 0;
+            for (unsigned seed = 1; seed <= 40u; ++seed) {
+                catest::CaTrain train;
+                train.rate = c.rate;
+                train.tau_ms = c.tau_ms;
+                train.period_ms = c.period_ms;
+                train.rise_ms = c.rise_ms;
+                train.bleach = c.bleach;
+                train.count = 6;
+                train.noise = noise_percent / 100.0 * train.amplitude;
+                train.seed = seed;
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                const double sample = 1000.0 / train.rate;
+                for (int k = 0; k + 1 < train.count && k < r.NumTransients(); ++k) {
+                    const double level = train.Clean(train.Onset(k));
+                    double peak = level;
+                    for (long j = std::lround(std::ceil(train.Onset(k) / sample)); j * sample < train.Onset(k + 1); ++j)
+                        peak = std::max(peak, train.Clean(j * sample));
+                    max_error += r.m_rows[static_cast<size_t>(k)][3] - peak;
+                    amplitude_error += r.m_rows[static_cast<size_t>(k)][8] - (peak - level);
+                    ++readings;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %");
+            ASSERT_GT(readings, 0);
+            const double bound = std::max(0.25 * noise_percent / 100.0 * 300.0, 0.01 * 300.0);
+            EXPECT_NEAR(max_error / readings, 0.0, bound) << "mean Max error";
+            EXPECT_NEAR(amplitude_error / readings, 0.0, bound) << "mean Amplitude error";
+        }
         for (const auto& [column, ratio] : worst) {
             std::printf("%s: %s still reads up to %.2f times its tolerance\n", c.name, column.c_str(), ratio);
             EXPECT_GT(ratio, 1.0) << c.name << ": " << column << " now reads right in every row";
