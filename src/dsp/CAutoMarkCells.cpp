@@ -1050,16 +1050,33 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // at the onset is the line through the last 50 ms or more, short enough to follow the
         // decay's bend.
         // Neither reaches back past the last transient's peak, when the onset rises on its decay
-        // within them (30 ms after it, its top and rise read as a baseline that barely falls).
+        // within them (30 ms after it, its top and rise read as a baseline that barely falls):
+        // the peak is the highest point of the trace averaged over 2 ms either side, and the
+        // onset lies on its decay where that average has come down from it by more than six of
+        // the average's noise SDs (six of a single sample's, 54 nM at 3 % noise, missed a decay
+        // that had fallen 42 in those 30 ms, and Min read the mean over the peak, 21 high).
         long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
-        long last_peak = a - judged;
-        for (long j = a - judged; j < a; ++j)
-            if (At(C, j) > At(C, last_peak))
+        const long h = std::max(1L, std::lround(0.002 * rate));
+        const auto Average = [&C](long lo, long hi) {
+            double total = 0.0;
+            for (long j = lo; j < hi; ++j)
+                total += At(C, j);
+            return total / static_cast<double>(hi - lo);
+        };
+        long last_peak = a;
+        double top = -std::numeric_limits<double>::infinity();
+        for (long j = a - judged + h; j + h <= a; ++j) {
+            const double m = Average(j - h, j + h + 1);
+            if (m > top) {
+                top = m;
                 last_peak = j;
-        const bool after_peak = a - last_peak >= 3 && At(C, last_peak) - At(C, a) > 6.0 * noise;
+            }
+        }
+        const bool after_peak = a - last_peak >= 3 && top - Average(a - h, a + 1) >
+                                                          6.0 * noise / std::sqrt(static_cast<double>(2 * h + 1));
         if (after_peak)
             judged = a - last_peak;
-        if (FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
+        if (after_peak || FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
             long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
             if (after_peak)
                 near = std::min(near, judged);

@@ -914,8 +914,10 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             // Its Min is the level that decay has reached at the onset, read on
                             // the decay after the peak (the 100 ms before the onset, top and rise
                             // of the last transient with them, read 366 to 374 for 358 at 1 %
-                            // noise): within three noise SDs where the noise is 1 % or less.
-                            if (close && noise_percent <= 1.0) {
+                            // noise, and 317 to 380 at 3 %, where the 42 the decay had fallen
+                            // since its peak was not told from the noise): within three noise
+                            // SDs.
+                            if (close) {
                                 EXPECT_NEAR(row[4], clean(onset), 3.0 * train.noise + 0.01) << "Min";
                             }
                             for (const auto& [column, name] :
