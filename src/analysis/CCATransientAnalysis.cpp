@@ -166,10 +166,13 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each
     // steepest fall to 20 ms before the next onset, one constant for all), and their rows are
-    // read again towards it where it holds their constants: two of its standard errors either
-    // way move no decay's constant by more than 3 %. Where it does not, a decay alone fixes its
-    // constant no better (at 3 Hz a 150-ms decay read Tau L 161 to 162 from its own offset): the
-    // cells are left empty and the status says why.
+    // read again towards it where it holds their constants as well as a known level holds any:
+    // each decay's constant, with the error the level's standard error moves it by added to the
+    // error of its own fit, is kept at the precision of a fit towards a known level (three of
+    // its errors within 5 %). Where it is not, a decay alone fixes its constant no better (at
+    // 3 Hz a 150-ms decay read Tau L 161 to 162 from its own offset): the cells are left empty
+    // and the status says why. Three 290-ms decays of 300 ms at 3 % noise fix the level to some
+    // 9 nM, which moves their constants by 3 %: no reading of them holds 5 %.
     std::vector<size_t> riding;
     for (size_t i = 0; i < result.m_rows.size(); ++i)
         if (!rises[i].from_rest && std::isnan(rest(i)))
@@ -202,10 +205,18 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                 above[j] = decays[k][j] - (level + 2.0 * error);
                 below[j] = decays[k][j] - (level - 2.0 * error);
             }
+            std::vector<double> at(time.size());
+            for (size_t j = 0; j < time.size(); ++j)
+                at[j] = decays[k][j] - level;
             RelaxationFault fault = RelaxationFault::None;
+            double own = 0.0;
+            const double tau = FitDecayToKnownLevel(time, at, 1e9, fault, &own);
             const double shorter = FitDecayToKnownLevel(time, above, 1e9, fault);
             const double longer = FitDecayToKnownLevel(time, below, 1e9, fault);
-            holds = shorter > 0.0 && longer > 0.0 && longer - shorter <= 0.06 * (longer + shorter) / 2.0;
+            // The level's two standard errors either way span four of the error it gives tau.
+            const double moved = (longer - shorter) / 4.0 / tau;
+            holds = tau > 0.0 && shorter > 0.0 && longer > 0.0 &&
+                    std::hypot(own, moved) <= kKnownLevelPrecision;
         }
         if (holds) {
             for (const size_t i : riding)

@@ -24,9 +24,6 @@ namespace {
 constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
-// A decay constant fitted towards a known level is kept when its standard error is at most this
-// part of it: three of those errors stay within the 5 % a cell's decay is read to.
-constexpr double kKnownLevelPrecision = 0.05 / 3.0;
 
 // Take-off: where the upstroke whose steepest rise is at `steepest` begins, not before `lo`.
 // The slope is the derivative `dA` for an upstroke of a few samples; for a slower one it is taken

@@ -778,8 +778,14 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
-                        // not fix it, the constants are empty and the status says why.
+                        // not fix it, the constants are empty and the status says why. At 1 %
+                        // noise three decays of 290 ms fix it to a standard error of 1 % of a
+                        // 300-ms constant: every constant is shown (two draws in five left them
+                        // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
+                            if (noise_percent <= 1.0) {
+                                EXPECT_NE(value, -1.0) << column;
+                            }
                             if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
