@@ -138,10 +138,26 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                 return rises[j].baseline;
         return std::numeric_limits<double>::quiet_NaN();
     };
-    const auto row = [&](long a, long b, double base, double rest_level) {
+    const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base, rest_level);
+                                          settings.m_level_b, base, rest_level, drift);
+    };
+    // How far the baseline falls a sample under transient i (a bleaching dye): from its baseline
+    // to the next one's, where both rose from rest and the next lies below by more than three
+    // standard errors of that difference (each baseline the mean of `window` samples); 0
+    // otherwise. A transient that rose on the last one's decay has no baseline of the trace's,
+    // and a next baseline above this one is the rest of this one's decay (at 1 Hz a 300-ms
+    // decay still stands 4 % above its baseline at the next onset, too little to tell it from
+    // rest; counted as drift it read the decay 6 % long).
+    const auto drift = [&](size_t i) {
+        if (i + 1 >= rises.size() || !rises[i].from_rest || !rises[i + 1].from_rest)
+            return 0.0;
+        const double change = rises[i + 1].baseline - rises[i].baseline;
+        const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        if (!(change < -3.0 * error))
+            return 0.0;
+        return change / static_cast<double>(rises[i + 1].onset - rises[i].onset);
     };
     if (rises.size() == 1) {
         // One transient: it runs to the selection's end.
@@ -161,7 +177,7 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long a = rises[i].onset;
         const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
-        result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i)));
+        result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i)));
     }
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each

@@ -1142,7 +1142,8 @@ double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
-                                                                float level_b, double baseline, double rest) const
+                                                                float level_b, double baseline, double rest,
+                                                                double drift) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -1298,6 +1299,12 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // level), and a constant is kept only where its stretch fixes it (see FitDecayToKnownLevel).
     // Without that level, a transient riding on a decay keeps its constants only when its decay
     // lasted its exponential constant (Weiss) or longer.
+    //
+    // Where the baseline itself moves under the transient (a bleaching dye), by `drift` a sample,
+    // the decay's levels and slopes are measured from the baseline carried on by it: a fit to a
+    // flat level reads the drift as part of the decay (a 30-nM transient on a baseline bleaching
+    // 10 % of its 100 nM over 12 s read its 300-ms decay 7 to 9 % long without noise).
+    const auto Drift = [drift, a](long j) { return drift * static_cast<double>(j - a); };
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
@@ -1318,12 +1325,12 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         const double held = base + std::max(kFallTurnNoise * smooth_noise, 0.05 * (S(s) - base));
         std::deque<float> fall;
         for (long j = s; j < b; ++j)
-            fall.push_back(static_cast<float>(S(j)));
+            fall.push_back(static_cast<float>(S(j) - Drift(j)));
         bool turned = false;
         const long end = s + FallEnd(fall, 0, b - s, held, smooth_noise, &turned);
         if (turned)
             fall_end = std::max(s + 1, end);
-        cut_short = turned || S(b - 1) > held;
+        cut_short = turned || S(b - 1) - Drift(b - 1) > held;
     }
     {
         const long fit_end = std::max(s + 1, std::min(fall_end, b - half));
@@ -1332,8 +1339,8 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         for (long j = s; j < fit_end; ++j) {
             const size_t k = static_cast<size_t>(j - s);
             time[k] = static_cast<double>(j - s + 1) * ms;
-            level[k] = c[static_cast<size_t>(j - a)] - base;
-            if (weiss_points == k && S(j) > base + fit_level)
+            level[k] = c[static_cast<size_t>(j - a)] - base - Drift(j);
+            if (weiss_points == k && S(j) - Drift(j) > base + fit_level)
                 weiss_points = k + 1;
         }
         RelaxationFault fault = RelaxationFault::None;
@@ -1355,7 +1362,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             for (long j = s; j < fit_end; ++j) {
                 const size_t k = static_cast<size_t>(j - s);
                 above[k] = level[k] - decay_to;
-                if (weiss_time.size() == k && S(j) > base + decay_to + fit_level) {
+                if (weiss_time.size() == k && S(j) - Drift(j) > base + decay_to + fit_level) {
                     weiss_time.push_back(time[k]);
                     weiss_level.push_back(above[k]);
                 }
@@ -1383,7 +1390,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
                 std::vector<double> rode_time, rode_level;
-                for (long j = s; j < fit_end && S(j) > base + decay_to + fit_level; ++j) {
+                for (long j = s; j < fit_end && S(j) - Drift(j) > base + decay_to + fit_level; ++j) {
                     const size_t k = static_cast<size_t>(j - s);
                     rode_time.push_back(time[k]);
                     rode_level.push_back(level[k] - decay_to);
@@ -1429,8 +1436,8 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         std::vector<double> glantz_slope(glantz_level.size());
         for (long j = glantz_from; j + 2 * r < glantz_end; ++j) {
             const size_t k = static_cast<size_t>(j - glantz_from);
-            glantz_level[k] = Mean(j - r, j + r) - base;
-            glantz_slope[k] = (Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms;
+            glantz_level[k] = Mean(j - r, j + r) - base - Drift(j);
+            glantz_slope[k] = ((Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) - drift) / ms;
         }
         const double span = static_cast<double>(glantz_level.size()) * ms;
         const double reach = static_cast<double>(r) * ms;

@@ -685,6 +685,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         const char* name;
         double rate, tau_ms, period_ms, rise_ms, bleach;
         std::vector<std::string> still_wrong;
+        double amplitude = 300.0;
     };
     const Case cases[] = {
         {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}},
@@ -700,6 +701,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}},
         {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
         {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
+        // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
+        // the decay read 7 to 11 % long.
+        {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
     };
     enum From
     {
@@ -727,6 +731,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     train.period_ms = c.period_ms;
                     train.rise_ms = c.rise_ms;
                     train.bleach = c.bleach;
+                    train.amplitude = c.amplitude;
                     train.count = 6;
                     train.noise = noise_percent / 100.0 * train.amplitude;
                     train.seed = seed;
@@ -814,6 +819,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                 train.period_ms = c.period_ms;
                 train.rise_ms = c.rise_ms;
                 train.bleach = c.bleach;
+                train.amplitude = c.amplitude;
                 train.count = 6;
                 train.noise = noise_percent / 100.0 * train.amplitude;
                 train.seed = seed;
@@ -831,7 +837,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
             }
             SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %");
             ASSERT_GT(readings, 0);
-            const double bound = std::max(0.25 * noise_percent / 100.0 * 300.0, 0.01 * 300.0);
+            const double bound = std::max(0.25 * noise_percent / 100.0 * c.amplitude, 0.01 * c.amplitude);
             EXPECT_NEAR(max_error / readings, 0.0, bound) << "mean Max error";
             EXPECT_NEAR(amplitude_error / readings, 0.0, bound) << "mean Amplitude error";
         }
