@@ -712,10 +712,17 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                         lowest = j;
             }
             // A single low draw of the noise on a slow rise does not end the walk: the onset is
-            // the later of two samples in a row inside the band.
+            // the later of two samples in a row inside the band. A rise of a sample or two (a
+            // fast transient at 100 a second) has no such draw on it, and there the first sample
+            // inside the band is the onset: a high draw of the baseline's noise before it would
+            // carry the walk on (two in a row put one 60 ms early at 1 % noise).
+            long inside = up;
+            while (inside > lowest && At(data, inside) > band(inside))
+                --inside;
+            const bool slow = up - inside >= 3;
             long onset = up;
-            while (onset > lowest &&
-                   (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
+            while (onset > lowest && (At(data, onset) > band(onset) ||
+                                      (slow && onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
             // It rose from rest where its baseline is flat, or falls over the baseline's span by

@@ -686,9 +686,12 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double rate, tau_ms, period_ms, rise_ms, bleach;
         std::vector<std::string> still_wrong;
         double amplitude = 300.0;
+        unsigned draws = 5; // noise draws at each noise level
     };
     const Case cases[] = {
-        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}},
+        // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
+        // carried the onset 30 to 60 ms early in three of them.
+        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -723,7 +726,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                 EXPECT_NEAR(value, truth, tolerance) << column;
         };
         for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
-            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed)
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? c.draws : 1u); ++seed)
                 for (const From from_at : {WHOLE, PEAK, DECAY}) {
                     catest::CaTrain train;
                     train.rate = c.rate;
