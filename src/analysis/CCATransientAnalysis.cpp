@@ -128,6 +128,25 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         return result;
     }
 
+    // A baseline that stands above the last one at rest by more than the noise of the two
+    // (three standard errors of their difference, each the mean of `window` samples) and a
+    // hundredth of the rise is the rest of that one's decay, however slowly it falls there (at
+    // 1 Hz a 300-ms decay stands 4 % of its height above rest at the next onset, and Tau W
+    // fitted towards that level read 259 to 273): the transient rises on it.
+    {
+        const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        double rest_level = std::numeric_limits<double>::quiet_NaN();
+        for (CAutoMarkCalculation::TransientRise& rise : rises) {
+            if (!rise.from_rest)
+                continue;
+            const double height = m_values[static_cast<size_t>(rise.peak)] - rise.baseline;
+            const double above = rise.baseline - rest_level;
+            if (std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height)
+                rise.from_rest = false;
+            else
+                rest_level = rise.baseline;
+        }
+    }
     // The level the trace rests at: the baseline of the last transient that rose from rest before
     // transient i (not a number for one that rose from rest itself, or when none did).
     const auto rest = [&](size_t i) {

@@ -1353,7 +1353,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
-        const bool to_rest = std::isfinite(rest) && base - rest >= 0.05 * (static_cast<double>(high) - base);
+        const bool to_rest = std::isfinite(rest) && base - rest >= 0.01 * (static_cast<double>(high) - base);
         const bool towards_rest = to_rest || (!rode && cut_short);
         double decay_to = 0.0;
         bool lasting = true;

@@ -213,7 +213,8 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // peak and onset level in each of ten noise draws and about them on average, Rise where the clean
 // transient is within the noise of its peak, the three decay constants within 5 % (for a decay of
 // fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays to the
-// level before the onset, where the decay is complete before the next onset), and on a noisy
+// level the trace rests at, where the decay is complete before the next onset or the selection
+// holds the level the first transient rose from), and on a noisy
 // trace Max Slope and Min Slope the generator's (the smallest derivative sample read 1.4 to 21
 // times the decay's steepest slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the
 // rise's at its onset).
@@ -310,7 +311,12 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                                 }
                             EXPECT_GE(row[9], near_from - onset - late - sample) << "Rise";
                             EXPECT_LE(row[9], near_to - onset + early + sample) << "Rise";
-                            if (complete) {
+                            // Tau W decays to the level the trace rests at: the level before the
+                            // onset where the decay is complete, and over the whole trace the
+                            // level the first transient rose from (at 1 Hz a 300-ms decay stands
+                            // 4 % above it at the next onset: fitted towards the level there, Tau
+                            // W read 259 to 273).
+                            if (complete || std::isnan(sel.from_ms)) {
                                 EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
                             }
                             EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
