@@ -130,18 +130,39 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
 
     // A baseline that stands above the last one at rest by more than the noise of the two
     // (three standard errors of their difference, each the mean of `window` samples) and a
-    // hundredth of the rise is the rest of that one's decay, however slowly it falls there (at
-    // 1 Hz a 300-ms decay stands 4 % of its height above rest at the next onset, and Tau W
-    // fitted towards that level read 259 to 273): the transient rises on it.
+    // hundredth of the rise is either the rest of the last transient's decay, however slowly it
+    // falls there, or a baseline that drifts up. The last decay tells them apart: fitted with a
+    // level of its own (from 20 ms after its peak to 20 ms before the onset), it heads back to
+    // the level at rest (within three standard errors of the two, and nearer to it than to the
+    // new baseline) where the transient rises on its tail, and to the new baseline where the
+    // baseline has moved. At 1 Hz a 300-ms decay stands 4 % of its height above rest
+    // at the next onset (Tau W fitted towards the level there read 259 to 273); a 30-nM
+    // transient on a baseline rising 10 nM over the trace, read as riding on the first one's
+    // tail, read its constants up to twice the generator's.
     {
         const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        const long guard = std::max(2L, std::lround(0.02 * m_rate));
         double rest_level = std::numeric_limits<double>::quiet_NaN();
-        for (CAutoMarkCalculation::TransientRise& rise : rises) {
+        for (size_t k = 0; k < rises.size(); ++k) {
+            CAutoMarkCalculation::TransientRise& rise = rises[k];
             if (!rise.from_rest)
                 continue;
             const double height = m_values[static_cast<size_t>(rise.peak)] - rise.baseline;
             const double above = rise.baseline - rest_level;
-            if (std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height)
+            bool tail = false;
+            if (k > 0 && std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height) {
+                const long from = rises[k - 1].peak + guard, to = rise.onset - guard;
+                if (to - from >= 3) {
+                    const std::vector<std::vector<double>> decay = {
+                        std::vector<double>(m_values.begin() + from, m_values.begin() + to)};
+                    double level_error = 0.0;
+                    const double level = CommonDecayLevel(decay, 1000.0 / m_rate, &level_error);
+                    const double apart = std::hypot(level_error, error / std::sqrt(2.0));
+                    tail = std::isfinite(level) && level < rest_level + above / 2.0 &&
+                           level - rest_level <= 3.0 * apart;
+                }
+            }
+            if (tail)
                 rise.from_rest = false;
             else
                 rest_level = rise.baseline;
@@ -162,19 +183,18 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
                                           settings.m_level_b, base, rest_level, drift);
     };
-    // How far the baseline falls a sample under transient i (a bleaching dye): from its baseline
-    // to the next one's, where both rose from rest and the next lies below by more than three
-    // standard errors of that difference (each baseline the mean of `window` samples); 0
-    // otherwise. A transient that rose on the last one's decay has no baseline of the trace's,
-    // and a next baseline above this one is the rest of this one's decay (at 1 Hz a 300-ms
-    // decay still stands 4 % above its baseline at the next onset, too little to tell it from
-    // rest; counted as drift it read the decay 6 % long).
+    // How far the baseline moves a sample under transient i (a bleaching dye, a baseline that
+    // drifts up): from its baseline to the next one's, where both rose from rest and they differ
+    // by more than three standard errors of that difference (each baseline the mean of `window`
+    // samples); 0 otherwise. A transient that rose on the last one's decay has no baseline of
+    // the trace's (and the rest of a decay is no drift: counted as one at 1 Hz, it read a
+    // 300-ms decay 6 % long).
     const auto drift = [&](size_t i) {
         if (i + 1 >= rises.size() || !rises[i].from_rest || !rises[i + 1].from_rest)
             return 0.0;
         const double change = rises[i + 1].baseline - rises[i].baseline;
         const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
-        if (!(change < -3.0 * error))
+        if (!(std::fabs(change) > 3.0 * error))
             return 0.0;
         return change / static_cast<double>(rises[i + 1].onset - rises[i].onset);
     };

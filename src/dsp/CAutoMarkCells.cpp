@@ -680,8 +680,13 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         long up = swing.peak;
         while (up > swing.low && S(up - 1) > mid)
             --up;
+        // A baseline that drifts up lies above its low by more than its noise long before the
+        // rise: the foot is no lower than a twentieth of the way up (on a clean trace whose
+        // baseline rose 0.4 nM before a 30-nM rise the foot ran back to the low, leaving the
+        // rise no baseline).
+        const double above_low = std::max(3.0 * smooth_noise, 0.05 * (S(swing.peak) - S(swing.low)));
         long foot = up;
-        while (foot > swing.low && S(foot - 1) > S(swing.low) + 3.0 * smooth_noise)
+        while (foot > swing.low && S(foot - 1) > S(swing.low) + above_low)
             --foot;
         TransientRise rise;
         rise.peak = swing.peak;
@@ -700,7 +705,15 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             const bool decaying = bound > first && base_begin == bound;
             BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
             line.slope = std::min(line.slope, 0.0);
-            const auto band = [&](long j) { return line.At(j) + 2.0 * noise; };
+            // A baseline that rises by more than five SDs of a fitted slope's noise (a drift up)
+            // keeps its line: its mean lies below where the rise leaves it.
+            const BaselineLevel rising = FitBaseline(data, base_begin, base_end, noise, true);
+            if (!decaying && rising.moment > 0.0 && rising.slope > 5.0 * noise / std::sqrt(rising.moment))
+                line = rising;
+            // A thousandth of the rise at least: on a clean trace the line's misfit to a drifting
+            // baseline is no rise either (it put onsets 5 ms early).
+            const double reach = std::max(2.0 * noise, 1e-3 * (S(swing.peak) - S(swing.low)));
+            const auto band = [&](long j) { return line.At(j) + reach; };
             // On a falling baseline the rise starts no earlier than the lowest sample between
             // the baseline and the rise, where the fall turns into the rise: the line only
             // approximates the decay it rides on, which bends away above it.

@@ -693,6 +693,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         std::vector<std::string> still_wrong;
         double amplitude = 300.0;
         unsigned draws = 5; // noise draws at each noise level
+        double creep = 0.0;
     };
     const Case cases[] = {
         // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
@@ -713,6 +714,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
+        // A baseline that rises by a third of the amplitude: fitted to a flat level the decays
+        // read 6 to 11 % long; read as each transient riding on the first one's tail, up to
+        // twice the generator's.
+        {"30 nM on a baseline rising 10 nM", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 30.0, 5, 10.0},
     };
     enum From
     {
@@ -741,6 +746,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     train.rise_ms = c.rise_ms;
                     train.bleach = c.bleach;
                     train.amplitude = c.amplitude;
+                    train.creep = c.creep;
                     train.count = 6;
                     train.noise = noise_percent / 100.0 * train.amplitude;
                     train.seed = seed;
@@ -829,6 +835,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                 train.rise_ms = c.rise_ms;
                 train.bleach = c.bleach;
                 train.amplitude = c.amplitude;
+                train.creep = c.creep;
                 train.count = 6;
                 train.noise = noise_percent / 100.0 * train.amplitude;
                 train.seed = seed;
