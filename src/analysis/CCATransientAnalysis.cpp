@@ -139,28 +139,53 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     // at the next onset (Tau W fitted towards the level there read 259 to 273); a 30-nM
     // transient on a baseline rising 10 nM over the trace, read as riding on the first one's
     // tail, read its constants up to twice the generator's.
+    //
+    // Inside a train whose decays never end (a selection that opens inside it), every baseline
+    // is the rest of the decay before: each transient's decay heads below its own baseline and
+    // the next one's (by three standard errors and a fiftieth of the rise: a hundredth took a
+    // first transient at rest whose baseline read 1.7 noise SDs high for one on a tail, and its
+    // train's Tau W read 260 for 300), and each rides on a
+    // tail (at 1 Hz, read as rising from rest, Tau W read 259 to 273 for 300). A bleaching
+    // baseline's decay heads to the next baseline, one that drifts up's above its own.
     {
         const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
         const long guard = std::max(2L, std::lround(0.02 * m_rate));
+        // The level the decay of transient k heads to up to `onset`, and its standard error
+        // with that of a baseline's.
+        const auto heading = [&](size_t k, long onset, double& apart) {
+            apart = std::numeric_limits<double>::infinity();
+            const long from = rises[k].peak + guard, to = onset - guard;
+            if (to - from < 3)
+                return std::numeric_limits<double>::quiet_NaN();
+            const std::vector<std::vector<double>> decay = {
+                std::vector<double>(m_values.begin() + from, m_values.begin() + to)};
+            double level_error = 0.0;
+            const double level = CommonDecayLevel(decay, 1000.0 / m_rate, &level_error);
+            apart = std::hypot(level_error, error / std::sqrt(2.0));
+            return level;
+        };
+        const auto height = [&](size_t k) { return m_values[static_cast<size_t>(rises[k].peak)] - rises[k].baseline; };
+        std::vector<bool> rode(rises.size(), false);
+        for (size_t k = 0; k + 1 < rises.size(); ++k) {
+            if (!rises[k].from_rest)
+                continue;
+            double apart = 0.0;
+            const double level = heading(k, rises[k + 1].onset, apart);
+            const double lower = std::min(rises[k].baseline, rises[k + 1].baseline);
+            rode[k] = std::isfinite(level) && lower - level > 3.0 * apart && lower - level > 0.02 * height(k);
+        }
         double rest_level = std::numeric_limits<double>::quiet_NaN();
         for (size_t k = 0; k < rises.size(); ++k) {
             CAutoMarkCalculation::TransientRise& rise = rises[k];
             if (!rise.from_rest)
                 continue;
-            const double height = m_values[static_cast<size_t>(rise.peak)] - rise.baseline;
             const double above = rise.baseline - rest_level;
-            bool tail = false;
-            if (k > 0 && std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height) {
-                const long from = rises[k - 1].peak + guard, to = rise.onset - guard;
-                if (to - from >= 3) {
-                    const std::vector<std::vector<double>> decay = {
-                        std::vector<double>(m_values.begin() + from, m_values.begin() + to)};
-                    double level_error = 0.0;
-                    const double level = CommonDecayLevel(decay, 1000.0 / m_rate, &level_error);
-                    const double apart = std::hypot(level_error, error / std::sqrt(2.0));
-                    tail = std::isfinite(level) && level < rest_level + above / 2.0 &&
-                           level - rest_level <= 3.0 * apart;
-                }
+            bool tail = rode[k];
+            if (!tail && k > 0 && std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height(k)) {
+                double apart = 0.0;
+                const double level = heading(k - 1, rise.onset, apart);
+                tail = std::isfinite(level) && level < rest_level + above / 2.0 &&
+                       level - rest_level <= 3.0 * apart;
             }
             if (tail)
                 rise.from_rest = false;
@@ -245,12 +270,13 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         }
         double error = 0.0;
         const double level = CommonDecayLevel(decays, ms, &error);
-        // They ride on a decay when each starts above that level by 5 % of its height or more;
-        // a baseline that only drifts (a bleaching dye) starts on it.
+        // They ride on a decay when each starts above that level by a hundredth of its height or
+        // more (at 1 Hz a 300-ms decay leaves 4 %); a baseline that only drifts (a bleaching
+        // dye) starts on it.
         bool rode = std::isfinite(level);
         for (size_t k = 0; k < riding.size() && rode; ++k) {
             const std::vector<double>& r = result.m_rows[riding[k]];
-            rode = r[4] - level >= 0.05 * (r[3] - r[4]);
+            rode = r[4] - level >= 0.01 * (r[3] - r[4]);
         }
         bool holds = rode && std::isfinite(error);
         for (size_t k = 0; k < decays.size() && holds; ++k) {

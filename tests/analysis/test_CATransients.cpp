@@ -212,9 +212,7 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // clear two noise SDs of the baseline), Max and Min within a fraction of the noise of the clean
 // peak and onset level in each of ten noise draws and about them on average, Rise where the clean
 // transient is within the noise of its peak, the three decay constants within 5 % (for a decay of
-// fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays to the
-// level the trace rests at, where the decay is complete before the next onset or the selection
-// holds the level the first transient rose from), and on a noisy
+// fewer samples, within 5 % times the square root of how many fewer), and on a noisy
 // trace Max Slope and Min Slope the generator's (the smallest derivative sample read 1.4 to 21
 // times the decay's steepest slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the
 // rise's at its onset).
@@ -235,7 +233,6 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                 int readings = 0;
                 for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
                     const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
-                    const bool complete = std::exp(-(shape.period_ms - rise) / shape.tau_ms) < 0.01;
                     const double tolerance = TauTolerance(shape);
                     const CCATransientAnalysis a = Loaded(train);
                     const double p = train.period_ms;
@@ -311,14 +308,11 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                                 }
                             EXPECT_GE(row[9], near_from - onset - late - sample) << "Rise";
                             EXPECT_LE(row[9], near_to - onset + early + sample) << "Rise";
-                            // Tau W decays to the level the trace rests at: the level before the
-                            // onset where the decay is complete, and over the whole trace the
-                            // level the first transient rose from (at 1 Hz a 300-ms decay stands
-                            // 4 % above it at the next onset: fitted towards the level there, Tau
-                            // W read 259 to 273).
-                            if (complete || std::isnan(sel.from_ms)) {
-                                EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
-                            }
+                            // Tau W decays to the level the trace rests at, not the one the
+                            // transient rose from (at 1 Hz a 300-ms decay stands 4 % above rest
+                            // at the next onset: fitted towards the level there, Tau W read 259
+                            // to 273).
+                            EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
                             EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
                             EXPECT_NEAR(row[15], shape.tau_ms, tolerance * shape.tau_ms) << "Tau G";
                             if (sd > 0.0)
@@ -769,11 +763,6 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;
                     const double sample = 1000.0 / train.rate;
-                    const bool complete = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) < 0.01;
-                    // Cut short by the next transient while still above a twentieth of its height:
-                    // each transient but the first rides on the last one's decay, and all decay
-                    // towards the level the train rose from.
-                    const bool cut_short = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) > 0.05;
                     const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
                     for (size_t i = 0; i + 1 < onsets.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
@@ -810,8 +799,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
                         };
-                        if (complete || cut_short)
-                            decay("Tau W", row[13]);
+                        decay("Tau W", row[13]);
                         decay("Tau L", row[14]);
                         decay("Tau G", row[15]);
                     }
