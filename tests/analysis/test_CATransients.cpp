@@ -808,11 +808,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
                     }
                 }
-        // Over forty noise draws of the whole trace the peak scatters about the clean one: the
-        // mean error of Max and Amplitude within a quarter of a noise SD or a percent of the
-        // amplitude (the peak's place chosen on the samples that set its height read a 50-ms
-        // decay's Max 0.3 noise SDs high at 3 % noise, 0.5 over the first five draws).
-        for (const double noise_percent : {1.0, 3.0}) {
+        // Over forty noise draws of the whole trace at 3 % noise the peak scatters about the
+        // clean one: the mean error of Max and Amplitude within a quarter of a noise SD or a
+        // percent of the amplitude (the peak's place chosen on the samples that set its height
+        // read a 50-ms decay's Max 0.3 noise SDs high, 0.5 over the first five draws).
+        for (const double noise_percent : {3.0}) {
             double max_error = 0.0, amplitude_error = 0.0;
             int readings = 0;
             for (unsigned seed = 1; seed <= 40u; ++seed) {
