@@ -128,6 +128,71 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         return result;
     }
 
+    // A baseline that stands above the last one at rest by more than the noise of the two
+    // (three standard errors of their difference, each the mean of `window` samples) and a
+    // hundredth of the rise is either the rest of the last transient's decay, however slowly it
+    // falls there, or a baseline that drifts up. The last decay tells them apart: fitted with a
+    // level of its own (from 20 ms after its peak to 20 ms before the onset), it heads back to
+    // the level at rest (within three standard errors of the two, and nearer to it than to the
+    // new baseline) where the transient rises on its tail, and to the new baseline where the
+    // baseline has moved. At 1 Hz a 300-ms decay stands 4 % of its height above rest
+    // at the next onset (Tau W fitted towards the level there read 259 to 273); a 30-nM
+    // transient on a baseline rising 10 nM over the trace, read as riding on the first one's
+    // tail, read its constants up to twice the generator's.
+    //
+    // Inside a train whose decays never end (a selection that opens inside it), every baseline
+    // is the rest of the decay before: each transient's decay heads below its own baseline and
+    // the next one's (by three standard errors and a fiftieth of the rise: a hundredth took a
+    // first transient at rest whose baseline read 1.7 noise SDs high for one on a tail, and its
+    // train's Tau W read 260 for 300), and each rides on a
+    // tail (at 1 Hz, read as rising from rest, Tau W read 259 to 273 for 300). A bleaching
+    // baseline's decay heads to the next baseline, one that drifts up's above its own.
+    {
+        const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        const long guard = std::max(2L, std::lround(0.02 * m_rate));
+        // The level the decay of transient k heads to up to `onset`, and its standard error
+        // with that of a baseline's.
+        const auto heading = [&](size_t k, long onset, double& apart) {
+            apart = std::numeric_limits<double>::infinity();
+            const long from = rises[k].peak + guard, to = onset - guard;
+            if (to - from < 3)
+                return std::numeric_limits<double>::quiet_NaN();
+            const std::vector<std::vector<double>> decay = {
+                std::vector<double>(m_values.begin() + from, m_values.begin() + to)};
+            double level_error = 0.0;
+            const double level = CommonDecayLevel(decay, 1000.0 / m_rate, &level_error);
+            apart = std::hypot(level_error, error / std::sqrt(2.0));
+            return level;
+        };
+        const auto height = [&](size_t k) { return m_values[static_cast<size_t>(rises[k].peak)] - rises[k].baseline; };
+        std::vector<bool> rode(rises.size(), false);
+        for (size_t k = 0; k + 1 < rises.size(); ++k) {
+            if (!rises[k].from_rest)
+                continue;
+            double apart = 0.0;
+            const double level = heading(k, rises[k + 1].onset, apart);
+            const double lower = std::min(rises[k].baseline, rises[k + 1].baseline);
+            rode[k] = std::isfinite(level) && lower - level > 3.0 * apart && lower - level > 0.02 * height(k);
+        }
+        double rest_level = std::numeric_limits<double>::quiet_NaN();
+        for (size_t k = 0; k < rises.size(); ++k) {
+            CAutoMarkCalculation::TransientRise& rise = rises[k];
+            if (!rise.from_rest)
+                continue;
+            const double above = rise.baseline - rest_level;
+            bool tail = rode[k];
+            if (!tail && k > 0 && std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height(k)) {
+                double apart = 0.0;
+                const double level = heading(k - 1, rise.onset, apart);
+                tail = std::isfinite(level) && level < rest_level + above / 2.0 &&
+                       level - rest_level <= 3.0 * apart;
+            }
+            if (tail)
+                rise.from_rest = false;
+            else
+                rest_level = rise.baseline;
+        }
+    }
     // The level the trace rests at: the baseline of the last transient that rose from rest before
     // transient i (not a number for one that rose from rest itself, or when none did).
     const auto rest = [&](size_t i) {
@@ -138,10 +203,25 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                 return rises[j].baseline;
         return std::numeric_limits<double>::quiet_NaN();
     };
-    const auto row = [&](long a, long b, double base, double rest_level) {
+    const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base, rest_level);
+                                          settings.m_level_b, base, rest_level, drift);
+    };
+    // How far the baseline moves a sample under transient i (a bleaching dye, a baseline that
+    // drifts up): from its baseline to the next one's, where both rose from rest and they differ
+    // by more than three standard errors of that difference (each baseline the mean of `window`
+    // samples); 0 otherwise. A transient that rose on the last one's decay has no baseline of
+    // the trace's (and the rest of a decay is no drift: counted as one at 1 Hz, it read a
+    // 300-ms decay 6 % long).
+    const auto drift = [&](size_t i) {
+        if (i + 1 >= rises.size() || !rises[i].from_rest || !rises[i + 1].from_rest)
+            return 0.0;
+        const double change = rises[i + 1].baseline - rises[i].baseline;
+        const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        if (!(std::fabs(change) > 3.0 * error))
+            return 0.0;
+        return change / static_cast<double>(rises[i + 1].onset - rises[i].onset);
     };
     if (rises.size() == 1) {
         // One transient: it runs to the selection's end.
@@ -161,15 +241,18 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long a = rises[i].onset;
         const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
-        result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i)));
+        result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i)));
     }
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each
     // steepest fall to 20 ms before the next onset, one constant for all), and their rows are
-    // read again towards it where it holds their constants: two of its standard errors either
-    // way move no decay's constant by more than 3 %. Where it does not, a decay alone fixes its
-    // constant no better (at 3 Hz a 150-ms decay read Tau L 161 to 162 from its own offset): the
-    // cells are left empty and the status says why.
+    // read again towards it where it holds their constants as well as a known level holds any:
+    // each decay's constant, with the error the level's standard error moves it by added to the
+    // error of its own fit, is kept at the precision of a fit towards a known level (three of
+    // its errors within 5 %). Where it is not, a decay alone fixes its constant no better (at
+    // 3 Hz a 150-ms decay read Tau L 161 to 162 from its own offset): the cells are left empty
+    // and the status says why. Three 290-ms decays of 300 ms at 3 % noise fix the level to some
+    // 9 nM, which moves their constants by 3 %: no reading of them holds 5 %.
     std::vector<size_t> riding;
     for (size_t i = 0; i < result.m_rows.size(); ++i)
         if (!rises[i].from_rest && std::isnan(rest(i)))
@@ -187,12 +270,13 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         }
         double error = 0.0;
         const double level = CommonDecayLevel(decays, ms, &error);
-        // They ride on a decay when each starts above that level by 5 % of its height or more;
-        // a baseline that only drifts (a bleaching dye) starts on it.
+        // They ride on a decay when each starts above that level by a hundredth of its height or
+        // more (at 1 Hz a 300-ms decay leaves 4 %); a baseline that only drifts (a bleaching
+        // dye) starts on it.
         bool rode = std::isfinite(level);
         for (size_t k = 0; k < riding.size() && rode; ++k) {
             const std::vector<double>& r = result.m_rows[riding[k]];
-            rode = r[4] - level >= 0.05 * (r[3] - r[4]);
+            rode = r[4] - level >= 0.01 * (r[3] - r[4]);
         }
         bool holds = rode && std::isfinite(error);
         for (size_t k = 0; k < decays.size() && holds; ++k) {
@@ -202,10 +286,18 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                 above[j] = decays[k][j] - (level + 2.0 * error);
                 below[j] = decays[k][j] - (level - 2.0 * error);
             }
+            std::vector<double> at(time.size());
+            for (size_t j = 0; j < time.size(); ++j)
+                at[j] = decays[k][j] - level;
             RelaxationFault fault = RelaxationFault::None;
+            double own = 0.0;
+            const double tau = FitDecayToKnownLevel(time, at, 1e9, fault, &own);
             const double shorter = FitDecayToKnownLevel(time, above, 1e9, fault);
             const double longer = FitDecayToKnownLevel(time, below, 1e9, fault);
-            holds = shorter > 0.0 && longer > 0.0 && longer - shorter <= 0.06 * (longer + shorter) / 2.0;
+            // The level's two standard errors either way span four of the error it gives tau.
+            const double moved = (longer - shorter) / 4.0 / tau;
+            holds = tau > 0.0 && shorter > 0.0 && longer > 0.0 &&
+                    std::hypot(own, moved) <= kKnownLevelPrecision;
         }
         if (holds) {
             for (const size_t i : riding)

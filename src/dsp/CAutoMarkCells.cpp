@@ -24,9 +24,6 @@ namespace {
 constexpr size_t AP_RESULT_SIZE = 26;
 constexpr size_t AP_PARAM_COUNT = 5;
 constexpr size_t CA_RESULT_SIZE = 24;
-// A decay constant fitted towards a known level is kept when its standard error is at most this
-// part of it: three of those errors stay within the 5 % a cell's decay is read to.
-constexpr double kKnownLevelPrecision = 0.05 / 3.0;
 
 // Take-off: where the upstroke whose steepest rise is at `steepest` begins, not before `lo`.
 // The slope is the derivative `dA` for an upstroke of a few samples; for a slower one it is taken
@@ -767,8 +764,13 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         long up = swing.peak;
         while (up > swing.low && S(up - 1) > mid)
             --up;
+        // A baseline that drifts up lies above its low by more than its noise long before the
+        // rise: the foot is no lower than a twentieth of the way up (on a clean trace whose
+        // baseline rose 0.4 nM before a 30-nM rise the foot ran back to the low, leaving the
+        // rise no baseline).
+        const double above_low = std::max(3.0 * smooth_noise, 0.05 * (S(swing.peak) - S(swing.low)));
         long foot = up;
-        while (foot > swing.low && S(foot - 1) > S(swing.low) + 3.0 * smooth_noise)
+        while (foot > swing.low && S(foot - 1) > S(swing.low) + above_low)
             --foot;
         TransientRise rise;
         rise.peak = swing.peak;
@@ -787,7 +789,15 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             const bool decaying = bound > first && base_begin == bound;
             BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
             line.slope = std::min(line.slope, 0.0);
-            const auto band = [&](long j) { return line.At(j) + 2.0 * noise; };
+            // A baseline that rises by more than five SDs of a fitted slope's noise (a drift up)
+            // keeps its line: its mean lies below where the rise leaves it.
+            const BaselineLevel rising = FitBaseline(data, base_begin, base_end, noise, true);
+            if (!decaying && rising.moment > 0.0 && rising.slope > 5.0 * noise / std::sqrt(rising.moment))
+                line = rising;
+            // A thousandth of the rise at least: on a clean trace the line's misfit to a drifting
+            // baseline is no rise either (it put onsets 5 ms early).
+            const double reach = std::max(2.0 * noise, 1e-3 * (S(swing.peak) - S(swing.low)));
+            const auto band = [&](long j) { return line.At(j) + reach; };
             // On a falling baseline the rise starts no earlier than the lowest sample between
             // the baseline and the rise, where the fall turns into the rise: the line only
             // approximates the decay it rides on, which bends away above it.
@@ -799,10 +809,17 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                         lowest = j;
             }
             // A single low draw of the noise on a slow rise does not end the walk: the onset is
-            // the later of two samples in a row inside the band.
+            // the later of two samples in a row inside the band. A rise of a sample or two (a
+            // fast transient at 100 a second) has no such draw on it, and there the first sample
+            // inside the band is the onset: a high draw of the baseline's noise before it would
+            // carry the walk on (two in a row put one 60 ms early at 1 % noise).
+            long inside = up;
+            while (inside > lowest && At(data, inside) > band(inside))
+                --inside;
+            const bool slow = up - inside >= 3;
             long onset = up;
-            while (onset > lowest &&
-                   (At(data, onset) > band(onset) || (onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
+            while (onset > lowest && (At(data, onset) > band(onset) ||
+                                      (slow && onset - 1 > lowest && At(data, onset - 1) > band(onset - 1))))
                 --onset;
             rise.baseline = line.At(onset);
             // It rose from rest where its baseline is flat, or falls over the baseline's span by
@@ -857,14 +874,16 @@ struct PeakSums
     std::vector<std::array<double, 3>> weighted;
     double yy = 0.0;
 
-    PeakSums(const std::vector<double>& c, long l, long r) : n(r - l + 1)
+    // With `parity` 0 or 1 only the samples of that parity (x even or odd) count; -1 takes all.
+    PeakSums(const std::vector<double>& c, long l, long r, int parity = -1) : n(r - l + 1)
     {
         power.assign(static_cast<size_t>(n) + 1, {});
         weighted.assign(static_cast<size_t>(n) + 1, {});
         for (long x = 0; x < n; ++x) {
-            const double y = c[static_cast<size_t>(l + x)];
+            const bool counts = parity < 0 || x % 2 == parity;
+            const double y = counts ? c[static_cast<size_t>(l + x)] : 0.0;
             const size_t i = static_cast<size_t>(x);
-            double xq = 1.0;
+            double xq = counts ? 1.0 : 0.0;
             for (int q = 0; q < 5; ++q, xq *= static_cast<double>(x)) {
                 power[i + 1][static_cast<size_t>(q)] = power[i][static_cast<size_t>(q)] + xq;
                 if (q < 3)
@@ -903,7 +922,7 @@ struct PeakSums
 };
 
 // The fit with its knot at x = k (0 < k < n - 1).
-PeakFit FitPeakAt(const PeakSums& sums, long k)
+PeakFit FitPeakAt(const PeakSums& sums, long k, bool shaped = true)
 {
     // Unknowns: the level at the knot, the slope and curvature to its left, those to its right;
     // times in units of the longer side, so that the sums stay of one size.
@@ -915,7 +934,7 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
     sums.Moments(k + 1, n, k, unit, right, right_y);
     sums.Moments(k, k + 1, k, unit, knot, knot_y);
     double normal[kTerms][kTerms] = {};
-    normal[0][0] = static_cast<double>(n);
+    normal[0][0] = left[0] + knot[0] + right[0];
     normal[0][1] = normal[1][0] = left[1];
     normal[0][2] = normal[2][0] = normal[1][1] = left[2];
     normal[1][2] = normal[2][1] = left[3];
@@ -925,7 +944,9 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
     normal[3][4] = normal[4][3] = right[3];
     normal[4][4] = right[4];
     const double rhs[kTerms] = {left_y[0] + knot_y[0] + right_y[0], left_y[1], left_y[2], right_y[1], right_y[2]};
-    bool used[kTerms] = {true, k >= 1, k >= 2, n - 1 - k >= 1, n - 1 - k >= 2};
+    // The samples that count on either side (all of them, or those of one parity).
+    const double on_left = left[0], on_right = right[0];
+    bool used[kTerms] = {true, on_left >= 1.0, on_left >= 2.0, on_right >= 1.0, on_right >= 2.0};
     for (int pass = 0; pass < 3; ++pass) {
         int index[kTerms];
         int m = 0;
@@ -960,11 +981,11 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
             theta[index[i]] = a[i][m] / a[i][i];
         // Falling into the knot from the left, or rising out of it to the right: flat there.
         bool again = false;
-        if (used[1] && theta[1] < 0.0) {
+        if (shaped && used[1] && theta[1] < 0.0) {
             used[1] = false;
             again = true;
         }
-        if (used[3] && theta[3] > 0.0) {
+        if (shaped && used[3] && theta[3] > 0.0) {
             used[3] = false;
             again = true;
         }
@@ -980,12 +1001,12 @@ PeakFit FitPeakAt(const PeakSums& sums, long k)
 
 // The knot of the least residual over c[l .. r], each sample of c[from .. to] inside tried;
 // `knot` receives it (an index into c).
-PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, long to, long& knot)
+PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, long to, long& knot, int parity = -1)
 {
     PeakFit best;
     if (r - l < 2)
         return best;
-    const PeakSums sums(c, l, r);
+    const PeakSums sums(c, l, r, parity);
     for (long k = std::max(1L, from - l); k + 1 < sums.n && k <= to - l; ++k) {
         const PeakFit f = FitPeakAt(sums, k);
         if (f.ok && (!best.ok || f.rss < best.rss)) {
@@ -994,6 +1015,37 @@ PeakFit FitPeakShape(const std::vector<double>& c, long l, long r, long from, lo
         }
     }
     return best;
+}
+
+// Samples a side of the top needs on either side of its knot for each half of them (the even
+// and the odd ones) to fit that side's level, slope and curvature on its own.
+constexpr long kCrossFitSide = 6;
+
+// The level of the peak's shape over c[l .. r], read where the shape's knot is placed by other
+// samples than those that set the level: the knot placed on the even samples by the shape's fit
+// (rising into it, falling from it), the level fitted there to the odd ones by quadratics free
+// either side, and the other way round, the two averaged. Read on the samples that placed it,
+// the level comes out high: the knot of the least residual goes where the noise lifts the samples
+// around it, and at a top whose slope is 0 on a side (a rise flattening into its peak) the shape's
+// rule that the trace rises into it keeps only one sign of that slope's noise (a 50-ms decay's
+// Max read 0.4 to 0.5 noise SDs high on average). `whole` (the level of the shape's fit to all the
+// samples, its knot at `whole_knot`) where a side has too few samples to be halved.
+double CrossFittedTop(const std::vector<double>& c, long l, long r, long from, long to, long whole_knot,
+                      double whole)
+{
+    if (whole_knot - l < kCrossFitSide || r - whole_knot < kCrossFitSide)
+        return whole;
+    double sum = 0.0;
+    for (const int parity : {0, 1}) {
+        long knot = -1;
+        if (!FitPeakShape(c, l, r, from, to, knot, parity).ok || knot <= l || knot >= r)
+            return whole;
+        const PeakFit other = FitPeakAt(PeakSums(c, l, r, 1 - parity), knot - l, false);
+        if (!other.ok)
+            return whole;
+        sum += other.top;
+    }
+    return sum / 2.0;
 }
 
 // The offset c of the least-squares y = A exp(-t / tau) + c of the levels, the first at `first`
@@ -1085,7 +1137,8 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         const double dof = static_cast<double>(r - l + 1 - 5);
         const bool last = part > 0.75 || dof < 10.0;
         if (last || fit.rss <= noise * noise * dof * (1.0 + 2.0 * std::sqrt(2.0 / dof))) {
-            high = static_cast<float>(fit.top);
+            high = static_cast<float>(CrossFittedTop(c, l - a, r - a, from - narrow - 1 - a, to + narrow + 1 - a,
+                                                     knot, fit.top));
             peak = a + knot;
             break;
         }
@@ -1098,16 +1151,33 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // at the onset is the line through the last 50 ms or more, short enough to follow the
         // decay's bend.
         // Neither reaches back past the last transient's peak, when the onset rises on its decay
-        // within them (30 ms after it, its top and rise read as a baseline that barely falls).
+        // within them (30 ms after it, its top and rise read as a baseline that barely falls):
+        // the peak is the highest point of the trace averaged over 2 ms either side, and the
+        // onset lies on its decay where that average has come down from it by more than six of
+        // the average's noise SDs (six of a single sample's, 54 nM at 3 % noise, missed a decay
+        // that had fallen 42 in those 30 ms, and Min read the mean over the peak, 21 high).
         long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
-        long last_peak = a - judged;
-        for (long j = a - judged; j < a; ++j)
-            if (At(C, j) > At(C, last_peak))
+        const long h = std::max(1L, std::lround(0.002 * rate));
+        const auto Average = [&C](long lo, long hi) {
+            double total = 0.0;
+            for (long j = lo; j < hi; ++j)
+                total += At(C, j);
+            return total / static_cast<double>(hi - lo);
+        };
+        long last_peak = a;
+        double top = -std::numeric_limits<double>::infinity();
+        for (long j = a - judged + h; j + h <= a; ++j) {
+            const double m = Average(j - h, j + h + 1);
+            if (m > top) {
+                top = m;
                 last_peak = j;
-        const bool after_peak = a - last_peak >= 3 && At(C, last_peak) - At(C, a) > 6.0 * noise;
+            }
+        }
+        const bool after_peak = a - last_peak >= 3 && top - Average(a - h, a + 1) >
+                                                          6.0 * noise / std::sqrt(static_cast<double>(2 * h + 1));
         if (after_peak)
             judged = a - last_peak;
-        if (FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
+        if (after_peak || FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
             long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
             if (after_peak)
                 near = std::min(near, judged);
@@ -1176,7 +1246,8 @@ double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
-                                                                float level_b, double baseline, double rest) const
+                                                                float level_b, double baseline, double rest,
+                                                                double drift) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -1332,6 +1403,12 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // level), and a constant is kept only where its stretch fixes it (see FitDecayToKnownLevel).
     // Without that level, a transient riding on a decay keeps its constants only when its decay
     // lasted its exponential constant (Weiss) or longer.
+    //
+    // Where the baseline itself moves under the transient (a bleaching dye), by `drift` a sample,
+    // the decay's levels and slopes are measured from the baseline carried on by it: a fit to a
+    // flat level reads the drift as part of the decay (a 30-nM transient on a baseline bleaching
+    // 10 % of its 100 nM over 12 s read its 300-ms decay 7 to 9 % long without noise).
+    const auto Drift = [drift, a](long j) { return drift * static_cast<double>(j - a); };
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
@@ -1352,12 +1429,12 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         const double held = base + std::max(kFallTurnNoise * smooth_noise, 0.05 * (S(s) - base));
         std::deque<float> fall;
         for (long j = s; j < b; ++j)
-            fall.push_back(static_cast<float>(S(j)));
+            fall.push_back(static_cast<float>(S(j) - Drift(j)));
         bool turned = false;
         const long end = s + FallEnd(fall, 0, b - s, held, smooth_noise, &turned);
         if (turned)
             fall_end = std::max(s + 1, end);
-        cut_short = turned || S(b - 1) > held;
+        cut_short = turned || S(b - 1) - Drift(b - 1) > held;
     }
     {
         const long fit_end = std::max(s + 1, std::min(fall_end, b - half));
@@ -1366,14 +1443,14 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         for (long j = s; j < fit_end; ++j) {
             const size_t k = static_cast<size_t>(j - s);
             time[k] = static_cast<double>(j - s + 1) * ms;
-            level[k] = c[static_cast<size_t>(j - a)] - base;
-            if (weiss_points == k && S(j) > base + fit_level)
+            level[k] = c[static_cast<size_t>(j - a)] - base - Drift(j);
+            if (weiss_points == k && S(j) - Drift(j) > base + fit_level)
                 weiss_points = k + 1;
         }
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
-        const bool to_rest = std::isfinite(rest) && base - rest >= 0.05 * (static_cast<double>(high) - base);
+        const bool to_rest = std::isfinite(rest) && base - rest >= 0.01 * (static_cast<double>(high) - base);
         const bool towards_rest = to_rest || (!rode && cut_short);
         double decay_to = 0.0;
         bool lasting = true;
@@ -1389,7 +1466,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             for (long j = s; j < fit_end; ++j) {
                 const size_t k = static_cast<size_t>(j - s);
                 above[k] = level[k] - decay_to;
-                if (weiss_time.size() == k && S(j) > base + decay_to + fit_level) {
+                if (weiss_time.size() == k && S(j) - Drift(j) > base + decay_to + fit_level) {
                     weiss_time.push_back(time[k]);
                     weiss_level.push_back(above[k]);
                 }
@@ -1417,7 +1494,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
                 std::vector<double> rode_time, rode_level;
-                for (long j = s; j < fit_end && S(j) > base + decay_to + fit_level; ++j) {
+                for (long j = s; j < fit_end && S(j) - Drift(j) > base + decay_to + fit_level; ++j) {
                     const size_t k = static_cast<size_t>(j - s);
                     rode_time.push_back(time[k]);
                     rode_level.push_back(level[k] - decay_to);
@@ -1463,8 +1540,8 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         std::vector<double> glantz_slope(glantz_level.size());
         for (long j = glantz_from; j + 2 * r < glantz_end; ++j) {
             const size_t k = static_cast<size_t>(j - glantz_from);
-            glantz_level[k] = Mean(j - r, j + r) - base;
-            glantz_slope[k] = (Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) / ms;
+            glantz_level[k] = Mean(j - r, j + r) - base - Drift(j);
+            glantz_slope[k] = ((Mean(j, j + 2 * r) - Mean(j - 2 * r, j)) / static_cast<double>(2 * r) - drift) / ms;
         }
         const double span = static_cast<double>(glantz_level.size()) * ms;
         const double reach = static_cast<double>(r) * ms;

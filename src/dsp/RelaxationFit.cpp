@@ -214,8 +214,10 @@ double FitExponentialDecay(const std::vector<double>& time, const std::vector<do
 }
 
 double FitDecayToKnownLevel(const std::vector<double>& time, const std::vector<double>& level, double precision,
-                            RelaxationFault& fault)
+                            RelaxationFault& fault, double* relative_error)
 {
+    if (relative_error)
+        *relative_error = std::numeric_limits<double>::infinity();
     const size_t n = std::min(time.size(), level.size());
     fault = RelaxationFault::TooFewPoints;
     if (n < 3)
@@ -252,6 +254,8 @@ double FitDecayToKnownLevel(const std::vector<double>& time, const std::vector<d
     const double det = ee * dd - ed * ed;
     const double variance = rss / static_cast<double>(n - 2);
     const double error = det > 0.0 ? std::sqrt(variance * ee / det) : std::numeric_limits<double>::infinity();
+    if (relative_error && a > 0.0)
+        *relative_error = error / tau;
     if (!(a > 0.0) || !(error <= precision * tau)) {
         fault = RelaxationFault::Imprecise;
         return -1.0;

@@ -61,9 +61,13 @@ double FitExponentialDecay(const std::vector<double>& time, const std::vector<do
 // decay is known to be heading to. With that level known the fit has two unknowns, and a stretch
 // shorter than its constant still fixes it: the constant is kept when its standard error (from
 // the residual and the fit's curvature) is at most `precision` of it and it is longer than one
-// sample interval, whatever the stretch's duration. -1 with the fault otherwise.
+// sample interval, whatever the stretch's duration. -1 with the fault otherwise. `relative_error`,
+// when given, receives that standard error over the constant (infinity where there is none).
 double FitDecayToKnownLevel(const std::vector<double>& time, const std::vector<double>& level, double precision,
-                            RelaxationFault& fault);
+                            RelaxationFault& fault, double* relative_error = nullptr);
+// The precision a decay constant fitted towards a known level is kept at: a standard error of a
+// third of the 5 % a cell's decay is read to.
+constexpr double kKnownLevelPrecision = 0.05 / 3.0;
 // The one level that several decays of a train all head to: the least-squares fit of
 // y = a_i·exp(-t / tau) + c to every decay i at once (its own amplitude each, one constant and
 // one level for all), each decay's levels one `step` apart from its first. The level c, or not a

@@ -99,7 +99,7 @@ namespace catest {
 // added to the tail of those before (with a short period it rides on the last one's decay); the
 // recording ends one period after the last onset; Gaussian noise of SD `noise` drawn from `seed`.
 // With `bleach` the dye bleaches: the base falls exponentially by that fraction of itself over the
-// recording.
+// recording; with `creep` the base rises in a straight line by that much over the recording.
 struct CaTrain
 {
     double rate = 1000.0;
@@ -112,6 +112,7 @@ struct CaTrain
     int count = 5;
     double noise = 0.0;
     double bleach = 0.0;
+    double creep = 0.0;
     unsigned seed = 1;
 
     // One transient's clean shape, 0 to 1, `s` ms after its onset.
@@ -129,9 +130,8 @@ struct CaTrain
     // The base at `t` ms, bleached.
     double Base(double t) const
     {
-        if (bleach <= 0.0)
-            return base;
-        return base * std::pow(1.0 - bleach, t / (first_ms + count * period_ms));
+        const double part = t / (first_ms + count * period_ms);
+        return (bleach > 0.0 ? base * std::pow(1.0 - bleach, part) : base) + creep * part;
     }
     // The noise-free recording at `t` ms.
     double Clean(double t) const

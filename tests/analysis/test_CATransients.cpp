@@ -212,8 +212,7 @@ TEST(CATransientAnalysis, DecayConstantsOnNoisyTransientsForSeveralNoiseDraws)
 // clear two noise SDs of the baseline), Max and Min within a fraction of the noise of the clean
 // peak and onset level in each of ten noise draws and about them on average, Rise where the clean
 // transient is within the noise of its peak, the three decay constants within 5 % (for a decay of
-// fewer samples, within 5 % times the square root of how many fewer; Tau W, which decays to the
-// level before the onset, where the decay is complete before the next onset), and on a noisy
+// fewer samples, within 5 % times the square root of how many fewer), and on a noisy
 // trace Max Slope and Min Slope the generator's (the smallest derivative sample read 1.4 to 21
 // times the decay's steepest slope; the largest, on a 60-ms rise at 3 % noise, up to 1.7 times the
 // rise's at its onset).
@@ -234,7 +233,6 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                 int readings = 0;
                 for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
                     const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
-                    const bool complete = std::exp(-(shape.period_ms - rise) / shape.tau_ms) < 0.01;
                     const double tolerance = TauTolerance(shape);
                     const CCATransientAnalysis a = Loaded(train);
                     const double p = train.period_ms;
@@ -310,9 +308,11 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                                 }
                             EXPECT_GE(row[9], near_from - onset - late - sample) << "Rise";
                             EXPECT_LE(row[9], near_to - onset + early + sample) << "Rise";
-                            if (complete) {
-                                EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
-                            }
+                            // Tau W decays to the level the trace rests at, not the one the
+                            // transient rose from (at 1 Hz a 300-ms decay stands 4 % above rest
+                            // at the next onset: fitted towards the level there, Tau W read 259
+                            // to 273).
+                            EXPECT_NEAR(row[13], shape.tau_ms, tolerance * shape.tau_ms) << "Tau W";
                             EXPECT_NEAR(row[14], shape.tau_ms, tolerance * shape.tau_ms) << "Tau L";
                             EXPECT_NEAR(row[15], shape.tau_ms, tolerance * shape.tau_ms) << "Tau G";
                             if (sd > 0.0)
@@ -685,11 +685,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         const char* name;
         double rate, tau_ms, period_ms, rise_ms, bleach;
         std::vector<std::string> still_wrong;
+        double amplitude = 300.0;
+        unsigned draws = 5; // noise draws at each noise level
+        double creep = 0.0;
     };
     const Case cases[] = {
-        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}},
+        // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
+        // carried the onset 30 to 60 ms early in three of them.
+        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
-        // The sharp top of a fast decay: Max 1.3 to 1.7 noise SDs high.
+        // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
+        // mean within a percent of the amplitude).
         {"tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {"Max", "Amplitude"}},
         {"tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.0, {}},
         {"0.2 Hz", 1000.0, 300.0, 5000.0, 20.0, 0.0, {}},
@@ -699,6 +705,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}},
         {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
         {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
+        // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
+        // the decay read 7 to 11 % long.
+        {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
+        // A baseline that rises by a third of the amplitude: fitted to a flat level the decays
+        // read 6 to 11 % long; read as each transient riding on the first one's tail, up to
+        // twice the generator's.
+        {"30 nM on a baseline rising 10 nM", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 30.0, 5, 10.0},
     };
     enum From
     {
@@ -718,7 +731,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                 EXPECT_NEAR(value, truth, tolerance) << column;
         };
         for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
-            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed)
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? c.draws : 1u); ++seed)
                 for (const From from_at : {WHOLE, PEAK, DECAY}) {
                     catest::CaTrain train;
                     train.rate = c.rate;
@@ -726,6 +739,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     train.period_ms = c.period_ms;
                     train.rise_ms = c.rise_ms;
                     train.bleach = c.bleach;
+                    train.amplitude = c.amplitude;
+                    train.creep = c.creep;
                     train.count = 6;
                     train.noise = noise_percent / 100.0 * train.amplitude;
                     train.seed = seed;
@@ -748,11 +763,6 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;
                     const double sample = 1000.0 / train.rate;
-                    const bool complete = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) < 0.01;
-                    // Cut short by the next transient while still above a twentieth of its height:
-                    // each transient but the first rides on the last one's decay, and all decay
-                    // towards the level the train rose from.
-                    const bool cut_short = std::exp(-(c.period_ms - c.rise_ms) / c.tau_ms) > 0.05;
                     const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
                     for (size_t i = 0; i + 1 < onsets.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
@@ -777,14 +787,19 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
-                        // not fix it, the constants are empty and the status says why.
+                        // not fix it, the constants are empty and the status says why. At 1 %
+                        // noise three decays of 290 ms fix it to a standard error of 1 % of a
+                        // 300-ms constant: every constant is shown (two draws in five left them
+                        // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
+                            if (noise_percent <= 1.0) {
+                                EXPECT_NE(value, -1.0) << column;
+                            }
                             if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
                         };
-                        if (complete || cut_short)
-                            decay("Tau W", row[13]);
+                        decay("Tau W", row[13]);
                         decay("Tau L", row[14]);
                         decay("Tau G", row[15]);
                     }
@@ -793,6 +808,43 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
                     }
                 }
+        // Over forty noise draws of the whole trace at 3 % noise the peak scatters about the
+        // clean one: the mean error of Max and Amplitude within a quarter of a noise SD or a
+        // percent of the amplitude (the peak's place chosen on the samples that set its height
+        // read a 50-ms decay's Max 0.3 noise SDs high, 0.5 over the first five draws).
+        for (const double noise_percent : {3.0}) {
+            double max_error = 0.0, amplitude_error = 0.0;
+            int readings = 0;
+            for (unsigned seed = 1; seed <= 40u; ++seed) {
+                catest::CaTrain train;
+                train.rate = c.rate;
+                train.tau_ms = c.tau_ms;
+                train.period_ms = c.period_ms;
+                train.rise_ms = c.rise_ms;
+                train.bleach = c.bleach;
+                train.amplitude = c.amplitude;
+                train.creep = c.creep;
+                train.count = 6;
+                train.noise = noise_percent / 100.0 * train.amplitude;
+                train.seed = seed;
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                const double sample = 1000.0 / train.rate;
+                for (int k = 0; k + 1 < train.count && k < r.NumTransients(); ++k) {
+                    const double level = train.Clean(train.Onset(k));
+                    double peak = level;
+                    for (long j = std::lround(std::ceil(train.Onset(k) / sample)); j * sample < train.Onset(k + 1); ++j)
+                        peak = std::max(peak, train.Clean(j * sample));
+                    max_error += r.m_rows[static_cast<size_t>(k)][3] - peak;
+                    amplitude_error += r.m_rows[static_cast<size_t>(k)][8] - (peak - level);
+                    ++readings;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %");
+            ASSERT_GT(readings, 0);
+            const double bound = std::max(0.25 * noise_percent / 100.0 * c.amplitude, 0.01 * c.amplitude);
+            EXPECT_NEAR(max_error / readings, 0.0, bound) << "mean Max error";
+            EXPECT_NEAR(amplitude_error / readings, 0.0, bound) << "mean Amplitude error";
+        }
         for (const auto& [column, ratio] : worst) {
             std::printf("%s: %s still reads up to %.2f times its tolerance\n", c.name, column.c_str(), ratio);
             EXPECT_GT(ratio, 1.0) << c.name << ": " << column << " now reads right in every row";
@@ -878,8 +930,10 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             // Its Min is the level that decay has reached at the onset, read on
                             // the decay after the peak (the 100 ms before the onset, top and rise
                             // of the last transient with them, read 366 to 374 for 358 at 1 %
-                            // noise): within three noise SDs where the noise is 1 % or less.
-                            if (close && noise_percent <= 1.0) {
+                            // noise, and 317 to 380 at 3 %, where the 42 the decay had fallen
+                            // since its peak was not told from the noise): within three noise
+                            // SDs.
+                            if (close) {
                                 EXPECT_NEAR(row[4], clean(onset), 3.0 * train.noise + 0.01) << "Min";
                             }
                             for (const auto& [column, name] :
