@@ -2318,6 +2318,17 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         paced = CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
                                     kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
     }
+    // A T wave sought past the next beat's onset runs on into that beat's P-R window, where its
+    // pacing spike stands: the spike is no part of the T wave (at 150 bpm and 250 samples/s a
+    // 0.8-mV spike one sample wide, 10 ms after the T wave had ended, moved the T end 30 ms on,
+    // into the next P wave, and with it hid that P wave). The longer searches go on the beat with
+    // the spikes past this beat's own stretch cut off alone, as this beat's own spike was.
+    std::deque<float> t_beat;
+    if (paced) {
+        const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
+        CutPacingSpikesOnly(beat, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat);
+    }
+    const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
@@ -2351,7 +2362,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
         const long stop = std::min({g.length, n, static_cast<long>(std::min<double>(end + later, n))});
         if (later > 0.0 && stop > f.E) {
-            BeatFrame longer = f;
+            BeatFrame longer = tf;
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
@@ -2390,7 +2401,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (p_at >= 0 && p_at < qBegin) {
             const long next_p = end + p_at - static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
             if (next_p < static_cast<long>(kept[36]) && next_p > static_cast<long>(result[35])) {
-                BeatFrame bounded = f;
+                BeatFrame bounded = tf;
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
@@ -2420,7 +2431,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (stop > searched) {
             const std::vector<double> kept = result;
             const bool kept_within_swings = within_swings;
-            BeatFrame longer = f;
+            BeatFrame longer = tf;
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
@@ -2471,7 +2482,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr,
                           t == TEndSearch::Found &&
                               (within_swings ||
-                               LevelMovesTEnd(BeatFrame{f.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
+                               LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
                                               iso, Si, sEnd, result, beat_spread, beat_level_spread)));
     if (hidden)
         *hidden = noise_hides;

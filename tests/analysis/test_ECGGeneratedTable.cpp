@@ -909,6 +909,16 @@ TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFo
         ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
 }
 
+TEST(ECGGeneratedTable, TheNextBeatsPacingSpikeIsNoPartOfTheTWave)
+{
+    // At 150 bpm the next beat's spike comes 9 ms after the T wave has ended (215 ms after R);
+    // at 250 samples/s it is one sample of 0.8 mV. Under 10 uV of noise every group's T end lies
+    // within 20 ms of the generator's, not in the next P wave, and every group shows its P wave.
+    const Row row{Shape::Pacing, 2, 1, 0.33, 250.0};
+    ExpectEveryGroupsPoint(row, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0, true);
+    ExpectEveryGroupsPWave(row, 26, POnsetOf, 10.0);
+}
+
 TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
 {
     // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
