@@ -1419,6 +1419,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 end = reached;
         }
     }
+    // A smooth wave meets its baseline tangentially, and on the beat smoothed against the noise
+    // its tail is spread over the smoothing's span: where the baseline after it lies a little off
+    // the level, within the band near it (the noise and mains hum of a few averaged beats), the
+    // smoothed tail neither eases to the tenth of its steepest slope nor crosses the level until
+    // the next wave rises (a 0.2-mV lobe at 150 bpm under hum, ending 215 ms after R, crossed at
+    // 236 ms, 15 ms before the next P wave's rise). Where the fall's own shape, from half the
+    // wave down to a few times the traced beat's noise above the level, reaches the level
+    // earlier (FallReachesLevel) and the beat stays within that band from there to the crossing,
+    // the wave was over there.
+    if (noisy && !level_unsure && !on_lower_baseline && end > peak.at) {
+        const long reached = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
+                                              kTEndFitFloorNoises * traced_noise, f.Samples(kTEndFitLeastMs),
+                                              calm_near);
+        bool in_band = reached > peak.at && reached < end;
+        for (long j = std::max(reached, 0L); in_band && j <= end; ++j)
+            in_band = traced[static_cast<size_t>(j)] - end_level <= calm_near;
+        if (in_band)
+            end = reached;
+    }
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the

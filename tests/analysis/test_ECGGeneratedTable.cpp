@@ -967,6 +967,18 @@ TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
     ExpectTEndsOfTheGenerator({Shape::BiphasicUpDown, Shape::BiphasicDownUp}, 0, 3, 2);
 }
 
+TEST(ECGGeneratedTable, ABiphasicTWaveUnderHumEndsWhereItsLobeMeetsTheBaselineNotWhereTheNextPWaveRises)
+{
+    // At 150 bpm the second lobe (0.2 mV) comes back to the level 215 ms after R, 15 ms before
+    // the next P wave; under 25 uV of noise and 10 uV of mains hum the averaged beat after it
+    // lies a few microvolts off the level. Every group's T end within 20 ms of the generator's,
+    // on two other draws of the noise.
+    for (const unsigned draw : {1u, 2u}) {
+        const Row row{Shape::BiphasicUpDown, 2, 2, 0.56, 500.0, draw};
+        ExpectEveryGroupsPoint(row, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0, false);
+    }
+}
+
 TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
 {
     // An upright and an inverted T wave (0.3 and -0.3 mV), and one of 0.09 mV on a low-voltage
