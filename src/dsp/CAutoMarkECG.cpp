@@ -1477,8 +1477,26 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
     const bool st_off =
         !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
+    // A T wave has two lobes at most: where the peak's lobe follows one the other way (the
+    // deeper lobe of a biphasic T wave taken for its peak), it is the second, and the wave ends
+    // with its return; a wave past it the other way is the next beat's P wave (a biphasic T
+    // wave at 150 bpm, its P wave missed, read a T end at the next P wave's end, 312 ms after R
+    // for 215). That earlier lobe rises out of the level after the QRS and comes back to it: on
+    // the beat smoothed against the noise it lies past the level by as much as a second lobe
+    // must, beyond the noise left there, with the ST segment at its opening off the level by
+    // less than half that depth.
+    bool after_first_lobe = false;
+    if (peak.at > from + 1) {
+        const long first_low =
+            static_cast<long>(std::min_element(calm.begin() + from, calm.begin() + peak.at) - calm.begin());
+        const double first_depth = iso - calm[static_cast<size_t>(first_low)];
+        const double calm_white_here = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
+        after_first_lobe = first_low > from && first_depth - calm_white_here >= least &&
+                           first_depth - calm_white_here >= kSecondLobeFraction * (tValue - iso) &&
+                           iso - calm[static_cast<size_t>(from)] < 0.5 * first_depth && -st_level < 0.5 * first_depth;
+    }
     // (A fall that settled on a lower baseline, which stays there, is followed by no lobe.)
-    if (!on_lower_baseline && !st_off && end + 1 < reach) {
+    if (!on_lower_baseline && !st_off && !after_first_lobe && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat

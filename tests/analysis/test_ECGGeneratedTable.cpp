@@ -979,6 +979,28 @@ TEST(ECGGeneratedTable, ABiphasicTWaveUnderHumEndsWhereItsLobeMeetsTheBaselineNo
     }
 }
 
+TEST(ECGGeneratedTable, ABiphasicTWavesDeeperSecondLobeEndsTheTWaveBeforeTheNextPWave)
+{
+    // At 150 bpm the two 0.2-mV lobes are alike, and the noise makes the second the deeper in
+    // some groups; the next beat's P wave begins 15 ms after the T wave has ended. Under mains
+    // hum at 250 samples/s and under an electrode in motion at 360 and 1000 samples/s, no
+    // group's T end lies past the middle of that P wave (R-R less its onset and half its width
+    // after R).
+    for (const Row& row : {Row{Shape::BiphasicUpDown, 2, 2, 0.56, 250.0}, Row{Shape::BiphasicUpDown, 2, 3, 0.79, 360.0},
+                           Row{Shape::BiphasicUpDown, 2, 3, 0.79, 1000.0}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const double next_p_middle = kRates[2].rr + run.normal.p_onset + 0.5 * run.normal.p_width;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            if (std::isfinite(v[36])) {
+                EXPECT_LT((v[36] - v[31]) * ms, next_p_middle) << RowName(row);
+            }
+        }
+    }
+}
+
 TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
 {
     // An upright and an inverted T wave (0.3 and -0.3 mV), and one of 0.09 mV on a low-voltage
