@@ -1111,10 +1111,11 @@ double TWaveLeast(const BeatFrame& f, double iso)
 // parabola), so the square root of its height above the level comes down near linearly on the
 // tail and reaches zero where the wave ends. It is fitted (least squares) over the part of the
 // fall from half the wave's `height` down to `floor` above the level, which stands clear of the
-// noise, and extended to zero. -1 where that part holds fewer than `least` samples or does not
-// fall, or where the fitted wave would still stand more than `deepest` above its own end at
-// `last`, where the beat met the level (its baseline would lie deeper than the level's doubt
-// allows).
+// noise, and extended to zero. -1 where that part holds fewer than `least` samples (a span in
+// ms made samples at the beat's rate; three at the fewest, as a line through two says nothing of
+// how straight the tail falls) or does not fall, or where the fitted wave would still stand more
+// than `deepest` above its own end at `last`, where the beat met the level (its baseline would
+// lie deeper than the level's doubt allows).
 long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float level, double height, double floor,
                       long least, double deepest)
 {
@@ -1134,7 +1135,7 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
         sxy += x * y;
     }
     const double det = n * sxx - sx * sx;
-    if (n < static_cast<double>(std::max(4L, least)) || det <= 0.0)
+    if (n < static_cast<double>(std::max(3L, least)) || det <= 0.0)
         return -1;
     const double k = (n * sxy - sx * sy) / det;
     const double c = (sy - k * sx) / n;

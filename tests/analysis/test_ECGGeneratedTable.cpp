@@ -972,9 +972,10 @@ TEST(ECGGeneratedTable, ABiphasicTWaveUnderHumEndsWhereItsLobeMeetsTheBaselineNo
     // At 150 bpm the second lobe (0.2 mV) comes back to the level 215 ms after R, 15 ms before
     // the next P wave; under 25 uV of noise and 10 uV of mains hum the averaged beat after it
     // lies a few microvolts off the level. Every group's T end within 20 ms of the generator's,
-    // on two other draws of the noise.
-    for (const unsigned draw : {1u, 2u}) {
-        const Row row{Shape::BiphasicUpDown, 2, 2, 0.56, 500.0, draw};
+    // on two other draws of the noise and at 250 samples/s (where the lobe's return from half its
+    // depth to the level spans three samples).
+    for (const Row& row : {Row{Shape::BiphasicUpDown, 2, 2, 0.56, 500.0, 1u}, Row{Shape::BiphasicUpDown, 2, 2, 0.56, 500.0, 2u},
+                           Row{Shape::BiphasicUpDown, 2, 2, 0.56, 250.0}}) {
         ExpectEveryGroupsPoint(row, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0, false);
     }
 }
