@@ -1111,10 +1111,11 @@ double TWaveLeast(const BeatFrame& f, double iso)
 // parabola), so the square root of its height above the level comes down near linearly on the
 // tail and reaches zero where the wave ends. It is fitted (least squares) over the part of the
 // fall from half the wave's `height` down to `floor` above the level, which stands clear of the
-// noise, and extended to zero. -1 where that part holds fewer than `least` samples or does not
-// fall, or where the fitted wave would still stand more than `deepest` above its own end at
-// `last`, where the beat met the level (its baseline would lie deeper than the level's doubt
-// allows).
+// noise, and extended to zero. -1 where that part holds fewer than `least` samples (a span in
+// ms made samples at the beat's rate; three at the fewest, as a line through two says nothing of
+// how straight the tail falls) or does not fall, or where the fitted wave would still stand more
+// than `deepest` above its own end at `last`, where the beat met the level (its baseline would
+// lie deeper than the level's doubt allows).
 long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float level, double height, double floor,
                       long least, double deepest)
 {
@@ -1134,7 +1135,7 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
         sxy += x * y;
     }
     const double det = n * sxx - sx * sx;
-    if (n < static_cast<double>(std::max(4L, least)) || det <= 0.0)
+    if (n < static_cast<double>(std::max(3L, least)) || det <= 0.0)
         return -1;
     const double k = (n * sxy - sx * sy) / det;
     const double c = (sy - k * sx) / n;
@@ -1419,6 +1420,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 end = reached;
         }
     }
+    // A smooth wave meets its baseline tangentially, and on the beat smoothed against the noise
+    // its tail is spread over the smoothing's span: where the baseline after it lies a little off
+    // the level, within the band near it (the noise and mains hum of a few averaged beats), the
+    // smoothed tail neither eases to the tenth of its steepest slope nor crosses the level until
+    // the next wave rises (a 0.2-mV lobe at 150 bpm under hum, ending 215 ms after R, crossed at
+    // 236 ms, 15 ms before the next P wave's rise). Where the fall's own shape, from half the
+    // wave down to a few times the traced beat's noise above the level, reaches the level
+    // earlier (FallReachesLevel) and the beat stays within that band from there to the crossing,
+    // the wave was over there.
+    if (noisy && !level_unsure && !on_lower_baseline && end > peak.at) {
+        const long reached = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
+                                              kTEndFitFloorNoises * traced_noise, f.Samples(kTEndFitLeastMs),
+                                              calm_near);
+        bool in_band = reached > peak.at && reached < end;
+        for (long j = std::max(reached, 0L); in_band && j <= end; ++j)
+            in_band = traced[static_cast<size_t>(j)] - end_level <= calm_near;
+        if (in_band)
+            end = reached;
+    }
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
@@ -1458,8 +1478,26 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
     const bool st_off =
         !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
+    // A T wave has two lobes at most: where the peak's lobe follows one the other way (the
+    // deeper lobe of a biphasic T wave taken for its peak), it is the second, and the wave ends
+    // with its return; a wave past it the other way is the next beat's P wave (a biphasic T
+    // wave at 150 bpm, its P wave missed, read a T end at the next P wave's end, 312 ms after R
+    // for 215). That earlier lobe rises out of the level after the QRS and comes back to it: on
+    // the beat smoothed against the noise it lies past the level by as much as a second lobe
+    // must, beyond the noise left there, with the ST segment at its opening off the level by
+    // less than half that depth.
+    bool after_first_lobe = false;
+    if (peak.at > from + 1) {
+        const long first_low =
+            static_cast<long>(std::min_element(calm.begin() + from, calm.begin() + peak.at) - calm.begin());
+        const double first_depth = iso - calm[static_cast<size_t>(first_low)];
+        const double calm_white_here = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
+        after_first_lobe = first_low > from && first_depth - calm_white_here >= least &&
+                           first_depth - calm_white_here >= kSecondLobeFraction * (tValue - iso) &&
+                           iso - calm[static_cast<size_t>(from)] < 0.5 * first_depth && -st_level < 0.5 * first_depth;
+    }
     // (A fall that settled on a lower baseline, which stays there, is followed by no lobe.)
-    if (!on_lower_baseline && !st_off && end + 1 < reach) {
+    if (!on_lower_baseline && !st_off && !after_first_lobe && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
@@ -2350,6 +2388,17 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         paced = CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
                                     kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
     }
+    // A T wave sought past the next beat's onset runs on into that beat's P-R window, where its
+    // pacing spike stands: the spike is no part of the T wave (at 150 bpm and 250 samples/s a
+    // 0.8-mV spike one sample wide, 10 ms after the T wave had ended, moved the T end 30 ms on,
+    // into the next P wave, and with it hid that P wave). The longer searches go on the beat with
+    // the spikes past this beat's own stretch cut off alone, as this beat's own spike was.
+    std::deque<float> t_beat;
+    if (paced) {
+        const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
+        CutPacingSpikesOnly(beat, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat);
+    }
+    const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
     const auto find_p = [&]() {
         const PWaveLimit found =
             FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
@@ -2383,7 +2432,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
         const long stop = std::min({g.length, n, static_cast<long>(std::min<double>(end + later, n))});
         if (later > 0.0 && stop > f.E) {
-            BeatFrame longer = f;
+            BeatFrame longer = tf;
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
@@ -2422,7 +2471,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (p_at >= 0 && p_at < qBegin) {
             const long next_p = end + p_at - static_cast<long>(std::max(0.0, std::floor(f.R - f.pr)));
             if (next_p < static_cast<long>(kept[36]) && next_p > static_cast<long>(result[35])) {
-                BeatFrame bounded = f;
+                BeatFrame bounded = tf;
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
@@ -2452,7 +2501,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (stop > searched) {
             const std::vector<double> kept = result;
             const bool kept_within_swings = within_swings;
-            BeatFrame longer = f;
+            BeatFrame longer = tf;
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
@@ -2512,7 +2561,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr,
                           t == TEndSearch::Found &&
                               (within_swings ||
-                               LevelMovesTEnd(BeatFrame{f.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
+                               LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
                                               iso, Si, sEnd, result, beat_spread, beat_level_spread)),
                           p_onset_unknown);
     if (hidden)

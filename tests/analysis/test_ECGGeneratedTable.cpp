@@ -956,6 +956,16 @@ TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFo
         ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
 }
 
+TEST(ECGGeneratedTable, TheNextBeatsPacingSpikeIsNoPartOfTheTWave)
+{
+    // At 150 bpm the next beat's spike comes 9 ms after the T wave has ended (215 ms after R);
+    // at 250 samples/s it is one sample of 0.8 mV. Under 10 uV of noise every group's T end lies
+    // within 20 ms of the generator's, not in the next P wave, and every group shows its P wave.
+    const Row row{Shape::Pacing, 2, 1, 0.33, 250.0};
+    ExpectEveryGroupsPoint(row, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0, true);
+    ExpectEveryGroupsPWave(row, 26, POnsetOf, 10.0);
+}
+
 TEST(ECGGeneratedTable, AWideQrsKeepsThePWaveBeforeIt)
 {
     // A 140-ms notched QRS beginning 90 ms before its fiducial point, its P wave 180 ms before
@@ -1002,6 +1012,41 @@ TEST(ECGGeneratedTable, ABiphasicTWaveEndsWhereItsSecondLobeIsBackAtTheLevel)
     // clean trace to 25 uV of noise and hum: never at the crossing between the lobes; at least
     // half the groups show a T end.
     ExpectTEndsOfTheGenerator({Shape::BiphasicUpDown, Shape::BiphasicDownUp}, 0, 3, 2);
+}
+
+TEST(ECGGeneratedTable, ABiphasicTWaveUnderHumEndsWhereItsLobeMeetsTheBaselineNotWhereTheNextPWaveRises)
+{
+    // At 150 bpm the second lobe (0.2 mV) comes back to the level 215 ms after R, 15 ms before
+    // the next P wave; under 25 uV of noise and 10 uV of mains hum the averaged beat after it
+    // lies a few microvolts off the level. Every group's T end within 20 ms of the generator's,
+    // on two other draws of the noise and at 250 samples/s (where the lobe's return from half its
+    // depth to the level spans three samples).
+    for (const Row& row : {Row{Shape::BiphasicUpDown, 2, 2, 0.56, 500.0, 1u}, Row{Shape::BiphasicUpDown, 2, 2, 0.56, 500.0, 2u},
+                           Row{Shape::BiphasicUpDown, 2, 2, 0.56, 250.0}}) {
+        ExpectEveryGroupsPoint(row, 36, [](const BeatShape& b) { return b.TEnd(); }, 20.0, false);
+    }
+}
+
+TEST(ECGGeneratedTable, ABiphasicTWavesDeeperSecondLobeEndsTheTWaveBeforeTheNextPWave)
+{
+    // At 150 bpm the two 0.2-mV lobes are alike, and the noise makes the second the deeper in
+    // some groups; the next beat's P wave begins 15 ms after the T wave has ended. Under mains
+    // hum at 250 samples/s and under an electrode in motion at 360 and 1000 samples/s, no
+    // group's T end lies past the middle of that P wave (R-R less its onset and half its width
+    // after R).
+    for (const Row& row : {Row{Shape::BiphasicUpDown, 2, 2, 0.56, 250.0}, Row{Shape::BiphasicUpDown, 2, 3, 0.79, 360.0},
+                           Row{Shape::BiphasicUpDown, 2, 3, 0.79, 1000.0}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const double next_p_middle = kRates[2].rr + run.normal.p_onset + 0.5 * run.normal.p_width;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+        for (const std::vector<double>& v : run.a.result.m_rows) {
+            if (std::isfinite(v[36])) {
+                EXPECT_LT((v[36] - v[31]) * ms, next_p_middle) << RowName(row);
+            }
+        }
+    }
 }
 
 TEST(ECGGeneratedTable, ATWaveEndsAtItsGeneratorsEndUnderTheNoiseOfAFewAveragedBeats)
