@@ -1734,8 +1734,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // that level on a flank still falling at more than half its steepest, the wave began further
     // back: the walk goes on, below the level all the way, to where the flank eases on a
     // baseline lower by less than half the wave's height (or than how far the averaged beats
-    // say their baselines moved there, whichever is more), and where the wave stands clear of
-    // the noise a reader's tolerance after it (over the point, or over the baseline before it).
+    // say their baselines moved there, whichever is more). Where the noise hides the wave's
+    // start there, it hides where the wave begins (which the beat's hidden points then say): the
+    // level met up the flank is no onset to show in its place (-188 ms for -200).
     // The noise itself makes the walk meet the level up the flank: a P wave's gentle start rises
     // a few microvolts over its first 10 ms, and a sample the noise took down meets the level
     // the later the more noise there is; where the flank then eases, the beat may rest at the
@@ -1807,8 +1808,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                     ++hi;
                 under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs;
             }
-            if (under && eased < found && below < depth &&
-                !NoiseHidesPOnset(f, eased, stop, noisy ? kPOnsetSmoothMs : kHiddenSmoothMs)) {
+            if (under && eased < found && below < depth) {
                 found = eased;
                 base = iso - below;
             }
