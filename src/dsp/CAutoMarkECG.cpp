@@ -3273,7 +3273,7 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
             continue;
         }
         const long far = from + 1;
-        if (peak - far > std::max(2L, (to - far) / 50))
+        if (peak - far > std::max(std::max(smooth, 1L), (to - far) / 50))
             return peak;
         // Still on the falling flank of an earlier wave: look again past its foot.
         const long foot = PastFallingFlank(beat, peak, to, smooth);
