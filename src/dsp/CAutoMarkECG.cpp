@@ -1775,13 +1775,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     }
     // The P wave begins where it leaves the baseline before it, which a drifting baseline (a
     // wander, an electrode in motion) leaves off the PR segment's level. Where the walk meets
-    // that level on a flank still falling at more than half its steepest, the baseline before
-    // the wave lies lower: the walk goes on, below the level all the way, to where the flank
-    // eases on a baseline lower by more than a twentieth of the wave's height (and less than
-    // half, or than how far the averaged beats say their baselines moved there, whichever is
-    // more), and where the wave stands clear of the noise a reader's tolerance after it (over the
-    // point, or over the baseline before it). A wave with straight flanks, or a trough of the
-    // noise, meets none of these.
+    // that level on a flank still falling at more than half its steepest, the wave began further
+    // back: the walk goes on, below the level all the way, to where the flank eases on a
+    // baseline lower by less than half the wave's height (or than how far the averaged beats
+    // say their baselines moved there, whichever is more). Where the noise hides the wave's
+    // start there, it hides where the wave begins (which the beat's hidden points then say): the
+    // level met up the flank is no onset to show in its place (-188 ms for -200).
+    // The noise itself makes the walk meet the level up the flank: a P wave's gentle start rises
+    // a few microvolts over its first 10 ms, and a sample the noise took down meets the level
+    // the later the more noise there is; where the flank then eases, the beat may rest at the
+    // level or on a lower baseline alike (an onset read on the level where it eased a few
+    // microvolts under it came 12 ms late). A wave with straight flanks meets none of these.
     double base = iso; // the baseline the P wave leaves
     if (p[20] == 0.0 && found > stop && found < Pi) {
         // The flank's slopes are read on the beat's mean over one period of 50 Hz mains (20 ms),
@@ -1848,9 +1852,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                     ++hi;
                 under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs;
             }
-            if (under && eased < found && below < depth &&
-                below > kPOnsetNoiseFraction * (pValue - iso) &&
-                !NoiseHidesPOnset(f, eased, stop, noisy ? kPOnsetSmoothMs : kHiddenSmoothMs)) {
+            if (under && eased < found && below < depth) {
                 found = eased;
                 base = iso - below;
             }
@@ -3379,7 +3381,7 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
             continue;
         }
         const long far = from + 1;
-        if (peak - far > std::max(2L, (to - far) / 50))
+        if (peak - far > std::max(std::max(smooth, 1L), (to - far) / 50))
             return peak;
         // Still on the falling flank of an earlier wave: look again past its foot.
         const long foot = PastFallingFlank(beat, peak, to, smooth);

@@ -104,7 +104,7 @@ Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long wi
 long PastFallingFlank(const std::deque<float>& beat, long start, long end, long smooth);
 
 // The highest sample in (from, to) above `floor`; a highest point at the far end of the search
-// (within a fiftieth of it, at least two samples from `from`) is the flank of an earlier wave: the
+// (within a fiftieth of it, at least `smooth` samples from `from`) is the flank of an earlier wave: the
 // search then starts again past that flank, up to three times. A highest point as near `to` is
 // the wave that follows, still rising: the search then ends again at that rise's foot (none where
 // the rise has no foot inside the search). -1 without one.

@@ -890,6 +890,37 @@ TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWa
     }
 }
 
+TEST(ECGGeneratedTable, APWavesGentleStartUnderTheNoiseBeginsWhereItsFlankEases)
+{
+    // 50 bpm under an electrode in motion, averaged five beats a group, on two draws of the noise
+    // (at 500 and 1000 samples/s). A P wave of 0.12 mV over 90 ms rises 4 uV over its first
+    // 5 ms: walking back down its flank, a sample the noise took down met the PR level 12 to
+    // 16 ms up the wave (-204 and -208 ms for -220), where the flank still rose at more than half
+    // its steepest, and the flank eased a few microvolts under the level, at the wave's start.
+    // At 75 bpm (1000 samples/s) one group's flank eases 30 uV under the level where the noise
+    // hides the wave's start: the level met up the flank (-188 ms for -200) is no onset either.
+    // Every group showing a P onset has it within 10 ms of the generator's; one without shows its
+    // P wave and the status puts the onset down to the noise.
+    for (const Row& row : {Row{Shape::SmallQAndS, 0, 3, 0.79, 500.0, 1u}, Row{Shape::SmallQAndS, 0, 3, 0.79, 1000.0},
+                           Row{Shape::SmallQAndS, 1, 3, 0.79, 1000.0}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        const bool hidden = run.a.status.Find(wxT("the noise hides where the P wave begins")) != wxNOT_FOUND;
+        int shown = 0;
+        for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+            const std::vector<double>& v = run.a.result.m_rows[g];
+            if (!std::isfinite(v[26])) {
+                EXPECT_TRUE(hidden && std::isfinite(v[27])) << RowName(row) << ", group " << g << ": " << run.a.status;
+                continue;
+            }
+            ++shown;
+            EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
+        }
+        EXPECT_GE(shown, 3) << RowName(row) << ": " << run.a.status;
+    }
+}
+
 TEST(ECGGeneratedTable, APWaveOnAPrSegmentASwingLiftsIsStillAPWave)
 {
     // 50 bpm under an electrode in motion, averaged five beats a group. In one group of a wide

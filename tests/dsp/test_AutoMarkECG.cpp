@@ -991,6 +991,13 @@ TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
     // wrapped) still finds the P wave before that rise's foot.
     const std::deque<float> rising = Line({{0, 0}, {60, 0}, {90, 0.15}, {120, 0}, {140, 0}, {170, 0.9}, {200, 0.9}}, 200);
     EXPECT_EQ(ecgwave::WavePeakAfter(rising, 5, 165, -1.0f, 2), 90);
+    // At a low sampling rate (the flank compared over one sample either side) a P wave whose
+    // rise began before the search peaks three samples into it: its own peak, where the highest
+    // sample of a flank falling from the search's start lies at that start.
+    const std::deque<float> early = Line({{0, 0.1}, {3, 0.12}, {12, 0}, {40, 0}}, 40);
+    EXPECT_EQ(ecgwave::WavePeakAfter(early, 0, 38, -1.0f, 1), 3);
+    const std::deque<float> flank = Line({{0, 0.12}, {12, 0}, {20, 0}, {26, 0.05}, {32, 0}, {40, 0}}, 40);
+    EXPECT_EQ(ecgwave::WavePeakAfter(flank, 0, 38, -1.0f, 1), 26);
 }
 
 TEST(ECGWaveSteps, WaveEdgeAtItsLevelOrWhereItHasRunOut)
