@@ -16,6 +16,9 @@ namespace {
 // flow, or kOnsetNoise times the flow's noise where that is more.
 constexpr double kOnsetFraction = 0.05;
 constexpr double kOnsetNoise = 4.0;
+// The walk back from the peak flow passes dips of the flow where the volume lies more than this
+// part of the way up the inspiration.
+constexpr double kFootPart = 0.25;
 // Under noise, the onset is then taken back to where the volume in means (of up to kOnsetMeanSpan
 // times the flow's span, as many as bring their noise to kOnsetMeanPart of the breath's volume)
 // leaves the pause's level by kOnsetMeanNoise times their noise. The pause's level is the middle
@@ -409,7 +412,15 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
         const float leave = std::min(static_cast<float>(level), high);
         long onset = std::max(in.rise, in.peak_at);
-        while (onset > in.rise && flow[static_cast<size_t>(onset - 1)] > leave)
+        // A dip of a noisy flow high on the inspiration is not its foot: the walk goes on while
+        // the volume lies more than kFootPart of the way up from the lowest since the rise (a
+        // human's breath at 100 points a second under 2 % of noise began 70 % of the way up).
+        float lowest = v[static_cast<size_t>(in.rise)];
+        for (long k = in.rise; k < onset; ++k)
+            lowest = std::min(lowest, v[static_cast<size_t>(k)]);
+        const float foot = lowest + static_cast<float>(kFootPart) * (in.top - lowest);
+        while (onset > in.rise &&
+               (flow[static_cast<size_t>(onset - 1)] > leave || v[static_cast<size_t>(onset - 1)] > foot))
             --onset;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;

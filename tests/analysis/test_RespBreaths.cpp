@@ -348,9 +348,9 @@ TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
 }
 
 // Under noise of 2 % of VT (10 mL of 500, 4 uL of a mouse's 0.2 mL) noise in a pause that rises
-// above the rising threshold before an inspiration is no part of it: over the rates of a human, a
-// rat and a mouse at 1000 points a second, with and without an expiratory pause, three noise
-// draws, every breath of the data once, beginning no earlier than 5 % of a breath before its
+// above the rising threshold before an inspiration is no part of it: over the rates of a human (at
+// 1000 and 100 points a second), a rat and a mouse at 1000 points a second, with and without an
+// expiratory pause, six noise draws, every breath of the data once, beginning no earlier than 5 % of a breath before its
 // inspiration and before that has filled a quarter of VT (a rat's breath with a pause began
 // 136 ms early at 60 a minute and up to 105 ms at 120: a seventh to a fifth of a breath).
 TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
@@ -361,6 +361,7 @@ TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
         double tidal;
         double rate;
     } const species[] = {{{6.0, 15.0, 30.0}, 500.0, 1000.0},
+                         {{6.0, 15.0, 30.0}, 500.0, 100.0},
                          {{60.0, 90.0, 120.0}, 2.0, 1000.0},
                          {{120.0, 180.0, 250.0}, 0.2, 1000.0}};
     for (const Species& sp : species)
@@ -380,6 +381,22 @@ TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
                         EXPECT_LE(f.bounds[k], t.onsets[k] + t.inspiration / 3.0) << "bound " << k;
                     }
                 }
+}
+
+// Nor is a dip of a noisy flow high on an inspiration its foot: at 100 points a second the flow on
+// which a human's breath of 30 a minute is followed spans 4 samples either side; under 2 % of noise
+// it fell below the rising threshold 70 % of the way up one inspiration (of this draw), which then
+// began 56 samples (28 % of a breath) late and read PIF 91 % high.
+TEST(RespBreaths, ADipOfANoisyFlowIsNoFoot)
+{
+    const breathtest::Breathing b = Breaths(30.0, false, 500.0, 10.0);
+    const breathtest::Trace t = breathtest::MakeBreathing(b, (b.first + 6.55) * 2.0, 100.0, 17u);
+    const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), 100.0);
+    ASSERT_EQ(f.rows.size(), 6u);
+    for (size_t k = 0; k < f.bounds.size(); ++k) {
+        EXPECT_GE(f.bounds[k], t.onsets[k] - 0.05 * t.period) << "bound " << k;
+        EXPECT_LE(f.bounds[k], t.onsets[k] + t.inspiration / 3.0) << "bound " << k;
+    }
 }
 
 // Noise alone, and a flat or saturated trace, hold no breath, and say so; a breath among them still
