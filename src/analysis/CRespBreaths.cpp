@@ -16,13 +16,18 @@ namespace {
 // flow, or kOnsetNoise times the flow's noise where that is more.
 constexpr double kOnsetFraction = 0.05;
 constexpr double kOnsetNoise = 4.0;
+// The walk back from the peak flow passes dips of the flow where the volume lies more than this
+// part of the way up the inspiration.
+constexpr double kFootPart = 0.25;
 // Under noise, the onset is then taken back to where the volume in means (of up to kOnsetMeanSpan
 // times the flow's span, as many as bring their noise to kOnsetMeanPart of the breath's volume)
 // leaves the pause's level by kOnsetMeanNoise times their noise. The pause's level is the middle
 // of the means within kPauseBand times their noise of the lowest, over kPauseSearch spans before.
+// Means that overlap wander together: at 2.5 times their noise a wander of the late pause (with
+// a leak's rise) carried a rat's onset 35 samples back into it.
 constexpr double kOnsetMeanSpan = 2.5;
 constexpr double kOnsetMeanPart = 0.003;
-constexpr double kOnsetMeanNoise = 2.5;
+constexpr double kOnsetMeanNoise = 3.0;
 constexpr double kPauseBand = 4.0;
 constexpr long kPauseSearch = 10;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
@@ -31,6 +36,10 @@ constexpr double kBreathClearOfNoise = 10.0;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
+// The typical breath is first read on the flow of 50-ms means; a wider span of them is taken where
+// it lengthens the typical breath by more than kCoarseLonger and stays within kCoarseSpanMost of it.
+constexpr double kCoarseLonger = 1.2;
+constexpr double kCoarseSpanMost = 0.125;
 // The peak flows are read on the flow over a tenth of the inspiration (or expiration) either
 // side, which the noise of the three-sample flow does not raise: at 6 breaths a minute 0.5 mL of
 // noise raised its peak by 6 %.
@@ -337,28 +346,48 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // mouse's inspiration of 90 ms under 2 % of noise fills them by 15 % of VT, which is clear of
     // theirs though not of the samples' (its breaths were followed on the flow of single samples,
     // and lost).
+    // A slow breath at a low sampling rate rises by little more than the means' noise from one
+    // mean to the next: that flow splits each inspiration into several (a human's breath of 10 s
+    // at 100 points a second under 2 % of noise read a third of its length). The flow is then
+    // taken over twice as many means either side, as long as that lengthens the typical breath
+    // and its span stays within kCoarseSpanMost of it.
     long half = 1;
     {
         const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
-        float smallest = 0.0f, largest = 0.0f;
-        SpanFlow(means, 1, rate / static_cast<double>(block), coarse, smallest, largest);
-        float high = 0.0f, low = 0.0f;
-        Thresholds(smallest, largest, high, low);
-        std::vector<long> spacings;
-        long previous = -1;
-        for (const Inspiration& in : Inspirations(coarse, means, 1, high, low)) {
-            if (in.top - means[static_cast<size_t>(in.rise)] < coarse_filled)
-                continue;
-            if (previous >= 0)
-                spacings.push_back((in.rise - previous) * block);
-            previous = in.rise;
-        }
-        if (!spacings.empty()) {
+        // The middle spacing of the inspirations on the flow over `span` means either side, 0
+        // where fewer than two fill the lung clear of the noise.
+        const auto Typical = [&](long span) -> long {
+            float smallest = 0.0f, largest = 0.0f;
+            SpanFlow(means, span, rate / static_cast<double>(block), coarse, smallest, largest);
+            float high = 0.0f, low = 0.0f;
+            Thresholds(smallest, largest, high, low);
+            std::vector<long> spacings;
+            long previous = -1;
+            for (const Inspiration& in : Inspirations(coarse, means, span, high, low)) {
+                if (in.top - means[static_cast<size_t>(in.rise)] < coarse_filled)
+                    continue;
+                if (previous >= 0)
+                    spacings.push_back((in.rise - previous) * block);
+                previous = in.rise;
+            }
+            if (spacings.empty())
+                return 0;
             const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
             std::nth_element(spacings.begin(), middle, spacings.end());
-            half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(*middle)));
+            return *middle;
+        };
+        long span = 1;
+        long typical = Typical(span);
+        while (typical > 0 && static_cast<double>(2 * span * block) <= kCoarseSpanMost * static_cast<double>(typical)) {
+            const long wider = Typical(2 * span);
+            if (!(static_cast<double>(wider) > kCoarseLonger * static_cast<double>(typical)))
+                break;
+            span *= 2;
+            typical = wider;
         }
+        if (typical > 0)
+            half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(typical)));
     }
     std::vector<float>& flow = Scratch(1);
     float smallest = 0.0f, largest = 0.0f;
@@ -383,7 +412,15 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
         const float leave = std::min(static_cast<float>(level), high);
         long onset = std::max(in.rise, in.peak_at);
-        while (onset > in.rise && flow[static_cast<size_t>(onset - 1)] > leave)
+        // A dip of a noisy flow high on the inspiration is not its foot: the walk goes on while
+        // the volume lies more than kFootPart of the way up from the lowest since the rise (a
+        // human's breath at 100 points a second under 2 % of noise began 70 % of the way up).
+        float lowest = v[static_cast<size_t>(in.rise)];
+        for (long k = in.rise; k < onset; ++k)
+            lowest = std::min(lowest, v[static_cast<size_t>(k)]);
+        const float foot = lowest + static_cast<float>(kFootPart) * (in.top - lowest);
+        while (onset > in.rise &&
+               (flow[static_cast<size_t>(onset - 1)] > leave || v[static_cast<size_t>(onset - 1)] > foot))
             --onset;
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
             --onset;

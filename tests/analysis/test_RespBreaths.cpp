@@ -17,6 +17,8 @@ namespace {
 constexpr double kRate = 100.0;
 constexpr long kPoints = 6000; // 60 s
 const std::vector<double> kRespDefaults = {1.0, 70.0, 5.0};
+// The noise draws the tables run on.
+constexpr unsigned kSeeds[] = {1u, 2u, 3u, 4u, 5u, 6u};
 
 // 1 L peak to peak at 12 breaths per minute; the trace starts past a minimum.
 double Volume(long i)
@@ -136,6 +138,26 @@ TEST(RespBreaths, TheLastBreathOfTheViewCounts)
 }
 
 namespace {
+
+// How closely noise of deviation `noise` lets a half-cosine inspiration of `tidal` over
+// `inspiration` samples be placed: near either end, as 1 - cos x is about x^2 / 2, its volume
+// moves by `sds` deviations of the noise in (2 Ti / pi) sqrt(sds noise / tidal) samples. A breath's
+// beginning is placed to about one deviation's time, its top to about three.
+double RiseTime(double inspiration, double tidal, double noise, double sds = 1.0)
+{
+    return 2.0 * inspiration / M_PI * std::sqrt(sds * noise / tidal);
+}
+
+// The deviation, as a part of the peak pi tidal / (2 length), of a half-cosine's peak flow read as
+// the slope of a cubic fitted over R samples either side of it: over white noise the slope at the
+// middle has the deviation noise sqrt(9.375 / R) / R a sample (its first and third Legendre
+// terms, (3 + 7 x 9/4) / 2R). R is 0.4 of the part of the inspiration (or expiration) that the
+// noise leaves clear of its top.
+double PeakFlowDeviation(double length, double tidal, double noise)
+{
+    const double reach = 0.4 * (length - RiseTime(length, tidal, noise, 3.0));
+    return noise * std::sqrt(9.375 / reach) / reach / (M_PI * tidal / (2.0 * length));
+}
 
 struct Found
 {
@@ -279,7 +301,7 @@ TEST(RespBreaths, EveryWholeBreathOverATableOfVolumes)
 // The breaths of a human (6, 15 and 30 a minute, 500 mL recorded in mL at 100 points a second and
 // 0.5 L in L at 1000), a rat (60, 90 and 120 a minute, 2 mL) and a mouse (120, 180 and 250, 0.2 mL)
 // at 1000 points a second, with and without an expiratory pause, under noise of 0 to 0.4 % of VT
-// over three noise draws, in data that ends mid-inspiration, at its top, mid-expiration and in the
+// over six noise draws, in data that ends mid-inspiration, at its top, mid-expiration and in the
 // pause, and in views of three and a half breaths opening at every tenth of a breath: every whole
 // breath once, its values as the generator made them.
 TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
@@ -299,8 +321,10 @@ TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
         for (const double per_minute : sp.per_minute)
             for (const bool pause : {false, true})
                 for (const double noise : {0.0, 0.001, 0.002, 0.004})
-                    for (const unsigned seed : {1u, 2u, 3u})
+                    for (const unsigned seed : kSeeds)
                         for (const double tail : {0.15, 0.3, 0.55, 0.85}) {
+                            if (noise == 0.0 && seed != kSeeds[0])
+                                continue; // every draw of no noise is the same
                             SCOPED_TRACE(testing::Message()
                                          << sp.name << ", " << per_minute << " a minute, " << Shape(pause) << ", noise "
                                          << noise * 100.0 << " % of VT, seed " << seed << ", the data ending " << tail
@@ -313,7 +337,7 @@ TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
                             ExpectBreaths(FindBreaths(t, 0, n, sp.rate, sp.litres), t, b, 0.0, static_cast<double>(n),
                                           sp.rate, sp.litres);
                             // The views lie clear of the data's end: those of one noise draw.
-                            for (int tenth = 0; seed == 1u && tail == 0.15 && tenth < 10; ++tenth) {
+                            for (int tenth = 0; seed == kSeeds[0] && tail == 0.15 && tenth < 10; ++tenth) {
                                 const double a = t.onsets[1] + (tenth + 0.5) * t.period / 10.0;
                                 const double end = a + 3.5 * t.period;
                                 SCOPED_TRACE(testing::Message() << "view from " << (tenth + 0.5) / 10.0 << " of a breath");
@@ -324,9 +348,9 @@ TEST(RespBreaths, EveryWholeBreathOfEverySpecies)
 }
 
 // Under noise of 2 % of VT (10 mL of 500, 4 uL of a mouse's 0.2 mL) noise in a pause that rises
-// above the rising threshold before an inspiration is no part of it: over the rates of a human, a
-// rat and a mouse at 1000 points a second, with and without an expiratory pause, three noise
-// draws, every breath of the data once, beginning no earlier than 5 % of a breath before its
+// above the rising threshold before an inspiration is no part of it: over the rates of a human (at
+// 1000 and 100 points a second), a rat and a mouse at 1000 points a second, with and without an
+// expiratory pause, six noise draws, every breath of the data once, beginning no earlier than 5 % of a breath before its
 // inspiration and before that has filled a quarter of VT (a rat's breath with a pause began
 // 136 ms early at 60 a minute and up to 105 ms at 120: a seventh to a fifth of a breath).
 TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
@@ -337,12 +361,13 @@ TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
         double tidal;
         double rate;
     } const species[] = {{{6.0, 15.0, 30.0}, 500.0, 1000.0},
+                         {{6.0, 15.0, 30.0}, 500.0, 100.0},
                          {{60.0, 90.0, 120.0}, 2.0, 1000.0},
                          {{120.0, 180.0, 250.0}, 0.2, 1000.0}};
     for (const Species& sp : species)
         for (const double per_minute : sp.per_minute)
             for (const bool pause : {false, true})
-                for (const unsigned seed : {1u, 2u, 3u}) {
+                for (const unsigned seed : kSeeds) {
                     SCOPED_TRACE(testing::Message() << sp.tidal << " mL at " << per_minute << " a minute, "
                                                     << Shape(pause) << ", seed " << seed);
                     const breathtest::Breathing b = Breaths(per_minute, pause, sp.tidal, 0.02 * sp.tidal);
@@ -356,6 +381,22 @@ TEST(RespBreaths, NoiseInAPauseDoesNotBeginABreath)
                         EXPECT_LE(f.bounds[k], t.onsets[k] + t.inspiration / 3.0) << "bound " << k;
                     }
                 }
+}
+
+// Nor is a dip of a noisy flow high on an inspiration its foot: at 100 points a second the flow on
+// which a human's breath of 30 a minute is followed spans 4 samples either side; under 2 % of noise
+// it fell below the rising threshold 70 % of the way up one inspiration (of this draw), which then
+// began 56 samples (28 % of a breath) late and read PIF 91 % high.
+TEST(RespBreaths, ADipOfANoisyFlowIsNoFoot)
+{
+    const breathtest::Breathing b = Breaths(30.0, false, 500.0, 10.0);
+    const breathtest::Trace t = breathtest::MakeBreathing(b, (b.first + 6.55) * 2.0, 100.0, 17u);
+    const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), 100.0);
+    ASSERT_EQ(f.rows.size(), 6u);
+    for (size_t k = 0; k < f.bounds.size(); ++k) {
+        EXPECT_GE(f.bounds[k], t.onsets[k] - 0.05 * t.period) << "bound " << k;
+        EXPECT_LE(f.bounds[k], t.onsets[k] + t.inspiration / 3.0) << "bound " << k;
+    }
 }
 
 // Noise alone, and a flat or saturated trace, hold no breath, and say so; a breath among them still
@@ -383,13 +424,16 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
 
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
-// second), a rat and a mouse, with and without an expiratory pause, over three noise draws: every
+// second), a rat and a mouse, with and without an expiratory pause, over six noise draws: every
 // breath of the data once, beginning where its inspiration leaves the pause's level (within 2 % of
-// a breath and 2 % for each percent of noise: at 2 % the beginnings lay up to 11 % of a breath late
-// and rates read 7 % off), the rate within 3 % and 1 % for each, and the peak flows read through
-// the noise: each within 1.5 % and 2.5 % for each (the deviation of a slope read over most of the
-// inspiration), and over the rows of a species and noise level no more than 1 % high or low (the
-// largest of a noisy flow read PIF 9 % high at 1 % of noise, 22 % at 2 %).
+// a breath and the time the inspiration takes to rise by the noise's deviation: at 2 % the
+// beginnings lay up to 11 % of a breath late and rates read 7 % off), the rate within 3 % and twice
+// that time's part of the breath, and the peak flows read through the noise: each within 1.5 % and
+// four deviations of a slope fitted over most of the inspiration (or expiration), and over the
+// rows of a species and noise level no more than 1 % high or low (the largest of a noisy flow read
+// PIF 9 % high at 1 % of noise, 22 % at 2 %). A human's slow breaths at 100 points a second under
+// 2 % of noise were split in three where the typical breath was read: five rows for six, two breaths
+// lost and the others begun up to a fifth of a breath late.
 TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 {
     struct Species
@@ -410,7 +454,7 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
             int read = 0;
             for (const double per_minute : sp.per_minute)
                 for (const bool pause : {false, true})
-                    for (const unsigned seed : {1u, 2u, 3u}) {
+                    for (const unsigned seed : kSeeds) {
                         SCOPED_TRACE(testing::Message() << per_minute << " a minute, " << Shape(pause) << ", seed "
                                                         << seed);
                         const breathtest::Breathing b = Breaths(per_minute, pause, sp.tidal, noise * sp.tidal);
@@ -418,15 +462,17 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
                             breathtest::MakeBreathing(b, (b.first + 6.55) * 60.0 / per_minute, sp.rate, seed);
                         const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), sp.rate);
                         ASSERT_EQ(f.rows.size(), 6u);
+                        const double start = RiseTime(t.inspiration, b.tidal, b.noise);
                         for (size_t k = 0; k < f.bounds.size(); ++k)
-                            EXPECT_NEAR(f.bounds[k], t.onsets[k], (0.02 + 2.0 * noise) * t.period) << "bound " << k;
-                        const double flow = 0.015 + 2.5 * noise;
+                            EXPECT_NEAR(f.bounds[k], t.onsets[k], 0.02 * t.period + start) << "bound " << k;
+                        const double inflow = 0.015 + 4.0 * PeakFlowDeviation(t.inspiration, b.tidal, b.noise);
+                        const double outflow = 0.015 + 4.0 * PeakFlowDeviation(t.expiration, b.tidal, b.noise);
                         for (const std::vector<double>& row : f.rows) {
-                            EXPECT_NEAR(row[2], per_minute, (0.03 + noise) * per_minute);
+                            EXPECT_NEAR(row[2], per_minute, (0.03 + 2.0 * start / t.period) * per_minute);
                             const double pif = row[5] / (t.peak_inspiratory_flow * 0.001) - 1.0;
                             const double pef = row[6] / (t.peak_expiratory_flow * 0.001) - 1.0;
-                            EXPECT_NEAR(pif, 0.0, flow) << "PIF " << row[5];
-                            EXPECT_NEAR(pef, 0.0, flow) << "PEF " << row[6];
+                            EXPECT_NEAR(pif, 0.0, inflow) << "PIF " << row[5];
+                            EXPECT_NEAR(pef, 0.0, outflow) << "PEF " << row[6];
                             inspiratory += pif;
                             expiratory += pef;
                             ++read;
@@ -449,10 +495,14 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 // with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
 // Also a rabbit (40 a minute, 20 mL), a breath held for 10 s at its top (one long breath, its
 // inspiration ending anywhere on the hold) and a slow leak of 0.5 % of VT a breath.
-// Over three noise draws. A rising drift took the beginnings back to the start of the pause
+// Over six noise draws, the beginnings, rates, peak flows and Insp. T within what the noise allows
+// (as in the table above; Insp. T from a beginning and a top so placed). A rising drift took the
+// beginnings back to the start of the pause
 // (Insp. T 1.96 s for 1.28; under 1 % of noise, where a single pause does not show its drift, a
 // rat's breath began 14 % of a breath early and read 128 a minute for 110), a hold put PIF 7 %
-// low, and a mouse's sigh under 2 % of noise lost two breaths of seven.
+// low, a mouse's sigh under 2 % of noise lost two breaths of seven, and a rat's breath under a slow
+// leak and 1 % of noise began 35 samples (4.6 % of a breath) early, where the noise held the late
+// pause above its level (Insp. T 280 ms for 225, 76 a minute for 80).
 TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
 {
     struct Species
@@ -483,8 +533,10 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
     for (const Species& sp : species)
         for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS, BREATH_HOLD, SLOW_LEAK})
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
-                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
+                for (const unsigned seed : kSeeds)
                 for (const bool mid_inspiration : {false, true}) {
+                    if (noise == 0.0 && seed != kSeeds[0])
+                        continue; // every draw of no noise is the same
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
                                                     << " points a second, " << kinds[kind] << ", noise "
                                                     << noise * 100.0 << " % of VT, seed " << seed
@@ -536,9 +588,10 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         const double length = t.breaths[inside[r + 1]].onset - b.onset;
                         const std::vector<double>& row = f.rows[r];
                         SCOPED_TRACE(testing::Message() << "breath " << inside[r]);
-                        EXPECT_NEAR(f.bounds[r], b.onset, (0.02 + 2.0 * noise) * t.period) << "beginning";
+                        const double start = RiseTime(in, b.tidal, p.noise);
+                        EXPECT_NEAR(f.bounds[r], b.onset, 0.02 * t.period + start) << "beginning";
                         const double per_minute = 60.0 * sp.rate / length;
-                        EXPECT_NEAR(row[2], per_minute, (0.03 + noise) * per_minute) << "Rate";
+                        EXPECT_NEAR(row[2], per_minute, (0.03 + 2.0 * start / length) * per_minute) << "Rate";
                         // The breath's volume range as the generator made it (a leak adds its
                         // drift over the inspiration, or its loss over the breath).
                         const auto from = t.clean.begin() + static_cast<std::ptrdiff_t>(std::ceil(b.onset));
@@ -549,16 +602,20 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         EXPECT_NEAR(row[4], vt, 0.02 * vt + 9.0 * p.noise * 0.001) << "VT";
                         // The leak's flow adds to both peaks.
                         const double leaking = p.drift * p.tidal / t.period * sp.rate;
-                        const double flow = 0.015 + 2.5 * noise;
+                        const double inflow = 0.015 + 4.0 * PeakFlowDeviation(in, b.tidal, p.noise);
+                        const double outflow =
+                            0.015 + 4.0 * PeakFlowDeviation(p.expiration * t.period, b.tidal, p.noise);
                         EXPECT_NEAR(row[5], (b.peak_inspiratory_flow + leaking) * 0.001,
-                                    flow * b.peak_inspiratory_flow * 0.001)
+                                    inflow * b.peak_inspiratory_flow * 0.001)
                             << "PIF";
                         EXPECT_NEAR(row[6], (b.peak_expiratory_flow + leaking) * 0.001,
-                                    -flow * b.peak_expiratory_flow * 0.001)
+                                    -outflow * b.peak_expiratory_flow * 0.001)
                             << "PEF";
-                        // The volume's top: anywhere on the hold.
-                        EXPECT_GE(row[7] * sp.rate, in - (0.02 + 2.0 * noise) * t.period) << "Insp. T";
-                        EXPECT_LE(row[7] * sp.rate, in + hold + (0.02 + 2.0 * noise) * t.period) << "Insp. T";
+                        // The volume's top: anywhere on the hold, from a beginning and to a top as
+                        // the noise places them.
+                        const double placed = 0.02 * t.period + start + RiseTime(in, b.tidal, p.noise, 3.0);
+                        EXPECT_GE(row[7] * sp.rate, in - placed) << "Insp. T";
+                        EXPECT_LE(row[7] * sp.rate, in + hold + placed) << "Insp. T";
                         // Apneic time: the noise-free volume below 1 % of VT, from the expiration
                         // to the next inspiration (the apnoea's 10 s and more), within two samples
                         // and a tenth of a breath for each percent of noise.
