@@ -301,29 +301,69 @@ Extreme FindExtreme(const std::function<double(double)>& clean, double near, dou
     return e;
 }
 
+// The draws of the noise each table runs on: sweep s of a group takes the seed draw + s.
+const unsigned kDraws[] = {100u, 300u, 500u};
+
+// How far noise alone reaches in a window of `samples` independent samples, in the noise's SDs,
+// once in a thousand windows: the z whose one-sided normal tail is 1e-3 / samples (4.0 for 30
+// samples, 4.3 for 120). A wave that lies less than this below the baseline is none.
+double ReachOfNoise(double samples)
+{
+    double z = 0.0;
+    while (0.5 * std::erfc(z / std::sqrt(2.0)) > 1e-3 / samples)
+        z += 1e-4;
+    return z;
+}
+
+// A wave is read on every draw once it stands this many of the average's noise SDs beyond the
+// reach of the noise. Its depth errs by the noise of the lowest sample near its bottom and of the
+// baseline's level (the median of the first 5 ms): drawn 100000 times on white noise, a wave 3
+// SDs beyond the reach was refused once at 500 samples/s and never at 1000 to 4000/s, and 2 SDs
+// beyond it 63 times at 500/s. Closer to the reach a draw may refuse it.
+constexpr double kSureMargin = 3.0;
+
+// Whether a wave of `size` uV may be refused on some draw, searched in a window of `samples`
+// samples of the average whose noise has the SD `sd`.
+bool MayBeRefused(double size, double samples, double sd)
+{
+    return sd > 0.0 && size < (ReachOfNoise(samples) + kSureMargin) * sd;
+}
+
 // A row's a- and b-wave against those of `clean` (waves near `ta` and `tb` ms), within `band` of
-// their extremes and their times within the span the band allows, plus one `sample` (ms).
-void ExpectWavesOf(const std::vector<double>& row, const std::function<double(double)>& clean, double ta, double tb,
-                   double band, double sample)
+// their extremes and their times within the span the band allows, plus one `sample` (ms). Where
+// `a_may_be_missing` the row may instead hold no a-wave, saying so, with the amplitude measured
+// from the clean baseline beneath the b-wave (`baseline`, ms -> uV).
+void ExpectWavesOf(const std::vector<double>& row, const wxString& why, const std::function<double(double)>& clean,
+                   double ta, double tb, double band, double sample, bool a_may_be_missing = false,
+                   const std::function<double(double)>& baseline = {})
 {
     const Extreme a = FindExtreme(clean, ta, band, true);
     const Extreme b = FindExtreme(clean, tb, band, false);
-    EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
     EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+    EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
+    EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+    if (a_may_be_missing && std::isnan(row[CErgGroups::A_WAVE])) {
+        EXPECT_TRUE(why.StartsWith("no a-wave")) << why;
+        EXPECT_TRUE(std::isnan(row[CErgGroups::TIME_TO_A]));
+        EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - baseline(b.at), 2.0 * band);
+        return;
+    }
+    EXPECT_TRUE(why.empty()) << why;
+    EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
     EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
     EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
     EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
-    EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
-    EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
 }
 
 } // namespace
 
 // Groups of eight sweeps of a generated flash response under Gaussian noise of 0 to 20 uV per
 // sweep (about 7 uV on the average), a baseline drifting by up to 0.2 uV/ms, and oscillatory
-// potentials, at 1000 and 2000 samples/s. A and B must be the generated waves' extremes within
-// the reach of the average's noise, their times inside the span where the clean wave stays
-// within that much of its extreme (plus a sample); a flash without response has no waves.
+// potentials, at 1000 and 2000 samples/s, on each of the draws of the noise. A and B must be the
+// generated waves' extremes within the reach of the average's noise, their times inside the span
+// where the clean wave stays within that much of its extreme (plus a sample); an a-wave within a
+// few SDs of what the noise alone reaches may instead be left empty, saying so; a flash without
+// response has no waves.
 TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
 {
     struct Case
@@ -340,44 +380,48 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
     for (double drift : {0.0, 0.2})
         cases.push_back({0.0, 0.0, 25.0, 80.0, 0.0, drift});
     const int sweeps = 8;
-    for (double rate : {1000.0, 2000.0})
-        for (double noise : {0.0, 5.0, 10.0, 20.0})
-            for (const Case& c : cases) {
-                const Flash flash{c.a, c.b, c.ta, c.tb, c.ops};
-                std::vector<std::deque<float>> series;
-                for (int s = 0; s < sweeps; ++s) {
-                    // Each sweep drifts its own way: alternately up and down, with its own offset.
-                    const double slope = (s % 2 == 0 ? 1.0 : -0.5) * c.drift, offset = 40.0 * s;
-                    series.push_back(testsupport::NoisySamples(
-                        static_cast<long>(0.3 * rate), rate, noise, 100u + static_cast<unsigned>(s),
-                        [&](double t) { return flash(t) + offset + slope * t; }));
+    for (unsigned draw : kDraws)
+        for (double rate : {1000.0, 2000.0})
+            for (double noise : {0.0, 5.0, 10.0, 20.0})
+                for (const Case& c : cases) {
+                    const Flash flash{c.a, c.b, c.ta, c.tb, c.ops};
+                    std::vector<std::deque<float>> series;
+                    for (int s = 0; s < sweeps; ++s) {
+                        // Each sweep drifts its own way: alternately up and down, with its own offset.
+                        const double slope = (s % 2 == 0 ? 1.0 : -0.5) * c.drift, offset = 40.0 * s;
+                        series.push_back(testsupport::NoisySamples(
+                            static_cast<long>(0.3 * rate), rate, noise, draw + static_cast<unsigned>(s),
+                            [&](double t) { return flash(t) + offset + slope * t; }));
+                    }
+                    const double mean_slope = c.drift * (1.0 - 0.5) / 2.0, mean_offset = 40.0 * (sweeps - 1) / 2.0;
+                    const auto clean = [&](double t) { return flash(t) + mean_offset + mean_slope * t; };
+                    ErgSet e(series, std::vector<int>(sweeps, 1));
+                    std::vector<wxString> why;
+                    const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
+                    const double average_noise = noise / std::sqrt(static_cast<double>(sweeps));
+                    const double sample = 1000.0 / rate;
+                    SCOPED_TRACE(::testing::Message() << "draw " << draw << ", rate " << rate << " noise " << noise << " a "
+                                                      << c.a << " b " << c.b << " ta " << c.ta << " tb " << c.tb << " ops "
+                                                      << c.ops << " drift " << c.drift << ": " << why[0]);
+                    if (c.b == 0.0) {
+                        if (noise == 0.0)
+                            continue; // a flat line: no sweep-to-sweep scatter to judge it by
+                        EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
+                        EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
+                        EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
+                        EXPECT_TRUE(std::isnan(row[CErgGroups::IMPLICIT_TIME]));
+                        EXPECT_TRUE(why[0].Contains("no response")) << why[0];
+                        continue;
+                    }
+                    // The extreme of a window's 30 to 80 samples of the average's noise passes 4.5 of its
+                    // SDs about once in 4000 windows (the union bound over the samples).
+                    const double band = 4.5 * average_noise + 0.02; // and the float average's rounding
+                    // An a-wave of 30 uV under 20 uV of noise (4.2 of the average's SDs) is about as
+                    // deep as the noise alone reaches in its window of 30 or 60 samples.
+                    ExpectWavesOf(row, why[0], clean, c.ta, c.tb, band, sample,
+                                  MayBeRefused(c.a, 0.030 * rate, average_noise),
+                                  [&](double t) { return mean_offset + mean_slope * t; });
                 }
-                const double mean_slope = c.drift * (1.0 - 0.5) / 2.0, mean_offset = 40.0 * (sweeps - 1) / 2.0;
-                const auto clean = [&](double t) { return flash(t) + mean_offset + mean_slope * t; };
-                ErgSet e(series, std::vector<int>(sweeps, 1));
-                std::vector<wxString> why;
-                const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
-                const double average_noise = noise / std::sqrt(static_cast<double>(sweeps));
-                const double sample = 1000.0 / rate;
-                SCOPED_TRACE(::testing::Message() << "rate " << rate << " noise " << noise << " a " << c.a << " b "
-                                                  << c.b << " ta " << c.ta << " tb " << c.tb << " ops " << c.ops
-                                                  << " drift " << c.drift << ": " << why[0]);
-                if (c.b == 0.0) {
-                    if (noise == 0.0)
-                        continue; // a flat line: no sweep-to-sweep scatter to judge it by
-                    EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
-                    EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
-                    EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
-                    EXPECT_TRUE(std::isnan(row[CErgGroups::IMPLICIT_TIME]));
-                    EXPECT_TRUE(why[0].Contains("no response")) << why[0];
-                    continue;
-                }
-                EXPECT_TRUE(why[0].empty()) << why[0];
-                // The extreme of a window's 30 to 80 samples of the average's noise passes 4.5 of its
-                // SDs about once in 4000 windows (the union bound over the samples).
-                const double band = 4.5 * average_noise + 0.02; // and the float average's rounding
-                ExpectWavesOf(row, clean, c.ta, c.tb, band, sample);
-            }
 }
 
 // Flash responses near the usual ones: sampled at 500 and 4000/s, a b-wave without an a-wave, an
@@ -418,70 +462,78 @@ TEST(ErgGroups, WavesOfOtherFlashesRatesAndNoise)
                 cases.push_back({"usual, flash artefact", 30.0, 80.0, 25.0, 80.0, 8.0, rate, noise, 8, 0.0, artefact});
                 cases.push_back({"b without a, flash artefact", 0.0, 80.0, 25.0, 80.0, 8.0, rate, noise, 8, 0.05, artefact});
             }
-    for (const Case& c : cases) {
-        Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
-        flash.onset = c.onset;
-        const double sample = 1000.0 / c.rate;
-        std::vector<std::deque<float>> series;
-        for (int s = 0; s < c.sweeps; ++s)
-            series.push_back(testsupport::NoisySamples(static_cast<long>(0.3 * c.rate), c.rate, c.noise,
-                                                       100u + static_cast<unsigned>(s),
-                                                       [&](double t) {
-                                                           return flash(t) + 40.0 * s + c.drift * t +
-                                                                  (t < 1.0 ? c.artefact : 0.0);
-                                                       }));
-        const double offset = 40.0 * (c.sweeps - 1) / 2.0;
-        const auto clean = [&](double t) { return flash(t) + offset + c.drift * t; };
-        ErgSet e(series, std::vector<int>(c.sweeps, 1));
-        std::vector<wxString> why;
-        const std::vector<double> row = e.set.Rows(kErgWindows, c.rate, {}, &why)[0];
-        SCOPED_TRACE(::testing::Message() << c.name << ", rate " << c.rate << " noise " << c.noise << " x" << c.sweeps
-                                          << " drift " << c.drift << " artefact " << c.artefact << ": " << why[0]);
-        // The waves' extremes within the reach of the average's noise (as above); a wave the
-        // response lacks is left empty, and a b-wave without an a-wave is measured from the
-        // baseline beneath it.
-        // At 500/s an extreme can fall between two samples: the samples beside it lie by as
-        // much as the wave changes within one sample of it.
-        const double noise_band = 4.5 * c.noise / std::sqrt(static_cast<double>(c.sweeps)) + 0.02;
-        const auto sampled = [&](double at) {
-            return std::max(std::fabs(clean(at - sample) - clean(at)), std::fabs(clean(at + sample) - clean(at)));
-        };
-        const Extreme a0 = FindExtreme(clean, c.ta, noise_band, true);
-        const Extreme b0 = FindExtreme(clean, c.tb, noise_band, false);
-        const double band = noise_band + std::max(sampled(a0.at), sampled(b0.at));
-        const Extreme a = FindExtreme(clean, c.ta, band, true);
-        const Extreme b = FindExtreme(clean, c.tb, band, false);
-        if (c.a > 0.0) {
-            EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
-            EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
-            EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
-        } else {
-            EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
-            EXPECT_TRUE(std::isnan(row[CErgGroups::TIME_TO_A]));
-            EXPECT_TRUE(why[0].Contains("no a-wave"));
+    for (unsigned draw : kDraws)
+        for (const Case& c : cases) {
+            Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
+            flash.onset = c.onset;
+            const double sample = 1000.0 / c.rate;
+            std::vector<std::deque<float>> series;
+            for (int s = 0; s < c.sweeps; ++s)
+                series.push_back(testsupport::NoisySamples(static_cast<long>(0.3 * c.rate), c.rate, c.noise,
+                                                           draw + static_cast<unsigned>(s),
+                                                           [&](double t) {
+                                                               return flash(t) + 40.0 * s + c.drift * t +
+                                                                      (t < 1.0 ? c.artefact : 0.0);
+                                                           }));
+            const double offset = 40.0 * (c.sweeps - 1) / 2.0;
+            const auto clean = [&](double t) { return flash(t) + offset + c.drift * t; };
+            ErgSet e(series, std::vector<int>(c.sweeps, 1));
+            std::vector<wxString> why;
+            const std::vector<double> row = e.set.Rows(kErgWindows, c.rate, {}, &why)[0];
+            SCOPED_TRACE(::testing::Message() << "draw " << draw << ", " << c.name << ", rate " << c.rate << " noise "
+                                              << c.noise << " x" << c.sweeps << " drift " << c.drift << " artefact "
+                                              << c.artefact << ": " << why[0]);
+            // The waves' extremes within the reach of the average's noise (as above); a wave the
+            // response lacks is left empty, and a b-wave without an a-wave is measured from the
+            // baseline beneath it.
+            // At 500/s an extreme can fall between two samples: the samples beside it lie by as
+            // much as the wave changes within one sample of it.
+            const double average_noise = c.noise / std::sqrt(static_cast<double>(c.sweeps));
+            const double noise_band = 4.5 * average_noise + 0.02;
+            const auto sampled = [&](double at) {
+                return std::max(std::fabs(clean(at - sample) - clean(at)), std::fabs(clean(at + sample) - clean(at)));
+            };
+            const Extreme a0 = FindExtreme(clean, c.ta, noise_band, true);
+            const Extreme b0 = FindExtreme(clean, c.tb, noise_band, false);
+            const double band = noise_band + std::max(sampled(a0.at), sampled(b0.at));
+            const Extreme a = FindExtreme(clean, c.ta, band, true);
+            const Extreme b = FindExtreme(clean, c.tb, band, false);
+            // An a-wave of 30 uV under 40 uV on 16 sweeps (3 of the average's SDs) lies within the
+            // reach of the noise alone: a draw may leave it empty, saying so.
+            const bool a_read = c.a > 0.0 && !(MayBeRefused(c.a, 0.030 * c.rate, average_noise) &&
+                                               std::isnan(row[CErgGroups::A_WAVE]) && why[0].StartsWith("no a-wave"));
+            if (a_read) {
+                EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
+                EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
+                EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
+            } else {
+                EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
+                EXPECT_TRUE(std::isnan(row[CErgGroups::TIME_TO_A]));
+                EXPECT_TRUE(why[0].Contains("no a-wave"));
+            }
+            if (c.b > 0.0) {
+                EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+                EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
+                EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
+                EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - (a_read ? a.value : offset + c.drift * b.at),
+                            2.0 * band);
+            } else {
+                EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
+                EXPECT_TRUE(std::isnan(row[CErgGroups::IMPLICIT_TIME]));
+                EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
+                EXPECT_TRUE(why[0].Contains("no b-wave"));
+            }
+            if (a_read && c.b > 0.0) {
+                EXPECT_TRUE(why[0].empty());
+            }
         }
-        if (c.b > 0.0) {
-            EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
-            EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
-            EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
-            EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - (c.a > 0.0 ? a.value : offset + c.drift * b.at), 2.0 * band);
-        } else {
-            EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
-            EXPECT_TRUE(std::isnan(row[CErgGroups::IMPLICIT_TIME]));
-            EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
-            EXPECT_TRUE(why[0].Contains("no b-wave"));
-        }
-        if (c.a > 0.0 && c.b > 0.0) {
-            EXPECT_TRUE(why[0].empty());
-        }
-    }
 }
 
 // A group of a single sweep: the sweep's own sample-to-sample scatter tells its noise. A flash
 // without response under 2 to 20 uV of noise (drifting 15 or 30 uV over the sweep or not) has no
 // waves and says so (at 2 uV a drift of 0.1 uV/ms, 5 uV from the a-wave's window to the b-wave's,
 // passed for a response and read "no a-wave; no b-wave"); a response that stands out of that noise reads the generated waves within the
-// reach of one sweep's noise, as the groups of many sweeps do above.
+// reach of one sweep's noise, as the groups of many sweeps do above, on each of the draws.
 TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
 {
     struct Case
@@ -497,26 +549,58 @@ TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
         for (double noise : {0.0, 5.0, 10.0, 20.0})
             cases.push_back({150.0, 300.0, 18.0, 65.0, noise, drift});
     }
-    unsigned seed = 500;
-    for (double rate : {1000.0, 2000.0})
-        for (const Case& c : cases) {
-            const Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
-            const auto clean = [&](double t) { return flash(t) + 40.0 + c.drift * t; };
-            ErgSet e({testsupport::NoisySamples(static_cast<long>(0.3 * rate), rate, c.noise, ++seed, clean)}, {1});
-            std::vector<wxString> why;
-            const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
-            SCOPED_TRACE(::testing::Message() << "rate " << rate << " noise " << c.noise << " a " << c.a << " b " << c.b
-                                              << " drift " << c.drift << ": " << why[0]);
-            EXPECT_NEAR(e.set.AverageNoise(0), c.noise, 0.25 * c.noise + 0.5);
-            if (c.b == 0.0) {
-                for (int entry : {CErgGroups::A_WAVE, CErgGroups::B_WAVE, CErgGroups::AMPLITUDE, CErgGroups::TIME_TO_A,
-                                  CErgGroups::IMPLICIT_TIME})
-                    EXPECT_TRUE(std::isnan(row[static_cast<size_t>(entry)])) << entry;
-                EXPECT_TRUE(why[0].Contains("no response")) << why[0];
-                continue;
+    for (unsigned draw : kDraws) {
+        unsigned seed = 400 + draw; // a seed of its own for each case
+        for (double rate : {1000.0, 2000.0})
+            for (const Case& c : cases) {
+                const Flash flash{c.a, c.b, c.ta, c.tb, 0.0};
+                const auto clean = [&](double t) { return flash(t) + 40.0 + c.drift * t; };
+                ErgSet e({testsupport::NoisySamples(static_cast<long>(0.3 * rate), rate, c.noise, ++seed, clean)}, {1});
+                std::vector<wxString> why;
+                const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
+                SCOPED_TRACE(::testing::Message() << "draw " << draw << ", rate " << rate << " noise " << c.noise << " a "
+                                                  << c.a << " b " << c.b << " drift " << c.drift << ": " << why[0]);
+                EXPECT_NEAR(e.set.AverageNoise(0), c.noise, 0.25 * c.noise + 0.5);
+                if (c.b == 0.0) {
+                    for (int entry : {CErgGroups::A_WAVE, CErgGroups::B_WAVE, CErgGroups::AMPLITUDE, CErgGroups::TIME_TO_A,
+                                      CErgGroups::IMPLICIT_TIME})
+                        EXPECT_TRUE(std::isnan(row[static_cast<size_t>(entry)])) << entry;
+                    EXPECT_TRUE(why[0].Contains("no response")) << why[0];
+                    continue;
+                }
+                const double band = 4.5 * c.noise + 0.02, sample = 1000.0 / rate;
+                ExpectWavesOf(row, why[0], clean, c.ta, c.tb, band, sample, MayBeRefused(c.a, 0.030 * rate, c.noise),
+                              [&](double t) { return 40.0 + c.drift * t; });
             }
-            EXPECT_TRUE(why[0].empty()) << why[0];
-            const double band = 4.5 * c.noise + 0.02, sample = 1000.0 / rate;
-            ExpectWavesOf(row, clean, c.ta, c.tb, band, sample);
+    }
+}
+
+// Where the a-wave's threshold lies: a noise-free average whose a-wave is just shallower or just
+// deeper than the noise of a stated SD reaches in the a-wave's window once in a thousand windows
+// (30 samples at 1000/s, 120 at 4000/s) is refused or read. A threshold set for another
+// false-alarm rate, or for the wrong window, moves the line by more than the 3% either side.
+TEST(ErgGroups, AWaveThresholdIsWhereNoiseReachesOnceInAThousandWindows)
+{
+    const double sd = 5.0;
+    for (double rate : {1000.0, 4000.0})
+        for (double share : {0.97, 1.03}) {
+            const double depth = share * ReachOfNoise(0.030 * rate) * sd;
+            const Flash flash{depth, 80.0, 25.0, 80.0, 0.0};
+            std::vector<float> average;
+            for (long i = 0; i < static_cast<long>(0.3 * rate); ++i)
+                average.push_back(static_cast<float>(flash(static_cast<double>(i) * 1000.0 / rate)));
+            wxString why;
+            const std::vector<double> row = CErgGroups::WaveRow(average, kErgWindows, rate, sd, &why);
+            SCOPED_TRACE(::testing::Message() << "rate " << rate << ", depth " << depth << ": " << why);
+            EXPECT_NEAR(row[CErgGroups::B_WAVE], 80.0, 1e-4);
+            if (share < 1.0) {
+                EXPECT_TRUE(std::isnan(row[CErgGroups::A_WAVE]));
+                EXPECT_TRUE(why.StartsWith("no a-wave"));
+                EXPECT_NEAR(row[CErgGroups::AMPLITUDE], 80.0, 1e-4); // from the baseline beneath it
+            } else {
+                EXPECT_NEAR(row[CErgGroups::A_WAVE], -depth, 1e-4);
+                EXPECT_TRUE(why.empty());
+                EXPECT_NEAR(row[CErgGroups::AMPLITUDE], 80.0 + depth, 1e-4);
+            }
         }
 }
