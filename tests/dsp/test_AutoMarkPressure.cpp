@@ -569,7 +569,7 @@ TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
 {
     const CAutoMarkCalculation calc;
     for (const double rate : {1000.0, 125.0})
-        for (const unsigned seed : {1u, 2u, 3u})
+        for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u})
             for (const bool by_rise : {false, true})
                 for (const double sensitivity : {5.0, 100.0}) {
                     SCOPED_TRACE(testing::Message() << rate << " per s, seed " << seed << ", "
@@ -581,7 +581,7 @@ TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAlone)
     for (const double rate : {1000.0, 125.0})
         for (const double cutoff : {3.0, 8.0, 20.0})
             for (const double sd : {1.0, 3.0, 10.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
+                for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
                     const std::vector<double> noise =
                         testsupport::LowPassedNoise(static_cast<size_t>(30.0 * rate), rate, cutoff, sd, seed);
                     std::deque<float> p;
@@ -613,7 +613,7 @@ TEST(AutoMarkBP, PressureBeatsCountNoisyPulsesAtAnyHeartRate)
 {
     const CAutoMarkCalculation calc;
     for (const double bpm : {60.0, 120.0, 600.0})
-        for (const unsigned seed : {1u, 2u})
+        for (const unsigned seed : {1u, 2u, 3u, 4u})
             for (const bool by_rise : {false, true}) {
                 SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
                                                 << (by_rise ? "rise" : "slope"));
@@ -910,10 +910,11 @@ TEST(AutoMarkBP, PressureBeatsAndPressuresOfOtherRecordings)
 
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
 // between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
-// (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
+// (30, 60 and 120 a minute, plain and with a dicrotic notch, four noise draws, by slope and by
 // rise), its foot within the reach the low-passed noise leaves it and at the pressure the beat
 // starts from, give or take the noise (at 30 a minute by slope no pulse at all was found: the
-// typical pulse was the wiggles'; a wiggle on the upstroke stopped the walk back to the foot
+// typical pulse was the wiggles'; later, where the first search took more wiggles than pulses
+// for beats, the pulses near them were lost: one draw in three lost a beat; a wiggle on the upstroke stopped the walk back to the foot
 // 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure).
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
 {
@@ -921,7 +922,7 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {30.0, 60.0, 120.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
-            for (const unsigned seed : {11u, 12u}) {
+            for (const unsigned seed : {11u, 12u, 13u, 14u}) {
                 const double period = 60.0 / bpm;
                 const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
                 const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, seed);
@@ -948,7 +949,7 @@ TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
     for (const double rate : {125.0, 250.0, 1000.0})
         for (const double bpm : {75.0, 120.0, 300.0, 600.0})
             for (const double seconds : {3.0, 10.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
+                for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
                     if (seconds * bpm / 60.0 < 6.0)
                         continue;
                     const pulsetest::Wave w =
@@ -998,7 +999,7 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsAtAnyRate)
     const CAutoMarkCalculation calc;
     for (const double bpm : {30.0, 60.0, 120.0, 300.0, 450.0, 600.0})
         for (const double noise : {0.0, 1.0})
-            for (const unsigned seed : {11u, 12u}) {
+            for (const unsigned seed : {11u, 12u, 13u, 14u}) {
                 if (noise > 0.0 && bpm > 450.0)
                     continue;
                 const double period = 60.0 / bpm;
@@ -1282,7 +1283,7 @@ void ForEachVentricle(const Body& body, const std::function<bool(double, float, 
     for (const double bpm : {60.0, 150.0, 400.0})
         for (const float rate : {1000.0f, 2000.0f})
             for (const double sd : {0.0, 0.25, 0.5, 1.0})
-                for (const unsigned seed : {1u, 2u, 3u}) {
+                for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
                     if ((sd == 0.0 && seed > 1) || (skip && skip(bpm, rate, sd)))
                         continue;
                     SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
@@ -1329,15 +1330,20 @@ TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
 // under noise it starts a cycle at 60 a minute 2 to 10 ms up the upstroke, where end-diastole
 // was held (EDP 8.1 to 8.6 for 8 on average, 6 to 10 for one beat at 1 mmHg, the sample's own
 // noise). EDP is the pressure at the upstroke's foot read through the noise: over the beats of a
-// recording within 0.2 mmHg of 8 on average, and each beat within 0.2 mmHg and three SDs of the
-// noise at the end of a line through an eighth of the cycle's samples before it. Clean, the
+// recording within 0.1 mmHg and four standard errors of their mean of 8 on average (a bound of
+// 0.2 mmHg was passed by one draw in six at 60 a minute under 1 mmHg), and each beat within
+// 0.2 mmHg and three SDs of the noise at the end of a line through an eighth of the period's
+// samples before it. Clean, the
 // sample itself. Each cycle starts where the upstroke leaves the rising filling, within 2 ms of
 // the onset clean and 10 ms under noise (it started 32 to 41 ms before it, at the end of the walk
 // back down the filling).
 TEST(AutoMarkBP, EndDiastolicPressureOfFoundBeatsUnderNoise)
 {
     const CAutoMarkCalculation calc;
-    ForEachVentricle([&](double, float rate, double sd, const Ventricle& v) {
+    ForEachVentricle([&](double bpm, float rate, double sd, const Ventricle& v) {
+        // The line's end through n samples of white noise has the SD sd root((4n - 2) / (n (n + 1))).
+        const double n = std::floor(60.0 / bpm * rate / 8.0) + 1.0;
+        const double line_end = sd * std::sqrt((4.0 * n - 2.0) / (n * (n + 1.0)));
         const std::vector<int> feet = calc.FindPressureBeats(v.p, 0, -1, 5.0, rate, false);
         ASSERT_GE(feet.size(), 6u);
         for (size_t k = 0; k < feet.size(); ++k) {
@@ -1352,13 +1358,14 @@ TEST(AutoMarkBP, EndDiastolicPressureOfFoundBeatsUnderNoise)
         for (size_t k = 0; k + 2 < feet.size(); ++k) {
             const std::vector<double> r = calc.CalculateBPParameters(BpSettings(0), {&v.p}, {v.dp}, nullptr, v.d2,
                                                                      v.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
-            const double n = std::floor((feet[k + 1] - feet[k]) / 8.0) + 1.0;
-            const double line_end = sd * std::sqrt((4.0 * n - 2.0) / (n * (n + 1.0)));
             EXPECT_NEAR(r[8 + 10], 8.0, 0.2 + 3.0 * line_end + (sd == 0.0 ? 0.1 : 0.0)) << "beat " << k;
             sum += r[8 + 10];
             ++count;
         }
-        EXPECT_NEAR(sum / count, 8.0, sd == 0.0 ? 0.1 : 0.2) << "mean EDP";
+        // The beats' lines share no samples: their mean has the standard error line_end / root(count).
+        // The 0.1 mmHg is the clean reading's allowance; under noise the mean at 60 a minute sits
+        // about one standard error high.
+        EXPECT_NEAR(sum / count, 8.0, 0.1 + 4.0 * line_end / std::sqrt(static_cast<double>(count))) << "mean EDP";
     });
 }
 
@@ -1420,6 +1427,38 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
         });
 }
 
+namespace {
+
+// The SD, as a part of the slope, of the start slope -A / tau that the least-squares fit of
+// c + A exp(-t / tau) reads on samples t = 0, 1, 2 ... of A exp(-t / tau) down to `stop` through
+// white noise of `sd`: sd root(g' (J'J)^-1 g), J the fit's Jacobian in (c, A, tau), g the
+// slope's gradient.
+double ExponentialStartSlopeSd(double tau, double amplitude, double stop, double sd)
+{
+    double m[3][3] = {};
+    for (double t = 0.0; amplitude * std::exp(-t / tau) > stop; t += 1.0) {
+        const double e = std::exp(-t / tau);
+        const double row[3] = {1.0, e, amplitude * t / (tau * tau) * e};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                m[i][j] += row[i] * row[j];
+    }
+    // (J'J)^-1 by cofactors; the matrix is symmetric.
+    const auto cof = [&](int i, int j) {
+        const int r0 = (i + 1) % 3, r1 = (i + 2) % 3, c0 = (j + 1) % 3, c1 = (j + 2) % 3;
+        return m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
+    };
+    const double det = m[0][0] * cof(0, 0) + m[0][1] * cof(0, 1) + m[0][2] * cof(0, 2);
+    const double g[3] = {0.0, -1.0 / tau, amplitude / (tau * tau)};
+    double v = 0.0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            v += g[i] * cof(j, i) / det * g[j];
+    return sd * std::sqrt(v) / (amplitude / tau);
+}
+
+} // namespace
+
 TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
 {
     // dP/dt min of the ventricular beats above, on the first pressure and on the same pressure as
@@ -1428,7 +1467,9 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
     // exponential's change over one sample and two more per mmHg of noise (the start of the
     // relaxation is found on the samples to within those); the index, a slope and a level read
     // at the same moment, within 2 % plus 4 % per mmHg of noise, as the decay time it holds is
-    // fitted. The derivative's lowest value read 1.15 to 1.45 times the
+    // fitted, plus three SDs of the slope that a least-squares fit of c + A exp(-t / tau) reads at
+    // its start through the noise (over the fall from 110 mmHg down to the fit's stop, EDP + 5).
+    // The derivative's lowest value read 1.15 to 1.45 times the
     // slope at 60 bpm, 2 kHz and 1 mmHg. Without noise the reading is the derivative's lowest
     // value and its index, as always. At 400 bpm and 1 kHz the decay time is 7.5 samples, on
     // which the derivative itself reads 0.72 of the slope: that rate is left out of the noisy rows.
@@ -1439,7 +1480,8 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
             const double tau = 0.05 * period; // ms
             const double tauSamples = tau * rate / 1000.0;
             const double steepest = -110.0 / (tau / 1000.0);
-            const double slopeTol = 0.02 + std::expm1((1.0 + 2.0 * sd) / tauSamples);
+            const double slopeTol =
+                0.02 + std::expm1((1.0 + 2.0 * sd) / tauSamples) + 3.0 * ExponentialStartSlopeSd(tauSamples, 110.0, 8.0 + 5.0, sd);
             auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
             for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
                 const long a = sample(v.onsets[k] - 0.1 * period);
