@@ -1438,6 +1438,20 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             in_band = traced[static_cast<size_t>(j)] - end_level <= calm_near;
         if (in_band)
             end = reached;
+        // Nor does a tail met early by a dip of that noise end there: where the fall's shape,
+        // standing no more than the traced beat's noise above the level at the crossing, reaches
+        // the level later and the beat stays within the band either side of the level from the
+        // crossing to there, the wave ends where its shape does (a 90-uV T wave at 50 bpm under
+        // mains hum locked to the beats crossed a level 6 uV off its baseline 24 ms early).
+        const long later = in_band ? -1
+                                   : FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
+                                                      kTEndFitFloorNoises * traced_noise,
+                                                      f.Samples(kTEndFitLeastMs), traced_noise);
+        bool dipped = later > end && later < f.E && traced[static_cast<size_t>(end)] <= end_level;
+        for (long j = end; dipped && j <= later; ++j)
+            dipped = std::fabs(traced[static_cast<size_t>(j)] - end_level) <= calm_near;
+        if (dipped)
+            end = later;
     }
     if (end < 0)
         return TEndSearch::Cut;
