@@ -39,6 +39,19 @@ constexpr size_t CA_RESULT_SIZE = 24;
 // slope has come down to the diastolic one, even when that is more than a twentieth of the
 // steepest (a slow upstroke), never at the cycle's start. The walk depends on the samples around
 // the upstroke only, so a cycle that starts at its take-off finds it there again.
+// The standard deviation of A[from, to) about its least-squares line; 0 for fewer than four
+// samples.
+double SpreadAboutLine(const std::deque<float>& A, long from, long to)
+{
+    if (to - from < 4)
+        return 0.0;
+    const automark::StraightLine line = automark::FitStraightLine(A, from, to - 1);
+    double squares = 0.0;
+    for (long i = from; i < to; ++i)
+        squares += std::pow(At(A, i) - line.At(static_cast<double>(i)), 2.0);
+    return std::sqrt(squares / static_cast<double>(to - from - 2));
+}
+
 long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate)
 {
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
@@ -114,15 +127,7 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // walk allows for as much of it as hum of that spread (a sine of 1.4 times it, at 60 Hz
         // at most) rises over the m + 1 samples of the level and the next: at 10 000 samples a
         // second twice the spread took the take-off onto the foot of a 2-ms upstroke.
-        double wander = 0.0;
-        const long r0 = std::max(0L, t - reach);
-        if (t - r0 >= 4) {
-            const automark::StraightLine line = automark::FitStraightLine(A, r0, t - 1);
-            double squares = 0.0;
-            for (long i = r0; i < t; ++i)
-                squares += std::pow(At(A, i) - line.At(static_cast<double>(i)), 2.0);
-            wander = std::sqrt(squares / static_cast<double>(t - r0 - 2));
-        }
+        const double wander = SpreadAboutLine(A, std::max(0L, t - reach), t);
         const double hum_rise = std::sqrt(2.0) * wander * 2.0 * 3.14159265358979323846 * 60.0 *
                                 static_cast<double>(m + 2) / static_cast<double>(rate);
         const double near = std::max({2.0 * noise, std::min(2.0 * wander, hum_rise), 1e-4 * (static_cast<double>(top) - low)});
@@ -367,17 +372,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // second read Rise 3.3 ms for 1): so the peak's time is read through the rest's spread about
     // its line over the 30 ms before the take-off too, which holds the hum (and a pacemaker's ramp
     // none).
-    double wander = 0.0;
-    {
-        const long r0 = std::max(0L, t - std::max(10L, std::lround(0.03 * rate)));
-        if (t - r0 >= 4) {
-            const automark::StraightLine line = automark::FitStraightLine(A, r0, t - 1);
-            double squares = 0.0;
-            for (long i = r0; i < t; ++i)
-                squares += std::pow(At(A, i) - line.At(static_cast<double>(i)), 2.0);
-            wander = std::sqrt(squares / static_cast<double>(t - r0 - 2));
-        }
-    }
+    const double wander = SpreadAboutLine(A, std::max(0L, t - std::max(10L, std::lround(0.03 * rate))), t);
     const double top_noise = std::max(noise, wander);
     double peak_at = static_cast<double>(iMax);
     if (noisy || top_noise > 1e-3 * std::fabs(static_cast<double>(high) - At(A, t)) || (noise > 0.0 && flat_top)) {

@@ -689,6 +689,21 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         unsigned draws = 5; // noise draws at each noise level
         double creep = 0.0;
     };
+    // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
+    const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
+        catest::CaTrain train;
+        train.rate = c.rate;
+        train.tau_ms = c.tau_ms;
+        train.period_ms = c.period_ms;
+        train.rise_ms = c.rise_ms;
+        train.bleach = c.bleach;
+        train.amplitude = c.amplitude;
+        train.creep = c.creep;
+        train.count = 6;
+        train.noise = noise_percent / 100.0 * train.amplitude;
+        train.seed = seed;
+        return train;
+    };
     const Case cases[] = {
         // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
         // carried the onset 30 to 60 ms early in three of them.
@@ -733,17 +748,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
             for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? c.draws : 1u); ++seed)
                 for (const From from_at : {WHOLE, PEAK, DECAY}) {
-                    catest::CaTrain train;
-                    train.rate = c.rate;
-                    train.tau_ms = c.tau_ms;
-                    train.period_ms = c.period_ms;
-                    train.rise_ms = c.rise_ms;
-                    train.bleach = c.bleach;
-                    train.amplitude = c.amplitude;
-                    train.creep = c.creep;
-                    train.count = 6;
-                    train.noise = noise_percent / 100.0 * train.amplitude;
-                    train.seed = seed;
+                    const catest::CaTrain train = TrainOf(c, noise_percent, seed);
                     SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %, seed " << seed
                                                     << (from_at == WHOLE  ? ", whole trace"
                                                         : from_at == PEAK ? ", opens on a peak"
@@ -816,17 +821,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
             double max_error = 0.0, amplitude_error = 0.0;
             int readings = 0;
             for (unsigned seed = 1; seed <= 40u; ++seed) {
-                catest::CaTrain train;
-                train.rate = c.rate;
-                train.tau_ms = c.tau_ms;
-                train.period_ms = c.period_ms;
-                train.rise_ms = c.rise_ms;
-                train.bleach = c.bleach;
-                train.amplitude = c.amplitude;
-                train.creep = c.creep;
-                train.count = 6;
-                train.noise = noise_percent / 100.0 * train.amplitude;
-                train.seed = seed;
+                const catest::CaTrain train = TrainOf(c, noise_percent, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                 const double sample = 1000.0 / train.rate;
                 for (int k = 0; k + 1 < train.count && k < r.NumTransients(); ++k) {
