@@ -31,6 +31,14 @@ constexpr double kQrsRiseMs = 100.0;
 constexpr double kLeastRiseFraction = 1.0 / 3.0;
 constexpr double kSteepRiseMs = 40.0;
 constexpr double kSteepRiseSmoothMs = 4.0;
+// A complex rising less than half as high as that is a beat only where it has the tall beats'
+// shape: over the 50 ms either side of its peak, on the averaged lead, the tall beats' median
+// shape explains at least half of its variance (a correlation of 1/sqrt(2)): a QRS does so
+// wherever it carries more of the window's variance than the noise on it. The noise of an
+// electrode in motion that rises that high has another shape.
+constexpr double kShapeHalfMs = 50.0;
+constexpr double kShapeCheckFraction = 0.5;
+constexpr double kLeastLikeness = 0.70710678118654752;
 // Where two beats lie further apart than this many times the beats' median spacing, the gap is
 // searched again for a beat rising by this fraction of the median beat's rise.
 constexpr double kSearchBackSpacings = 1.5;
@@ -753,6 +761,47 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         const double typical_rise = robust::Median(rises, robust::EvenCount::UpperMiddle);
         const double least = kLeastRiseFraction * typical_rise;
         std::erase_if(indexes, [&](int k) { return steep_rise_of(k) < least; });
+        {
+            // The tall beats' median shape, sample by sample about their peaks, and how much of a
+            // complex's window it explains (their correlation).
+            const long half = std::max(2L, std::lround(kShapeHalfMs * rate / 1000.0));
+            std::vector<int> tall;
+            for (const int k : indexes)
+                if (k - half >= 0 && k + half < size && steep_rise_of(k) >= kShapeCheckFraction * typical_rise)
+                    tall.push_back(k);
+            std::vector<double> shape(static_cast<size_t>(2 * half + 1), 0.0);
+            if (!tall.empty()) {
+                std::vector<double> column(tall.size());
+                for (long t = -half; t <= half; ++t) {
+                    for (size_t b = 0; b < tall.size(); ++b)
+                        column[b] = averaged(tall[b] + t);
+                    shape[static_cast<size_t>(t + half)] = robust::Median(column, robust::EvenCount::UpperMiddle);
+                }
+            }
+            const auto likeness = [&](long k) {
+                double mx = 0.0, my = 0.0;
+                const double n = static_cast<double>(2 * half + 1);
+                for (long t = -half; t <= half; ++t) {
+                    mx += shape[static_cast<size_t>(t + half)];
+                    my += averaged(k + t);
+                }
+                mx /= n;
+                my /= n;
+                double sxy = 0.0, sxx = 0.0, syy = 0.0;
+                for (long t = -half; t <= half; ++t) {
+                    const double x = shape[static_cast<size_t>(t + half)] - mx;
+                    const double y = averaged(k + t) - my;
+                    sxy += x * y;
+                    sxx += x * x;
+                    syy += y * y;
+                }
+                return sxx > 0.0 && syy > 0.0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+            };
+            std::erase_if(indexes, [&](int k) {
+                return k - half >= 0 && k + half < size && steep_rise_of(k) < kShapeCheckFraction * typical_rise &&
+                       likeness(k) < kLeastLikeness;
+            });
+        }
         const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
         SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, min_distance);
     }

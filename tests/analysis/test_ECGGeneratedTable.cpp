@@ -713,10 +713,17 @@ TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
 {
     // R waves of 0.3 mV under 40 uV of noise with 50 uV swings below 4 Hz: the noise sets the
     // detector off between beats (at 50 bpm twice, 852 and 254 ms after an R wave), rising over
-    // the 100 ms before it by more than a third of what the R waves do, but far less steeply.
-    // Every beat found is one the generator made.
-    for (int rate = 0; rate < 3; ++rate) {
-        const Row row{Shape::LowVoltage, rate, 3, 0.79};
+    // the 100 ms before it by more than a third of what the R waves do, but far less steeply. On
+    // other draws of the noise and at other sampling rates some of these complexes rise by 0.33 to
+    // 0.48 of what the R waves do, as steeply as the R waves, but have no QRS's shape; so do those
+    // between the wide notched beats at 1000 samples/s. Every beat found is one the generator made.
+    std::vector<Row> rows;
+    for (const auto& [samples_per_s, draw] : {std::pair{500.0, 0u}, std::pair{500.0, 1u}, std::pair{500.0, 2u},
+                                               std::pair{250.0, 0u}, std::pair{360.0, 0u}, std::pair{1000.0, 0u}})
+        for (int rate = 0; rate < 3; ++rate)
+            rows.push_back({Shape::LowVoltage, rate, 3, 0.79, samples_per_s, draw});
+    rows.push_back({Shape::WideNotched, 0, 3, 0.79, 1000.0, 0u});
+    for (const Row& row : rows) {
         RowRun run;
         ASSERT_TRUE(RunRow(row, run));
         const size_t found = run.a.cycles.size() >= 2 ? run.a.cycles.size() - 2 : 0; // the summary records

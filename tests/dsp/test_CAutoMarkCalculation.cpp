@@ -388,6 +388,52 @@ TEST(AutoMarkDetectors, ABeatTheDetectorMissesIsSoughtAgainInTheGapItLeaves)
     }
 }
 
+TEST(AutoMarkDetectors, AComplexRisingLessThanHalfAsHighIsABeatOnlyWithTheBeatsShape)
+{
+    // 500 samples/s, a qRs complex of 1 mV every 400 samples (75 bpm), thresholds low enough for
+    // every wave to set the detector off. Midway between the third and fourth beat the lead rises
+    // by 0.4 mV over 20 samples (40 ms), as steeply as a QRS 0.4 as high: where it has the
+    // beats' shape it is a beat (a small one); where it stays up for 60 samples and then sinks
+    // back slowly (the swing of an electrode in motion) it is none.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> extra;
+        bool found;
+    };
+    const std::vector<std::pair<double, double>> normal = {{-20, 0.0}, {-13, -0.08}, {0, 1.0}, {9, -0.12}, {18, 0.0}};
+    std::vector<std::pair<double, double>> small = normal;
+    for (auto& corner : small)
+        corner.second *= 0.4;
+    const Case cases[] = {
+        {"small beat", small, true},
+        {"swing", {{-20, 0.0}, {0, 0.4}, {60, 0.4}, {140, 0.0}}, false},
+    };
+    for (const Case& c : cases) {
+        std::deque<float> lead(2800, 0.0f);
+        std::vector<int> truth;
+        auto draw = [&lead](long r, const std::vector<std::pair<double, double>>& corners) {
+            for (size_t j = 1; j < corners.size(); ++j) {
+                const auto [t0, v0] = corners[j - 1];
+                const auto [t1, v1] = corners[j];
+                for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
+                    lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
+            }
+        };
+        for (long r = 200; r + 40 < 2800; r += 400) {
+            truth.push_back(static_cast<int>(r));
+            draw(r, normal);
+        }
+        draw(1200, c.extra);
+        if (c.found)
+            truth.insert(truth.begin() + 3, 1200);
+        CAutoMarkCalculation calc;
+        std::vector<int> r;
+        calc.FindMaxVctrIndicesFromDerivative(lead, r, 2.0f, -2.0f, 0, -1, 120, nullptr, 500.0f);
+        EXPECT_EQ(r, truth) << c.name;
+    }
+}
+
 TEST(AutoMarkDetectors, NanDetectorStillAdvances)
 {
     CAutoMarkCalculation calc;
