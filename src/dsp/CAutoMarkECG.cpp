@@ -2407,11 +2407,15 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // its narrow peaks and troughs cut. In an average each beat's R, to which the spike is
     // locked, lies within a sample either way of the others': the spike there may be a sample
     // wider on each side.
+    // A spike that wide (three samples at 360 samples/s for a 2-ms spike) is not cut by the
+    // removal of spikes one sample wider than a spike: it is still a pacing spike where, cut off
+    // alone from the beat with runs that much wider cut, it stands out of the beat's noise.
     bool paced = false; // a pacing spike was cut alone
-    if (spiked) {
+    {
         const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
         paced = CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
                                     kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
+        spiked = spiked || paced;
     }
     // A T wave sought past the next beat's onset runs on into that beat's P-R window, where its
     // pacing spike stands: the spike is no part of the T wave (at 150 bpm and 250 samples/s a

@@ -983,8 +983,12 @@ TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFo
     // beats a group under 25 uV of noise and 10 uV of mains hum, the spike leaves a blip higher
     // than the P wave and a few ms long. Every group shows the P wave after it, its peak within
     // a quarter of the wave's length of the generator's middle, at a slow, a normal and a fast rate.
+    // At 360 samples/s under 10 uV of noise the averaged spike spans three samples (8 ms), wider
+    // than a spike one sample wide in each beat: it is still no P wave (its 0.8 mV read as the
+    // peak, 206 ms before R, for the wave's middle at 155).
     for (int rate = 0; rate < 3; ++rate)
         ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
+    ExpectEveryGroupsPWave({Shape::Pacing, 1, 1, 0.1 + 0.23 * 1, 360.0}, 27, PMiddleOf, 22.5);
 }
 
 TEST(ECGGeneratedTable, TheNextBeatsPacingSpikeIsNoPartOfTheTWave)
