@@ -1740,10 +1740,27 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const long start = std::max({limit, 0L, after_t, past});
     const long smooth = f.Samples(kFlankSmoothMs);
     const long to = std::clamp(qBegin, 0L, Qi);
+    // Whether the beat from `from` to `till` stands off the level by no more than twice the
+    // averaged beats' standard error there (each beat measured from its own baseline): what the
+    // group keeps of the noise and the slow swings makes such a deflection as readily as an
+    // atrium does, and a P wave no higher is hidden in it. A window with no P wave in it is then
+    // put down to the baseline's noise (a low-voltage P wave of 36 uV under an electrode in
+    // motion, which five averaged beats keep at some 30 uV). Without the beats' spread, nothing is.
+    const auto within_group_noise = [&](long from, long till) {
+        if (!level_spread || from < 0 || till < from || till >= static_cast<long>(level_spread->size()))
+            return false;
+        double squares = 0.0;
+        double highest = 0.0;
+        for (long j = from; j <= till; ++j) {
+            squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+            highest = std::max(highest, std::fabs(MeanNear(f.beat, j, smooth) - iso));
+        }
+        return !(highest > kPWaveAgreeSpreads * std::sqrt(squares / static_cast<double>(till - from + 1)));
+    };
     const long Pi = ecgwave::WavePeakAfter(f.beat, start, to, f.At(Qi), smooth);
     if (Pi < 0) {
         result[26] = result[27] = result[28] = kNone;
-        return Limit::NoWave;
+        return within_group_noise(start, to - 1) ? Limit::WithinNoise : Limit::NoWave;
     }
     result[27] = Pi;
     const float rValue = f.At(R);
@@ -1913,7 +1930,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     if (found < 0) {
         if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max({limit, past, 0L}))) {
             result[26] = result[27] = result[28] = kNone;
-            return Limit::NoWave;
+            return within_group_noise(std::max(Pi - smooth, 0L), std::min(Pi + smooth, f.n - 1)) ? Limit::WithinNoise
+                                                                                              : Limit::NoWave;
         }
         found = std::max({limit, past, 1L});
     }
@@ -2042,8 +2060,12 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // the averaged beats agree on it: where it stands, over the 4 ms either side, it is higher than
     // twice their standard error there (each beat measured from its own baseline). No higher, the
     // noise and the slow swings of a few averaged beats (an electrode in motion), with the
-    // fibrillatory waves they keep, make such a wave as readily.
-    const auto within_spread = [&]() {
+    // fibrillatory waves they keep, make such a wave as readily. (`height`: how high the wave
+    // stands there. A wave ruled out below as one of several alike, or as one running on into
+    // the QRS, is put down to the baseline's noise where it rises out of where it begins by no
+    // more than that: the noise's crests beside a low P wave make such waves as readily as a
+    // fibrillating atrium does, and a P wave that low is hidden in them.)
+    const auto within_spread = [&](double height) {
         if (!level_spread || Pi >= static_cast<long>(level_spread->size()))
             return false;
         const long last = static_cast<long>(level_spread->size()) - 1;
@@ -2051,9 +2073,10 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         long count = 0;
         for (long j = std::max(0L, Pi - smooth); j <= std::min(Pi + smooth, last); ++j, ++count)
             squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-        return count > 0 && !(std::fabs(peak_level - baseline(Pi)) > kPWaveAgreeSpreads * std::sqrt(squares / count));
+        return count > 0 && !(height > kPWaveAgreeSpreads * std::sqrt(squares / count));
     };
-    if (!(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso)) && within_spread()) {
+    if (!(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso)) &&
+        within_spread(std::fabs(peak_level - baseline(Pi)))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
     }
@@ -2073,7 +2096,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // crest just before it) is none.
     if (back < 0) {
         result[26] = result[27] = result[28] = kNone;
-        return Limit::Fibrillation;
+        return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
     }
     const long after = std::max({e + 1, back, on_line ? fall_end : -1L});
     double beside = 0.0;
@@ -2081,7 +2104,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         beside = std::max(beside, MeanNear(f.beat, j, smooth) - baseline(j));
     if (!(std::fabs(pValue - baseline(Pi)) > kPWaveClearFactor * beside)) {
         result[26] = result[27] = result[28] = kNone;
-        return Limit::Fibrillation;
+        return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
     }
     // A P wave is one wave: on a fibrillating atrium the highest wave of the window is preceded,
     // about one wave's period back, by another alike: a peak (not a flank at the edge of the
@@ -2132,7 +2155,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                 // Two alike waves no higher than twice the averaged beats' standard error are the
                 // noise's and the swings' as readily as a fibrillating atrium's.
                 result[26] = result[27] = result[28] = kNone;
-                return within_spread() ? Limit::WithinNoise : Limit::Fibrillation;
+                return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
             }
         }
     }
@@ -2398,11 +2421,15 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // its narrow peaks and troughs cut. In an average each beat's R, to which the spike is
     // locked, lies within a sample either way of the others': the spike there may be a sample
     // wider on each side.
+    // A spike that wide (three samples at 360 samples/s for a 2-ms spike) is not cut by the
+    // removal of spikes one sample wider than a spike: it is still a pacing spike where, cut off
+    // alone from the beat with runs that much wider cut, it stands out of the beat's noise.
     bool paced = false; // a pacing spike was cut alone
-    if (spiked) {
+    {
         const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
         paced = CutPacingSpikesOnly(beat, wide, static_cast<long>(f.R - f.pr), std::min(qBegin, n),
                                     kSpikeRFraction * std::fabs(f.At(f.R) - iso), unspiked);
+        spiked = spiked || paced;
     }
     // A T wave sought past the next beat's onset runs on into that beat's P-R window, where its
     // pacing spike stands: the spike is no part of the T wave (at 150 bpm and 250 samples/s a

@@ -990,8 +990,12 @@ TEST(ECGGeneratedTable, WhatAPacingSpikeLeavesInTheAverageIsNoPWaveAndThePWaveFo
     // beats a group under 25 uV of noise and 10 uV of mains hum, the spike leaves a blip higher
     // than the P wave and a few ms long. Every group shows the P wave after it, its peak within
     // a quarter of the wave's length of the generator's middle, at a slow, a normal and a fast rate.
+    // At 360 samples/s under 10 uV of noise the averaged spike spans three samples (8 ms), wider
+    // than a spike one sample wide in each beat: it is still no P wave (its 0.8 mV read as the
+    // peak, 206 ms before R, for the wave's middle at 155).
     for (int rate = 0; rate < 3; ++rate)
         ExpectEveryGroupsPWave({Shape::Pacing, rate, 2, 0.1 + 0.23 * (rate + 2)}, 27, PMiddleOf, 22.5);
+    ExpectEveryGroupsPWave({Shape::Pacing, 1, 1, 0.1 + 0.23 * 1, 360.0}, 27, PMiddleOf, 22.5);
 }
 
 TEST(ECGGeneratedTable, TheNextBeatsPacingSpikeIsNoPartOfTheTWave)
@@ -1178,26 +1182,35 @@ TEST(ECGGeneratedTable, ATEndTheNoiseHidesIsEmptyAndTheStatusSaysSo)
 
 TEST(ECGGeneratedTable, APWaveNoHigherThanTheNoiseIsMissingWithTheNoiseNamedAsTheReason)
 {
-    // Low voltage at 150 bpm: the generator's P wave is 0.036 mV high, under the 40 uV of noise
-    // and 50 uV swings of an electrode in motion. Where the highest wave in the P-R window stands
-    // no higher out of the level than the baseline's noise ranges, the status says that the
-    // window holds no wave above the noise, not merely that it holds none.
-    const Row row{Shape::LowVoltage, 2, 3, 0.1 + 0.23 * 3};
-    RowRun run;
-    ASSERT_TRUE(RunRow(row, run));
-    ASSERT_LT(run.normal.p_amp, 0.04) << "the row's P wave is meant to be within the noise";
-    const std::string status = run.a.status.utf8_string();
-    int without = 0;
-    for (const std::vector<double>& v : run.a.result.m_rows)
-        if (!std::isfinite(v[27]))
-            ++without;
-    ASSERT_GT(without, 0) << status;
-    const std::string said = std::to_string(without) + " of " + std::to_string(run.a.result.m_rows.size()) +
-                             " groups show no P wave";
-    EXPECT_NE(status.find(said), std::string::npos) << status;
-    EXPECT_NE(status.find("with no wave above the baseline's noise within the Maximum P-R (240 ms)"),
-              std::string::npos)
-        << status;
+    // Low voltage: the generator's P wave is 0.036 mV high, under the 40 uV of noise and 50 uV
+    // swings of an electrode in motion, which an average of five or six beats keeps at some
+    // 30 uV. Where the highest wave in the P-R window stands no higher out of the level than the
+    // baseline's noise ranges, or than the averaged beats' spread, the status says that the
+    // window holds no wave above the noise, not merely that it holds none, nor that the noise's
+    // crests are fibrillatory waves: at 150 bpm, and at 75 bpm on another draw of the noise and
+    // at 250 and 1000 samples/s.
+    const Row rows[] = {
+        {Shape::LowVoltage, 2, 3, 0.1 + 0.23 * 3},
+        {Shape::LowVoltage, 1, 3, 0.1 + 0.23 * 3, 500.0, 2u},
+        {Shape::LowVoltage, 1, 3, 0.1 + 0.23 * 3, 250.0},
+        {Shape::LowVoltage, 1, 3, 0.1 + 0.23 * 3, 1000.0},
+    };
+    for (const Row& row : rows) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        SCOPED_TRACE(RowName(row));
+        ASSERT_LT(run.normal.p_amp, 0.04) << "the row's P wave is meant to be within the noise";
+        const std::string status = run.a.status.utf8_string();
+        int without = 0;
+        for (const std::vector<double>& v : run.a.result.m_rows)
+            if (!std::isfinite(v[27]))
+                ++without;
+        ASSERT_GT(without, 0) << status;
+        const std::string said = std::to_string(without) + " of " + std::to_string(run.a.result.m_rows.size()) +
+                                 " groups show no P wave: " + std::to_string(without) +
+                                 " with no wave above the baseline's noise within the Maximum P-R (240 ms)";
+        EXPECT_NE(status.find(said), std::string::npos) << status;
+    }
 }
 
 TEST(ECGGeneratedTable, ADipOfTheNoiseAfterALowTWaveIsNoSecondLobe)
