@@ -627,13 +627,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
             // The typical pulse among the beats whose upstroke could time them: where noise faster
             // than the beats (band-limited at 20 Hz under a slow heart) makes steep wiggles of a
-            // few mmHg between the pulses, those are no part of it, nor, where the first search
-            // took more of those wiggles for beats than there are pulses (a heart at 30 a minute),
-            // those that rise by less than a third of the largest beat there.
-            const float top_rise = rises.empty() ? 0.0f : *std::max_element(rises.begin(), rises.end());
+            // few mmHg between the pulses, those are no part of it.
             values.clear();
             for (const float r : rises)
-                if (r >= kUpstrokeClearOfNoise * beats_noise && r >= top_rise / kLargeFraction)
+                if (r >= kUpstrokeClearOfNoise * beats_noise)
                     values.push_back(r);
             const double typical_rise = values.empty() ? 0.0 : MedianOf(values);
             usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
