@@ -702,7 +702,34 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const ecgwave::QrsBounds without = QrsBoundsOnBeat(quiet_frame);
     const bool earlier = first.end_within_noise && without.end >= 0 &&
                          without.end < first.end - f.Samples(0.5 * kQrsSmoothMs);
-    return ecgwave::QrsBounds{without.onset, earlier ? without.end : first.end};
+    // The onset the beat itself gives holds where it lies earlier, by at most half a period of
+    // the mains, and the hum there runs against the first wave: the hum-free beat's move from
+    // that onset to 6 ms past its own (the first wave's way, read on its means over the
+    // smoothing's half width) and the hum's change over 2 ms either side of that onset have
+    // opposite signs, the wave's move the larger. The beat then leaves the level less steeply
+    // than the wave alone would, and the hum cannot have made it leave early. Under white noise
+    // the hum-free beat may stay on a wobble of the noise over a slow q wave's first samples
+    // (-31 ms for -40 at 360 samples/s). Where the hum runs the wave's way, a trough of it may be
+    // what the beat left the level for; where the hum-free beat hardly moves, its way is the
+    // noise's.
+    constexpr double kFirstWaveAheadMs = 6.0;
+    constexpr double kHumSlopeHalfMs = 2.0;
+    long onset = without.onset;
+    if (first.onset >= 0 && without.onset > first.onset &&
+        without.onset - first.onset <= f.Samples(0.5 * 1000.0 / kMainsFrequencies[0])) {
+        const auto at = [&](long j) { return static_cast<double>(quiet[static_cast<size_t>(j)]); };
+        const long ahead = std::min(f.n - 1, without.onset + f.Samples(kFirstWaveAheadMs));
+        const long half = f.Samples(0.5 * kQrsSmoothMs);
+        const double wave = MeanNear(quiet, ahead, half) - MeanNear(quiet, first.onset, half);
+        const auto hum_at = [&](long j) { return f.At(j) - at(j); };
+        const long step = std::max(1L, f.Samples(kHumSlopeHalfMs));
+        const double hum = first.onset >= step && first.onset + step < f.n
+                               ? hum_at(first.onset + step) - hum_at(first.onset - step)
+                               : 0.0;
+        if (wave * hum < 0.0 && std::fabs(wave) > std::fabs(hum))
+            onset = first.onset;
+    }
+    return ecgwave::QrsBounds{onset, earlier ? without.end : first.end};
 }
 
 ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
