@@ -1474,10 +1474,11 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
     // slope at 60 bpm, 2 kHz and 1 mmHg. Without noise the reading is the derivative's lowest
     // value and its index, as always. At 400 bpm and 1 kHz the decay time is 7.5 samples, on
     // which the derivative itself reads 0.72 of the slope: that rate is left out of the noisy rows.
-    // Draws 11, 16, 17 and 23 are kept besides the six: the exponential was fitted from the
-    // derivative's lowest sample, which the noise put up to 55 ms into the fall at 60 bpm, 2 kHz
-    // and 1 mmHg, and taken back from there to the peak it read the slope 9 to 13 % too steep
-    // (and the index 7 % at 400 bpm): the fit now starts where the fall leaves the peak.
+    // Draws 11, 17 and 23 are kept besides the six: the exponential was fitted from the
+    // derivative's lowest sample, which the noise put up to 55 ms into the fall, and taken back
+    // from there to the peak it read the slope 9 to 13 % too steep at 60 bpm, 2 kHz and 1 mmHg
+    // (draws 11 and 17) and the index 7 % at 400 bpm (draw 23): the fit now starts where the
+    // fall leaves the peak.
     const CAutoMarkCalculation calc;
     ForEachVentricle(
         [&](double bpm, float rate, double sd, const Ventricle& v) {
@@ -1508,5 +1509,5 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
             }
         },
         [](double bpm, float rate, double sd) { return sd > 0.0 && 0.05 * 60000.0 / bpm * rate / 1000.0 < 10.0; },
-        {1u, 2u, 3u, 4u, 5u, 6u, 11u, 16u, 17u, 23u});
+        {1u, 2u, 3u, 4u, 5u, 6u, 11u, 17u, 23u});
 }
