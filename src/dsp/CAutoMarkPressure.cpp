@@ -945,8 +945,9 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
 }
 
 // The steepest fall (dP/dt min) of the relaxation of p through noise of SD `noise`, with `slope`
-// the three-sample derivative's lowest value, at `from`, and `peak` the pressure's peak before
-// it. A relaxation is steepest at its start, where it leaves the peak, and a line can only read
+// the three-sample derivative's lowest value, `from` the sample the fall's fit starts on (that
+// value's own, or where the fall leaves the peak: see FallLeavesPeak) and `peak` the pressure's
+// peak before it. A relaxation is steepest at its start, where it leaves the peak, and a line can only read
 // a fall at its start bent by the exponential over its span; the derivative's lowest value, where
 // its noise is a good part of the fall's slope, is the noise's lowest draw. So where that noise
 // is over half a percent of the slope, the fall from `from` down to `stop` (or to where it turns,
@@ -1016,6 +1017,29 @@ void SteepestFallThroughNoise(const std::deque<float>& p, long peak, long from, 
         return;
     slope = static_cast<float>(reading);
     level = FittedAt(start);
+}
+
+// Where the fall of p leaves its systolic peak at `peak`: the first sample after it, up to `to`,
+// at which the pressure, averaged over a millisecond either side, has come down from the peak by
+// a twentieth of `pulse` and three SDs of the noise `noise` (the peak sample itself stands up to
+// that far above the pressure through the noise). The relaxation's fit starts there rather than
+// at the derivative's lowest sample, which the noise can move tens of milliseconds into the
+// fall: an exponential taken back from there to the peak magnifies the error of its decay time.
+// `to` when the fall is not seen to come down that far before it (or `to` comes first).
+long FallLeavesPeak(const std::deque<float>& p, long peak, long to, double pulse, double noise, float rate)
+{
+    const long n = static_cast<long>(p.size());
+    const long h = std::max(1L, std::lround(rate / 1000.0f));
+    const double below = At(p, peak) - 0.05 * std::fabs(pulse) - 3.0 * noise;
+    const long last = std::min(to, n - 1 - h);
+    for (long i = std::max(peak + 1, h); i < last; ++i) {
+        double sum = 0.0;
+        for (long j = i - h; j <= i + h; ++j)
+            sum += At(p, j);
+        if (sum / static_cast<double>(2 * h + 1) < below)
+            return i;
+    }
+    return to;
 }
 
 } // namespace
@@ -1166,7 +1190,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     const float edp = static_cast<float>(EndDiastolicPressure(P, ed, filling, cycleNoise, pMax - pMin));
     // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
     double fallLevel = At(P, iDPmin);
-    SteepestFallThroughNoise(P, iS, iDPmin, b, edp + S[0], cycleNoise, fallNoise, rate, dpMin, fallLevel);
+    SteepestFallThroughNoise(P, iS, FallLeavesPeak(P, iS, iDPmin, pMax - edp, cycleNoise, rate), b, edp + S[0],
+                             cycleNoise, fallNoise, rate, dpMin, fallLevel);
 
     // Fill end: the pressure back at the end-diastolic level (within a ten-thousandth of the
     // pulse, as far as a float sample tells a steady rhythm's beats apart), at the next cycle's
@@ -1330,7 +1355,8 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         double riseLevelK = At(Pk, iDHi);
         SteepestRiseThroughNoise(Pk, dPk, a, iSk, noiseK, rate, dHi, iDHi, riseLevelK);
         double fallLevelK = At(Pk, iDLo);
-        SteepestFallThroughNoise(Pk, iSk, iDLo, b, At(Pk, ed) + S[7 * k], noiseK, fallNoiseK, rate, dLo, fallLevelK);
+        SteepestFallThroughNoise(Pk, iSk, FallLeavesPeak(Pk, iSk, iDLo, hi - lo, noiseK, rate), b, At(Pk, ed) + S[7 * k],
+                                 noiseK, fallNoiseK, rate, dLo, fallLevelK);
         block[0] = hi;
         block[1] = lo;
         block[2] = dHi;

@@ -1274,15 +1274,16 @@ Ventricle VentricularBeats(double bpm, float rate, double sd, unsigned seed, int
 }
 
 // Every case of the table of generated ventricles: 60, 150 and 400 bpm at 1000 and 2000 samples a
-// second, under 0 to 1 mmHg of white noise (three draws where there is noise), each given its
-// trace of eight beats under a trace of its case; `skip` leaves cases out.
+// second, under 0 to 1 mmHg of white noise (six draws where there is noise, or `seeds`), each
+// given its trace of eight beats under a trace of its case; `skip` leaves cases out.
 template <class Body>
-void ForEachVentricle(const Body& body, const std::function<bool(double, float, double)>& skip = {})
+void ForEachVentricle(const Body& body, const std::function<bool(double, float, double)>& skip = {},
+                      const std::vector<unsigned>& seeds = {1u, 2u, 3u, 4u, 5u, 6u})
 {
     for (const double bpm : {60.0, 150.0, 400.0})
         for (const float rate : {1000.0f, 2000.0f})
             for (const double sd : {0.0, 0.25, 0.5, 1.0})
-                for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+                for (const unsigned seed : seeds) {
                     if ((sd == 0.0 && seed > 1) || (skip && skip(bpm, rate, sd)))
                         continue;
                     SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd << " mmHg, seed "
@@ -1472,6 +1473,11 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
     // slope at 60 bpm, 2 kHz and 1 mmHg. Without noise the reading is the derivative's lowest
     // value and its index, as always. At 400 bpm and 1 kHz the decay time is 7.5 samples, on
     // which the derivative itself reads 0.72 of the slope: that rate is left out of the noisy rows.
+    // Draws 11, 17 and 23 are kept besides the six: the exponential was fitted from the
+    // derivative's lowest sample, which the noise put up to 55 ms into the fall, and taken back
+    // from there to the peak it read the slope 9 to 13 % too steep at 60 bpm, 2 kHz and 1 mmHg
+    // (draws 11 and 17) and the index 7 % at 400 bpm (draw 23): the fit now starts where the
+    // fall leaves the peak.
     const CAutoMarkCalculation calc;
     ForEachVentricle(
         [&](double bpm, float rate, double sd, const Ventricle& v) {
@@ -1501,5 +1507,6 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
                 }
             }
         },
-        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.05 * 60000.0 / bpm * rate / 1000.0 < 10.0; });
+        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.05 * 60000.0 / bpm * rate / 1000.0 < 10.0; },
+        {1u, 2u, 3u, 4u, 5u, 6u, 11u, 17u, 23u});
 }
