@@ -460,6 +460,10 @@ constexpr double kPWaveOpenRFraction = 0.05;
 // A P wave no higher than that twentieth stands higher than twice the standard error of the
 // averaged beats at its peak.
 constexpr double kPWaveAgreeSpreads = 2.0;
+// A sinus rhythm's beat-to-beat R-R varies by a few percent (a young subject's breathing moves it
+// by up to a tenth); a fibrillating atrium's ventricles beat irregularly, the shortest R-R of a
+// group of its beats lying a fifth or more under their mean.
+constexpr double kIrregularRRFraction = 0.1;
 // The P wave's onset is followed back over the beat averaged over 4 ms either side where the
 // beat's noise is above a twentieth of the P wave's height.
 constexpr double kPOnsetSmoothMs = CAutoMarkCalculation::kPOnsetSmoothMs;
@@ -2102,7 +2106,15 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
         return count > 0 && !(height > kPWaveAgreeSpreads * std::sqrt(squares / count));
     };
-    if (!(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso)) &&
+    // Where the ventricles beat irregularly (the shortest R-R of the averaged beats more than a
+    // tenth under their mean), the atria may be fibrillating: their waves, which no QRS follows at
+    // a fixed time, lie at another place in each beat, and what the average keeps of them is
+    // about as high as the beats' standard error there, whatever their height against the QRS
+    // (a crest of 69 uV, a fifteenth of its QRS). A P wave stands at its place in every beat:
+    // there any wave is one only where the beats agree on it.
+    const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                           shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
+    if ((irregular || !(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso))) &&
         within_spread(std::fabs(peak_level - baseline(Pi)))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
@@ -2177,7 +2189,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const double up = static_cast<double>(Pi - low);
             const double before = prev_value - baseline(prev);
             const bool not_higher = before < h * kPWaveAlike || t_end_known;
-            if (h > 0.0 && before > h / kPWaveAlike && not_higher && trough < baseline(low) &&
+            if (h > 0.0 && (before > h / kPWaveAlike || (irregular && before > 0.0)) && not_higher && trough < baseline(low) &&
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
                 // Two alike waves no higher than twice the averaged beats' standard error are the
                 // noise's and the swings' as readily as a fibrillating atrium's.

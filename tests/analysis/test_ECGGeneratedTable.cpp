@@ -976,6 +976,21 @@ TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
     EXPECT_NE(run.a.status.Find(wxT("no P wave")), wxNOT_FOUND) << run.a.status;
 }
 
+TEST(ECGGeneratedTable, OnAnIrregularRhythmACrestStandingAboveTheOthersOnlyInTheAverageIsNoPWave)
+{
+    // Beating irregularly (R-R within +-25 %), five beats a group: the fibrillatory waves lie at
+    // another place in each beat, and what the average keeps of them may stand above the QRS's
+    // twentieth: 75 bpm, 10 uV, a crest of 61 uV 130 ms before R, three of its beats' standard
+    // errors high, one period after a crest of only some 20 uV with a trough below the level
+    // between; under an electrode in motion (250 and 360 samples/s), crests no higher than twice
+    // that standard error. No group shows a P wave.
+    for (const Row& row : {Row{Shape::Fibrillation, 1, 1, 0.33, 500.0, 1u}, Row{Shape::Fibrillation, 0, 3, 0.79, 250.0},
+                           Row{Shape::Fibrillation, 1, 3, 0.79, 360.0}, Row{Shape::Fibrillation, 0, 3, 0.79, 360.0}}) {
+        RowRun run;
+        ExpectNoGroupShowsAPWave(row, run);
+    }
+}
+
 TEST(ECGGeneratedTable, APWaveBeginsOnTheBaselineTheMotionMovedUnderThePrLevel)
 {
     // 150 bpm under an electrode in motion, averaged five beats a group: in one group the baseline
