@@ -995,8 +995,10 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
 // Step 2: the isoelectric level. Mode 0 is the baseline as the beat shows it: the flattest
 // stretch within the longest P-R before the QRS onset, the PR segment or the TP segment,
 // whatever the rate (the mean of a whole beat window holds the previous T wave and this P and T
-// wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0.
-double IsoelectricLevel(const BeatFrame& f, long onset, double rr)
+// wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0. With `at_rest`
+// the level is the one the T wave is measured against: never read on the start of the P wave
+// (a low T wave's tail meets a level a few microvolts high tens of milliseconds early).
+double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest = false)
 {
     const double mode = f.p[19];
     if (mode == 0.0) {
@@ -1007,10 +1009,62 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr)
         double from = onset - f.pr;
         if (std::isfinite(rr) && rr > 0.0)
             from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
-        const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(from)), onset,
-                                                               f.Samples(kFlatMs));
+        const long lo = std::max(0L, static_cast<long>(from));
+        const long width = f.Samples(kFlatMs);
+        ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, lo, onset, width);
+        const double flat_range = flat.range;
+        if (at_rest && from <= onset - f.pr && flat.first >= 0 && onset - lo > 3 * width &&
+            !std::isfinite(RippleLevel(f, static_cast<long>(from), onset, flat_range))) {
+            // The flattest stretch can lie on the gentle start of a low P wave, flat there within
+            // the noise: the beat's largest hump in the window (smoothed over the stretch's width,
+            // which takes out the mains) is found from the level most of the window lies at, and
+            // where the stretch lies wholly on it and on its side of that level, the level is read
+            // where the beat rests before the hump (else after it), on the other side and no less
+            // flat.
+            // (At a fast rate the window starts half an R-R before R, inside the P wave, and holds
+            // no rest before it: there the stretch stays.)
+            std::vector<double> smooth;
+            for (long j = lo; j < onset; ++j)
+                smooth.push_back(MeanNear(f.beat, j, width / 2));
+            std::vector<double> sorted = smooth;
+            std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                             sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            long top = 0;
+            for (long j = 0; j < static_cast<long>(smooth.size()); ++j)
+                if (std::fabs(smooth[static_cast<size_t>(j)] - median) >
+                    std::fabs(smooth[static_cast<size_t>(top)] - median))
+                    top = j;
+            const double sign = smooth[static_cast<size_t>(top)] > median ? 1.0 : -1.0;
+            long left = top;
+            while (left > 0 && sign * (smooth[static_cast<size_t>(left - 1)] - median) > 0.0)
+                --left;
+            long right = top;
+            while (right + 1 < static_cast<long>(smooth.size()) &&
+                   sign * (smooth[static_cast<size_t>(right + 1)] - median) > 0.0)
+                ++right;
+            // (A hump reaching the window's edge is no wave within it: it is where the window cut
+            // into the rest, the wave filling the rest of it.)
+            const bool inside = left > 0 && right + 1 < static_cast<long>(smooth.size());
+            left += lo;
+            right += lo;
+            if (inside && sign * (smooth[static_cast<size_t>(top)] - median) > flat.range &&
+                sign * (flat.level - median) > 0.0 && flat.first >= left && flat.first + width <= right + 1) {
+                const ecgwave::Stretch before = ecgwave::FlattestStretch(f.beat, lo, left, width);
+                const ecgwave::Stretch after = ecgwave::FlattestStretch(f.beat, right + 1, onset, width);
+                const auto rests = [&](const ecgwave::Stretch& s) {
+                    return s.first >= 0 && s.range <= flat.range && sign * (s.level - median) <= 0.0;
+                };
+                const bool before_ok = left - lo >= width && rests(before);
+                const bool after_ok = onset - right - 1 >= width && rests(after);
+                if (before_ok)
+                    flat = before;
+                else if (after_ok)
+                    flat = after;
+            }
+        }
         if (flat.first >= 0) {
-            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat.range);
+            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat_range);
             return std::isfinite(ripple) ? ripple : flat.level;
         }
         double sum = 0.0;
@@ -2417,6 +2471,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         slopes.end = std::clamp(m_given_qrs.m_end, f.R, f.E - 1);
     const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0);
     result[37] = iso;
+    // (The T wave ends where it meets the beat's rest; the P and QRS rules keep the flattest
+    // stretch's level they were made on.)
+    const double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true);
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
@@ -2445,7 +2502,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (Which way a T wave still growing at the end of this first stretch points.)
     int outlasting = 0;
     TEndSearch t =
-        FindTWave(f, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting);
+        FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2517,7 +2574,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             BeatFrame longer = tf;
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
-            t = FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
+            t = FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
                           nullptr, outlasting);
             searched = stop;
             to_next_p = p_wave;
@@ -2556,7 +2613,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 BeatFrame bounded = tf;
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
-                    FindTWave(bounded, iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
+                    FindTWave(bounded, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
                               nullptr, outlasting);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
@@ -2586,7 +2643,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             BeatFrame longer = tf;
             longer.E = stop;
             const TEndSearch t_longer =
-                FindTWave(longer, iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
+                FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
                           nullptr, outlasting);
             bool keep = false;
             if (std::isfinite(result[36])) {
@@ -2644,7 +2701,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           t == TEndSearch::Found &&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                              iso, Si, sEnd, result, beat_spread, beat_level_spread)),
+                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread)),
                           p_onset_unknown);
     if (hidden)
         *hidden = noise_hides;

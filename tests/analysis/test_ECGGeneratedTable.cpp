@@ -340,7 +340,6 @@ private:
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
     };
     return rows;
