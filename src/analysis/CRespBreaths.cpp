@@ -9,6 +9,7 @@
 #include "analysis/CAPOverlay.h"
 #include "analysis/ChannelUnits.h"
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/Median.h"
 
 namespace {
 
@@ -88,10 +89,8 @@ double VolumeNoise(const std::vector<float>& v)
                            v[static_cast<size_t>(i)] + v[static_cast<size_t>(i + 1)] + v[static_cast<size_t>(i + 2)];
         deviations.push_back(static_cast<float>(std::fabs(v[static_cast<size_t>(i)] - sum / 5.0)));
     }
-    const auto middle = deviations.begin() + static_cast<std::ptrdiff_t>(deviations.size() / 2);
-    std::nth_element(deviations.begin(), middle, deviations.end());
     // The deviation from a mean of five that holds the sample itself has the variance 4/5.
-    return 1.4826 * *middle / std::sqrt(0.8);
+    return 1.4826 * robust::Median(deviations, robust::EvenCount::UpperMiddle) / std::sqrt(0.8);
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
@@ -373,9 +372,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             }
             if (spacings.empty())
                 return 0;
-            const auto middle = spacings.begin() + static_cast<std::ptrdiff_t>(spacings.size() / 2);
-            std::nth_element(spacings.begin(), middle, spacings.end());
-            return *middle;
+            return static_cast<long>(robust::Median(spacings, robust::EvenCount::UpperMiddle));
         };
         long span = 1;
         long typical = Typical(span);
@@ -477,12 +474,11 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             floor = in.expiration;
         }
         if (!slopes.empty()) {
-            const auto middle = slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2);
-            std::nth_element(slopes.begin(), middle, slopes.end());
+            const double middle = robust::Median(slopes, robust::EvenCount::UpperMiddle);
             const double count = static_cast<double>(slopes.size());
             // The middle of n slopes has the noise of about 1.25 of theirs over the root of n.
-            if (*middle > 3.0 * 1.25 * sd_sum / count / std::sqrt(count))
-                leak = *middle;
+            if (middle > 3.0 * 1.25 * sd_sum / count / std::sqrt(count))
+                leak = middle;
         }
     }
     for (const Inspiration& in : inspirations) {
@@ -540,9 +536,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             }
             const double band = lowest_mean + kPauseBand * spread;
             near.erase(std::remove_if(near.begin(), near.end(), [band](double m) { return m > band; }), near.end());
-            const auto middle = near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2);
-            std::nth_element(near.begin(), middle, near.end());
-            const double leaves = *middle + kOnsetMeanNoise * spread;
+            const double leaves = robust::Median(near, robust::EvenCount::UpperMiddle) + kOnsetMeanNoise * spread;
             while (onset > first && Mean(onset - 1) > leaves)
                 --onset;
         }

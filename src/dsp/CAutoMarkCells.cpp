@@ -3,6 +3,7 @@
 
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/AutoMarkHelpers.h"
+#include "dsp/Median.h"
 
 #include "dsp/RelaxationFit.h"
 #include "dsp/StrokeSlope.h"
@@ -485,9 +486,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         std::vector<float> slopes;
         for (long i = spike_end; i < repolarisation; ++i)
             slopes.push_back(Slope(i));
-        const auto middle = slopes.begin() + static_cast<long>(slopes.size() / 2);
-        std::nth_element(slopes.begin(), middle, slopes.end());
-        const float onset = std::max(steep / 3.0f, 2.0f * std::min(*middle, steep / 20.0f));
+        const float middle = static_cast<float>(robust::Median(slopes, robust::EvenCount::UpperMiddle));
+        const float onset = std::max(steep / 3.0f, 2.0f * std::min(middle, steep / 20.0f));
         while (repolarisation > spike_end && Slope(repolarisation - 1) < onset)
             --repolarisation;
     }
@@ -502,9 +502,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         std::vector<float> stretch;
         for (long i = spike_end; i < repolarisation; ++i)
             stretch.push_back(At(A, i));
-        const auto middle = stretch.begin() + static_cast<long>(stretch.size() / 2);
-        std::nth_element(stretch.begin(), middle, stretch.end());
-        plateau = *middle;
+        plateau = robust::Median(stretch, robust::EvenCount::UpperMiddle);
     }
 
     out[4] = high;

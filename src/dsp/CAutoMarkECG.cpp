@@ -7,6 +7,7 @@
 #include "common/Progress.h"
 #include "dsp/CTvxGenMath.h"
 #include "dsp/ECGWaveSteps.h"
+#include "dsp/Median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -538,8 +539,7 @@ double BaselineMedian(const BeatFrame& f)
     if (hi > f.n || lo >= f.n)
         return f.At(std::min(f.R, f.n - 1));
     std::vector<float> values(f.beat.begin() + lo, f.beat.begin() + hi);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
+    return robust::Median(values, robust::EvenCount::UpperMiddle);
 }
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least = nullptr);
@@ -897,8 +897,7 @@ double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
                                   2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
     if (bends.empty())
         return 0.0;
-    std::nth_element(bends.begin(), bends.begin() + static_cast<std::ptrdiff_t>(bends.size() / 2), bends.end());
-    return bends[bends.size() / 2] / (0.6745 * std::sqrt(6.0));
+    return robust::Median(bends, robust::EvenCount::UpperMiddle) / (0.6745 * std::sqrt(6.0));
 }
 
 // The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)
@@ -1027,9 +1026,7 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
             for (long j = lo; j < onset; ++j)
                 smooth.push_back(MeanNear(f.beat, j, width / 2));
             std::vector<double> sorted = smooth;
-            std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
-                             sorted.end());
-            const double median = sorted[sorted.size() / 2];
+            const double median = robust::Median(sorted, robust::EvenCount::UpperMiddle);
             long top = 0;
             for (long j = 0; j < static_cast<long>(smooth.size()); ++j)
                 if (std::fabs(smooth[static_cast<size_t>(j)] - median) >
@@ -3451,8 +3448,7 @@ Stretch FlattestStretch(const std::deque<float>& beat, long lo, long hi, long wi
     width = std::clamp(width, 1L, hi - lo);
     // The level most of the range lies at: a wave's flat top (a broad P wave's) lies off it.
     std::vector<float> values(beat.begin() + lo, beat.begin() + hi);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    const double median = values[values.size() / 2];
+    const double median = robust::Median(values, robust::EvenCount::UpperMiddle);
     double best = std::numeric_limits<double>::infinity();
     for (long first = lo; first + width <= hi; ++first) {
         const auto a = beat.begin() + first;
