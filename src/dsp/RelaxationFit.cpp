@@ -280,31 +280,41 @@ double CommonDecayLevel(const std::vector<std::vector<double>>& decays, double s
     // the level from the sums of all decays (or it is held at `fixed`); the residual is a
     // quadratic in c.
     double fixed = std::numeric_limits<double>::quiet_NaN();
+    // What does not change with tau is summed once: each decay's count and sum, and the sums of
+    // all samples and of their squares (in the order the fits below would sum them).
+    struct Sums
+    {
+        double n, e, ee, ey, y;
+    };
+    std::vector<Sums> sums;
+    sums.reserve(decays.size());
+    double yy = 0.0, y_sum = 0.0;
+    for (const std::vector<double>& d : decays) {
+        Sums z{static_cast<double>(d.size()), 0.0, 0.0, 0.0, 0.0};
+        for (const double y : d) {
+            z.y += y;
+            yy += y * y;
+        }
+        y_sum += z.y;
+        sums.push_back(z);
+    }
     const auto fit = [&](double tau, double& level) {
         const double q = std::exp(-step / tau);
-        double num = 0.0, den = 0.0, yy = 0.0, y_sum = 0.0;
-        struct Sums
-        {
-            double n, e, ee, ey, y;
-        };
-        std::vector<Sums> sums;
-        for (const std::vector<double>& d : decays) {
-            Sums z{static_cast<double>(d.size()), 0.0, 0.0, 0.0, 0.0};
+        double num = 0.0, den = 0.0;
+        for (size_t k = 0; k < decays.size(); ++k) {
+            Sums& z = sums[k];
+            z.e = z.ee = z.ey = 0.0;
             double e = 1.0;
-            for (const double y : d) {
+            for (const double y : decays[k]) {
                 z.e += e;
                 z.ee += e * e;
                 z.ey += e * y;
-                z.y += y;
-                yy += y * y;
                 e *= q;
             }
             if (z.ee > 0.0) {
                 num += z.y - z.e * z.ey / z.ee;
                 den += z.n - z.e * z.e / z.ee;
             }
-            y_sum += z.y;
-            sums.push_back(z);
         }
         level = std::isfinite(fixed) ? fixed : den > 0.0 ? num / den : 0.0;
         double rss = yy - 2.0 * level * y_sum;
