@@ -25,6 +25,19 @@ std::vector<float> Vec(const std::deque<float>& d)
     return {d.begin(), d.end()};
 }
 
+// Draws the straight lines between `corners` (samples from `r`, values) into `lead`; samples
+// before its start are left out.
+void DrawCorners(std::deque<float>& lead, long r, const std::vector<std::pair<double, double>>& corners)
+{
+    for (size_t k = 1; k < corners.size(); ++k) {
+        const auto [t0, v0] = corners[k - 1];
+        const auto [t1, v1] = corners[k];
+        for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
+            if (r + t >= 0)
+                lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
+    }
+}
+
 } // namespace
 
 TEST(AutoMarkExtremes, EmptyFlatAndTies)
@@ -334,13 +347,7 @@ TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat
         std::vector<int> truth;
         for (long r = 160; r + 30 < 1200; r += c.rr) {
             truth.push_back(static_cast<int>(r));
-            for (size_t k = 1; k < c.corners.size(); ++k) {
-                const auto [t0, v0] = c.corners[k - 1];
-                const auto [t1, v1] = c.corners[k];
-                for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
-                    if (r + t >= 0)
-                        lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
-            }
+            DrawCorners(lead, r, c.corners);
         }
         CAutoMarkCalculation calc;
         std::vector<int> r;
@@ -374,12 +381,7 @@ TEST(AutoMarkDetectors, ABeatTheDetectorMissesIsSoughtAgainInTheGapItLeaves)
             const auto& corners = k == 3 ? c.fourth : normal;
             if (k != 3 || c.found)
                 truth.push_back(static_cast<int>(r));
-            for (size_t j = 1; j < corners.size(); ++j) {
-                const auto [t0, v0] = corners[j - 1];
-                const auto [t1, v1] = corners[j];
-                for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
-                    lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
-            }
+            DrawCorners(lead, r, corners);
         }
         CAutoMarkCalculation calc;
         std::vector<int> r;
@@ -412,19 +414,11 @@ TEST(AutoMarkDetectors, AComplexRisingLessThanHalfAsHighIsABeatOnlyWithTheBeatsS
     for (const Case& c : cases) {
         std::deque<float> lead(2800, 0.0f);
         std::vector<int> truth;
-        auto draw = [&lead](long r, const std::vector<std::pair<double, double>>& corners) {
-            for (size_t j = 1; j < corners.size(); ++j) {
-                const auto [t0, v0] = corners[j - 1];
-                const auto [t1, v1] = corners[j];
-                for (long t = static_cast<long>(t0); t <= static_cast<long>(t1); ++t)
-                    lead[static_cast<size_t>(r + t)] = static_cast<float>(v0 + (v1 - v0) * (t - t0) / (t1 - t0));
-            }
-        };
         for (long r = 200; r + 40 < 2800; r += 400) {
             truth.push_back(static_cast<int>(r));
-            draw(r, normal);
+            DrawCorners(lead, r, normal);
         }
-        draw(1200, c.extra);
+        DrawCorners(lead, 1200, c.extra);
         if (c.found)
             truth.insert(truth.begin() + 3, 1200);
         CAutoMarkCalculation calc;
