@@ -354,25 +354,8 @@ bool CPtlDocument::KeepUnopenedCrashArchive()
 
 std::vector<wxString> CPtlDocument::GetUnopenedCrashArchives() const
 {
-    std::vector<wxString> names;
-    {
-        wxLogNull quiet;
-        wxDir dir(m_user_folder);
-        wxString name;
-        for (bool more = dir.IsOpened() && dir.GetFirst(&name, wxString::FromUTF8(UNOPENED_PREFIX) + wxT("*.tvxdata"),
-                                                        wxDIR_FILES);
-             more; more = dir.GetNext(&name))
-            names.push_back(name);
-    }
-    // The date in the name orders them.
-    std::sort(names.begin(), names.end());
-    std::vector<wxString> archives;
-    for (const wxString& name : names) {
-        const wxString path = PathInFolder(m_user_folder, name);
-        if (path != m_unopened_kept_this_start && !IsLink(path))
-            archives.push_back(path);
-    }
-    return archives;
+    return KeptInUserFolder(wxString::FromUTF8(UNOPENED_PREFIX) + wxT("*.tvxdata"), wxDIR_FILES,
+                            m_unopened_kept_this_start);
 }
 
 bool CPtlDocument::OfferUnopenedCrashArchive(const wxString& archive)
@@ -682,27 +665,31 @@ bool CPtlDocument::KeepUnrecoveredFolder(const wxString& name, bool tell)
     return !kept.empty();
 }
 
-std::vector<wxString> CPtlDocument::GetKeptFolders() const
+std::vector<wxString> CPtlDocument::KeptInUserFolder(const wxString& pattern, int flags,
+                                                    const wxString& kept_this_start) const
 {
     std::vector<wxString> names;
     {
         wxLogNull quiet;
         wxDir dir(m_user_folder);
         wxString name;
-        for (bool more = dir.IsOpened() &&
-                         dir.GetFirst(&name, wxString::FromUTF8(UNRECOVERED_PREFIX) + wxT("*"), wxDIR_DIRS);
-             more; more = dir.GetNext(&name))
+        for (bool more = dir.IsOpened() && dir.GetFirst(&name, pattern, flags); more; more = dir.GetNext(&name))
             names.push_back(name);
     }
     // The date in the name orders them.
     std::sort(names.begin(), names.end());
-    std::vector<wxString> folders;
+    std::vector<wxString> kept;
     for (const wxString& name : names) {
         const wxString path = PathInFolder(m_user_folder, name);
-        if (path != m_kept_this_start && !IsLink(path))
-            folders.push_back(path);
+        if (path != kept_this_start && !IsLink(path))
+            kept.push_back(path);
     }
-    return folders;
+    return kept;
+}
+
+std::vector<wxString> CPtlDocument::GetKeptFolders() const
+{
+    return KeptInUserFolder(wxString::FromUTF8(UNRECOVERED_PREFIX) + wxT("*"), wxDIR_DIRS, m_kept_this_start);
 }
 
 wxString CPtlDocument::OfferKeptFolder(const wxString& folder)

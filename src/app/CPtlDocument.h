@@ -565,6 +565,9 @@ public:
     wxString m_crash_archive_problem;
 
 private:
+    // What the user folder keeps of earlier sessions: its entries matching `pattern` (wxDir's
+    // `flags`), oldest first by the date in their names, without `kept_this_start` and links.
+    std::vector<wxString> KeptInUserFolder(const wxString& pattern, int flags, const wxString& kept_this_start) const;
     friend class CDocumentArchiveSide;
 
     CUiServices& Ui() const { return m_data_module.GetUiServices(); }
