@@ -345,14 +345,32 @@ const std::set<std::string>& RowsStillWrong()
     return rows;
 }
 
+// The clean and 10 uV rows that still leave a T end or a P onset empty (ExpectEveryRowRight),
+// a ratchet as RowsStillWrong.
+const std::set<std::string>& RowsStillEmpty()
+{
+    static const std::set<std::string> rows = {
+        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
+        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle",
+        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle",
+    };
+    return rows;
+}
+
 namespace {
 
 // Every row of `table` against its generator's truth: the rows in `still_wrong` print what they
-// get wrong and must get something wrong; any other row must get everything right.
-void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::string>& still_wrong)
+// get wrong and must get something wrong; any other row must get everything right. On a clean
+// trace and under 10 uV of noise a reader places the T end and the P onset the generator put
+// there: an empty one is a fault of its own, kept apart so that a rule emptying cells the noise
+// does not hide shows at once; the rows in `still_empty` print theirs ("still empty:") and must
+// have one.
+void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::string>& still_wrong,
+                         const std::set<std::string>& still_empty)
 {
     int checked_groups = 0;
     int listed_faults = 0;
+    int listed_empty = 0;
     for (const Row& row : table) {
         const std::string name = RowName(row);
         RowRun run;
@@ -362,6 +380,8 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::stri
         const Analysis& a = run.a;
         const double ms = 1000.0 / rec.rate;
         RowFaults faults;
+        RowFaults empty;
+        const bool quiet = row.level <= 1;
 
         // Every beat the search can reach (R from half the shortest R-R after the opening) found
         // once, and no other; the last R wave closes the last beat (from R to R) and is no beat
@@ -429,9 +449,11 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::stri
             } else {
                 ++t_empty;
                 faults.True(std::isnan(v[7]), "QT without a T end, " + at);
+                empty.True(!quiet, "T end empty, " + at + ": " + status);
             }
             // A P wave within the longest P-R (240 ms) is found; none is invented.
             const bool p_shown = std::isfinite(shape->p_onset) && shape->p_onset - shape->Onset() >= -240.0;
+            empty.True(!quiet || !p_shown || std::isfinite(v[26]), "P onset empty, " + at + ": " + status);
             if (std::isfinite(v[26])) {
                 if (!p_shown)
                     faults.Add("a P wave invented at ", (v[26] - r) * ms, " ms, ", at);
@@ -474,9 +496,21 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::stri
             if (!faults.Faults().empty())
                 std::cout << "wrong and not listed: \"" << name << "\",\n";
         }
+        if (still_empty.count(name) > 0) {
+            EXPECT_FALSE(empty.Faults().empty()) << name << " shows its points now: take it off the rows still empty";
+            listed_empty += static_cast<int>(empty.Faults().size());
+            for (const std::string& fault : empty.Faults())
+                std::cout << "still empty: " << fault << "\n";
+        } else {
+            for (const std::string& fault : empty.Faults())
+                ADD_FAILURE() << fault;
+            if (!empty.Faults().empty())
+                std::cout << "empty and not listed: \"" << name << "\",\n";
+        }
     }
     EXPECT_GE(checked_groups, static_cast<int>(table.size()) * 3);
     std::cout << listed_faults << " faults in the " << still_wrong.size() << " rows still wrong\n";
+    std::cout << listed_empty << " empty points in the " << still_empty.size() << " rows still empty\n";
 }
 
 // The table's rows again, drawn from other noise (the same kinds and sizes) and sampled at the
@@ -626,16 +660,47 @@ const std::set<std::string>& OtherRowsStillWrong()
     return rows;
 }
 
+// The same for the other draws and rates.
+const std::set<std::string>& OtherRowsStillEmpty()
+{
+    static const std::set<std::string> rows = {
+        "QS lead, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
+        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+        "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+        "baseline wander, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
+        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, draw 1",
+        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+        "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+        "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+        "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+    };
+    return rows;
+}
+
 } // namespace
 
 TEST(ECGGeneratedTable, EveryBeatOnceAndItsWavePointsWhereTheGeneratorPutThem)
 {
-    ExpectEveryRowRight(TableRows(), RowsStillWrong());
+    ExpectEveryRowRight(TableRows(), RowsStillWrong(), RowsStillEmpty());
 }
 
 TEST(ECGGeneratedTable, TheSameOnOtherDrawsOfTheNoiseAndAtOtherSamplingRates)
 {
-    ExpectEveryRowRight(OtherDrawsAndRates(), OtherRowsStillWrong());
+    ExpectEveryRowRight(OtherDrawsAndRates(), OtherRowsStillWrong(), OtherRowsStillEmpty());
 }
 
 // No group of a row's recording shows a P wave (onset or peak); the analysis is left in `run`.
