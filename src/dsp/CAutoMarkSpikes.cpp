@@ -59,39 +59,63 @@ int CAutoMarkCalculation::FindSpike_Location(const std::deque<float>& data, std:
                                static_cast<float>(params[1]), static_cast<int>(first), static_cast<int>(last), 0,
                                progress);
     }
-    // A range that opens or closes on a spike's flank: a maximum is a spike of the range only
-    // when it is the highest sample of its whole excursion above the amplitude, so that the part
-    // of a spike whose peak lies outside the range is none.
+    // The trace's noise: four standard deviations, estimated from the median absolute deviation
+    // (which the sparse spikes hardly move), is what a dip between two maxima may be by chance.
+    double noise = 0.0;
+    if (h >= 1 && !indices.empty()) {
+        std::vector<float> deviations(data.begin() + first, data.begin() + last);
+        noise = robust::MedianAbsoluteDeviation(deviations, robust::EvenCount::UpperMiddle) / 0.6745;
+    }
+    // Two maxima less than half the spike window apart are one spike, at the higher, unless the
+    // lower one rises from the trough between them by half its height and by more than the noise
+    // can: a spike whose noisy flank crosses the amplitude twice is one spike; overlapping spikes
+    // whose trace falls that far between them are two.
+    const auto one_spike = [&](int lower_at, double trough, double higher) {
+        const double lower = std::min<double>(data[static_cast<size_t>(lower_at)], higher);
+        return trough > lower / 2.0 || lower - trough <= 4.0 * noise;
+    };
+    // A spike is found at its highest sample: over its whole excursion above the amplitude, and
+    // within half a window across a dip the noise made. A range that opens or closes on a spike's
+    // flank finds the part inside it; the spike is the range's only when that highest sample lies
+    // inside, so that the part of a spike whose peak lies outside the range is none.
     if (!indices.empty()) {
         const float amplitude = static_cast<float>(params[1]);
-        std::erase_if(indices, [&](int p) {
-            const float peak = data[static_cast<size_t>(p)];
-            for (long k = p - 1; k >= 0 && data[static_cast<size_t>(k)] >= amplitude; --k)
-                if (k < first && data[static_cast<size_t>(k)] > peak)
-                    return true;
-            for (long k = p + 1; k < n && data[static_cast<size_t>(k)] >= amplitude; ++k)
-                if (k >= last && data[static_cast<size_t>(k)] > peak)
-                    return true;
-            return false;
-        });
+        const auto spike_top = [&](int p) {
+            long best = p;
+            for (const long step : {-1L, 1L}) {
+                float trough = data[static_cast<size_t>(p)];
+                for (long k = p + step; k >= 0 && k < n; k += step) {
+                    const float v = data[static_cast<size_t>(k)];
+                    const bool excursion = v >= amplitude && trough >= amplitude;
+                    if (!excursion && std::labs(k - p) >= h)
+                        break;
+                    if (v > data[static_cast<size_t>(best)] && (excursion || one_spike(p, trough, v)))
+                        best = k;
+                    trough = std::min(trough, v);
+                }
+            }
+            return best;
+        };
+        std::vector<int> tops;
+        tops.reserve(indices.size());
+        for (const int p : indices) {
+            const long top = spike_top(p);
+            if (top >= first && top < last)
+                tops.push_back(static_cast<int>(top));
+        }
+        std::sort(tops.begin(), tops.end());
+        tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+        indices = std::move(tops);
     }
-    // A spike whose noisy flank crosses the amplitude twice is found twice: two maxima less than
-    // half the spike window apart are one spike, at the higher, unless the lower one rises from
-    // the trough between them by half its height and by more than the trace's noise can (four
-    // standard deviations, estimated from the median absolute deviation, which the sparse spikes
-    // hardly move). Overlapping spikes whose trace falls that far between them are both found.
     if (h >= 1 && indices.size() > 1) {
-        std::vector<float> deviations(data.begin() + first, data.begin() + last);
-        const double noise =
-            robust::MedianAbsoluteDeviation(deviations, robust::EvenCount::UpperMiddle) / 0.6745;
         std::vector<int> merged;
         merged.reserve(indices.size());
         for (const int p : indices) {
             if (!merged.empty() && p - merged.back() < h) {
                 const int q = merged.back();
-                const double lower = std::min(data[static_cast<size_t>(p)], data[static_cast<size_t>(q)]);
+                const int lower_at = data[static_cast<size_t>(p)] < data[static_cast<size_t>(q)] ? p : q;
                 const double trough = *std::min_element(data.begin() + q, data.begin() + p);
-                if (trough > lower / 2.0 || lower - trough <= 4.0 * noise) {
+                if (one_spike(lower_at, trough, std::max(data[static_cast<size_t>(p)], data[static_cast<size_t>(q)]))) {
                     if (data[static_cast<size_t>(p)] > data[static_cast<size_t>(q)])
                         merged.back() = p;
                     continue;

@@ -267,6 +267,28 @@ HalfWidth HalfWidthOf(const std::function<double(double)>& f, double peakAt, dou
     return {right - left, slope};
 }
 
+// How many noise standard deviations a spike's height may lie off its clean peak where `count`
+// spikes are read in all. A height is one sample, the highest of the few near the top (up to
+// five compete at 40 kHz), so over thousands of spikes a fixed bound of 3.5 SD is passed by
+// chance alone (about one spike in 2,000); this bound is passed anywhere in the table once in a
+// thousand tables. A reading off by a sample or a lobe still lies far outside it at low noise,
+// and the row's RMS error (`kRmsNoiseSds`) holds what one spike's bound cannot.
+double HeightNoiseSds(size_t count)
+{
+    const double tail = 1e-3 / (5.0 * static_cast<double>(std::max<size_t>(count, 1)));
+    double low = 0.0;
+    double high = 10.0;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = 0.5 * (low + high);
+        (0.5 * std::erfc(mid / std::sqrt(2.0)) > tail ? low : high) = mid;
+    }
+    return high;
+}
+
+// The highest of n samples of unit noise lies about 1.35 SD high for n = 7, with a spread of
+// 0.6: a row's heights stay within 2 SDs of their clean peaks in the root mean square.
+constexpr double kRmsNoiseSds = 2.0;
+
 } // namespace
 
 TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
@@ -279,7 +301,9 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                                        {7000, 2}, {7009, 1}, {9000, 1}, {11000, 0}, {13000, 2}};
     std::vector<TrainRow> rows;
     for (double noise : {0.0, 2.0, 4.0, 6.0})
-        for (unsigned seed : {1u, 2u}) {
+        // On draw 20 the noise lifts a sample of a falling flank back over the amplitude just inside
+        // a range that opens after the peak: part of a spike outside the range, no spike of its own.
+        for (unsigned seed : {1u, 2u, 20u}) {
             rows.push_back({"slow", noise, 5.0, 2.0, two, seed, {}});
             rows.push_back({"normal", noise, 40.0, 2.0, three, seed, {}});
             rows.push_back({"burst", noise, 150.0, 2.0, two, seed, {}});
@@ -356,6 +380,8 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                 continue;
             }
             const long h = static_cast<long>(SPIKE_RATE * row.windowMs / 1000.0) / 2;
+            const double sds = HeightNoiseSds(rows.size() * ranges.size() * expected.size());
+            double squares = 0.0;
             for (size_t i = 0; i < expected.size(); ++i) {
                 const Truth& t = *expected[i];
                 const Unit& unit = row.units[static_cast<size_t>(t.unit)];
@@ -363,10 +389,11 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                 // Noise moves the peak within about a standard deviation of its lobe.
                 EXPECT_NEAR(t.at, f.indices[i], row.noise > 0.0 ? std::ceil(unit.sigma) : 0) << "spike at " << t.at;
                 EXPECT_EQ(f.indices[i], r.m_location);
-                EXPECT_NEAR(t.height, r.m_height, 0.01 + 3.5 * row.noise) << "spike at " << t.at;
+                EXPECT_NEAR(t.height, r.m_height, 0.01 + sds * row.noise) << "spike at " << t.at;
+                squares += std::pow(r.m_height - t.height, 2);
                 // The width's crossings move by the noise over the flank's slope; linear
                 // interpolation between samples adds up to a few tenths of a sample.
-                EXPECT_NEAR(t.width.width, r.m_width, 0.35 + 2.0 * 3.5 * row.noise / t.width.slope) << "spike at " << t.at;
+                EXPECT_NEAR(t.width.width, r.m_width, 0.35 + 2.0 * sds * row.noise / t.width.slope) << "spike at " << t.at;
                 // An isolated spike's unit is the one whose height lies nearest; an overlapped
                 // one's height is the sum of both units' traces (checked above).
                 const bool isolated = std::none_of(placed.begin(), placed.end(), [&](const Placed& q) {
@@ -383,6 +410,9 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                 if (i < f.waveforms.size() && t.at - h > 0 && t.at + h <= TRAIN_SIZE) {
                     EXPECT_EQ(r.m_height, f.waveforms[i][static_cast<size_t>(h)]);
                 }
+            }
+            if (!expected.empty()) {
+                EXPECT_LE(std::sqrt(squares / static_cast<double>(expected.size())), 0.01 + kRmsNoiseSds * row.noise);
             }
         }
     }
@@ -433,8 +463,9 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
     for (double noise : {8.0, 10.0})
         rows.push_back({"amplitude 50", 10000.0, 40.0, noise, 0.0, 4.0 * noise, {SMALL_A}});
 
+    const std::vector<unsigned> seeds{1u, 2u};
     for (const ProbeRow& row : rows)
-        for (unsigned seed : {1u, 2u}) {
+        for (unsigned seed : seeds) {
             const long size = static_cast<long>(2.0 * row.rate);
             const double perMs = row.rate / 1000.0;
             // Spike times: every unit at its rate with a quarter period of jitter, none within
@@ -488,6 +519,9 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
             const int allowed = chance > 0.01 ? static_cast<int>(std::ceil(chance + 3.0 * std::sqrt(chance))) : 0;
             int missed = 0;
             size_t next = 0;
+            const double sds = HeightNoiseSds(rows.size() * seeds.size() * placed.size());
+            double squares = 0.0;
+            int read = 0;
             for (size_t i = 0; i < placed.size(); ++i) {
                 const Placed& p = placed[i];
                 const TimedUnit& unit = row.units[static_cast<size_t>(p.unit)];
@@ -500,8 +534,13 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
                     ++missed;
                     continue;
                 }
-                EXPECT_NEAR(height, f.records[next].m_height, 0.01 * std::fabs(height) + 3.5 * row.noise) << "spike at " << p.at;
+                EXPECT_NEAR(height, f.records[next].m_height, 0.01 * std::fabs(height) + sds * row.noise) << "spike at " << p.at;
+                squares += std::pow(f.records[next].m_height - height, 2);
+                ++read;
                 ++next;
+            }
+            if (read > 0) {
+                EXPECT_LE(std::sqrt(squares / read), 0.01 * row.units.front().peak + kRmsNoiseSds * row.noise);
             }
             const int invented = static_cast<int>(f.indices.size()) - static_cast<int>(placed.size() - missed);
             EXPECT_LE(missed + invented, allowed) << placed.size() << " spikes, " << f.indices.size() << " found, "
