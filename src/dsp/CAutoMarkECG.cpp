@@ -1607,9 +1607,19 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // ends while the lobe still deepens: a lobe already as deep as a second lobe must be that
         // still deepens at the stretch's end on the beat as traced (smoothed against that noise)
         // is cut off too.
+        // Deepening means still falling: a beat that has settled flat past the level, its lowest
+        // sample at the stretch's end only for the slow slope of a baseline under it (a wandering
+        // one, 35 uV below the level and falling 0.4 uV over the last 30 ms), falls there no
+        // faster than a fall that has eased (the eased fraction of the T wave's steepest fall).
+        const long edge_half = f.Samples(kEdgeHalfMs);
+        double t_steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            t_steep = std::max(t_steep, -ecgwave::Slope(traced, j, edge_half));
+        const long last_slope_at = std::max(end, reach - 1 - edge_half);
+        const bool still_falling = -ecgwave::Slope(traced, last_slope_at, edge_half) > eased_fraction * t_steep;
         const long traced_second = static_cast<long>(
             std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
-        const bool deepening = second + 1 >= reach ||
+        const bool deepening = (second + 1 >= reach && still_falling) ||
                                (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
         if (!to_p_onset && reach == f.E && deepening && depth >= least &&
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&

@@ -351,8 +351,6 @@ const std::set<std::string>& RowsStillEmpty()
 {
     static const std::set<std::string> rows = {
         "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
-        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle",
-        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle",
     };
     return rows;
 }
@@ -667,16 +665,7 @@ const std::set<std::string>& OtherRowsStillEmpty()
         "QS lead, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
-        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
-        "atrial fibrillation, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
-        "baseline wander, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
-        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
-        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
-        "baseline wander, 50 bpm, clean, opening at 10 % of a cycle, draw 1",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
