@@ -879,7 +879,7 @@ void CECGcalculationsdialog::CalculateECGParameters()
             return;
         }
         // Heart beats (after a verdict of noise on other settings): their R waves are marked.
-        if (std::find(m_r_marks.begin(), m_r_marks.end(), 1.0f) == m_r_marks.end())
+        if (m_cycle_bounds.size() >= 2 && std::find(m_r_marks.begin(), m_r_marks.end(), 1.0f) == m_r_marks.end())
             MarkRWaves(true);
         m_row_values = std::move(result.m_rows);
         m_group_rates = std::move(result.m_rates);
