@@ -550,16 +550,13 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
     return out;
 }
 
-double CECGGroupAverager::QrsOverScatter(int g, const std::vector<double>& params) const
+double CECGGroupAverager::QrsOverScatter(const std::vector<int>& beat_indices, double rate,
+                                         const std::vector<double>& params) const
 {
-    const double rate = GroupRate(g);
-    const auto [first, last] = m_classifier.GroupRange(g);
-    const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(std::max(last, 0))));
-    size_t length = 0;
-    for (int k = first; k < stored && length == 0; ++k)
-        if (Accepted(k))
-            length = m_windows[static_cast<size_t>(k)].size();
-    if (length < 3 || !UsableRate(rate) || params.size() <= 7)
+    if (beat_indices.size() < 3 || !UsableRate(rate) || params.size() <= 7)
+        return kNoValue;
+    const size_t length = m_windows[static_cast<size_t>(beat_indices.front())].size();
+    if (length < 3)
         return kNoValue;
     const long n = static_cast<long>(length);
     const double width = params[5] * rate / 1000.0;
@@ -568,31 +565,31 @@ double CECGGroupAverager::QrsOverScatter(int g, const std::vector<double>& param
         return kNoValue;
     const long qrs = std::max(1L, std::lround(width));
     const long half = std::max(1L, std::lround(0.5 * width));
+    // Half of a running mean over an eighth of a QRS width (10 ms of a human's 80): the waves of
+    // a QRS keep their shape, and what changes faster (white noise) is no longer counted whole.
+    const long smooth = std::lround(width / 16.0);
     const long a = std::max(0L, static_cast<long>(r) - qrs);
     const long b = std::min(n - 1, static_cast<long>(r) + qrs);
-    // Each beat less its running mean over a QRS width: a wandering baseline, an electrode's
-    // swings and slow noise are gone, and what a QRS is made of stays.
+    // Each beat smoothed, less its running mean over a QRS width: a wandering baseline, an
+    // electrode's swings and slow noise are gone, and what a QRS is made of stays.
     std::vector<std::vector<double>> beats;
     std::vector<double> prefix(length + 1, 0.0);
-    for (int k = first; k < stored; ++k) {
+    for (const int k : beat_indices) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
-        if (!Accepted(k) || window.size() != length)
-            continue;
         for (size_t i = 0; i < length; ++i)
             prefix[i + 1] = prefix[i] + window[i];
+        const auto mean_over = [&](long i, long h) {
+            const long lo = std::max(0L, i - h);
+            const long hi = std::min(n - 1, i + h);
+            return (prefix[static_cast<size_t>(hi + 1)] - prefix[static_cast<size_t>(lo)]) /
+                   static_cast<double>(hi - lo + 1);
+        };
         std::vector<double> fast(length);
-        for (long i = 0; i < n; ++i) {
-            const long lo = std::max(0L, i - half);
-            const long hi = std::min(n - 1, i + half);
-            const double mean = (prefix[static_cast<size_t>(hi + 1)] - prefix[static_cast<size_t>(lo)]) /
-                                static_cast<double>(hi - lo + 1);
-            fast[static_cast<size_t>(i)] = window[static_cast<size_t>(i)] - mean;
-        }
+        for (long i = 0; i < n; ++i)
+            fast[static_cast<size_t>(i)] = mean_over(i, smooth) - mean_over(i, half);
         beats.push_back(std::move(fast));
     }
     const size_t count = beats.size();
-    if (count < 3)
-        return kNoValue;
     std::vector<double> mean(length, 0.0);
     for (const std::vector<double>& beat : beats)
         for (size_t i = 0; i < length; ++i)
@@ -611,15 +608,45 @@ double CECGGroupAverager::QrsOverScatter(int g, const std::vector<double>& param
     return span / scatter;
 }
 
+double CECGGroupAverager::ChannelQrsOverScatter(const std::vector<double>& params) const
+{
+    // Runs of kECGQrsScoreBeats accepted beats in a row of one block and window length, whatever
+    // the groups hold: the verdict does not follow the Average the user chose.
+    const std::vector<CECGClassifierData>& data = m_classifier.m_classifier_data;
+    const int stored =
+        static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(std::max(m_classifier.BeatCount(), 0))));
+    std::vector<double> values;
+    std::vector<int> run;
+    const auto close_run = [&]() {
+        if (!run.empty() && m_rate) {
+            const double v =
+                QrsOverScatter(run, m_rate(data[static_cast<size_t>(run.front())].m_block_number), params);
+            if (!std::isnan(v))
+                values.push_back(v);
+        }
+        run.clear();
+    };
+    for (int k = 0; k < stored; ++k) {
+        const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+        if (!Accepted(k) || window.empty())
+            continue;
+        if (!run.empty() &&
+            (data[static_cast<size_t>(k)].m_block_number != data[static_cast<size_t>(run.front())].m_block_number ||
+             window.size() != m_windows[static_cast<size_t>(run.front())].size()))
+            close_run();
+        run.push_back(k);
+        if (static_cast<int>(run.size()) >= kECGQrsScoreBeats)
+            close_run();
+    }
+    // A shorter last run of three beats or more counts too.
+    close_run();
+    return values.empty() ? kNoValue : robust::Median(values);
+}
+
 bool CECGGroupAverager::RepeatsOneQrs(const std::vector<double>& params) const
 {
-    std::vector<double> values;
-    for (int g = 0; g < m_classifier.GroupCount(); ++g) {
-        const double v = QrsOverScatter(g, params);
-        if (!std::isnan(v))
-            values.push_back(v);
-    }
-    return values.empty() || robust::Median(values) >= kECGLeastQrsOverScatter;
+    const double score = ChannelQrsOverScatter(params);
+    return std::isnan(score) || score >= kECGLeastQrsOverScatter;
 }
 
 CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const

@@ -33,11 +33,14 @@ constexpr int kECGRowSize = 38;
 
 // The least QrsOverScatter of a channel of heart beats (CECGGroupAverager::RepeatsOneQrs). Beats
 // the detector finds in noise alone, white or low-passed to 5, 15 or 40 Hz, are aligned on its
-// extremes and share little beyond them: over a minute their groups' middle value stays below
-// 3.8, and hardly one group in a hundred reaches 5. The QRS of heart beats repeats from beat to
+// extremes and share little beyond them: over a minute the middle value of their runs of beats
+// stays below 3.8 at 500 samples/s (4.3 at 250). The QRS of heart beats repeats from beat to
 // beat: a lead of 0.3 mV under an electrode in motion (40 uV of noise, 50 uV swings) still gives
-// 8.6, an R wave of 1 mV under 0.1 mV of noise 11.
+// 9, an R wave of 1 mV under 0.2 mV of white noise 11.
 constexpr double kECGLeastQrsOverScatter = 5.0;
+// How many beats in a row a channel's QrsOverScatter is read on (CECGGroupAverager::
+// ChannelQrsOverScatter), whatever the groups hold.
+constexpr int kECGQrsScoreBeats = 5;
 
 // Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
 // R, Se, Tb, T, Te.
@@ -202,15 +205,15 @@ public:
     Result Calculate(const std::vector<double>& params) const;
 
     // Whether the beats found are heart beats: they repeat one QRS above what differs from beat
-    // to beat. Each group of three or more averaged beats tells how far its average stands out
-    // over the QRS window (QrsOverScatter); the middle of the groups' values must reach
-    // kECGLeastQrsOverScatter. True where no group has three beats to tell it by.
+    // to beat. Each run of kECGQrsScoreBeats accepted beats (of one block and window length; a
+    // shorter last run of three or more too) tells how far its average stands out over the QRS
+    // window (QrsOverScatter), whatever Average the groups were made with; the middle of the
+    // runs' values (ChannelQrsOverScatter) must reach kECGLeastQrsOverScatter. True where no run
+    // has three beats to tell it by.
     bool RepeatsOneQrs(const std::vector<double>& params) const;
-    // Group g's averaged beats, each with what is slower than the QRS taken off (its running mean
-    // over a QRS width): the span of their mean over the QRS window (a QRS width either side of
-    // R) over the standard deviation of the beats about that mean over the whole window. NaN for
-    // fewer than three beats.
-    double QrsOverScatter(int g, const std::vector<double>& params) const;
+    // The middle QrsOverScatter of runs of kECGQrsScoreBeats accepted beats in a row; NaN where
+    // no run has three beats.
+    double ChannelQrsOverScatter(const std::vector<double>& params) const;
 
     // Entry 13 of every row but the last: the mean R-R interval of a row and the next less the
     // stretch from the next row's Pb to its R and from this row's R to its Te, in ms; no value
@@ -221,6 +224,12 @@ public:
 
 private:
     bool Accepted(int k) const;
+    // The listed beats (windows of one length, sampled at `rate`), each smoothed over an eighth
+    // of a QRS width and with what is slower than the QRS taken off (its running mean over a QRS
+    // width): the span of their mean over the QRS window (a QRS width either side of R) over the
+    // standard deviation of the beats about that mean over the whole window. NaN for fewer than
+    // three beats.
+    double QrsOverScatter(const std::vector<int>& beats, double rate, const std::vector<double>& params) const;
     // Where in a beat's window (length samples, R where `params` put it) the baseline is read:
     // 20 ms ending a QRS width before R; none (m_count 0) where the window has no room for it.
     static ECGBaselineStretch BaselineStretch(size_t length, double rate, const std::vector<double>& params);

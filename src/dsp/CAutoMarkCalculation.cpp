@@ -600,7 +600,9 @@ namespace {
 // than `min_distance` from the beats either side: where it rises by half the median beat's rise
 // (`typical`) it is a beat, its fiducial point the highest `value` within `reach` of that point
 // (the top of the rise). A dropped beat (a P wave without its QRS), a T wave or a swing of the
-// baseline rises far less.
+// baseline rises far less. A gap that held several missed beats (a run of low R waves) is
+// searched again on either side of each beat found, until no gap left is that long or none
+// holds such a rise.
 template <typename Rise, typename Value>
 void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const Value& value, long reach,
                            double typical, long first, long end, long min_distance)
@@ -611,32 +613,39 @@ void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const
     for (size_t k = 1; k < indexes.size(); ++k)
         spacings.push_back(indexes[k] - indexes[k - 1]);
     const double median = robust::Median(spacings, robust::EvenCount::UpperMiddle);
-    std::vector<int> found;
-    for (size_t k = 1; k < indexes.size(); ++k) {
-        const long a = indexes[k - 1];
-        const long b = indexes[k];
-        if (!(static_cast<double>(b - a) > kSearchBackSpacings * median))
-            continue;
-        long best = -1;
-        double steepest = 0.0;
-        for (long j = std::max(first, a + min_distance); j < std::min(end, b - min_distance); ++j) {
-            const double rise = rise_of(j);
-            if (rise > steepest) {
-                steepest = rise;
-                best = j;
+    // Each pass finds at most one beat in each gap: a run of up to that many missed beats in a
+    // row is filled.
+    constexpr int kMostPasses = 32;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        std::vector<int> found;
+        for (size_t k = 1; k < indexes.size(); ++k) {
+            const long a = indexes[k - 1];
+            const long b = indexes[k];
+            if (!(static_cast<double>(b - a) > kSearchBackSpacings * median))
+                continue;
+            long best = -1;
+            double steepest = 0.0;
+            for (long j = std::max(first, a + min_distance); j < std::min(end, b - min_distance); ++j) {
+                const double rise = rise_of(j);
+                if (rise > steepest) {
+                    steepest = rise;
+                    best = j;
+                }
             }
+            if (best < 0 || !(steepest >= kSearchBackRiseFraction * typical))
+                continue;
+            long top = best;
+            for (long j = std::max(first, best - reach); j <= std::min(end - 1, best + reach); ++j)
+                if (value(j) > value(top))
+                    top = j;
+            if (top > first && top > a && top < b)
+                found.push_back(static_cast<int>(top));
         }
-        if (best < 0 || !(steepest >= kSearchBackRiseFraction * typical))
-            continue;
-        long top = best;
-        for (long j = std::max(first, best - reach); j <= std::min(end - 1, best + reach); ++j)
-            if (value(j) > value(top))
-                top = j;
-        if (top > first)
-            found.push_back(static_cast<int>(top));
+        if (found.empty())
+            return;
+        indexes.insert(indexes.end(), found.begin(), found.end());
+        std::sort(indexes.begin(), indexes.end());
     }
-    indexes.insert(indexes.end(), found.begin(), found.end());
-    std::sort(indexes.begin(), indexes.end());
 }
 } // namespace
 

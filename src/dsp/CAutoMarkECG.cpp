@@ -2957,7 +2957,10 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     };
     // A wave beyond a later turn as steep as a third of the QRS's steepest slope is one more wave
     // of the QRS (the first peak of a notched QRS, the R before the S of an RSR'), which leaves
-    // the level as the main wave does; a P wave or the drift of a PR segment is far gentler.
+    // the level as the main wave does; a P wave or the drift of a PR segment is far gentler. Nor
+    // is a slope within the noise such a wave: under a low QRS whose steepest slope is hardly
+    // twice the noise's, the noise alone reaches a third of it everywhere, and the walk back ran
+    // on over the whole PR segment (-122 ms for -40 under an electrode in motion).
     constexpr double kSteepWaveFraction = 1.0 / 3.0;
     constexpr int kMostTurnsBefore = 3;
     int turns = 0;
@@ -2966,7 +2969,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         double top = 0.0;
         for (long k = from; k >= std::max(lo, from - wave_longest); --k)
             top = std::max(top, std::fabs(slope(k)));
-        return top >= kSteepWaveFraction * steep;
+        return top >= std::max(kSteepWaveFraction * steep, noise);
     };
     long first_ext = -1; // the first wave's extreme (a q wave's nadir)
     for (long j = before; j >= lo; --j) {

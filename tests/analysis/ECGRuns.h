@@ -64,6 +64,8 @@ struct GroupRun
     std::vector<double> params;
     CECGClassifier classifier;
     CECGGroupAverager::Result result;
+    // How far the beats repeat one QRS above their noise (CECGGroupAverager::ChannelQrsOverScatter).
+    double qrs_score = 0.0;
 };
 inline void AverageGroups(const std::deque<float>& ecg, double rate, const ECGSettings& settings, GroupRun& out)
 {
@@ -76,7 +78,9 @@ inline void AverageGroups(const std::deque<float>& ecg, double rate, const ECGSe
     out.classifier.Classify(out.params);
     const auto block_rate = [rate](int) { return rate; };
     out.classifier.SortIntoGroups(out.params, 0, block_rate);
-    out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
+    const CECGGroupAverager averager(out.classifier, windows, block_rate);
+    out.result = averager.Calculate(out.params);
+    out.qrs_score = averager.ChannelQrsOverScatter(out.params);
 }
 
 // A sinus rhythm at 1000 samples per second on a baseline of exactly 0, its wave points known to

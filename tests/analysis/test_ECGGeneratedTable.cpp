@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "analysis/CECGGroupAverager.h"
 #include "analysis/ECGRuns.h"
@@ -769,10 +770,15 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     // that group's QRS began on R's upstroke (-20 ms), at a swing before the q wave (-58 ms) or
     // ended on the s wave (+18 ms). At 50 bpm the average of all the recording's beats, which
     // such a group gives way to, took the PR level 50 ms before the q wave, where the swings held
-    // it 15 uV high, and began at -46 ms: near enough to a group's -50 for that to stand. Every
-    // group's QRS begins within 8 ms of -40 and ends within 12 of +36.
-    for (const auto& [rate, level] : {std::pair{0, 3}, std::pair{1, 3}, std::pair{2, 3}, std::pair{2, 2}}) {
-        const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level};
+    // it 15 uV high, and began at -46 ms: near enough to a group's -50 for that to stand. At 360
+    // samples/s under motion the R wave's steepest slope is hardly twice the noise's, whose
+    // slopes passed everywhere for those of one more wave of the QRS: one group's onset ran back
+    // over the whole PR segment (-122 ms). Every group's QRS begins within 8 ms of -40 and ends
+    // within 12 of +36.
+    for (const auto& [rate, level, samples_per_s] : {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0},
+                                                     std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
+                                                     std::tuple{0, 3, 360.0}}) {
+        const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level, samples_per_s};
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
     }

@@ -362,24 +362,28 @@ TEST(AutoMarkDetectors, ABeatTheDetectorMissesIsSoughtAgainInTheGapItLeaves)
     // detector reads 15 mV/s on either flank); the thresholds, 12 mV/s, are the noise's, which
     // kept the fourth beat's upstroke under them. That beat either is a low R wave (0.18 mV, 9
     // mV/s), found in the gap it leaves, or was dropped (a P wave of 0.1 mV over 60 samples
-    // without its QRS): the gap stays a gap.
+    // without its QRS): the gap stays a gap. Three low R waves in a row leave one gap of four
+    // spacings, each of them found in it.
     struct Case
     {
         const char* name;
         std::vector<std::pair<double, double>> fourth;
         bool found;
+        long in_a_row = 1;
     };
     const Case cases[] = {
         {"low R wave", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true},
         {"dropped beat", {{-90, 0.0}, {-60, 0.1}, {-30, 0.0}}, false},
+        {"three low R waves", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true, 3},
     };
     const std::vector<std::pair<double, double>> normal = {{-10, 0.0}, {0, 0.3}, {10, 0.0}};
     for (const Case& c : cases) {
         std::deque<float> lead(1600, 0.0f);
         std::vector<int> truth;
         for (long r = 160, k = 0; r + 30 < 1600; r += 200, ++k) {
-            const auto& corners = k == 3 ? c.fourth : normal;
-            if (k != 3 || c.found)
+            const bool other = k >= 3 && k < 3 + c.in_a_row;
+            const auto& corners = other ? c.fourth : normal;
+            if (!other || c.found)
                 truth.push_back(static_cast<int>(r));
             DrawCorners(lead, r, corners);
         }

@@ -692,7 +692,6 @@ void CECGcalculationsdialog::UpdateClassifierData()
     std::vector<double>& params = m_calc_data.m_params;
     if (params.size() < static_cast<size_t>(kECGRecordSize))
         return;
-    std::fill(m_r_marks.begin(), m_r_marks.end(), 0.0f);
     const double sensitivity = std::max(params[1], 1.0);
     m_upper_threshold = static_cast<float>(m_derivative_max / sensitivity);
     m_lower_threshold = static_cast<float>(m_derivative_min / sensitivity);
@@ -702,10 +701,7 @@ void CECGcalculationsdialog::UpdateClassifierData()
     // The display pass marks the R waves on the raw graph.
     m_cycle_bounds = ECGDisplayRWaves(m_channel_data, m_num_samples, m_upper_threshold, m_lower_threshold,
                                       m_range_start, m_range_end, params[4], m_sample_rate);
-    if (m_cycle_bounds.size() >= 2)
-        for (int r : m_cycle_bounds)
-            if (r >= 0 && r < m_num_samples)
-                m_r_marks[static_cast<size_t>(r)] = 1.0f;
+    MarkRWaves(true);
 
     // The range handed to the data module: the block under the display centre or the file.
     const int range = static_cast<int>(params[0]);
@@ -726,6 +722,15 @@ void CECGcalculationsdialog::UpdateClassifierData()
     m_classifier.SetBeats(std::move(records));
     m_regroup = true;
     FindValidCycles();
+}
+
+void CECGcalculationsdialog::MarkRWaves(bool heart_beats)
+{
+    std::fill(m_r_marks.begin(), m_r_marks.end(), 0.0f);
+    if (heart_beats && m_cycle_bounds.size() >= 2)
+        for (int r : m_cycle_bounds)
+            if (r >= 0 && r < m_num_samples && static_cast<size_t>(r) < m_r_marks.size())
+                m_r_marks[static_cast<size_t>(r)] = 1.0f;
     if (m_raw_graph)
         m_raw_graph->UpdateData(m_raw_samples.data(), m_num_samples, 1, m_r_marks.data());
 }
@@ -868,9 +873,14 @@ void CECGcalculationsdialog::CalculateECGParameters()
             ClearGroups();
             ClearResults();
             m_regroup = true;
+            // Nor does the raw graph mark what the detector took for R waves.
+            MarkRWaves(false);
             ReportStatus(progress, status);
             return;
         }
+        // Heart beats (after a verdict of noise on other settings): their R waves are marked.
+        if (m_cycle_bounds.size() >= 2 && std::find(m_r_marks.begin(), m_r_marks.end(), 1.0f) == m_r_marks.end())
+            MarkRWaves(true);
         m_row_values = std::move(result.m_rows);
         m_group_rates = std::move(result.m_rates);
         m_average_beat = std::move(result.m_last_average);

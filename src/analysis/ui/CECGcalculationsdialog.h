@@ -149,6 +149,9 @@ public:
     // Detects the beats over the chosen range (display pass for the raw graph's marks, then the
     // data module's detection).
     void UpdateClassifierData();
+    // The raw graph's R marks: the display pass's R waves (m_cycle_bounds) where the calculation
+    // found heart beats, none where it judged the channel noise alone.
+    void MarkRWaves(bool heart_beats);
     // Classifies the beats and rebuilds the groups when m_regroup is set.
     void FindValidCycles();
     // Groups, group list and outlier text from the beat states.

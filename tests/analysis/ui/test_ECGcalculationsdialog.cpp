@@ -1164,6 +1164,8 @@ TEST_F(EcgResultsTest, NoiseAloneGivesNoRowAndTheStatusSaysWhy)
         EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
                   "No cycles found: no QRS repeats from beat to beat above the channel's noise (noise alone)")
             << press;
+        // Nor does the raw graph mark what the detector took for R waves.
+        EXPECT_EQ(std::count(d->m_r_marks.begin(), d->m_r_marks.end(), 1.0f), 0) << press;
     }
 }
 
