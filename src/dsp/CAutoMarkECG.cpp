@@ -2075,7 +2075,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // read from that line. The level alone is one flat stretch, which a slow swing of the
     // baseline (an electrode in motion, a wander) lifts or tilts: a PR segment lifted 70 uV above
     // the TP segment passed for the next fibrillatory wave, or took the wave's height under a
-    // twenty-fifth of its QRS. On a still baseline both levels are the level.
+    // twenty-fifth of its QRS. On a still baseline both levels are the level. Where the walk
+    // back went on below the level to a lower baseline the wave leaves (`base`), that baseline
+    // at the onset is the TP level: the stretch before it is whatever the wave rose out of (on
+    // a fibrillating atrium, the previous wave's falling flank, whose flattest 20 ms at 250
+    // samples/s lay 40 uV up that flank and took the wave before for one half as high).
     double tp_level = iso;
     double tp_at = 0.0;
     double pr_level = iso;
@@ -2104,8 +2108,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             double sum = 0.0;
             for (long j = pr_from; j < pr_to; ++j)
                 sum += f.At(j);
-            tp_level = tp.level;
-            tp_at = static_cast<double>(tp.first) + 0.5 * static_cast<double>(flat_width - 1);
+            tp_level = base < iso ? base : tp.level;
+            tp_at = base < iso ? static_cast<double>(b0)
+                               : static_cast<double>(tp.first) + 0.5 * static_cast<double>(flat_width - 1);
             pr_level = sum / static_cast<double>(pr_to - pr_from);
             pr_at = 0.5 * static_cast<double>(pr_from + pr_to - 1);
             on_line = pr_at > tp_at;
@@ -2206,7 +2211,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // wave's rises before its peak), after the previous beat's T wave when known. Between the
     // previous beat's T end and a P wave the baseline is flat: a wave there, after a T end found,
     // may stand higher than the highest one by any amount (where only the previous T wave's peak
-    // is known, a higher wave may be that T wave).
+    // is known, a higher wave may be that T wave). Where the wave rises out of a baseline below
+    // the level (`base`), the line begins at that baseline, the trough itself: the trough is
+    // then one below the level.
     {
         const long rise = std::max(Pi - b, 1L);
         long trough_at = b;
@@ -2240,7 +2247,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const double up = static_cast<double>(Pi - low);
             const double before = prev_value - baseline(prev);
             const bool not_higher = before < h * kPWaveAlike || t_end_known;
-            if (h > 0.0 && (before > h / kPWaveAlike || (irregular && before > 0.0)) && not_higher && trough < baseline(low) &&
+            const double trough_below = base < iso ? iso : baseline(low);
+            if (h > 0.0 && (before > h / kPWaveAlike || (irregular && before > 0.0)) && not_higher && trough < trough_below &&
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
                 // Two alike waves no higher than twice the averaged beats' standard error are the
                 // noise's and the swings' as readily as a fibrillating atrium's.

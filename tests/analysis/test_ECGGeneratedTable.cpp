@@ -516,7 +516,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "R only, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "R only, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -527,8 +526,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
@@ -946,9 +943,13 @@ TEST(ECGGeneratedTable, AFibrillatoryWaveAlikeToTheOneBeforeItIsNoPWave)
 {
     // 50 bpm, 10 uV: a fibrillating atrium's waves (about 160 ms apart) rise and fall across the
     // whole P-R window; the highest of them, preceded by one as high with a trough between, is no
-    // P wave: no group shows one.
-    RowRun run;
-    ExpectNoGroupShowsAPWave({Shape::Fibrillation, 0, 1, 0.33}, run);
+    // P wave: no group shows one. At 250 and 1000 samples/s the same waves are sampled coarser or
+    // finer, and the walk back from the highest one runs down to its trough, below the level: the
+    // wave before it is still as high, measured from that trough's baseline.
+    for (const double samples_per_s : {500.0, 250.0, 1000.0}) {
+        RowRun run;
+        ExpectNoGroupShowsAPWave({Shape::Fibrillation, 0, 1, 0.33, samples_per_s}, run);
+    }
 }
 
 TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
