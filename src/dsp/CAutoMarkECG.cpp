@@ -1977,6 +1977,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             // 71 uV above the baseline before the wave, read -152 ms for -170).
             unknown = under && eased < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
                       below > kPOnsetNoiseFraction * (pValue - iso);
+            // A beat that comes back to the level between that lower baseline and the rise (rests
+            // there, or strays above it) leaves the wave's start at either: where the beats'
+            // baselines moved by more than half the wave's height there (the depth the spread
+            // allows is the deeper) and the walk went over the smoothed beat, a rest of 10 ms at
+            // the level after a stretch 37 uV lower is one the motion makes as readily as the
+            // wave's own start (an onset read at the rest came -149 ms for -170). On a quiet
+            // beat, or one whose beats' baselines agree, the rest is the baseline the wave
+            // leaves (a real lead's P wave after a dip of 10 uV).
+            const bool swung = noisy && depth > kPOnsetSteepFraction * (pValue - iso);
+            unknown = unknown || (swung && eased >= 0 && !under && eased < found - f.Samples(kPOnsetToleranceMs) &&
+                                  below < depth && below > kPOnsetNoiseFraction * (pValue - iso));
         }
     }
     // A pacing spike cut from the beat before the P wave (`paced` is the beat with it: a step off
