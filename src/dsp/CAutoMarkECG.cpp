@@ -1987,6 +1987,17 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             // 71 uV above the baseline before the wave, read -152 ms for -170).
             unknown = under && eased < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
                       below > kPOnsetNoiseFraction * (pValue - iso);
+            // A beat that comes back to the level between that lower baseline and the rise (rests
+            // there, or strays above it) leaves the wave's start at either: where the beats'
+            // baselines moved by more than half the wave's height there (the depth the spread
+            // allows is the deeper) and the walk went over the smoothed beat, a rest of 10 ms at
+            // the level after a stretch 37 uV lower is one the motion makes as readily as the
+            // wave's own start (an onset read at the rest came -149 ms for -170). On a quiet
+            // beat, or one whose beats' baselines agree, the rest is the baseline the wave
+            // leaves (a real lead's P wave after a dip of 10 uV).
+            const bool swung = noisy && depth > kPOnsetSteepFraction * (pValue - iso);
+            unknown = unknown || (swung && eased >= 0 && !under && eased < found - f.Samples(kPOnsetToleranceMs) &&
+                                  below < depth && below > kPOnsetNoiseFraction * (pValue - iso));
         }
     }
     // A pacing spike cut from the beat before the P wave (`paced` is the beat with it: a step off
@@ -2085,7 +2096,11 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // read from that line. The level alone is one flat stretch, which a slow swing of the
     // baseline (an electrode in motion, a wander) lifts or tilts: a PR segment lifted 70 uV above
     // the TP segment passed for the next fibrillatory wave, or took the wave's height under a
-    // twenty-fifth of its QRS. On a still baseline both levels are the level.
+    // twenty-fifth of its QRS. On a still baseline both levels are the level. Where the walk
+    // back went on below the level to a lower baseline the wave leaves (`base`), that baseline
+    // at the onset is the TP level: the stretch before it is whatever the wave rose out of (on
+    // a fibrillating atrium, the previous wave's falling flank, whose flattest 20 ms at 250
+    // samples/s lay 40 uV up that flank and took the wave before for one half as high).
     double tp_level = iso;
     double tp_at = 0.0;
     double pr_level = iso;
@@ -2114,8 +2129,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             double sum = 0.0;
             for (long j = pr_from; j < pr_to; ++j)
                 sum += f.At(j);
-            tp_level = tp.level;
-            tp_at = static_cast<double>(tp.first) + 0.5 * static_cast<double>(flat_width - 1);
+            tp_level = base < iso ? base : tp.level;
+            tp_at = base < iso ? static_cast<double>(b0)
+                               : static_cast<double>(tp.first) + 0.5 * static_cast<double>(flat_width - 1);
             pr_level = sum / static_cast<double>(pr_to - pr_from);
             pr_at = 0.5 * static_cast<double>(pr_from + pr_to - 1);
             on_line = pr_at > tp_at;
@@ -2216,7 +2232,9 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // wave's rises before its peak), after the previous beat's T wave when known. Between the
     // previous beat's T end and a P wave the baseline is flat: a wave there, after a T end found,
     // may stand higher than the highest one by any amount (where only the previous T wave's peak
-    // is known, a higher wave may be that T wave).
+    // is known, a higher wave may be that T wave). Where the wave rises out of a baseline below
+    // the level (`base`), the line begins at that baseline, the trough itself: the trough is
+    // then one below the level.
     {
         const long rise = std::max(Pi - b, 1L);
         long trough_at = b;
@@ -2250,7 +2268,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             const double up = static_cast<double>(Pi - low);
             const double before = prev_value - baseline(prev);
             const bool not_higher = before < h * kPWaveAlike || t_end_known;
-            if (h > 0.0 && (before > h / kPWaveAlike || (irregular && before > 0.0)) && not_higher && trough < baseline(low) &&
+            const double trough_below = base < iso ? iso : baseline(low);
+            if (h > 0.0 && (before > h / kPWaveAlike || (irregular && before > 0.0)) && not_higher && trough < trough_below &&
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
                 // Two alike waves no higher than twice the averaged beats' standard error are the
                 // noise's and the swings' as readily as a fibrillating atrium's.

@@ -548,8 +548,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "R only, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
-        "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "R only, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "R only, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -560,8 +558,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
@@ -595,12 +591,10 @@ const std::set<std::string>& OtherRowsStillWrong()
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
-        "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "inverted T, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-        "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "large q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "large q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
@@ -628,8 +622,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-        "pacing spikes, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "pacing spikes, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
@@ -637,23 +629,19 @@ const std::set<std::string>& OtherRowsStillWrong()
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "rS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "rS lead, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "small q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
     };
     return rows;
@@ -1006,9 +994,13 @@ TEST(ECGGeneratedTable, AFibrillatoryWaveAlikeToTheOneBeforeItIsNoPWave)
 {
     // 50 bpm, 10 uV: a fibrillating atrium's waves (about 160 ms apart) rise and fall across the
     // whole P-R window; the highest of them, preceded by one as high with a trough between, is no
-    // P wave: no group shows one.
-    RowRun run;
-    ExpectNoGroupShowsAPWave({Shape::Fibrillation, 0, 1, 0.33}, run);
+    // P wave: no group shows one. At 250 and 1000 samples/s the same waves are sampled coarser or
+    // finer, and the walk back from the highest one runs down to its trough, below the level: the
+    // wave before it is still as high, measured from that trough's baseline.
+    for (const double samples_per_s : {500.0, 250.0, 1000.0}) {
+        RowRun run;
+        ExpectNoGroupShowsAPWave({Shape::Fibrillation, 0, 1, 0.33, samples_per_s}, run);
+    }
 }
 
 TEST(ECGGeneratedTable, AFibrillatoryCrestTheNoiseAndSwingsCanMakeIsNoPWave)
@@ -1068,8 +1060,12 @@ TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWa
     // group's P wave, and the onset read there was -152 ms for -200. Every group shows its P
     // wave, peaking within a quarter of its length of the generator's middle; a P onset shown
     // lies within 10 ms of the generator's, and one left empty leaves the PR and the P duration
-    // empty with it, the status saying the noise hides where the P wave begins.
-    for (const Row& row : {Row{Shape::Wander, 2, 3, 0.79}, Row{Shape::LowVoltage, 1, 3, 0.79}}) {
+    // empty with it, the status saying the noise hides where the P wave begins. At 150 bpm and
+    // 1000 samples/s one group's beat rests at the level for 10 ms between a stretch 37 uV lower
+    // and the P wave's rise, where its beats' baselines spread by more than half the wave's
+    // height: the onset read at that rest was -149 ms for -170.
+    for (const Row& row : {Row{Shape::Wander, 2, 3, 0.79}, Row{Shape::LowVoltage, 1, 3, 0.79},
+                           Row{Shape::SmallQAndS, 2, 3, 0.79, 1000.0}}) {
         RowRun run;
         ASSERT_TRUE(RunRow(row, run));
         const double ms = 1000.0 / run.rec.rate;
