@@ -374,7 +374,7 @@ void ExpectWavesOf(const std::vector<double>& row, const wxString& why, const st
 // they stand clear of the noise the b-wave is read below them, on the average smoothed by a
 // Gaussian of 3.5 ms, which lowers a peak of curvature k by k sd^2 / 2 at most and leaves
 // exp(-2 pi^2 sd^2 f^2) of a wavelet of f (0.9 % at 140 Hz); where the noise hides them their
-// crest may stand for the b-wave (20 uV over 80 read B 95.4 uV at 74 ms for 80 at 80).
+// crest may stand for the b-wave (20 uV of them near a b-wave of 80 uV read B 94.7 uV).
 TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
 {
     struct Case
