@@ -61,6 +61,60 @@ double SweepNoise(const std::deque<float>& data, size_t n)
     return robust::Median(bends) / (0.6744897501960817 * std::sqrt(6.0));
 }
 
+// The oscillatory potentials are wavelets of 100 to 150 Hz on the b-wave's rise; the b-wave is
+// the slow wave beneath them. A Gaussian of this SD (ms) passes the slow wave and keeps under a
+// tenth of a wavelet of 100 Hz (exp(-2 pi^2 sd^2 f^2): 9 % at 100 Hz, 1 % at 140).
+constexpr double kWaveletSmoothingMs = 3.5;
+// Wavelets: this many excursions of the average from its smoothed trace beyond the noise's
+// reach, alternately above and below, each beginning within kWaveletSpacingMs of the one before
+// (half a wavelet of 100 Hz and more). The smoothing's own departure from a smooth wave (its
+// curvature times the SD squared over two) changes sign at the wave's bends, tens of ms apart, and
+// from a single sharp sample twice, one sample either side.
+constexpr int kWaveletExcursions = 4;
+constexpr double kWaveletSpacingMs = 6.0;
+
+// `average` smoothed by a Gaussian of `sd` samples (over three of them either side, the weights
+// taken anew where the average ends).
+std::vector<double> Smoothed(const std::vector<float>& average, double sd)
+{
+    const long n = static_cast<long>(average.size());
+    const long reach = static_cast<long>(std::ceil(3.0 * sd));
+    std::vector<double> weights(static_cast<size_t>(reach) + 1);
+    for (long k = 0; k <= reach; ++k)
+        weights[static_cast<size_t>(k)] = std::exp(-0.5 * std::pow(static_cast<double>(k) / sd, 2.0));
+    std::vector<double> out(average.size(), 0.0);
+    for (long i = 0; i < n; ++i) {
+        double sum = 0.0, total = 0.0;
+        for (long j = std::max(0L, i - reach); j <= std::min(n - 1, i + reach); ++j) {
+            const double w = weights[static_cast<size_t>(std::labs(j - i))];
+            sum += w * average[static_cast<size_t>(j)];
+            total += w;
+        }
+        out[static_cast<size_t>(i)] = sum / total;
+    }
+    return out;
+}
+
+// Whether samples [from, to) of `average` carry wavelets beyond `reach` about `smooth`.
+bool CarriesWavelets(const std::vector<float>& average, const std::vector<double>& smooth, long from, long to,
+                     double reach, long spacing)
+{
+    int sign = 0, run = 0;
+    long started = 0;
+    for (long i = std::max(0L, from); i < std::min(to, static_cast<long>(average.size())); ++i) {
+        const double r = average[static_cast<size_t>(i)] - smooth[static_cast<size_t>(i)];
+        const int now = r > reach ? 1 : r < -reach ? -1 : 0;
+        if (now == 0 || now == sign)
+            continue;
+        run = sign != 0 && i - started <= spacing ? run + 1 : 1;
+        if (run >= kWaveletExcursions)
+            return true;
+        sign = now;
+        started = i;
+    }
+    return false;
+}
+
 } // namespace
 
 void CErgGroups::SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<const std::deque<float>*> data)
@@ -255,8 +309,34 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     for (long i = a0; i < a1; ++i)
         if (a_index < 0 || average[static_cast<size_t>(i)] < average[static_cast<size_t>(a_index)])
             a_index = i;
+    // The average is held in single precision: a wave within its rounding (a few millionths of
+    // its largest value) is none, even where the noise is 0.
+    double largest = 0.0;
+    for (float v : average)
+        largest = std::max(largest, std::fabs(static_cast<double>(v)));
+    const double rounding = 1e-6 * largest;
+    // The b-wave is read on the slow wave: where oscillatory potentials ride its rise (from the
+    // a-wave, or the a-wave's window, to the end of the b-wave's window), on the average smoothed
+    // below them; a crest of theirs is no b-wave (one of 95 uV at 74 ms stood above a b-wave of 80
+    // uV at 80 ms).
+    std::vector<double> slow;
+    if (b1 > b0 && rate > 0.0) {
+        const double sd = kWaveletSmoothingMs * rate / 1000.0;
+        const double reach = ChanceExtreme(b1 - std::max(0L, a_index >= 0 ? a_index : a0)) *
+                                 (std::isfinite(noise) && noise > 0.0 ? noise : 0.0) +
+                             rounding;
+        const long spacing = std::max(1L, std::lround(kWaveletSpacingMs * rate / 1000.0));
+        if (sd >= 1.0) {
+            std::vector<double> smooth = Smoothed(average, sd);
+            if (CarriesWavelets(average, smooth, a_index >= 0 ? a_index : a0, b1, reach, spacing))
+                slow = std::move(smooth);
+        }
+    }
+    const auto B = [&](long i) {
+        return slow.empty() ? static_cast<double>(average[static_cast<size_t>(i)]) : slow[static_cast<size_t>(i)];
+    };
     for (long i = b0; i < b1; ++i)
-        if (b_index < 0 || average[static_cast<size_t>(i)] > average[static_cast<size_t>(b_index)])
+        if (b_index < 0 || B(i) > B(b_index))
             b_index = i;
     // The baseline is the straight line from the level at the flash to the average's last sample
     // (the response over), so that a drifting baseline makes no wave. The level at the flash is
@@ -280,12 +360,6 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
         flash_level = 0.5 * (static_cast<double>(average[static_cast<size_t>(lower)]) + average[static_cast<size_t>(upper)]);
         flash_at = 0.5 * static_cast<double>(lower + upper);
     }
-    // The average is held in single precision: a wave within its rounding (a few millionths of
-    // its largest value) is none, even where the noise is 0.
-    double largest = 0.0;
-    for (float v : average)
-        largest = std::max(largest, std::fabs(static_cast<double>(v)));
-    const double rounding = 1e-6 * largest;
     const auto baseline = [&](long i) {
         return n > 1 ? flash_level + (static_cast<double>(average.back()) - flash_level) *
                                          (static_cast<double>(i) - flash_at) / (static_cast<double>(n - 1) - flash_at)
@@ -295,7 +369,7 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     // two (a sweep drifting 0.1 uV/ms rises 5 uV from an a-wave's window to a b-wave's).
     if (a_index >= 0 && b_index >= 0 && std::isfinite(noise) && noise > 0.0) {
         const double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise + rounding;
-        const double amplitude = average[static_cast<size_t>(b_index)] - average[static_cast<size_t>(a_index)] -
+        const double amplitude = B(b_index) - average[static_cast<size_t>(a_index)] -
                                  (baseline(b_index) - baseline(a_index));
         if (!(amplitude > chance)) {
             if (why)
@@ -323,7 +397,7 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
             double after = HUGE_VAL;
             for (long j = b_index + 1; j < n; ++j)
                 after = std::min(after, average[static_cast<size_t>(j)] - baseline(j));
-            const double fall = average[static_cast<size_t>(b_index)] - baseline(b_index) - after;
+            const double fall = B(b_index) - baseline(b_index) - after;
             const double reach = (ChanceExtreme(b1 - b0) + ChanceExtreme(n - b_index - 1)) * noise + rounding;
             if (!(fall > reach)) {
                 if (why)
@@ -341,7 +415,7 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     if (!a_found)
         a_index = -1;
     row[A_WAVE] = a_index >= 0 ? average[static_cast<size_t>(a_index)] : nan;
-    row[B_WAVE] = b_index >= 0 ? average[static_cast<size_t>(b_index)] : nan;
+    row[B_WAVE] = b_index >= 0 ? B(b_index) : nan;
     row[A_INDEX] = a_index >= 0 ? static_cast<double>(a_index) : nan;
     row[B_INDEX] = b_index >= 0 ? static_cast<double>(b_index) : nan;
     row[AMPLITUDE] = row[B_WAVE] - a_level;

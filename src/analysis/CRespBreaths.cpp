@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include <wx/intl.h>
@@ -50,6 +51,8 @@ constexpr double kPeakFlowSpan = 0.1;
 // expiration) either side: the largest of a noisy flow lies above its top (at 1 % of noise, 9 %).
 constexpr double kPeakFlowNoise = 0.003;
 constexpr double kPeakFlowReach = 0.4;
+// A cough's burst, and the return of its air, last under this part of the typical breath.
+constexpr double kCoughPart = 0.15;
 
 // Scratch space of a thread, kept between calls: a cursor move recalculates over the same points,
 // and fresh memory for a million of them costs as much as a pass over them. 0 holds the volume,
@@ -146,6 +149,37 @@ void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<f
     }
     for (long i = std::max(from, to + 1); i < n; ++i)
         Ends(i);
+}
+
+// The flow's typical extremes over the samples where its whole span of `half` fits: the tenth of
+// its positive values that are largest begins at `largest`, the tenth of its negative ones that
+// are most negative at `smallest` (0 where it has none). A breath's flow spends a fifth of each
+// half of it within 5 % of its peak, so these are its peak flows within a few percent; a cough's
+// burst, ten times the tidal flow and a twentieth of a breath long, would set the extremes
+// themselves, and the thresholds made from them then passed over every other breath.
+void TypicalFlowExtremes(const std::vector<float>& flow, long half, float& smallest, float& largest)
+{
+    thread_local std::vector<float> positive, negative;
+    positive.clear();
+    negative.clear();
+    const long n = static_cast<long>(flow.size());
+    half = std::max(1L, half);
+    for (long i = half; i + half <= n; ++i) {
+        const float f = flow[static_cast<size_t>(i)];
+        if (f > 0.0f)
+            positive.push_back(f);
+        else if (f < 0.0f)
+            negative.push_back(-f);
+    }
+    const auto TopTenth = [](std::vector<float>& values) {
+        if (values.empty())
+            return 0.0f;
+        const auto at = values.begin() + static_cast<std::ptrdiff_t>(0.9 * static_cast<double>(values.size() - 1));
+        std::nth_element(values.begin(), at, values.end());
+        return *at;
+    };
+    largest = TopTenth(positive);
+    smallest = -TopTenth(negative);
 }
 
 // The noise of SpanFlow for white noise `noise` on the volume.
@@ -359,6 +393,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const auto Typical = [&](long span) -> long {
             float smallest = 0.0f, largest = 0.0f;
             SpanFlow(means, span, rate / static_cast<double>(block), coarse, smallest, largest);
+            TypicalFlowExtremes(coarse, span, smallest, largest);
             float high = 0.0f, low = 0.0f;
             Thresholds(smallest, largest, high, low);
             std::vector<long> spacings;
@@ -389,6 +424,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     std::vector<float>& flow = Scratch(1);
     float smallest = 0.0f, largest = 0.0f;
     SpanFlow(v, half, rate, flow, smallest, largest);
+    TypicalFlowExtremes(flow, half, smallest, largest);
     float high = 0.0f, low = 0.0f;
     Thresholds(smallest, largest, high, low);
     const double flow_noise = SpanFlowNoise(noise, half, rate);
@@ -456,7 +492,33 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         const double scale = 1e-4 * (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
         return spread <= noise * (1.0 + 3.0 / std::sqrt(2.0 * (c - 2.0))) + scale;
     };
-    const std::vector<Inspiration> inspirations = Inspirations(flow, v, half, high, low);
+    // A breath is an inspiration followed by an expiration. A cough's burst is an expiration of
+    // its own, short and sharp: one that interrupts an inspiration is no breath's expiration (the
+    // inspiration goes on after it), and the air that comes back after one that interrupts an
+    // expiration is no breath's inspiration. Each lasts under 15 % of the typical breath, a
+    // breath's own inspiration and expiration a third of it and more. An inspiration that the
+    // data's end cuts off (within that time of it) is kept: its beginning closes the breath before.
+    const long brief = std::lround(kCoughPart / kFlowSpan * static_cast<double>(half));
+    std::vector<Inspiration> inspirations;
+    for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
+        if (!inspirations.empty()) {
+            Inspiration& last = inspirations.back();
+            const bool burst = in.rise - last.expiration < brief;
+            const bool returning = in.expiration + brief < n && in.expiration - in.rise < brief;
+            if (burst || returning) {
+                if (burst) {
+                    if (in.peak > last.peak) {
+                        last.peak = in.peak;
+                        last.peak_at = in.peak_at;
+                    }
+                    last.expiration = in.expiration;
+                }
+                last.top = std::max(last.top, in.top);
+                continue;
+            }
+        }
+        inspirations.push_back(in);
+    }
     // A leak is steady over the recording: the middle of the pauses' slopes, where it stands
     // clear of their noise, is the drift of every pause whose own slope does not (under 1 % of
     // noise a single pause's did not, and its breath began a seventh of a breath early).

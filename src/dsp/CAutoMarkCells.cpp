@@ -53,6 +53,115 @@ double SpreadAboutLine(const std::deque<float>& A, long from, long to)
     return std::sqrt(squares / static_cast<double>(to - from - 2));
 }
 
+// Mains hum on a potential: its angular frequency per sample and its amplitude; none where the
+// amplitude is 0.
+struct Hum
+{
+    double omega = 0.0;
+    double amplitude = 0.0;
+};
+
+// The least-squares fit of a + b x + s sin(omega j) + c cos(omega j) to the samples j of A in
+// [from, to] (x = j - centre): b per sample, s and c, and the residual sum of squares. False where
+// the system is singular (too few samples, or omega 0).
+bool FitLineAndHum(const std::deque<float>& A, long from, long to, long centre, double omega, double& b, double& s,
+                   double& c, double* residual = nullptr)
+{
+    if (to - from < 5 || !(omega > 0.0))
+        return false;
+    double m[4][5] = {};
+    for (long j = from; j <= to; ++j) {
+        const double u[4] = {1.0, static_cast<double>(j - centre), std::sin(omega * static_cast<double>(j)),
+                             std::cos(omega * static_cast<double>(j))};
+        const double y = At(A, j);
+        for (int r = 0; r < 4; ++r) {
+            for (int k = 0; k < 4; ++k)
+                m[r][k] += u[r] * u[k];
+            m[r][4] += u[r] * y;
+        }
+    }
+    // Gaussian elimination with partial pivoting.
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(m[pivot][col]) > 1e-12 * (std::fabs(m[0][0]) + 1.0)))
+            return false;
+        for (int k = 0; k < 5; ++k)
+            std::swap(m[col][k], m[pivot][k]);
+        for (int r = 0; r < 4; ++r)
+            if (r != col) {
+                const double f = m[r][col] / m[col][col];
+                for (int k = col; k < 5; ++k)
+                    m[r][k] -= f * m[col][k];
+            }
+    }
+    const double a = m[0][4] / m[0][0];
+    b = m[1][4] / m[1][1];
+    s = m[2][4] / m[2][2];
+    c = m[3][4] / m[3][3];
+    if (residual) {
+        double squares = 0.0;
+        for (long j = from; j <= to; ++j) {
+            const double fit = a + b * static_cast<double>(j - centre) + s * std::sin(omega * static_cast<double>(j)) +
+                               c * std::cos(omega * static_cast<double>(j));
+            squares += std::pow(At(A, j) - fit, 2.0);
+        }
+        *residual = squares;
+    }
+    return true;
+}
+
+// Mains hum (50 or 60 Hz) on the rest of samples [from, to] of A before a take-off: the frequency
+// whose sine, beside the rest's straight line, leaves the smaller residual, where its amplitude
+// stands over four SDs of its own noise (the residual's SD times the root of 2 / samples); none
+// otherwise.
+Hum RestHum(const std::deque<float>& A, long from, long to, float rate)
+{
+    Hum best;
+    double least = std::numeric_limits<double>::infinity();
+    const long samples = to - from + 1;
+    for (const double hz : {50.0, 60.0}) {
+        const double omega = 2.0 * 3.14159265358979323846 * hz / rate;
+        // Over one period of the hum at least, so that its sine and cosine stand apart from the line.
+        if (samples < std::lround(rate / hz) + 1)
+            continue;
+        double b = 0.0, s = 0.0, c = 0.0, residual = 0.0;
+        if (!FitLineAndHum(A, from, to, from, omega, b, s, c, &residual) || !(residual < least))
+            continue;
+        least = residual;
+        const double amplitude = std::hypot(s, c);
+        const double sd = std::sqrt(residual / static_cast<double>(samples - 4));
+        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude} : Hum{};
+    }
+    return best;
+}
+
+// The steepest fall of the samples [left, right] of A on which `hum` rides, per second: the
+// least-squares line fitted beside the hum's sine over `half` samples either side (a period of the
+// hum at least) of each, so that the hum's own slope, which can add its amplitude times its angular
+// frequency to the potential's, does not count. `at` receives the sample of the steepest. False
+// where the fits do not lie inside A.
+bool SteepestFallUnderHum(const std::deque<float>& A, long left, long right, long half, const Hum& hum, float rate,
+                          double& slope, long& at)
+{
+    if (left - half < 0 || right + half >= static_cast<long>(A.size()) || right < left)
+        return false;
+    double best = std::numeric_limits<double>::infinity();
+    for (long i = left; i <= right; ++i) {
+        double b = 0.0, s = 0.0, c = 0.0;
+        if (FitLineAndHum(A, i - half, i + half, i, hum.omega, b, s, c) && b < best) {
+            best = b;
+            at = i;
+        }
+    }
+    if (!std::isfinite(best))
+        return false;
+    slope = best * rate;
+    return true;
+}
+
 long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate)
 {
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
@@ -531,16 +640,37 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         long left = repolarisation, right = repolarisation;
         MiddleHalf(A, repolarisation, last, top, low, left, right);
         const long width = right - left + 1;
-        const long h = StrokeSpan(noise, rate, (top - low) / 2.0 * rate / static_cast<double>(width), width);
+        const double mean_fall = (top - low) / 2.0 * rate / static_cast<double>(width);
+        const long h = StrokeSpan(noise, rate, mean_fall, width);
         double slope = 0.0;
         long at = iDMin;
-        if (top > low && h > 0 && SteepestLine(A, left, right, h, rate, -1, slope, at)) {
+        // Mains hum on the rest rides on the repolarisation too, and its slope (its amplitude
+        // times its angular frequency) adds to the fall's wherever it falls: 1 mV of 50 Hz hum
+        // read -1.26 V/s for a fall of -0.94. Where that slope is over half a percent of the fall's
+        // mean, the fall is read by lines fitted beside the hum's sine over one of its periods at
+        // least. The hum is told from the diastole that ends the cycle, its last 100 ms after the
+        // repolarisation (40 ms held too little of it under 1 mV of noise at 1000 samples a
+        // second to tell 50 Hz from 60, or from none); where that is shorter, from the 40 ms
+        // before the take-off.
+        const long repolarised = end >= 0 ? end : hit10 >= 0 ? hit10 : b;
+        const long diastole = std::max(repolarised + wd, b - std::lround(0.1 * rate));
+        const long before = std::lround(0.04 * rate);
+        const Hum hum = b - wd - diastole >= before ? RestHum(A, diastole, b - wd, rate)
+                                                    : RestHum(A, std::max(0L, t - before), t - wd, rate);
+        const double hum_slope = hum.omega * hum.amplitude * rate;
+        const bool under_hum = top > low && hum_slope > 0.005 * mean_fall;
+        const bool read =
+            under_hum ? SteepestFallUnderHum(A, left, right,
+                                             std::max(h, static_cast<long>(std::ceil(3.14159265358979323846 / hum.omega))),
+                                             hum, rate, slope, at)
+                      : top > low && h > 0 && SteepestLine(A, left, right, h, rate, -1, slope, at);
+        if (read) {
             long spike = -1;
             for (long i = iMax; i < left; ++i)
                 if (spike < 0 || At(dA, i) < At(dA, spike))
                     spike = i;
             const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
-            if (spike >= 0 && At(dA, spike) < slope - 5.0 * derivative_noise) {
+            if (spike >= 0 && At(dA, spike) < slope - 5.0 * derivative_noise - (under_hum ? hum_slope : 0.0)) {
                 dLow = At(dA, spike);
                 iDMin = spike;
             } else {

@@ -353,30 +353,57 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 // slope of a line over a ninth of the stroke either side (the longest line its bend allows, which
 // takes 1.2 % off its slope). The extremes of the three-sample derivative read 6.65 to 6.74 V/s
 // for 3.53 and -6.0 V/s for -1.88 at 0.5 mV and 10 kHz, the extreme draws of its noise.
+// Under mains hum (1 mV at 50 Hz on a train at 60 a minute, whose repolarisation falls at -0.94
+// V/s; 0.5 and 1 mV at 60 Hz at 120 a minute) Min dAdt is still the repolarisation's own: the
+// hum's slope, 2 pi f times its amplitude (0.31 V/s for 1 mV at 50 Hz), read -1.26 V/s for -0.94.
+// The fall is then read over a period of the hum, whose bend takes 1.8 % off a 75-ms
+// repolarisation's steepest slope. A steep upstroke (1 or 2 ms) keeps its Max dAdt under the hum.
 TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 {
+    struct Hum
+    {
+        double mv, hz, period_ms;
+    } const hums[] = {{0.0, 50.0, 500.0}, {1.0, 50.0, 1000.0}, {0.5, 60.0, 500.0}, {1.0, 60.0, 500.0}};
+    for (const Hum& hum : hums)
     for (const double rate : {1000.0, 10000.0})
         for (const double upstroke : {1.0, 2.0, 20.0, 40.0})
             for (const double ramp : {0.0, 20.0})
                 for (const double noise : {0.0, 0.1, 0.2, 0.5, 1.0})
                     for (unsigned seed = 1; seed <= (noise > 0.0 ? 5u : 1u); ++seed) {
+                        if (hum.mv > 0.0 && upstroke == 20.0)
+                            continue;
                         SCOPED_TRACE(testing::Message() << rate << "/s, upstroke " << upstroke << " ms, ramp " << ramp
-                                                        << " mV, noise " << noise << " mV, seed " << seed);
+                                                        << " mV, noise " << noise << " mV, seed " << seed << ", hum "
+                                                        << hum.mv << " mV at " << hum.hz << " Hz, period "
+                                                        << hum.period_ms << " ms");
                         aptest::ApTrain train;
                         train.rate = rate;
+                        train.period_ms = hum.period_ms;
                         train.upstroke_ms = upstroke;
                         train.ramp_mv = ramp;
                         train.noise_mv = noise;
                         train.seed = seed;
+                        train.hum_mv = hum.mv;
+                        train.hum_hz = hum.hz;
                         // The slope of a half cosine's middle, mV per second, and the tolerance of
                         // its reading over a stroke of `ms`.
                         const auto steepest = [](double swing, double ms) {
                             return swing * M_PI / (2.0 * ms) * 1000.0;
                         };
-                        const auto tolerance = [&](double slope, double ms) {
-                            const double span = ms / 9.0 * rate / 1000.0;
-                            const double spread =
-                                noise * rate / std::sqrt(span * (span + 1.0) * (2.0 * span + 1.0) / 3.0);
+                        // Under hum the line spans half a period of it either side at least, and
+                        // fitted beside the hum's sine and cosine it keeps only the part of its
+                        // abscissa the sine does not hold: over one period their correlation is
+                        // 6 / pi^2, so the line's noise is 1 / sqrt(1 - 6 / pi^2) = 1.6 times that
+                        // of a line alone.
+                        const auto tolerance = [&](double slope, double ms, bool hummed = false) {
+                            double span = ms / 9.0 * rate / 1000.0;
+                            double inflation = 1.0;
+                            if (hummed) {
+                                span = std::max(span, std::ceil(rate / (2.0 * hum.hz)));
+                                inflation = 1.0 / std::sqrt(1.0 - 6.0 / (M_PI * M_PI));
+                            }
+                            const double spread = inflation * noise * rate /
+                                                  std::sqrt(span * (span + 1.0) * (2.0 * span + 1.0) / 3.0);
                             return std::max(0.03 * std::fabs(slope), 3.0 * spread);
                         };
                         const double rise = steepest(train.peak_mv - train.TakeOffMv(), upstroke);
@@ -398,15 +425,21 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                         const double fast_tolerance = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
                                                       3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
                         for (const std::vector<double>& row : WholeTrainRows(train)) {
-                            if (samples >= 40.0) {
+                            if (hum.mv > 0.0 && upstroke > 2.0) {
+                                // the hum's slope is a tenth of a slow upstroke's: not checked
+                            } else if (samples >= 40.0) {
                                 EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke)) << "Max dAdt";
                             } else if (samples > 2.0) {
                                 EXPECT_NEAR(row[8], rise, fast_tolerance) << "Max dAdt";
                             } else {
-                                EXPECT_NEAR(row[8], largest_step, 0.01 * largest_step + 3.0 * noise * rate)
+                                // A step between two samples: three SDs of the difference of
+                                // their noise, and the hum's step over a sample.
+                                EXPECT_NEAR(row[8], largest_step,
+                                            0.01 * largest_step + 3.0 * std::sqrt(2.0) * noise * rate +
+                                                2.0 * M_PI * hum.hz * hum.mv)
                                     << "Max dAdt";
                             }
-                            EXPECT_NEAR(row[9], fall, tolerance(fall, repolarisation_ms)) << "Min dAdt";
+                            EXPECT_NEAR(row[9], fall, tolerance(fall, repolarisation_ms, hum.mv > 0.0)) << "Min dAdt";
                         }
                     }
 }

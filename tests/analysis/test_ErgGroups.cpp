@@ -257,11 +257,14 @@ namespace {
 // A flash response of known waves, t in ms from the flash: flat until `onset`, down to -a at
 // `ta` and up to +b at `tb` along half cosines, back to 0 over `decay` ms; the waves' extremes
 // are exactly -a at ta and b at tb. Oscillatory potentials (`ops` uV at 140 Hz) ride the rising
-// limb under an envelope centred between the waves that has vanished at both extremes.
+// limb under an envelope centred `ops_at` of the way from the a-wave to the b-wave (between them,
+// where it has vanished at both extremes, or close to the b-wave, where their crests stand above
+// it).
 struct Flash
 {
     double a, b, ta, tb, ops;
     double onset = 8.0, decay = 150.0;
+    double ops_at = 0.5;
     double operator()(double t) const
     {
         const double pi = 3.14159265358979323846;
@@ -274,7 +277,7 @@ struct Flash
             v = -a + (a + b) * (1.0 - std::cos(pi * (t - ta) / (tb - ta))) / 2.0;
         else if (t <= tb + decay)
             v = b * (1.0 + std::cos(pi * (t - tb) / decay)) / 2.0;
-        const double mid = (ta + tb) / 2.0, width = (tb - ta) / 10.0;
+        const double mid = ta + ops_at * (tb - ta), width = (tb - ta) / 10.0;
         return v + ops * std::exp(-0.5 * std::pow((t - mid) / width, 2)) * std::sin(2.0 * pi * 0.14 * (t - mid));
     }
 };
@@ -333,24 +336,28 @@ bool MayBeRefused(double size, double samples, double sd)
 // their extremes and their times within the span the band allows, plus one `sample` (ms). Where
 // `a_may_be_missing` the row may instead hold no a-wave, saying so, with the amplitude measured
 // from the clean baseline beneath the b-wave (`baseline`, ms -> uV).
+// The b-wave is that of `slow` (the response without its oscillatory potentials) where given,
+// within `b_allowance` more, and its time where the slow wave lies within twice that more of its
+// peak.
 void ExpectWavesOf(const std::vector<double>& row, const wxString& why, const std::function<double(double)>& clean,
                    double ta, double tb, double band, double sample, bool a_may_be_missing = false,
-                   const std::function<double(double)>& baseline = {})
+                   const std::function<double(double)>& baseline = {},
+                   const std::function<double(double)>& slow = {}, double b_allowance = 0.0)
 {
     const Extreme a = FindExtreme(clean, ta, band, true);
-    const Extreme b = FindExtreme(clean, tb, band, false);
-    EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band);
+    const Extreme b = FindExtreme(slow ? slow : clean, tb, band + 2.0 * b_allowance, false);
+    EXPECT_NEAR(row[CErgGroups::B_WAVE], b.value, band + b_allowance);
     EXPECT_GE(row[CErgGroups::IMPLICIT_TIME], b.lo - sample);
     EXPECT_LE(row[CErgGroups::IMPLICIT_TIME], b.hi + sample);
     if (a_may_be_missing && std::isnan(row[CErgGroups::A_WAVE])) {
         EXPECT_TRUE(why.StartsWith("no a-wave")) << why;
         EXPECT_TRUE(std::isnan(row[CErgGroups::TIME_TO_A]));
-        EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - baseline(b.at), 2.0 * band);
+        EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - baseline(b.at), 2.0 * band + b_allowance);
         return;
     }
     EXPECT_TRUE(why.empty()) << why;
     EXPECT_NEAR(row[CErgGroups::A_WAVE], a.value, band);
-    EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band);
+    EXPECT_NEAR(row[CErgGroups::AMPLITUDE], b.value - a.value, 2.0 * band + b_allowance);
     EXPECT_GE(row[CErgGroups::TIME_TO_A], a.lo - sample);
     EXPECT_LE(row[CErgGroups::TIME_TO_A], a.hi + sample);
 }
@@ -363,19 +370,24 @@ void ExpectWavesOf(const std::vector<double>& row, const wxString& why, const st
 // generated waves' extremes within the reach of the average's noise, their times inside the span
 // where the clean wave stays within that much of its extreme (plus a sample); an a-wave within a
 // few SDs of what the noise alone reaches may instead be left empty, saying so; a flash without
-// response has no waves.
+// response has no waves. B is the slow wave's peak, the oscillatory potentials aside: where
+// they stand clear of the noise the b-wave is read below them, on the average smoothed by a
+// Gaussian of 3.5 ms, which lowers a peak of curvature k by k sd^2 / 2 at most and leaves
+// exp(-2 pi^2 sd^2 f^2) of a wavelet of f (0.9 % at 140 Hz); where the noise hides them their
+// crest may stand for the b-wave (20 uV of them near a b-wave of 80 uV read B 94.7 uV).
 TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
 {
     struct Case
     {
         double a, b, ta, tb, ops, drift; // uV, ms, uV, uV per ms
+        double ops_at = 0.5;
     };
     std::vector<Case> cases;
-    for (double noise_free_ops : {0.0, 20.0})
+    for (const auto& [ops, ops_at] : {std::pair{0.0, 0.5}, {20.0, 0.5}, {20.0, 0.85}})
         for (const auto& [ta, tb] : {std::pair{18.0, 65.0}, {25.0, 80.0}, {32.0, 95.0}})
             for (const auto& [a, b] : {std::pair{30.0, 80.0}, {150.0, 300.0}})
                 for (double drift : {0.0, 0.2})
-                    cases.push_back({a, b, ta, tb, noise_free_ops, drift});
+                    cases.push_back({a, b, ta, tb, ops, drift, ops_at});
     // A flash without response.
     for (double drift : {0.0, 0.2})
         cases.push_back({0.0, 0.0, 25.0, 80.0, 0.0, drift});
@@ -384,7 +396,8 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
         for (double rate : {1000.0, 2000.0})
             for (double noise : {0.0, 5.0, 10.0, 20.0})
                 for (const Case& c : cases) {
-                    const Flash flash{c.a, c.b, c.ta, c.tb, c.ops};
+                    Flash flash{c.a, c.b, c.ta, c.tb, c.ops};
+                    flash.ops_at = c.ops_at;
                     std::vector<std::deque<float>> series;
                     for (int s = 0; s < sweeps; ++s) {
                         // Each sweep drifts its own way: alternately up and down, with its own offset.
@@ -395,6 +408,8 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
                     }
                     const double mean_slope = c.drift * (1.0 - 0.5) / 2.0, mean_offset = 40.0 * (sweeps - 1) / 2.0;
                     const auto clean = [&](double t) { return flash(t) + mean_offset + mean_slope * t; };
+                    const Flash without{c.a, c.b, c.ta, c.tb, 0.0};
+                    const auto slow = [&](double t) { return without(t) + mean_offset + mean_slope * t; };
                     ErgSet e(series, std::vector<int>(sweeps, 1));
                     std::vector<wxString> why;
                     const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
@@ -418,9 +433,20 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
                     const double band = 4.5 * average_noise + 0.02; // and the float average's rounding
                     // An a-wave of 30 uV under 20 uV of noise (4.2 of the average's SDs) is about as
                     // deep as the noise alone reaches in its window of 30 or 60 samples.
+                    double b_allowance = 0.0;
+                    if (c.ops > 0.0) {
+                        const double sd = 3.5, pi = 3.14159265358979323846;
+                        const double curvature = std::max((c.a + c.b) / 2.0 * std::pow(pi / (c.tb - c.ta), 2.0),
+                                                          c.b / 2.0 * std::pow(pi / flash.decay, 2.0));
+                        b_allowance = curvature * sd * sd / 2.0 +
+                                      c.ops * std::exp(-2.0 * pi * pi * std::pow(sd * 0.14, 2.0));
+                        // The wavelets ride the rise from the a-wave to the b-wave's window's end.
+                        if (MayBeRefused(c.ops, (100.0 - c.ta) * rate / 1000.0, average_noise))
+                            b_allowance += c.ops;
+                    }
                     ExpectWavesOf(row, why[0], clean, c.ta, c.tb, band, sample,
                                   MayBeRefused(c.a, 0.030 * rate, average_noise),
-                                  [&](double t) { return mean_offset + mean_slope * t; });
+                                  [&](double t) { return mean_offset + mean_slope * t; }, slow, b_allowance);
                 }
 }
 
