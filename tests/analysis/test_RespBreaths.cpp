@@ -738,8 +738,10 @@ TEST(RespBreaths, ACoughIsNoBreath)
                         ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
                         const bool left = back && (where > 0.7 || (where < 0.3 && depth > 0.4));
                         const double allowance = 0.02 * t.period + RiseTime(in, p.tidal, noise);
-                        for (size_t k = 0; k < f.bounds.size(); ++k)
-                            if (!(left && k == (where < 0.3 ? 3u : 4u)))
+                        for (size_t k = 0; k < f.bounds.size(); ++k) {
+                            if (!(left && k == (where < 0.3 ? 3u : 4u))) {
                                 EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
+                            }
+                        }
                     }
 }
