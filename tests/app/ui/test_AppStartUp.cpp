@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -595,6 +596,32 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), rows);
 }
 #endif
+
+// A user folder whose lock cannot be made (here its lock file is a link): the program cannot tell
+// whether another one records there, so it says why and what to do, and ends without a window,
+// the recording left and the link's target as they were.
+TEST_F(StartUpTest, AProgramThatCannotLockItsUserFolderSaysWhyAndEndsTouchingNothing)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    const std::string target = dir.File("elsewhere");
+    std::filesystem::create_symlink(target, UserFile("instance.lock").utf8_string());
+    const std::string user_folder = UserFolder().utf8_string();
+    const auto before = doctest::FolderSnapshot(user_folder);
+    std::string shown;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Plotrella2", .shown = &shown});
+        EXPECT_FALSE(Start());
+    }
+    for (const std::string& part : {user_folder, std::string("instance.lock is a link or no plain file"),
+                                    std::string("ends without touching the folder"), std::string("Remove that file")})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    EXPECT_EQ(m_frame, nullptr);
+    EXPECT_EQ(doctest::SnapshotDifferences(before, doctest::FolderSnapshot(user_folder)), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
 
 TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
 {
