@@ -789,14 +789,23 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
     const WorkingCopySummary summary = DescribeWorkingCopy(folder);
     // Archived, then read into the working folder: room for it twice, beyond the disk's reserve.
     const long long room = WorkingFolderRoom(m_user_folder);
+    const wxString kept_text =
+        wxString::Format(_("The data of an earlier session was kept after a crash, in the folder\n%s\nIt holds %s."),
+                         folder, WorkingCopyText(summary));
+    // Never deleted by the program: the user is told where it is at each start, and who may
+    // delete it.
+    const wxString yours = _("The program never deletes it: once you no longer need it, delete the folder yourself.");
     if (room >= 0 && room < 2 * summary.bytes) {
         DocumentTrace(wxT("CPtlDocument: no room on the disk to offer ") + folder + wxT("\n"));
+        Ui().ShowMessage(kept_text + wxT("\n\n") +
+                             _("The disk has not room enough to recover it now (twice its size): make room, and the "
+                               "program offers it again at its next start.") +
+                             wxT("\n") + yours,
+                         _("Crash Recovery"));
         return wxString();
     }
     const wxString question =
-        wxString::Format(_("The data of an earlier session was kept after a crash, in the folder\n%s\nIt holds %s."),
-                         folder, WorkingCopyText(summary)) +
-        wxT("\n\n") + _("Recover it now? (No keeps it for a later start.)");
+        kept_text + wxT("\n\n") + _("Recover it now? (No keeps it for a later start.)") + wxT("\n") + yours;
     if (Ui().AskYesNo(question, _("Crash Recovery")) != CUiServices::ANSWER_YES)
         return wxString();
     const wxString archive = folder + wxT(".tvxdata");

@@ -103,7 +103,7 @@ public:
     std::vector<wxString> GetKeptFolders() const;
     // Offers a kept folder: when the disk has room for it, says what it holds and asks whether to
     // recover it; on Yes archives it as the crash recovery does (with the current settings),
-    // checks the archive and returns its path. Empty when there is no room (nothing is asked),
+    // checks the archive and returns its path. Empty when there is no room (nothing is asked; the user is told where it is),
     // when the user declines, or when the archive fails (which is said); the folder stays.
     wxString OfferKeptFolder(const wxString& folder);
     // The kept folder's archive was opened: the folder goes.

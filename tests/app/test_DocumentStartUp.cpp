@@ -461,20 +461,28 @@ TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocume
     MakeInitialized();
     ASSERT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(kept)});
 
-    // Without room on the disk for it, nothing is asked.
+    // Without room on the disk for it, nothing is asked, but the user is told where it is and that
+    // it stays.
     {
         CEntryLimits limits = GetEntryLimits();
         limits.free_space_override = 1000;
         CEntryLimitsOverride full(limits);
         EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
         EXPECT_TRUE(ui.Calls("question").empty());
+        const auto messages = ui.Calls("message");
+        ASSERT_EQ(messages.size(), 1u);
+        for (const std::string& part : {kept, std::string("2 blocks"), std::string("not room enough"),
+                                        std::string("offers it again"), std::string("delete the folder yourself")})
+            EXPECT_NE(messages[0].args[0].find(part), std::string::npos) << part << " in " << messages[0].args[0];
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
     }
     // Declined, it stays as it was.
     ui.QueueAnswer(CUiServices::ANSWER_NO);
     EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
     const auto questions = ui.Calls("question");
     ASSERT_EQ(questions.size(), 1u);
-    for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"), std::string("ECG, Pressure")})
+    for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"), std::string("ECG, Pressure"),
+                                    std::string("delete the folder yourself")})
         EXPECT_NE(questions[0].args[0].find(part), std::string::npos) << part << " in " << questions[0].args[0];
     EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
 
