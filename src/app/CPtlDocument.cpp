@@ -194,8 +194,8 @@ wxString LockProblemText(const wxString& folder, int error)
     case EACCES:
     case EPERM:
     case EROFS:
-        why = _("the folder cannot be written");
-        what_to_do = _("Give your user permission to write to the folder, then start Plotrella again.");
+        why = wxString::Format(_("the folder or its lock file %s cannot be written"), lock_file);
+        what_to_do = _("Give your user permission to write to both, then start Plotrella again.");
         break;
     case ENOENT:
     case ENOTDIR:
@@ -789,24 +789,47 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
     const WorkingCopySummary summary = DescribeWorkingCopy(folder);
     // Archived, then read into the working folder: room for it twice, beyond the disk's reserve.
     const long long room = WorkingFolderRoom(m_user_folder);
-    const wxString kept_text =
+    const bool fits = room < 0 || room >= 2 * summary.bytes;
+    if (!fits)
+        DocumentTrace(wxT("CPtlDocument: no room on the disk to recover ") + folder + wxT("\n"));
+    // It is never deleted unasked: each start says where it is and what may become of it.
+    enum Action { Recover, Keep, Delete };
+    std::vector<Action> actions;
+    wxArrayString choices;
+    if (fits) {
+        actions.push_back(Recover);
+        choices.Add(_("Recover it now"));
+    }
+    actions.insert(actions.end(), {Keep, Delete});
+    choices.Add(_("Keep it for a later start"));
+    choices.Add(_("Delete it"));
+    wxString text =
         wxString::Format(_("The data of an earlier session was kept after a crash, in the folder\n%s\nIt holds %s."),
-                         folder, WorkingCopyText(summary));
-    // Never deleted by the program: the user is told where it is at each start, and who may
-    // delete it.
-    const wxString yours = _("The program never deletes it: once you no longer need it, delete the folder yourself.");
-    if (room >= 0 && room < 2 * summary.bytes) {
-        DocumentTrace(wxT("CPtlDocument: no room on the disk to offer ") + folder + wxT("\n"));
-        Ui().ShowMessage(kept_text + wxT("\n\n") +
-                             _("The disk has not room enough to recover it now (twice its size): make room, and the "
-                               "program offers it again at its next start.") +
-                             wxT("\n") + yours,
-                         _("Crash Recovery"));
+                         folder, WorkingCopyText(summary)) +
+        wxT("\n\n");
+    if (!fits)
+        text << _("The disk has not room enough to recover it now (twice its size): make room, and the program offers "
+                  "it again at its next start.")
+             << wxT("\n");
+    text << _("What should become of it?");
+    // No choice (Cancel, Escape, the close box) keeps it, as Keep does.
+    const int choice = Ui().ChooseOne(text, _("Crash Recovery"), choices, 0);
+    const Action action =
+        choice >= 0 && choice < static_cast<int>(actions.size()) ? actions[static_cast<size_t>(choice)] : Keep;
+    if (action == Delete) {
+        // Deleted only when the user says so once more, knowing what goes.
+        const wxString question =
+            wxString::Format(_("The data kept in the folder\n%s\nwill be deleted, and this cannot be undone.\nIt "
+                               "holds %s."),
+                             folder, WorkingCopyText(summary)) +
+            wxT("\n\n") + _("Delete it?");
+        if (Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES) {
+            DocumentTrace(wxT("CPtlDocument: kept folder deleted as the user asked: ") + folder + wxT("\n"));
+            ForgetKeptFolder(folder);
+        }
         return wxString();
     }
-    const wxString question =
-        kept_text + wxT("\n\n") + _("Recover it now? (No keeps it for a later start.)") + wxT("\n") + yours;
-    if (Ui().AskYesNo(question, _("Crash Recovery")) != CUiServices::ANSWER_YES)
+    if (action != Recover)
         return wxString();
     const wxString archive = folder + wxT(".tvxdata");
     const wxString problem = ArchiveWorkingCopy(wxFileName(folder).GetFullName(), archive, Ui().GetProgress(),

@@ -101,10 +101,11 @@ public:
     // ---- Working copies kept after a crash ("unrecovered_" and a date in the user folder)
     // The kept folders the start offers, oldest first: not the one this start kept.
     std::vector<wxString> GetKeptFolders() const;
-    // Offers a kept folder: when the disk has room for it, says what it holds and asks whether to
-    // recover it; on Yes archives it as the crash recovery does (with the current settings),
-    // checks the archive and returns its path. Empty when there is no room (nothing is asked; the user is told where it is),
-    // when the user declines, or when the archive fails (which is said); the folder stays.
+    // Offers a kept folder: says where it is and what it holds, and lets the user recover it (when
+    // the disk has room for it), keep it for a later start (also Cancel), or delete it (asked once
+    // more). Recovered, it is archived as the crash recovery does (with the current settings), the
+    // archive is checked and its path returned. Empty otherwise, or when the archive fails (which
+    // is said); the folder stays unless the user deleted it.
     wxString OfferKeptFolder(const wxString& folder);
     // The kept folder's archive was opened: the folder goes.
     void ForgetKeptFolder(const wxString& folder);

@@ -452,7 +452,7 @@ TEST_F(StartUpFolderTest, ANewCrashArchiveNeverReplacesTheEarlierOne)
 
 // ---- Kept working copies at a later start
 
-TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocument)
+TEST_F(StartUpFolderTest, AKeptFolderIsRecoveredKeptOrDeletedAsTheUserChooses)
 {
     PrepareUserFolder();
     const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30");
@@ -461,33 +461,55 @@ TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocume
     MakeInitialized();
     ASSERT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(kept)});
 
-    // Without room on the disk for it, nothing is asked, but the user is told where it is and that
-    // it stays.
+    // Said each time: where it is and what it holds.
+    const auto offered = [&](const std::vector<std::string>& entries) {
+        const auto choices = ui.Calls("choice");
+        ASSERT_FALSE(choices.empty());
+        const auto& args = choices.back().args;
+        EXPECT_EQ(args[1], "Crash Recovery");
+        EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()), entries);
+        for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"),
+                                        std::string("ECG, Pressure")})
+            EXPECT_NE(args[0].find(part), std::string::npos) << part << " in " << args[0];
+    };
+    // Without room on the disk for it, it cannot be recovered now, but may be kept or deleted.
     {
         CEntryLimits limits = GetEntryLimits();
         limits.free_space_override = 1000;
         CEntryLimitsOverride full(limits);
         EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
-        EXPECT_TRUE(ui.Calls("question").empty());
-        const auto messages = ui.Calls("message");
-        ASSERT_EQ(messages.size(), 1u);
-        for (const std::string& part : {kept, std::string("2 blocks"), std::string("not room enough"),
-                                        std::string("offers it again"), std::string("delete the folder yourself")})
-            EXPECT_NE(messages[0].args[0].find(part), std::string::npos) << part << " in " << messages[0].args[0];
+        offered({"Keep it for a later start", "Delete it"});
+        EXPECT_NE(ui.Calls("choice").back().args[0].find("not room enough"), std::string::npos);
         EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
     }
-    // Declined, it stays as it was.
-    ui.QueueAnswer(CUiServices::ANSWER_NO);
-    EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
-    const auto questions = ui.Calls("question");
-    ASSERT_EQ(questions.size(), 1u);
-    for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"), std::string("ECG, Pressure"),
-                                    std::string("delete the folder yourself")})
-        EXPECT_NE(questions[0].args[0].find(part), std::string::npos) << part << " in " << questions[0].args[0];
-    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
+    // Kept, left without a choice (Cancel, Escape, the close box), or Delete not confirmed: it
+    // stays as it was.
+    struct Answer
+    {
+        const char* name;
+        int choice;
+        int confirm;
+    };
+    for (const Answer& a : {Answer{"keep", 1, -1}, Answer{"no choice", -1, -1},
+                            Answer{"delete, not confirmed", 2, CUiServices::ANSWER_NO},
+                            Answer{"delete, cancelled", 2, CUiServices::ANSWER_CANCEL}}) {
+        SCOPED_TRACE(a.name);
+        const size_t asked_before = ui.Calls("question").size();
+        ui.QueueChoice(a.choice);
+        if (a.confirm >= 0)
+            ui.QueueAnswer(static_cast<CUiServices::Answer>(a.confirm));
+        EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
+        offered({"Recover it now", "Keep it for a later start", "Delete it"});
+        EXPECT_EQ(ui.Calls("question").size() - asked_before, a.confirm >= 0 ? 1u : 0u);
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
+    }
+    const auto confirmation = ui.Calls("question");
+    ASSERT_EQ(confirmation.size(), 2u);
+    for (const std::string& part : {kept, std::string("cannot be undone"), std::string("2 blocks"), std::string("Delete it?")})
+        EXPECT_NE(confirmation[0].args[0].find(part), std::string::npos) << part << " in " << confirmation[0].args[0];
 
     // Taken: archived beside it, and the archive opens as recovered data, which has no file.
-    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    ui.QueueChoice(0);
     const wxString archive = doc->OfferKeptFolder(U(kept));
     ASSERT_EQ(archive, U(kept + ".tvxdata"));
     EXPECT_TRUE(doc->IsCrashArchive(archive));
@@ -501,6 +523,15 @@ TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocume
     EXPECT_TRUE(doc->IsFileChanged());
     EXPECT_TRUE(doc->m_data_module.GetFileFromHistory(0).empty());
     doc->ForgetKeptFolder(U(kept));
+    ASSERT_TRUE(SweptAway());
+    EXPECT_FALSE(wxDirExists(U(kept)));
+    EXPECT_TRUE(doc->GetKeptFolders().empty());
+
+    // Deleted when the user confirms it, and offered no more.
+    LeaveRecordedBlocks(kept);
+    ui.QueueChoice(2);
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
     ASSERT_TRUE(SweptAway());
     EXPECT_FALSE(wxDirExists(U(kept)));
     EXPECT_TRUE(doc->GetKeptFolders().empty());

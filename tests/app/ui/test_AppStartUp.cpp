@@ -1314,11 +1314,15 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30").utf8_string();
     doctest::LeaveRecordedBlocks(kept);
     std::string offer;
+    const std::vector<std::string> choices{"Recover it now", "Keep it for a later start", "Delete it"};
     {
-        // Declined: a new file, and the folder stays.
+        // Left without a choice (Cancel, as Escape and the close box answer): a new file, and the
+        // folder stays.
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
-        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Crash Recovery", .shown = &offer});
+        testsupport::ExpectSingleChoice(
+            -1, {.entries = choices, .preselection = 0, .caption = "Crash Recovery", .shown_whole = "kept_folder_offer",
+                 .message = &offer});
         ASSERT_TRUE(Start());
     }
     for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"),
@@ -1331,7 +1335,7 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     {
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
-        testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery", .shown = &offer});
+        testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery"});
         ASSERT_TRUE(Start());
     }
     // Open as recovered data: its blocks and samples, no file name, to be saved.
