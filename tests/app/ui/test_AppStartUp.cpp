@@ -1332,6 +1332,20 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     Stop();
     EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
 
+    // "Delete it", then Escape or the close box at the question that says what goes: it stays.
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            ExpectHardwareChoice();
+            testsupport::ExpectSingleChoice("Delete it", {.caption = "Crash Recovery"});
+            testsupport::ExpectMessageBoxDismissed(how, {.caption = "Crash Recovery", .shown = &offer});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(Contains(offer, "cannot be undone")) << offer;
+        Stop();
+        EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
+    }
+
     {
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
