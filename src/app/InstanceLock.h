@@ -7,8 +7,9 @@
 // that finds the lock held reads and writes nothing of the folder; it may ask the holder to come to
 // the front over a local socket that the holder answers on.
 //
-// The file also records the holder's process id and the working folder its session uses, so that
-// the next start knows which folder the last session worked in. The file is never deleted (a start
+// The file also records the holder's process id, the working folder its session uses and the
+// saves that run, so that the next start knows which folder the last session worked in and where a
+// save killed with it left its temporary file. The file is never deleted (a start
 // that deleted it could lock a new file while another program still holds the old one).
 #pragma once
 
