@@ -1,8 +1,10 @@
 #include "app/CPtlDocument.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <wx/dir.h>
@@ -29,6 +31,9 @@
 wxString html_print_filename;
 
 namespace {
+
+// The lock whose record the saves of this process go to (the document that holds it set it).
+CInstanceLock* g_recording_lock = nullptr;
 
 CNullDocumentDialogs g_null_dialogs;
 
@@ -101,6 +106,11 @@ CPtlDocument::CPtlDocument()
 
 CPtlDocument::~CPtlDocument()
 {
+    // Its lock goes with it: the saves are no longer recorded there.
+    if (m_instance_lock && g_recording_lock == m_instance_lock.get()) {
+        SetSafeSaveObserver(nullptr);
+        g_recording_lock = nullptr;
+    }
     if (!m_initialized || m_abnormal_end)
         return;
     SaveCurrentSettings();
@@ -149,6 +159,71 @@ void CPtlDocument::Reset()
     m_peak_cal_export = 0xFFFFFFFFu;
 }
 
+void CPtlDocument::RemoveTemporariesOfKilledSaves()
+{
+    // The saves that ran when the last session ended: beside each target, the temporary file of
+    // one that was killed (no other program holds this folder now, and a running save's own
+    // temporary file is locked). A folder not there now (a disk not plugged in) stays on record.
+    for (const wxString& path : m_instance_lock->GetPreviousSaves()) {
+        if (!wxDirExists(wxFileName(path).GetPath())) {
+            DocumentTrace(wxT("CPtlDocument: the folder of an interrupted save is not there: ") + path + wxT("\n"));
+            continue;
+        }
+        const int removed = RemoveStaleSaveTemporaries(path);
+        if (removed > 0)
+            DocumentTrace(wxString::Format(wxT("CPtlDocument: %d temporary file(s) of an interrupted save of "), removed) +
+                          path + wxT(" removed\n"));
+        m_instance_lock->ForgetPreviousSave(path);
+    }
+}
+
+namespace {
+
+// What the user reads when the lock of `folder` cannot be made (`error` as the lock gave it).
+wxString LockProblemText(const wxString& folder, int error)
+{
+    const wxString lock_file = PathInFolder(folder, CInstanceLock::FileName());
+    wxString why;
+    wxString what_to_do;
+    switch (error) {
+    case ELOOP:
+    case EINVAL:
+        why = wxString::Format(_("its lock file %s is a link or no plain file"), lock_file);
+        what_to_do = _("Remove that file (Plotrella makes it anew), then start Plotrella again.");
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        why = wxString::Format(_("the folder or its lock file %s cannot be written"), lock_file);
+        what_to_do = _("Give your user permission to write to both, then start Plotrella again.");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        why = _("the folder cannot be made");
+        what_to_do = _("Make the folder, or free its name, then start Plotrella again.");
+        break;
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        why = _("its file system does not lock files");
+        what_to_do = _("Keep the user folder on a disk that locks files (XDG_DATA_HOME names the folder that holds "
+                       "it), then start Plotrella again.");
+        break;
+    default:
+        why = wxString::FromUTF8(std::strerror(error));
+        what_to_do = _("Mend the folder, then start Plotrella again.");
+        break;
+    }
+    wxString text = wxString::Format(_("Plotrella cannot lock its user folder\n%s\n(%s)."), folder, why);
+    text << wxT("\n")
+         << _("Without the lock a second program on the folder could take this one's recording for a crash and "
+              "clear it, so this one ends without touching the folder.")
+         << wxT("\n") << what_to_do;
+    return text;
+}
+
+} // namespace
+
 void CPtlDocument::Initialize()
 {
     Reset();
@@ -166,15 +241,32 @@ void CPtlDocument::Initialize()
     // the trace log (whose run marker is the running program's).
     if (!m_instance_lock) {
         auto lock = std::make_unique<CInstanceLock>();
-        if (lock->Acquire(m_user_folder) == CInstanceLock::State::HeldElsewhere) {
+        const CInstanceLock::State state = lock->Acquire(m_user_folder);
+        if (state == CInstanceLock::State::HeldElsewhere) {
             m_other_instance = true;
             m_running_instance_pid = lock->GetHolderPid();
+            return;
+        }
+        // Unlocked, this start could not tell a running program's recording from a crash's.
+        if (state != CInstanceLock::State::Held) {
+            m_lock_problem = LockProblemText(m_user_folder, lock->GetError());
+            DocumentTrace(wxT("CPtlDocument: the user folder cannot be locked: ") + m_lock_problem + wxT("\n"));
             return;
         }
         m_previous_session_folder = lock->GetPreviousWorkingFolder();
         lock->SetRequestHandler(m_come_forward);
         lock->Answer();
         m_instance_lock = std::move(lock);
+        RemoveTemporariesOfKilledSaves();
+        // From now on each save is on record while it runs.
+        CInstanceLock* recorder = m_instance_lock.get();
+        g_recording_lock = recorder;
+        SetSafeSaveObserver([recorder](const wxString& path, bool begins) {
+            if (begins)
+                recorder->RecordSaveBegins(path);
+            else
+                recorder->RecordSaveEnded(path);
+        });
     }
     if (Dialogs().IsFactoryResetKeyDown())
         DeleteUserPreferences();
@@ -697,15 +789,47 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
     const WorkingCopySummary summary = DescribeWorkingCopy(folder);
     // Archived, then read into the working folder: room for it twice, beyond the disk's reserve.
     const long long room = WorkingFolderRoom(m_user_folder);
-    if (room >= 0 && room < 2 * summary.bytes) {
-        DocumentTrace(wxT("CPtlDocument: no room on the disk to offer ") + folder + wxT("\n"));
-        return wxString();
+    const bool fits = room < 0 || room >= 2 * summary.bytes;
+    if (!fits)
+        DocumentTrace(wxT("CPtlDocument: no room on the disk to recover ") + folder + wxT("\n"));
+    // It is never deleted unasked: each start says where it is and what may become of it.
+    enum Action { Recover, Keep, Delete };
+    std::vector<Action> actions;
+    wxArrayString choices;
+    if (fits) {
+        actions.push_back(Recover);
+        choices.Add(_("Recover it now"));
     }
-    const wxString question =
+    actions.insert(actions.end(), {Keep, Delete});
+    choices.Add(_("Keep it for a later start"));
+    choices.Add(_("Delete it"));
+    wxString text =
         wxString::Format(_("The data of an earlier session was kept after a crash, in the folder\n%s\nIt holds %s."),
                          folder, WorkingCopyText(summary)) +
-        wxT("\n\n") + _("Recover it now? (No keeps it for a later start.)");
-    if (Ui().AskYesNo(question, _("Crash Recovery")) != CUiServices::ANSWER_YES)
+        wxT("\n\n");
+    if (!fits)
+        text << _("The disk has not room enough to recover it now (twice its size): make room, and the program offers "
+                  "it again at its next start.")
+             << wxT("\n");
+    text << _("What should become of it?");
+    // No choice (Cancel, Escape, the close box) keeps it, as Keep does.
+    const int choice = Ui().ChooseOne(text, _("Crash Recovery"), choices, 0);
+    const Action action =
+        choice >= 0 && choice < static_cast<int>(actions.size()) ? actions[static_cast<size_t>(choice)] : Keep;
+    if (action == Delete) {
+        // Deleted only when the user says so once more, knowing what goes.
+        const wxString question =
+            wxString::Format(_("The data kept in the folder\n%s\nwill be deleted, and this cannot be undone.\nIt "
+                               "holds %s."),
+                             folder, WorkingCopyText(summary)) +
+            wxT("\n\n") + _("Delete it?");
+        if (Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES) {
+            DocumentTrace(wxT("CPtlDocument: kept folder deleted as the user asked: ") + folder + wxT("\n"));
+            ForgetKeptFolder(folder);
+        }
+        return wxString();
+    }
+    if (action != Recover)
         return wxString();
     const wxString archive = folder + wxT(".tvxdata");
     const wxString problem = ArchiveWorkingCopy(wxFileName(folder).GetFullName(), archive, Ui().GetProgress(),

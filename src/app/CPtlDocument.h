@@ -63,6 +63,11 @@ public:
     void Initialize();
     // Another program runs on the user folder: this start must leave it alone.
     bool IsAnotherInstanceRunning() const { return m_other_instance; }
+    // The user folder's lock cannot be made at all (a folder that cannot be made or written, a
+    // lock file that is a link or no plain file, a file system without locks): another program
+    // may use the folder unseen, so this start leaves it alone as well, and the document stays
+    // uninitialised. The message for the user says why and what to do; empty when locked.
+    const wxString& GetUserFolderLockProblem() const { return m_lock_problem; }
     // Its process id as it recorded it (0 when unknown).
     long GetRunningInstancePid() const { return m_running_instance_pid; }
     // Asks the program that runs on the user folder to come to the front; true when it answered.
@@ -96,10 +101,11 @@ public:
     // ---- Working copies kept after a crash ("unrecovered_" and a date in the user folder)
     // The kept folders the start offers, oldest first: not the one this start kept.
     std::vector<wxString> GetKeptFolders() const;
-    // Offers a kept folder: when the disk has room for it, says what it holds and asks whether to
-    // recover it; on Yes archives it as the crash recovery does (with the current settings),
-    // checks the archive and returns its path. Empty when there is no room (nothing is asked),
-    // when the user declines, or when the archive fails (which is said); the folder stays.
+    // Offers a kept folder: says where it is and what it holds, and lets the user recover it (when
+    // the disk has room for it), keep it for a later start (also Cancel), or delete it (asked once
+    // more). Recovered, it is archived as the crash recovery does (with the current settings), the
+    // archive is checked and its path returned. Empty otherwise, or when the archive fails (which
+    // is said); the folder stays unless the user deleted it.
     wxString OfferKeptFolder(const wxString& folder);
     // The kept folder's archive was opened: the folder goes.
     void ForgetKeptFolder(const wxString& folder);
@@ -617,9 +623,13 @@ private:
 
     CDocumentDialogs* m_dialogs = &GetNullDocumentDialogs();
     bool m_initialized = false;
+    // At the first start of the process: removes the temporary files that saves killed in the last
+    // session left (whatever folder they saved to), as its lock's record names them.
+    void RemoveTemporariesOfKilledSaves();
     // Another program holds the user folder's lock, and its process id.
     bool m_other_instance = false;
     long m_running_instance_pid = 0;
+    wxString m_lock_problem;
     // The working folder of the session before this one (a name in the user folder), and the
     // folder this start kept after a crash (not offered again at this start).
     wxString m_previous_session_folder;

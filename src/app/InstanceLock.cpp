@@ -1,5 +1,6 @@
 #include "app/InstanceLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -100,8 +101,8 @@ bool WriteAll(int fd, const char* text, size_t size)
     return true;
 }
 
-// The record of the lock file: "pid <n>" and "working_folder <name>" lines.
-void ParseRecord(const std::string& text, long& pid, wxString& working_folder)
+// The record of the lock file: "pid <n>", "working_folder <name>" and "saving <path>" lines.
+void ParseRecord(const std::string& text, long& pid, wxString& working_folder, std::vector<wxString>* saves = nullptr)
 {
     size_t at = 0;
     while (at < text.size()) {
@@ -116,6 +117,11 @@ void ParseRecord(const std::string& text, long& pid, wxString& working_folder)
             pid = stop && *stop == '\0' && value > 0 ? value : 0;
         } else if (line.rfind("working_folder ", 0) == 0) {
             working_folder = wxString::FromUTF8(line.c_str() + 15);
+        } else if (saves && line.rfind("saving /", 0) == 0) {
+            // Only full paths, each once.
+            const wxString path = wxString::FromUTF8(line.c_str() + 7);
+            if (!path.empty() && std::find(saves->begin(), saves->end(), path) == saves->end())
+                saves->push_back(path);
         }
     }
 }
@@ -155,15 +161,20 @@ CInstanceLock::State CInstanceLock::Acquire(const wxString& folder)
     if (m_state == State::Held)
         return m_state;
     const std::string path = Bytes(PathInFolder(folder, LOCK_FILE));
+    m_error = 0;
     // Not inherited by the programs this one starts: a child that outlived the program would keep
-    // the lock.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // the lock. A link in its place is never followed (nor made, when it points nowhere): another
+    // program would lock a file elsewhere. Nor is anything but a plain file opened for writing
+    // (O_NONBLOCK keeps a named pipe from waiting for its other end).
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0) {
+        m_error = errno == EISDIR ? EINVAL : errno;
         m_state = State::Unavailable;
         return m_state;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = EINVAL;
         ::close(fd);
         m_state = State::Unavailable;
         return m_state;
@@ -174,6 +185,7 @@ CInstanceLock::State CInstanceLock::Acquire(const wxString& folder)
     while (locked != 0 && errno == EINTR);
     if (locked != 0) {
         const bool elsewhere = errno == EWOULDBLOCK;
+        m_error = elsewhere ? 0 : errno;
         if (elsewhere) {
             wxString ignored;
             ParseRecord(ReadRecord(fd), m_holder_pid, ignored);
@@ -186,7 +198,7 @@ CInstanceLock::State CInstanceLock::Acquire(const wxString& folder)
     m_folder = folder;
     m_state = State::Held;
     long previous_pid = 0;
-    ParseRecord(ReadRecord(fd), previous_pid, m_previous_working_folder);
+    ParseRecord(ReadRecord(fd), previous_pid, m_previous_working_folder, &m_previous_saves);
     // Only a plain name inside the user folder is taken from the file.
     if (m_previous_working_folder.Contains(wxT("/")) || m_previous_working_folder == wxT(".") ||
         m_previous_working_folder == wxT(".."))
@@ -200,9 +212,55 @@ bool CInstanceLock::RecordWorkingFolder(const wxString& name)
 {
     if (m_state != State::Held)
         return false;
+    std::lock_guard<std::mutex> lock(m_record_lock);
+    m_working_folder = name;
+    return WriteRecord();
+}
+
+void CInstanceLock::RecordSaveBegins(const wxString& path)
+{
+    if (m_state != State::Held || path.empty() || path.Contains(wxT("\n")))
+        return;
+    std::lock_guard<std::mutex> lock(m_record_lock);
+    m_saves.push_back(path);
+    WriteRecord();
+}
+
+void CInstanceLock::RecordSaveEnded(const wxString& path)
+{
+    if (m_state != State::Held)
+        return;
+    std::lock_guard<std::mutex> lock(m_record_lock);
+    const auto found = std::find(m_saves.begin(), m_saves.end(), path);
+    if (found == m_saves.end())
+        return;
+    m_saves.erase(found);
+    WriteRecord();
+}
+
+std::vector<wxString> CInstanceLock::GetPreviousSaves() const
+{
+    std::lock_guard<std::mutex> lock(m_record_lock);
+    return m_previous_saves;
+}
+
+void CInstanceLock::ForgetPreviousSave(const wxString& path)
+{
+    if (m_state != State::Held)
+        return;
+    std::lock_guard<std::mutex> lock(m_record_lock);
+    std::erase(m_previous_saves, path);
+    WriteRecord();
+}
+
+bool CInstanceLock::WriteRecord()
+{
     std::string text = "pid " + std::to_string(static_cast<long>(::getpid())) + "\n";
-    if (!name.empty())
-        text += "working_folder " + name.utf8_string() + "\n";
+    if (!m_working_folder.empty())
+        text += "working_folder " + m_working_folder.utf8_string() + "\n";
+    for (const std::vector<wxString>* saves : {&m_previous_saves, &m_saves})
+        for (const wxString& path : *saves)
+            text += "saving " + path.utf8_string() + "\n";
     if (::ftruncate(m_fd, 0) != 0)
         return false;
     size_t done = 0;

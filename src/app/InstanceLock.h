@@ -7,8 +7,9 @@
 // that finds the lock held reads and writes nothing of the folder; it may ask the holder to come to
 // the front over a local socket that the holder answers on.
 //
-// The file also records the holder's process id and the working folder its session uses, so that
-// the next start knows which folder the last session worked in. The file is never deleted (a start
+// The file also records the holder's process id, the working folder its session uses and the
+// saves that run, so that the next start knows which folder the last session worked in and where a
+// save killed with it left its temporary file. The file is never deleted (a start
 // that deleted it could lock a new file while another program still holds the old one).
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -31,8 +33,9 @@ public:
         Held,
         // Another program (or another object of this process) holds it.
         HeldElsewhere,
-        // The lock file cannot be made or locked (a folder without write permission): no program
-        // can hold it.
+        // The lock file cannot be made or locked (a folder without write permission, a lock file
+        // that is a link or no plain file, a file system without locks): no program can hold it,
+        // so no start can tell whether another program uses the folder (GetError says why).
         Unavailable,
     };
 
@@ -48,12 +51,24 @@ public:
     // With the lock held elsewhere: the process id its holder recorded (0 when none is recorded
     // yet).
     long GetHolderPid() const { return m_holder_pid; }
+    // With the lock unavailable: the system's error number of the failure (ELOOP for a lock file
+    // that is a link, EINVAL for one that is no plain file).
+    int GetError() const { return m_error; }
     // With the lock held: the working folder the previous holder recorded, as the name of a
     // folder inside the user folder; empty when it recorded none.
     const wxString& GetPreviousWorkingFolder() const { return m_previous_working_folder; }
     // With the lock held: records the working folder (a name inside the user folder) this
     // program's session uses. False when it could not be written.
     bool RecordWorkingFolder(const wxString& name);
+    // With the lock held: the saves that run (the paths of their targets) are on record while
+    // they run, so that the next start can look beside each for the temporary file of one that
+    // was killed. A path recorded twice (two saves of one file at once) stays until both ended.
+    void RecordSaveBegins(const wxString& path);
+    void RecordSaveEnded(const wxString& path);
+    // With the lock held: the saves that were on record when the lock was taken (those of a
+    // session that ended during them). They stay on record until ForgetPreviousSave.
+    std::vector<wxString> GetPreviousSaves() const;
+    void ForgetPreviousSave(const wxString& path);
 
     // With the lock held: answers the requests of later starts on the same folder to come to the
     // front. Each request runs the handler then set (see SetRequestHandler) on a thread of the
@@ -73,12 +88,21 @@ private:
     void Listen();
     void ServeOne(int client);
     void StopAnswering();
+    // Writes the record; the caller holds m_record_lock.
+    bool WriteRecord();
 
     State m_state = State::None;
     int m_fd = -1;
     wxString m_folder;
     long m_holder_pid = 0;
+    int m_error = 0;
     wxString m_previous_working_folder;
+    // What the record holds: the working folder's name and the saves that run, of this session
+    // and (until forgotten) of the previous one.
+    mutable std::mutex m_record_lock;
+    wxString m_working_folder;
+    std::vector<wxString> m_saves;
+    std::vector<wxString> m_previous_saves;
 
     // The answering side: the listening socket, a pipe that wakes the thread to end, the thread.
     int m_listen_fd = -1;

@@ -38,6 +38,43 @@ mode_t TargetMode(const std::string& target)
 // of this process never has an unlocked temporary file that a cleaner could take for debris.
 std::mutex g_temporaries_lock;
 
+// The observer of the saves, and its lock (a leaf: nothing else is taken while it is held, and
+// the observer runs outside it).
+std::mutex g_observer_lock;
+SafeSaveObserver g_observer;
+
+SafeSaveObserver CurrentObserver()
+{
+    std::lock_guard<std::mutex> lock(g_observer_lock);
+    return g_observer;
+}
+
+// Tells the observer that a save begins, and when it leaves (whichever way) that it ended.
+class CObservedSave
+{
+public:
+    explicit CObservedSave(const wxString& path) : m_path(path), m_observer(CurrentObserver())
+    {
+        if (m_observer)
+            m_observer(m_path, true);
+    }
+    ~CObservedSave()
+    {
+        if (!m_observer)
+            return;
+        try {
+            m_observer(m_path, false);
+        } catch (...) {
+        }
+    }
+    CObservedSave(const CObservedSave&) = delete;
+    CObservedSave& operator=(const CObservedSave&) = delete;
+
+private:
+    wxString m_path;
+    SafeSaveObserver m_observer;
+};
+
 const char TEMP_MARK[] = ".saving-";
 constexpr size_t TEMP_SUFFIX_LENGTH = 6;
 
@@ -155,6 +192,7 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error
 
     const std::string folderBytes(folder.fn_str());
     const std::string nameBytes(name.GetFullName().fn_str());
+    const CObservedSave observed(path);
     std::string tempPath = folderBytes + "/" + TemporaryPrefix(nameBytes) + "XXXXXX";
     int fd = -1;
     {
@@ -220,6 +258,13 @@ bool SafeSaveFile(const wxString& path, const SafeSaveWriter& writer, int* error
     if (!ok)
         return fail(EIO);
     return true;
+}
+
+SafeSaveObserver SetSafeSaveObserver(SafeSaveObserver observer)
+{
+    std::lock_guard<std::mutex> lock(g_observer_lock);
+    std::swap(g_observer, observer);
+    return observer;
 }
 
 CSafeSaveWriteLimit::CSafeSaveWriteLimit(long long bytes) : m_previous(g_writeLimit.exchange(bytes)) {}

@@ -33,6 +33,13 @@ int RemoveStaleSaveTemporaries(const wxString& path);
 // (a new file's save killed midway leaves one beside no file) that no running save holds.
 int RemoveStaleSaveTemporariesIn(const wxString& folder);
 
+// Told of each save with the target's path as it begins (true) and once it has ended (false),
+// on the thread that saves: a program records where its saves run, so that its next start finds
+// the temporary files of saves that were killed, also those of a new file's first save, which no
+// file it knows has beside it. Sets the observer (empty for none); returns the one it replaces.
+using SafeSaveObserver = std::function<void(const wxString& path, bool begins)>;
+SafeSaveObserver SetSafeSaveObserver(SafeSaveObserver observer);
+
 // For tests: while an object of this class lives, every write to a temporary file of
 // `SafeSaveFile` fails once `bytes` bytes have gone to that file, as a full disk would.
 class CSafeSaveWriteLimit

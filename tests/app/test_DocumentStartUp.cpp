@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 
 #include "DocumentFixture.h"
 #include "common/EntryLimits.h"
+#include "common/SafeSave.h"
 
 using namespace doctest;
 
@@ -180,6 +183,68 @@ TEST_F(StartUpFolderTest, TheLockOfAProgramThatWasKilledDoesNotBlockTheNextStart
     EXPECT_FALSE(doc->IsAnotherInstanceRunning());
     EXPECT_EQ(ReadAll(UserFile("tovix.log")).rfind("2\n*****Plotrella2", 0), 0u);
     EXPECT_NE(ReadAll(lock_path).find("pid " + std::to_string(getpid()) + "\n"), std::string::npos);
+}
+
+// A lock that cannot be made tells nobody whether another program uses the folder: the start
+// leaves a crash's recording, the log and the lock file's place as they are, follows no link, and
+// says why and what to do.
+TEST_F(StartUpFolderTest, AStartThatCannotLockTheFolderTouchesNothingOfIt)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& lock, const std::string& outside)> make;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a link to a file", [](const std::string& lock, const std::string& outside) {
+             WriteAll(outside, "not the lock's");
+             fs::create_symlink(outside, lock);
+         }, "is a link or no plain file"},
+        {"a link to nothing", [](const std::string& lock, const std::string& outside) {
+             fs::create_symlink(outside, lock);
+         }, "is a link or no plain file"},
+        {"a folder", [](const std::string& lock, const std::string&) { fs::create_directory(lock); },
+         "is a link or no plain file"},
+    };
+    const std::string outside = dir.File("elsewhere.lock");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        fs::remove(outside);
+        PrepareUserFolder();
+        // What a running program (or a crash) leaves: its recording, its run marker.
+        LeaveRecordedBlocks(UserFile("cur_file"));
+        LeaveRecordedBlocks(UserFile("cur_file_2026-01-02_03-04-05"));
+        WriteAll(UserFile("tovix.log"), "2\n");
+        c.make(UserFile("instance.lock"), outside);
+        const std::map<std::string, std::string> before = FolderSnapshot(UserFolder());
+        const bool outside_before = fs::exists(outside);
+        testsupport::FakeUiServices answers;
+        MakeInitialized(&answers);
+        EXPECT_FALSE(doc->IsAnotherInstanceRunning());
+        const std::string problem = doc->GetUserFolderLockProblem().utf8_string();
+        for (const std::string& part : {UserFolder(), std::string(c.why), std::string("ends without touching the folder")})
+            EXPECT_NE(problem.find(part), std::string::npos) << part << " in " << problem;
+        EXPECT_TRUE(answers.Calls("question").empty());
+        doc.reset();
+        EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(UserFolder())), std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(outside), outside_before);
+        if (outside_before)
+            EXPECT_EQ(ReadAll(outside), "not the lock's");
+    }
+
+    // A user folder that cannot be made (a file has its name): nothing is made in its stead.
+    doc.reset();
+    CDataModule::DeleteDirectory(U(dir.File("home/.local")));
+    WriteAll(dir.File("home/.local"), "a file");
+    MakeInitialized();
+    const std::string problem = doc->GetUserFolderLockProblem().utf8_string();
+    EXPECT_NE(problem.find("the folder cannot be made"), std::string::npos) << problem;
+    EXPECT_EQ(ReadAll(dir.File("home/.local")), "a file");
+    CDataModule::DeleteDirectory(U(dir.File("home/.local")));
 }
 
 // Two starts at the same moment after a crash (a double click that the desktop took twice): one
@@ -387,7 +452,7 @@ TEST_F(StartUpFolderTest, ANewCrashArchiveNeverReplacesTheEarlierOne)
 
 // ---- Kept working copies at a later start
 
-TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocument)
+TEST_F(StartUpFolderTest, AKeptFolderIsRecoveredKeptOrDeletedAsTheUserChooses)
 {
     PrepareUserFolder();
     const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30");
@@ -396,25 +461,55 @@ TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocume
     MakeInitialized();
     ASSERT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(kept)});
 
-    // Without room on the disk for it, nothing is asked.
+    // Said each time: where it is and what it holds.
+    const auto offered = [&](const std::vector<std::string>& entries) {
+        const auto choices = ui.Calls("choice");
+        ASSERT_FALSE(choices.empty());
+        const auto& args = choices.back().args;
+        EXPECT_EQ(args[1], "Crash Recovery");
+        EXPECT_EQ(std::vector<std::string>(args.begin() + 2, args.end()), entries);
+        for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"),
+                                        std::string("ECG, Pressure")})
+            EXPECT_NE(args[0].find(part), std::string::npos) << part << " in " << args[0];
+    };
+    // Without room on the disk for it, it cannot be recovered now, but may be kept or deleted.
     {
         CEntryLimits limits = GetEntryLimits();
         limits.free_space_override = 1000;
         CEntryLimitsOverride full(limits);
         EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
-        EXPECT_TRUE(ui.Calls("question").empty());
+        offered({"Keep it for a later start", "Delete it"});
+        EXPECT_NE(ui.Calls("choice").back().args[0].find("not room enough"), std::string::npos);
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
     }
-    // Declined, it stays as it was.
-    ui.QueueAnswer(CUiServices::ANSWER_NO);
-    EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
-    const auto questions = ui.Calls("question");
-    ASSERT_EQ(questions.size(), 1u);
-    for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"), std::string("ECG, Pressure")})
-        EXPECT_NE(questions[0].args[0].find(part), std::string::npos) << part << " in " << questions[0].args[0];
-    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
+    // Kept, left without a choice (Cancel, Escape, the close box), or Delete not confirmed: it
+    // stays as it was.
+    struct Answer
+    {
+        const char* name;
+        int choice;
+        int confirm;
+    };
+    for (const Answer& a : {Answer{"keep", 1, -1}, Answer{"no choice", -1, -1},
+                            Answer{"delete, not confirmed", 2, CUiServices::ANSWER_NO},
+                            Answer{"delete, cancelled", 2, CUiServices::ANSWER_CANCEL}}) {
+        SCOPED_TRACE(a.name);
+        const size_t asked_before = ui.Calls("question").size();
+        ui.QueueChoice(a.choice);
+        if (a.confirm >= 0)
+            ui.QueueAnswer(static_cast<CUiServices::Answer>(a.confirm));
+        EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
+        offered({"Recover it now", "Keep it for a later start", "Delete it"});
+        EXPECT_EQ(ui.Calls("question").size() - asked_before, a.confirm >= 0 ? 1u : 0u);
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept)), std::vector<std::string>{});
+    }
+    const auto confirmation = ui.Calls("question");
+    ASSERT_EQ(confirmation.size(), 2u);
+    for (const std::string& part : {kept, std::string("cannot be undone"), std::string("2 blocks"), std::string("Delete it?")})
+        EXPECT_NE(confirmation[0].args[0].find(part), std::string::npos) << part << " in " << confirmation[0].args[0];
 
     // Taken: archived beside it, and the archive opens as recovered data, which has no file.
-    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    ui.QueueChoice(0);
     const wxString archive = doc->OfferKeptFolder(U(kept));
     ASSERT_EQ(archive, U(kept + ".tvxdata"));
     EXPECT_TRUE(doc->IsCrashArchive(archive));
@@ -428,6 +523,15 @@ TEST_F(StartUpFolderTest, AKeptFolderIsOfferedArchivedAndOpensAsARecoveredDocume
     EXPECT_TRUE(doc->IsFileChanged());
     EXPECT_TRUE(doc->m_data_module.GetFileFromHistory(0).empty());
     doc->ForgetKeptFolder(U(kept));
+    ASSERT_TRUE(SweptAway());
+    EXPECT_FALSE(wxDirExists(U(kept)));
+    EXPECT_TRUE(doc->GetKeptFolders().empty());
+
+    // Deleted when the user confirms it, and offered no more.
+    LeaveRecordedBlocks(kept);
+    ui.QueueChoice(2);
+    ui.QueueAnswer(CUiServices::ANSWER_YES);
+    EXPECT_TRUE(doc->OfferKeptFolder(U(kept)).empty());
     ASSERT_TRUE(SweptAway());
     EXPECT_FALSE(wxDirExists(U(kept)));
     EXPECT_TRUE(doc->GetKeptFolders().empty());
@@ -587,12 +691,13 @@ public:
 
 // A session records, saves, records more and saves again; the second save is killed while it
 // writes its temporary file, just after that file took the old one's place, or while the working
-// folder of the document it saved is cleared for a new one. The next start loses nothing: the old
-// file stays whole until the new one replaces it, and the recording is recovered from the working
-// folder or is in the saved file.
+// folder of the document it saved is cleared for a new one; or the first save of the new file is
+// killed while it writes. The next start loses nothing: the old file stays whole until the new one
+// replaces it, the recording is recovered from the working folder or is in the saved file, and no
+// temporary file of the killed save is left, also beside a file the program never saved whole.
 TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
 {
-    enum class Step { WritingTemporary, Renamed, ClearingWorkingFolder };
+    enum class Step { WritingTemporary, Renamed, ClearingWorkingFolder, WritingFirstTemporary };
     // Blocks of 250, 130 and 60 rows at 100/s; row i of block b holds b + i / 4 on channel 0.
     const int rows[3] = {250, 130, 60};
     const auto check_blocks = [&](const std::string& path, size_t blocks) {
@@ -632,9 +737,11 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
         };
         record(0);
         record(1);
+        KilledAtFirstReport killed;
+        if (step == Step::WritingFirstTemporary)
+            session.SetStatusUpdateControls(&killed);
         ASSERT_EQ(session.SaveFile(U(saved), false, false), 0);
         record(2);
-        KilledAtFirstReport killed;
         if (step == Step::WritingTemporary)
             session.SetStatusUpdateControls(&killed);
         ASSERT_EQ(session.SaveFile(U(saved), false, false), 0);
@@ -649,7 +756,8 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
     }
     const std::string files = dir.File("files");
     const std::string target = files + "/animal 3.tvxdata";
-    for (const Step step : {Step::WritingTemporary, Step::Renamed, Step::ClearingWorkingFolder}) {
+    for (const Step step :
+         {Step::WritingTemporary, Step::Renamed, Step::ClearingWorkingFolder, Step::WritingFirstTemporary}) {
         SCOPED_TRACE(static_cast<int>(step));
         doc.reset();
         CDataModule::DeleteDirectory(U(UserFolder()));
@@ -672,10 +780,11 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
             std::sort(names.begin(), names.end());
             return names;
         };
-        if (step == Step::WritingTemporary) {
-            // Killed with its temporary file beside the old file.
+        const bool first = step == Step::WritingFirstTemporary;
+        if (step == Step::WritingTemporary || first) {
+            // Killed with its temporary file beside the old file, or beside none.
             const std::vector<std::string> left = files_there();
-            ASSERT_EQ(left.size(), 2u);
+            ASSERT_EQ(left.size(), first ? 1u : 2u);
             EXPECT_EQ(left[0].rfind(".animal 3.tvxdata.saving-", 0), 0u) << left[0];
         }
 
@@ -686,7 +795,7 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_EQ(questions[0].args[0], "Try to recover Data?");
         // No temporary file of the killed save is left beside the file.
-        EXPECT_EQ(files_there(), std::vector<std::string>{"animal 3.tvxdata"});
+        EXPECT_EQ(files_there(), first ? std::vector<std::string>{} : std::vector<std::string>{"animal 3.tvxdata"});
         ASSERT_TRUE(SweptAway());
         EXPECT_TRUE(FoldersStartingWith(UserFolder(), "deleting_").empty());
         if (step == Step::ClearingWorkingFolder) {
@@ -695,10 +804,54 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
             // The recording is recovered whole from the working folder.
             const std::string crash = doc->GetCrashDataFile().utf8_string();
             ASSERT_FALSE(crash.empty());
-            check_blocks(crash, 3);
+            check_blocks(crash, first ? 2 : 3);
             // The file holds the first save until the second one is whole.
-            check_blocks(target, step == Step::WritingTemporary ? 2 : 3);
+            if (!first)
+                check_blocks(target, step == Step::WritingTemporary ? 2 : 3);
         }
         doc.reset();
     }
+}
+
+// The saves that ran when a session ended are on its lock's record: the next start removes the
+// temporary files left beside them, and keeps on record a save whose folder is not there (a disk
+// not plugged in) until a start finds it.
+TEST_F(StartUpFolderTest, TheTemporaryFilesOfInterruptedSavesGoAtTheNextStartThatReachesTheirFolder)
+{
+    PrepareUserFolder();
+    WriteAll(UserFile("tovix.log"), "0");
+    const std::string here = dir.File("here");
+    const std::string away = dir.File("away");
+    wxFileName::Mkdir(U(here), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(here + "/.first.tvxdata.saving-a1B2c3", "debris");
+    // Another file's temporary in the same folder is no debris of that save.
+    WriteAll(here + "/.other.tvxdata.saving-d4E5f6", "not this save's");
+    WriteAll(UserFile("instance.lock"),
+             "pid 1\nsaving " + here + "/first.tvxdata\nsaving " + away + "/second.tvxdata\n");
+    MakeInitialized();
+    EXPECT_FALSE(std::filesystem::exists(here + "/.first.tvxdata.saving-a1B2c3"));
+    EXPECT_EQ(ReadAll(here + "/.other.tvxdata.saving-d4E5f6"), "not this save's");
+    std::string record = ReadAll(UserFile("instance.lock"));
+    EXPECT_EQ(record.find("first.tvxdata"), std::string::npos) << record;
+    EXPECT_NE(record.find("saving " + away + "/second.tvxdata\n"), std::string::npos) << record;
+
+    // The disk is back at a later start.
+    doc.reset();
+    wxFileName::Mkdir(U(away), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(away + "/.second.tvxdata.saving-000000", "debris");
+    MakeInitialized();
+    EXPECT_FALSE(std::filesystem::exists(away + "/.second.tvxdata.saving-000000"));
+    record = ReadAll(UserFile("instance.lock"));
+    EXPECT_EQ(record.find("saving"), std::string::npos) << record;
+
+    // A save of this session is on record while it runs, and off it once it ended.
+    std::string during;
+    const std::string saved = here + "/third.tvxdata";
+    ASSERT_TRUE(SafeSaveFile(U(saved), [&](wxOutputStream& out) {
+        during = ReadAll(UserFile("instance.lock"));
+        out.Write("x", 1);
+        return true;
+    }));
+    EXPECT_NE(during.find("saving " + saved + "\n"), std::string::npos) << during;
+    EXPECT_EQ(ReadAll(UserFile("instance.lock")).find("saving"), std::string::npos);
 }

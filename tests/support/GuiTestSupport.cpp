@@ -504,6 +504,12 @@ void CheckSingleChoice(wxSingleChoiceDialog& dialog, wxListBox& list, const Sing
     if (check.preselection) {
         EXPECT_EQ(list.GetSelection(), *check.preselection) << "preselection of \"" << Utf8(dialog.GetTitle()) << "\"";
     }
+    if (check.message) {
+        check.message->clear();
+        for (const wxWindow* child : dialog.GetChildren())
+            if (const auto* text = dynamic_cast<const wxStaticText*>(child))
+                *check.message += Utf8(text->GetLabel()) + "\n";
+    }
     if (check.shown_whole) {
         dialog.Show();
         EXPECT_TRUE(WaitUntilLaidOut(&dialog));

@@ -168,6 +168,8 @@ struct SingleChoiceCheck
     // When given, the dialog is shown and laid out, every entry of its list must lie whole in
     // the list's visible area, and its screenshot is saved under this name.
     std::optional<std::string> shown_whole {};
+    // Where the dialog's message (the texts above its list, one a line) is kept, when given.
+    std::string* message = nullptr;
 };
 // Picks the entry at `index` and answers OK; a negative index answers Cancel.
 void ExpectSingleChoice(int index, const SingleChoiceCheck& check = {});

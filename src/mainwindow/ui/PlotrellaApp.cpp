@@ -281,6 +281,11 @@ bool PlotrellaApp::StartUpSteps(const wxArrayString& arguments, const wxString& 
         TellAnotherInstanceRuns(arguments);
         return false;
     }
+    // Nor does a program whose folder cannot be locked: it could not tell.
+    if (!m_document.GetUserFolderLockProblem().empty()) {
+        m_ui_services->ShowMessage(m_document.GetUserFolderLockProblem(), wxT("Plotrella2"));
+        return false;
+    }
     const wxString own_path = wxStandardPaths::Get().GetExecutablePath();
     m_exiting = false;
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -595,6 +596,32 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), rows);
 }
 #endif
+
+// A user folder whose lock cannot be made (here its lock file is a link): the program cannot tell
+// whether another one records there, so it says why and what to do, and ends without a window,
+// the recording left and the link's target as they were.
+TEST_F(StartUpTest, AProgramThatCannotLockItsUserFolderSaysWhyAndEndsTouchingNothing)
+{
+    SeedLanguage();
+    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    const std::string target = dir.File("elsewhere");
+    std::filesystem::create_symlink(target, UserFile("instance.lock").utf8_string());
+    const std::string user_folder = UserFolder().utf8_string();
+    const auto before = doctest::FolderSnapshot(user_folder);
+    std::string shown;
+    {
+        testsupport::ScopedDialogExpectations expectations;
+        testsupport::ExpectMessageBox(wxID_OK, {.caption = "Plotrella2", .shown = &shown});
+        EXPECT_FALSE(Start());
+    }
+    for (const std::string& part : {user_folder, std::string("instance.lock is a link or no plain file"),
+                                    std::string("ends without touching the folder"), std::string("Remove that file")})
+        EXPECT_NE(shown.find(part), std::string::npos) << part << " in " << shown;
+    EXPECT_EQ(m_frame, nullptr);
+    EXPECT_EQ(doctest::SnapshotDifferences(before, doctest::FolderSnapshot(user_folder)), std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
 
 TEST_F(StartUpTest, DamagedPreferencesFallBackToDefaults)
 {
@@ -1287,11 +1314,15 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30").utf8_string();
     doctest::LeaveRecordedBlocks(kept);
     std::string offer;
+    const std::vector<std::string> choices{"Recover it now", "Keep it for a later start", "Delete it"};
     {
-        // Declined: a new file, and the folder stays.
+        // Left without a choice (Cancel, as Escape and the close box answer): a new file, and the
+        // folder stays.
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
-        testsupport::ExpectMessageBox(wxID_NO, {.caption = "Crash Recovery", .shown = &offer});
+        testsupport::ExpectSingleChoice(
+            -1, {.entries = choices, .preselection = 0, .caption = "Crash Recovery", .shown_whole = "kept_folder_offer",
+                 .message = &offer});
         ASSERT_TRUE(Start());
     }
     for (const std::string& part : {kept, std::string("2 blocks"), std::string("3.800 sec in all"),
@@ -1301,10 +1332,24 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     Stop();
     EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
 
+    // "Delete it", then Escape or the close box at the question that says what goes: it stays.
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            ExpectHardwareChoice();
+            testsupport::ExpectSingleChoice("Delete it", {.caption = "Crash Recovery"});
+            testsupport::ExpectMessageBoxDismissed(how, {.caption = "Crash Recovery", .shown = &offer});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(Contains(offer, "cannot be undone")) << offer;
+        Stop();
+        EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
+    }
+
     {
         testsupport::ScopedDialogExpectations expectations;
         ExpectHardwareChoice();
-        testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery", .shown = &offer});
+        testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery"});
         ASSERT_TRUE(Start());
     }
     // Open as recovered data: its blocks and samples, no file name, to be saved.

@@ -1589,6 +1589,18 @@ TEST_F(FileCommandsTest, BugReportsGoThroughTheMailProgram)
     EXPECT_FALSE(wxFileExists(U(received)));
     EXPECT_EQ(Read(UserFile("crash_info.txt")), "old log");
 
+    // Escape and the close box are Cancel too: No would replace the last session's log.
+    for (const Dismissal how : {Dismissal::Escape, Dismissal::CloseBox}) {
+        SCOPED_TRACE(how == Dismissal::Escape ? "Escape" : "close box");
+        ScopedDialogExpectations expect;
+        ExpectMessageBoxDismissed(how, {"Have you restarted Plotrella after a crash, and wish to send the report "
+                                        "from the previous session?.",
+                                        "Bug Report"});
+        Send(11099);
+    }
+    EXPECT_FALSE(wxFileExists(U(received)));
+    EXPECT_EQ(Read(UserFile("crash_info.txt")), "old log");
+
     // No gathers the current run first, then sends.
     {
         ScopedDialogExpectations expect;
