@@ -232,8 +232,9 @@ TEST_F(StartUpFolderTest, AStartThatCannotLockTheFolderTouchesNothingOfIt)
         doc.reset();
         EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(UserFolder())), std::vector<std::string>{});
         EXPECT_EQ(fs::exists(outside), outside_before);
-        if (outside_before)
+        if (outside_before) {
             EXPECT_EQ(ReadAll(outside), "not the lock's");
+        }
     }
 
     // A user folder that cannot be made (a file has its name): nothing is made in its stead.
