@@ -1074,12 +1074,11 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
-// entry; `c` are the samples from `a` and `sums` their running sums (one more).
+// entry; `c` are the samples from `a` and `sums` their running sums (one more); `noise` is the
+// noise of the samples from `a` to `b`.
 void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
-                      float rate, long a, long b, double base, float& high, long& peak, float& low)
+                      float rate, long a, long b, double base, double noise, float& high, long& peak, float& low)
 {
-    const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
-    const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
     const double height = static_cast<double>(high) - base;
     if (!(noise > 0.0) || !(height > 0.0))
         return;
@@ -1282,7 +1281,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+    // The samples' noise over the transient (its peak, its start and its decay are read through it).
+    const double noise =
+        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, high, iMax, low);
     // The derivative's own noise. Where its extreme draw over a rise or a decay, some three of
     // its SDs, would move the slope by over a percent, the slopes are read through it.
     const double slope_noise =
@@ -1402,8 +1404,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // flat level reads the drift as part of the decay (a 30-nM transient on a baseline bleaching
     // 10 % of its 100 nM over 12 s read its 300-ms decay 7 to 9 % long without noise).
     const auto Drift = [drift, a](long j) { return drift * static_cast<double>(j - a); };
-    const double noise =
-        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
     bool cut_short = false;
     // Whether the trace was still falling into the onset: over the 100 ms before it, from their
