@@ -107,8 +107,11 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     }
     CAutoMarkCalculation calc;
     const auto rate = static_cast<float>(m_rate);
-    // 100 ms of baseline before a transient give its level.
-    const long window = std::max(10L, static_cast<long>(0.1 * m_rate));
+    // 100 ms of baseline before a transient give its level, and 50 samples at least: Tau W
+    // decays towards that level, and an error of it moves the constant by some 3 ms a nM on a
+    // 300-ms decay of 300 nM (at 100 a second and 3 % noise the mean of 10 samples put Tau W
+    // at 328 for 300).
+    const long window = std::max(50L, static_cast<long>(0.1 * m_rate));
     const std::vector<CAutoMarkCalculation::TransientRise> found =
         calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate, window,
                             &result.m_noise);

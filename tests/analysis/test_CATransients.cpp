@@ -359,17 +359,65 @@ TEST(CATransientAnalysis, MinSlopeUnderLittleNoise)
                 }
 }
 
+// The standard error of a decay constant that the noise leaves: the least-squares fit of
+// a exp(-t / tau) (with an offset c where `offset`) to the clean decay's samples `times` (ms
+// from its first), with noise of SD `sd` on each, and where the fit is towards a baseline read
+// as the mean of `baseline_samples` samples, the error that baseline's own noise moves tau by.
+// From the fit's normal matrix J'J of the derivatives by a, tau (and c): var(tau) is sd^2 times
+// its tau entry of the inverse, and an error d of the baseline moves tau by d times the tau
+// entry of (J'J)^-1 J' 1.
+double DecayConstantError(const std::vector<double>& times, double amplitude, double tau, double sd, bool offset,
+                          long baseline_samples)
+{
+    const size_t m = offset ? 3 : 2;
+    double a[3][3] = {}, b[3] = {};
+    for (const double t : times) {
+        const double e = std::exp(-t / tau);
+        const double j[3] = {e, amplitude * t * e / (tau * tau), 1.0};
+        for (size_t r = 0; r < m; ++r) {
+            b[r] += j[r];
+            for (size_t c = 0; c < m; ++c)
+                a[r][c] += j[r] * j[c];
+        }
+    }
+    // The tau row of the inverse by cofactors.
+    double row[3] = {};
+    if (m == 2) {
+        const double det = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        row[0] = -a[1][0] / det;
+        row[1] = a[0][0] / det;
+    } else {
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        row[0] = -(a[1][0] * a[2][2] - a[1][2] * a[2][0]) / det;
+        row[1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+        row[2] = -(a[0][0] * a[2][1] - a[0][1] * a[2][0]) / det;
+    }
+    const double fit = sd * std::sqrt(row[1]);
+    if (offset)
+        return fit;
+    const double moved = row[0] * b[0] + row[1] * b[1];
+    return std::hypot(fit, moved * sd / std::sqrt(static_cast<double>(baseline_samples)));
+}
+
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
-// second) for several noise draws: one row, its onset where the transient starts, Max, Min and
+// second) for a dozen noise draws: one row, its onset where the transient starts, Max, Min and
 // Amplitude within about a noise SD of 400, 100 and 300, and all three decay constants within
-// 5 %; at a tenth of the rate and at ten times it the same. Max Slope and Min Slope are the
+// 5 %; at a tenth of the rate and at ten times it the same, but where the noise itself leaves a
+// constant less sure than that: within three of the standard errors the noise leaves a fit to
+// the decay's samples from its peak down to the default fit level (a tenth of the amplitude),
+// towards a baseline of the 500 ms before the onset or 50 samples of them (Tau W; at 100 a
+// second and 3 % noise 2.2 % of 300 ms, where a baseline of the 10 samples of 100 ms moved it
+// by 3 % more and draw 11 read 328), or to the whole decay with its own offset (Tau L). Tau G,
+// the slope against the level, is held to the larger of the two. Max Slope and Min Slope are the
 // generator's as in the table above, but at 100 a second, where the rise is two samples and its
 // slope the derivative's.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
         for (const double noise : {6.0, 9.0})
-            for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            for (unsigned seed = 1; seed <= 12; ++seed) {
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise SD " << noise << ", seed " << seed);
                 const catest::CaTrain train = catest::OneTransient(noise, 100.0, rate, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
@@ -384,10 +432,25 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 EXPECT_NEAR(row[3], train.base + train.amplitude, top) << "Max";
                 EXPECT_NEAR(row[4], train.base, 0.75 * noise) << "Min";
                 EXPECT_NEAR(row[8], train.amplitude, top + 0.25 * noise) << "Amplitude";
-                EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
-                EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
-                EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";
-                if (rate >= 1000.0)
+                const double sample = 1000.0 / rate;
+                std::vector<double> to_level, whole;
+                for (double t = 0.0; train.first_ms + train.rise_ms + t < train.period_ms; t += sample) {
+                    if (std::exp(-t / train.tau_ms) > 0.1)
+                        to_level.push_back(t);
+                    whole.push_back(t);
+                }
+                const long baseline_samples = std::min(std::lround(train.first_ms / sample),
+                                                       std::max(50L, std::lround(100.0 / sample)));
+                const double weiss = std::max(0.05 * train.tau_ms,
+                                              3.0 * DecayConstantError(to_level, train.amplitude, train.tau_ms,
+                                                                       noise, false, baseline_samples));
+                const double logistic = std::max(
+                    0.05 * train.tau_ms,
+                    3.0 * DecayConstantError(whole, train.amplitude, train.tau_ms, noise, true, baseline_samples));
+                EXPECT_NEAR(row[13], train.tau_ms, weiss) << "Tau W";
+                EXPECT_NEAR(row[14], train.tau_ms, logistic) << "Tau L";
+                EXPECT_NEAR(row[15], train.tau_ms, std::max(weiss, logistic)) << "Tau G";
+            if (rate >= 1000.0)
                     ExpectGeneratorsSlopes(train, 0, row, 0.05, top);
             }
 }
