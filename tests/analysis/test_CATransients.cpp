@@ -62,8 +62,14 @@ double TauTolerance(const Shape& shape)
 }
 
 // How far from the generator's onset a transient's onset may be read: late until the clean rise
-// stands 2.5 noise SDs above the level it starts from, early by two samples and, where `falling`,
-// by the time a decay still falling into the onset takes to fall one noise SD (up to 20 ms).
+// stands 2.5 noise SDs above the level it starts from, or on a slow rise as late as the noise
+// carries a reading: a sample of the rise h above the level reads within two noise SDs of it (as
+// the baseline does) with chance Phi(2 - h / sd), two in a row with the product of theirs, and
+// the reading is let reach up the rise until that chance summed over the samples above is under
+// a thousandth (at 10000 a second and 3 % noise, 3.6 SDs up a 20-ms rise, 1.1 ms late, in 2 of
+// 150 rows of draws 1 to 30; after a 100-ms rise 3.9 SDs, 6 ms late). Early by two samples and,
+// where `falling`, by the time a decay still falling into the onset takes to fall one noise SD
+// (up to 20 ms).
 struct OnsetReach
 {
     double late = 0.0;
@@ -76,6 +82,17 @@ OnsetReach ReachOfOnset(const Clean& clean, double onset, double sd, double samp
     const double level = clean(onset);
     while (clean(onset + reach.late) - level < 2.5 * sd)
         reach.late += sample;
+    if (sd > 0.0) {
+        const auto inside = [&](double t) { return 0.5 * std::erfc(-(2.0 - (clean(t) - level) / sd) / std::sqrt(2.0)); };
+        std::vector<double> chance;
+        for (double t = onset + sample; clean(t) - level < 8.0 * sd && t < onset + 1000.0; t += sample)
+            chance.push_back(inside(t) * inside(t - sample));
+        double above = 0.0;
+        size_t j = chance.size();
+        while (j > 0 && above + chance[j - 1] < 1e-3)
+            above += chance[--j];
+        reach.late = std::max(reach.late, static_cast<double>(j) * sample);
+    }
     reach.early = 2.0 * sample;
     double back = sample;
     while (falling && back < 20.0 && clean(onset - back) - level < sd)
