@@ -1139,16 +1139,17 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     // second, the baseline the onset is found on).
     const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 10L)));
     if (s > 0) {
-        // Whether the baseline still falls is judged over 100 ms before the onset; then its level
-        // at the onset is the line through the last 50 ms or more, short enough to follow the
-        // decay's bend.
+        // Whether the baseline still falls is judged over 100 ms before the onset, and 50
+        // samples at least (at 100 a second 10 samples did not tell a fall of 2.5 nM a sample
+        // from 2 % noise, and Min, their mean, read 12 to 19 high); then its level at the onset
+        // is the line through the last 50 ms or more, short enough to follow the decay's bend.
         // Neither reaches back past the last transient's peak, when the onset rises on its decay
         // within them (30 ms after it, its top and rise read as a baseline that barely falls):
         // the peak is the highest point of the trace averaged over 2 ms either side, and the
         // onset lies on its decay where that average has come down from it by more than six of
         // the average's noise SDs (six of a single sample's, 54 nM at 3 % noise, missed a decay
         // that had fallen 42 in those 30 ms, and Min read the mean over the peak, 21 high).
-        long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        long judged = std::min(a, std::max({s, std::lround(0.1 * rate), 50L}));
         const long h = std::max(1L, std::lround(0.002 * rate));
         const auto Average = [&C](long lo, long hi) {
             double total = 0.0;

@@ -788,6 +788,15 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
         // carried the onset 30 to 60 ms early in three of them.
         {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 10},
+        // Two transients a second at 100 a second, each rising on the last one's decay: over
+        // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
+        // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
+        // through the last 10 samples it is up to three of that line's SDs off (0.56 noise SDs
+        // at the onset), and Amplitude with it. The decays, 48 samples each, leave their constants empty at 2 and 3 %
+        // noise (a fit towards the baseline not held to 5 % by three of its standard errors),
+        // and from a selection that opens inside the train even at 1 %.
+        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude", "Tau W", "Tau L", "Tau G"}, 300.0,
+         10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -877,7 +886,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // 300-ms constant: every constant is shown (two draws in five left them
                         // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
-                            if (noise_percent <= 1.0) {
+                            if (noise_percent <= 1.0 && !worst.count(column)) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
                             if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
