@@ -768,6 +768,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double amplitude = 300.0;
         unsigned draws = 5; // noise draws at each noise level
         double creep = 0.0;
+        double first_ms = 500.0;
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -779,6 +780,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.bleach = c.bleach;
         train.amplitude = c.amplitude;
         train.creep = c.creep;
+        train.first_ms = c.first_ms;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -816,6 +818,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // read 6 to 11 % long; read as each transient riding on the first one's tail, up to
         // twice the generator's.
         {"30 nM on a baseline rising 10 nM", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 30.0, 5, 10.0},
+        // A recording that starts 10 ms before its first transient: that one has no baseline
+        // and is left out, the others are read as ever.
+        {"first transient 10 ms in", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 10.0},
     };
     enum From
     {
