@@ -377,8 +377,23 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     }
     wxString text = wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
                                      result.NumTransients());
-    if (result.m_resting_level_unknown)
+    if (result.m_resting_level_unknown) {
         text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
                   "return to is not fixed between the cursors (open the selection before the train)");
+        return text;
+    }
+    // Rows whose three constants are all empty for want of samples: a decay cut short by the next
+    // transient, or one the noise leaves less sure than the constants are read to.
+    int empty = 0;
+    for (const std::vector<double>& row : result.m_rows)
+        if (row.size() > 15 && row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0)
+            ++empty;
+    if (empty > 0)
+        text += wxString::Format(wxPLURAL("; %d shows no decay constants: its decay is too short or too noisy to fix "
+                                          "them",
+                                          "; %d show no decay constants: their decays are too short or too noisy to "
+                                          "fix them",
+                                          empty),
+                                 empty);
     return text;
 }

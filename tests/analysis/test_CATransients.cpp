@@ -902,9 +902,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         decay("Tau L", row[14]);
                         decay("Tau G", row[15]);
                     }
+                    const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
                     if (r.m_resting_level_unknown) {
-                        const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
                         EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
+                    } else {
+                        // A row without any decay constant is one the status line accounts for.
+                        int empty = 0;
+                        for (const std::vector<double>& row : r.m_rows)
+                            empty += row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0;
+                        const wxString told = wxString::Format(wxT("; %d show"), empty);
+                        EXPECT_EQ(status.Find(told) != wxNOT_FOUND, empty > 0) << status;
                     }
                 }
         // Over forty noise draws of the whole trace at 3 % noise the peak scatters about the
