@@ -1332,6 +1332,20 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 steepest = dS(i);
                 iDMin = i;
             }
+        // The decay's slope changes little from one sample to the next where its constant spans
+        // many samples, and the noise moves where the smoothed slope is steepest along it (at 100
+        // a second and 3 % noise up to 190 ms after the peak of a 300-ms decay, which the fits
+        // then start from): the fall starts at the first sample whose slope lies within two SDs
+        // of the smoothed slope's noise of the steepest. That noise is the difference of two
+        // means of 2 h + 1 samples sharing one, over 2 h samples.
+        const double span = static_cast<double>(2 * half + 1);
+        const double slope_noise = noise * std::sqrt(2.0 * (1.0 / span - 1.0 / (span * span))) /
+                                   static_cast<double>(2 * half);
+        for (long i = iMax; i < iDMin; ++i)
+            if (dS(i) <= steepest + 2.0 * slope_noise) {
+                iDMin = i;
+                break;
+            }
     }
 
     out[0] = 1.0;
