@@ -107,8 +107,11 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     }
     CAutoMarkCalculation calc;
     const auto rate = static_cast<float>(m_rate);
-    // 100 ms of baseline before a transient give its level.
-    const long window = std::max(10L, static_cast<long>(0.1 * m_rate));
+    // 100 ms of baseline before a transient give its level, and 50 samples at least: Tau W
+    // decays towards that level, and an error of it moves the constant by some 3 ms a nM on a
+    // 300-ms decay of 300 nM (at 100 a second and 3 % noise the mean of 10 samples put Tau W
+    // at 328 for 300).
+    const long window = std::max(50L, static_cast<long>(0.1 * m_rate));
     const std::vector<CAutoMarkCalculation::TransientRise> found =
         calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate, window,
                             &result.m_noise);
@@ -150,29 +153,69 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     {
         const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
         const long guard = std::max(2L, std::lround(0.02 * m_rate));
-        // The level the decay of transient k heads to up to `onset`, and its standard error
-        // with that of a baseline's.
-        const auto heading = [&](size_t k, long onset, double& apart) {
-            apart = std::numeric_limits<double>::infinity();
-            const long from = rises[k].peak + guard, to = onset - guard;
-            if (to - from < 3)
-                return std::numeric_limits<double>::quiet_NaN();
-            const std::vector<std::vector<double>> decay = {
-                std::vector<double>(m_values.begin() + from, m_values.begin() + to)};
-            double level_error = 0.0;
-            const double level = CommonDecayLevel(decay, 1000.0 / m_rate, &level_error);
-            apart = std::hypot(level_error, error / std::sqrt(2.0));
-            return level;
+        // The level the decay of transient k heads to up to the next onset, and its standard
+        // error with that of a baseline's. The level is fitted once for each decay; its error,
+        // which takes twice the level's own fit again, only where the level alone leaves the
+        // question open.
+        struct Heading
+        {
+            bool fitted = false, has_error = false;
+            double level = std::numeric_limits<double>::quiet_NaN();
+            double apart = std::numeric_limits<double>::infinity();
         };
+        std::vector<Heading> headings(rises.size());
+        const auto decay_of = [&](size_t k) {
+            const long from = rises[k].peak + guard, to = rises[k + 1].onset - guard;
+            if (to - from < 3)
+                return std::vector<std::vector<double>>{};
+            return std::vector<std::vector<double>>{
+                std::vector<double>(m_values.begin() + from, m_values.begin() + to)};
+        };
+        const auto level_of = [&](size_t k) {
+            Heading& h = headings[k];
+            if (!h.fitted) {
+                h.fitted = true;
+                const std::vector<std::vector<double>> decay = decay_of(k);
+                if (!decay.empty())
+                    h.level = CommonDecayLevel(decay, 1000.0 / m_rate);
+            }
+            return h.level;
+        };
+        const auto apart_of = [&](size_t k) {
+            Heading& h = headings[k];
+            if (!h.has_error && std::isfinite(level_of(k))) {
+                h.has_error = true;
+                double level_error = 0.0;
+                CommonDecayLevel(decay_of(k), 1000.0 / m_rate, &level_error);
+                h.apart = std::hypot(level_error, error / std::sqrt(2.0));
+            }
+            return h.apart;
+        };
+        {
+            // The decays of the transients that rose from rest, fitted side by side.
+            std::vector<size_t> ks;
+            std::vector<std::vector<double>> decays;
+            for (size_t k = 0; k + 1 < rises.size(); ++k)
+                if (rises[k].from_rest) {
+                    std::vector<std::vector<double>> decay = decay_of(k);
+                    headings[k].fitted = true;
+                    if (decay.empty())
+                        continue;
+                    ks.push_back(k);
+                    decays.push_back(std::move(decay.front()));
+                }
+            const std::vector<double> levels = DecayLevels(decays, 1000.0 / m_rate);
+            for (size_t i = 0; i < ks.size(); ++i)
+                headings[ks[i]].level = levels[i];
+        }
         const auto height = [&](size_t k) { return m_values[static_cast<size_t>(rises[k].peak)] - rises[k].baseline; };
         std::vector<bool> rode(rises.size(), false);
         for (size_t k = 0; k + 1 < rises.size(); ++k) {
             if (!rises[k].from_rest)
                 continue;
-            double apart = 0.0;
-            const double level = heading(k, rises[k + 1].onset, apart);
+            const double level = level_of(k);
             const double lower = std::min(rises[k].baseline, rises[k + 1].baseline);
-            rode[k] = std::isfinite(level) && lower - level > 3.0 * apart && lower - level > 0.02 * height(k);
+            rode[k] = std::isfinite(level) && lower - level > 0.02 * height(k) && lower - level > 3.0 * apart_of(k);
         }
         double rest_level = std::numeric_limits<double>::quiet_NaN();
         for (size_t k = 0; k < rises.size(); ++k) {
@@ -182,10 +225,9 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
             const double above = rise.baseline - rest_level;
             bool tail = rode[k];
             if (!tail && k > 0 && std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height(k)) {
-                double apart = 0.0;
-                const double level = heading(k - 1, rise.onset, apart);
+                const double level = level_of(k - 1);
                 tail = std::isfinite(level) && level < rest_level + above / 2.0 &&
-                       level - rest_level <= 3.0 * apart;
+                       level - rest_level <= 3.0 * apart_of(k - 1);
             }
             if (tail)
                 rise.from_rest = false;
@@ -335,8 +377,23 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     }
     wxString text = wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
                                      result.NumTransients());
-    if (result.m_resting_level_unknown)
+    if (result.m_resting_level_unknown) {
         text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
                   "return to is not fixed between the cursors (open the selection before the train)");
+        return text;
+    }
+    // Rows whose three constants are all empty for want of samples: a decay cut short by the next
+    // transient, or one the noise leaves less sure than the constants are read to.
+    int empty = 0;
+    for (const std::vector<double>& row : result.m_rows)
+        if (row.size() > 15 && row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0)
+            ++empty;
+    if (empty > 0)
+        text += wxString::Format(wxPLURAL("; %d shows no decay constants: its decay is too short or too noisy to fix "
+                                          "them",
+                                          "; %d show no decay constants: their decays are too short or too noisy to "
+                                          "fix them",
+                                          empty),
+                                 empty);
     return text;
 }

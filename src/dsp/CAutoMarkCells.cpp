@@ -1204,12 +1204,11 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
-// entry; `c` are the samples from `a` and `sums` their running sums (one more).
+// entry; `c` are the samples from `a` and `sums` their running sums (one more); `noise` is the
+// noise of the samples from `a` to `b`.
 void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
-                      float rate, long a, long b, double base, float& high, long& peak, float& low)
+                      float rate, long a, long b, double base, double noise, float& high, long& peak, float& low)
 {
-    const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
-    const double noise = CAutoMarkCalculation::TraceNoise(C, a, b, noise_half);
     const double height = static_cast<double>(high) - base;
     if (!(noise > 0.0) || !(height > 0.0))
         return;
@@ -1270,16 +1269,17 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     // second, the baseline the onset is found on).
     const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 10L)));
     if (s > 0) {
-        // Whether the baseline still falls is judged over 100 ms before the onset; then its level
-        // at the onset is the line through the last 50 ms or more, short enough to follow the
-        // decay's bend.
+        // Whether the baseline still falls is judged over 100 ms before the onset, and 50
+        // samples at least (at 100 a second 10 samples did not tell a fall of 2.5 nM a sample
+        // from 2 % noise, and Min, their mean, read 12 to 19 high); then its level at the onset
+        // is the line through the last 50 ms or more, short enough to follow the decay's bend.
         // Neither reaches back past the last transient's peak, when the onset rises on its decay
         // within them (30 ms after it, its top and rise read as a baseline that barely falls):
         // the peak is the highest point of the trace averaged over 2 ms either side, and the
         // onset lies on its decay where that average has come down from it by more than six of
         // the average's noise SDs (six of a single sample's, 54 nM at 3 % noise, missed a decay
         // that had fallen 42 in those 30 ms, and Min read the mean over the peak, 21 high).
-        long judged = std::min(a, std::max(s, std::lround(0.1 * rate)));
+        long judged = std::min(a, std::max({s, std::lround(0.1 * rate), 50L}));
         const long h = std::max(1L, std::lround(0.002 * rate));
         const auto Average = [&C](long lo, long hi) {
             double total = 0.0;
@@ -1412,7 +1412,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     area += static_cast<float>((At(C, a) + At(C, b - 1)) * static_cast<float>(b - a) / (-2.0f * rate));
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, high, iMax, low);
+    // The samples' noise over the transient (its peak, its start and its decay are read through it).
+    const double noise =
+        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, high, iMax, low);
     // The derivative's own noise. Where its extreme draw over a rise or a decay, some three of
     // its SDs, would move the slope by over a percent, the slopes are read through it.
     const double slope_noise =
@@ -1458,6 +1461,20 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             if (dS(i) < steepest) {
                 steepest = dS(i);
                 iDMin = i;
+            }
+        // The decay's slope changes little from one sample to the next where its constant spans
+        // many samples, and the noise moves where the smoothed slope is steepest along it (at 100
+        // a second and 3 % noise up to 190 ms after the peak of a 300-ms decay, which the fits
+        // then start from): the fall starts at the first sample whose slope lies within two SDs
+        // of the smoothed slope's noise of the steepest. That noise is the difference of two
+        // means of 2 h + 1 samples sharing one, over 2 h samples.
+        const double span = static_cast<double>(2 * half + 1);
+        const double slope_noise = noise * std::sqrt(2.0 * (1.0 / span - 1.0 / (span * span))) /
+                                   static_cast<double>(2 * half);
+        for (long i = iMax; i < iDMin; ++i)
+            if (dS(i) <= steepest + 2.0 * slope_noise) {
+                iDMin = i;
+                break;
             }
     }
 
@@ -1532,8 +1549,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // flat level reads the drift as part of the decay (a 30-nM transient on a baseline bleaching
     // 10 % of its 100 nM over 12 s read its 300-ms decay 7 to 9 % long without noise).
     const auto Drift = [drift, a](long j) { return drift * static_cast<double>(j - a); };
-    const double noise =
-        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     long fall_end = b;
     bool cut_short = false;
     // Whether the trace was still falling into the onset: over the 100 ms before it, from their

@@ -389,6 +389,217 @@ double CommonDecayLevel(const std::vector<std::vector<double>>& decays, double s
     return level;
 }
 
+namespace {
+
+// The search CommonDecayLevel makes over tau for one decay with a free level, taken one fit at a
+// time: Next() names the tau to fit, Take() hands it that fit's residual and level.
+class LevelSearch
+{
+public:
+    static constexpr int kGrid = 24;
+
+    LevelSearch(double step, size_t size)
+        : m_lo(std::log(step)), m_hi(std::log(10.0 * step * static_cast<double>(size)))
+    {
+    }
+    bool Done() const { return m_phase == Phase::Done; }
+    double Level() const { return m_ok ? m_level : std::numeric_limits<double>::quiet_NaN(); }
+    double Next() const
+    {
+        switch (m_phase) {
+        case Phase::Grid:
+            return TauAt(m_k);
+        case Phase::First:
+            return std::exp(m_x1);
+        case Phase::Second:
+            return std::exp(m_x2);
+        case Phase::Narrow:
+            return std::exp(m_f1 < m_f2 ? m_x2 - kG * (m_x2 - m_left) : m_x1 + kG * (m_right - m_x1));
+        case Phase::Last:
+            return std::exp((m_left + m_right) / 2.0);
+        case Phase::Done:
+            break;
+        }
+        return 1.0;
+    }
+    void Take(double rss, double level)
+    {
+        m_level = level;
+        switch (m_phase) {
+        case Phase::Grid:
+            if (std::isfinite(rss) && (m_best < 0 || rss < m_best_rss)) {
+                m_best = m_k;
+                m_best_rss = rss;
+            }
+            if (++m_k < kGrid)
+                return;
+            if (m_best <= 0 || m_best >= kGrid - 1) {
+                m_phase = Phase::Done;
+                return;
+            }
+            m_left = std::log(TauAt(m_best - 1));
+            m_right = std::log(TauAt(m_best + 1));
+            m_x1 = m_right - kG * (m_right - m_left);
+            m_x2 = m_left + kG * (m_right - m_left);
+            m_phase = Phase::First;
+            return;
+        case Phase::First:
+            m_f1 = rss;
+            m_phase = Phase::Second;
+            return;
+        case Phase::Second:
+            m_f2 = rss;
+            m_phase = Phase::Narrow;
+            break;
+        case Phase::Narrow:
+            if (m_f1 < m_f2) {
+                m_right = m_x2;
+                m_x2 = m_x1;
+                m_f2 = m_f1;
+                m_x1 = m_right - kG * (m_right - m_left);
+                m_f1 = rss;
+            } else {
+                m_left = m_x1;
+                m_x1 = m_x2;
+                m_f1 = m_f2;
+                m_x2 = m_left + kG * (m_right - m_left);
+                m_f2 = rss;
+            }
+            ++m_i;
+            break;
+        case Phase::Last:
+            m_ok = std::isfinite(level) && std::isfinite(rss);
+            m_phase = Phase::Done;
+            return;
+        case Phase::Done:
+            return;
+        }
+        if (!(m_i < 60 && m_right - m_left > 1e-6))
+            m_phase = Phase::Last;
+    }
+
+private:
+    enum class Phase { Grid, First, Second, Narrow, Last, Done };
+    const double kG = (std::sqrt(5.0) - 1.0) / 2.0;
+    double TauAt(int k) const { return std::exp(m_lo + (m_hi - m_lo) * k / (kGrid - 1)); }
+
+    double m_lo, m_hi;
+    Phase m_phase = Phase::Grid;
+    int m_k = 0, m_best = -1, m_i = 0;
+    double m_best_rss = 0.0;
+    double m_left = 0.0, m_right = 0.0, m_x1 = 0.0, m_x2 = 0.0, m_f1 = 0.0, m_f2 = 0.0;
+    double m_level = 0.0;
+    bool m_ok = false;
+};
+
+} // namespace
+
+std::vector<double> DecayLevels(const std::vector<std::vector<double>>& decays, double step)
+{
+    std::vector<double> levels(decays.size(), std::numeric_limits<double>::quiet_NaN());
+    if (!(step > 0.0))
+        return levels;
+    // Four decays at a time; each sum runs over its own samples in order, as one decay's fit
+    // alone sums them.
+    constexpr size_t kLanes = 4; // the loop below is written out for four
+    std::vector<size_t> queue;
+    for (size_t i = 0; i < decays.size(); ++i)
+        if (decays[i].size() >= 4)
+            queue.push_back(i);
+    for (size_t first = 0; first < queue.size(); first += kLanes) {
+        const size_t lanes = std::min(kLanes, queue.size() - first);
+        std::vector<LevelSearch> searches;
+        double n[kLanes], y_sum[kLanes], yy[kLanes];
+        const std::vector<double>* d[kLanes];
+        size_t common = std::numeric_limits<size_t>::max();
+        for (size_t p = 0; p < lanes; ++p) {
+            d[p] = &decays[queue[first + p]];
+            searches.emplace_back(step, d[p]->size());
+            n[p] = static_cast<double>(d[p]->size());
+            y_sum[p] = yy[p] = 0.0;
+            double z_y = 0.0;
+            for (const double y : *d[p]) {
+                z_y += y;
+                yy[p] += y * y;
+            }
+            y_sum[p] = 0.0 + z_y;
+            common = std::min(common, d[p]->size());
+        }
+        for (;;) {
+            bool any = false;
+            double q[kLanes], e[kLanes], se[kLanes], see[kLanes], sey[kLanes];
+            for (size_t p = 0; p < kLanes; ++p) {
+                const bool live = p < lanes && !searches[p].Done();
+                any = any || live;
+                q[p] = live ? std::exp(-step / searches[p].Next()) : 0.5;
+                e[p] = 1.0;
+                se[p] = see[p] = sey[p] = 0.0;
+            }
+            if (!any)
+                break;
+            const double* y[kLanes];
+            for (size_t p = 0; p < kLanes; ++p)
+                y[p] = p < lanes ? d[p]->data() : d[0]->data();
+            {
+                // The lanes' sums in registers: each is a chain of additions that would wait on
+                // memory.
+                double e0 = 1.0, e1 = 1.0, e2 = 1.0, e3 = 1.0;
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                double ss0 = 0.0, ss1 = 0.0, ss2 = 0.0, ss3 = 0.0;
+                double sy0 = 0.0, sy1 = 0.0, sy2 = 0.0, sy3 = 0.0;
+                const double q0 = q[0], q1 = q[1], q2 = q[2], q3 = q[3];
+                const double *y0 = y[0], *y1 = y[1], *y2 = y[2], *y3 = y[3];
+                for (size_t j = 0; j < common; ++j) {
+                    s0 += e0;
+                    s1 += e1;
+                    s2 += e2;
+                    s3 += e3;
+                    ss0 += e0 * e0;
+                    ss1 += e1 * e1;
+                    ss2 += e2 * e2;
+                    ss3 += e3 * e3;
+                    sy0 += e0 * y0[j];
+                    sy1 += e1 * y1[j];
+                    sy2 += e2 * y2[j];
+                    sy3 += e3 * y3[j];
+                    e0 *= q0;
+                    e1 *= q1;
+                    e2 *= q2;
+                    e3 *= q3;
+                }
+                e[0] = e0, e[1] = e1, e[2] = e2, e[3] = e3;
+                se[0] = s0, se[1] = s1, se[2] = s2, se[3] = s3;
+                see[0] = ss0, see[1] = ss1, see[2] = ss2, see[3] = ss3;
+                sey[0] = sy0, sey[1] = sy1, sey[2] = sy2, sey[3] = sy3;
+            }
+            for (size_t p = 0; p < lanes; ++p) {
+                if (searches[p].Done())
+                    continue;
+                for (size_t j = common; j < d[p]->size(); ++j) {
+                    se[p] += e[p];
+                    see[p] += e[p] * e[p];
+                    sey[p] += e[p] * y[p][j];
+                    e[p] *= q[p];
+                }
+                double num = 0.0, den = 0.0;
+                if (see[p] > 0.0) {
+                    num += y_sum[p] - se[p] * sey[p] / see[p];
+                    den += n[p] - se[p] * se[p] / see[p];
+                }
+                const double level = den > 0.0 ? num / den : 0.0;
+                double rss = yy[p] - 2.0 * level * y_sum[p];
+                rss += level * level * n[p];
+                if (see[p] > 0.0)
+                    rss -= (sey[p] - level * se[p]) * (sey[p] - level * se[p]) / see[p];
+                searches[p].Take(std::max(0.0, rss), level);
+            }
+        }
+        for (size_t p = 0; p < lanes; ++p)
+            levels[queue[first + p]] = searches[p].Level();
+    }
+    return levels;
+}
+
 double FitSlopeAgainstLevel(std::vector<double>& level, std::vector<double>& slope, double step, double span,
                             RelaxationFault& fault)
 {

@@ -74,6 +74,10 @@ constexpr double kKnownLevelPrecision = 0.05 / 3.0;
 // number when the fit has no minimum over the decay times it can resolve. `error`, when given,
 // receives the level's standard error (from the curvature of the least residual over the level).
 double CommonDecayLevel(const std::vector<std::vector<double>>& decays, double step, double* error = nullptr);
+// The level each decay heads to on its own: entry i is CommonDecayLevel({decays[i]}, step), to
+// the last bit, with several decays fitted side by side (their searches over tau in step) where
+// one at a time would wait on each sum.
+std::vector<double> DecayLevels(const std::vector<std::vector<double>>& decays, double step);
 
 // The decay time of the straight line of the slopes against the levels (-1 / its slope), kept
 // within [step, span] milliseconds; -1 with the fault otherwise.

@@ -62,8 +62,14 @@ double TauTolerance(const Shape& shape)
 }
 
 // How far from the generator's onset a transient's onset may be read: late until the clean rise
-// stands 2.5 noise SDs above the level it starts from, early by two samples and, where `falling`,
-// by the time a decay still falling into the onset takes to fall one noise SD (up to 20 ms).
+// stands 2.5 noise SDs above the level it starts from, or on a slow rise as late as the noise
+// carries a reading: a sample of the rise h above the level reads within two noise SDs of it (as
+// the baseline does) with chance Phi(2 - h / sd), two in a row with the product of theirs, and
+// the reading is let reach up the rise until that chance summed over the samples above is under
+// a thousandth (at 10000 a second and 3 % noise, 3.6 SDs up a 20-ms rise, 1.1 ms late, in 2 of
+// 150 rows of draws 1 to 30; after a 100-ms rise 3.9 SDs, 6 ms late). Early by two samples and,
+// where `falling`, by the time a decay still falling into the onset takes to fall one noise SD
+// (up to 20 ms).
 struct OnsetReach
 {
     double late = 0.0;
@@ -76,6 +82,17 @@ OnsetReach ReachOfOnset(const Clean& clean, double onset, double sd, double samp
     const double level = clean(onset);
     while (clean(onset + reach.late) - level < 2.5 * sd)
         reach.late += sample;
+    if (sd > 0.0) {
+        const auto inside = [&](double t) { return 0.5 * std::erfc(-(2.0 - (clean(t) - level) / sd) / std::sqrt(2.0)); };
+        std::vector<double> chance;
+        for (double t = onset + sample; clean(t) - level < 8.0 * sd && t < onset + 1000.0; t += sample)
+            chance.push_back(inside(t) * inside(t - sample));
+        double above = 0.0;
+        size_t j = chance.size();
+        while (j > 0 && above + chance[j - 1] < 1e-3)
+            above += chance[--j];
+        reach.late = std::max(reach.late, static_cast<double>(j) * sample);
+    }
     reach.early = 2.0 * sample;
     double back = sample;
     while (falling && back < 20.0 && clean(onset - back) - level < sd)
@@ -359,17 +376,65 @@ TEST(CATransientAnalysis, MinSlopeUnderLittleNoise)
                 }
 }
 
+// The standard error of a decay constant that the noise leaves: the least-squares fit of
+// a exp(-t / tau) (with an offset c where `offset`) to the clean decay's samples `times` (ms
+// from its first), with noise of SD `sd` on each, and where the fit is towards a baseline read
+// as the mean of `baseline_samples` samples, the error that baseline's own noise moves tau by.
+// From the fit's normal matrix J'J of the derivatives by a, tau (and c): var(tau) is sd^2 times
+// its tau entry of the inverse, and an error d of the baseline moves tau by d times the tau
+// entry of (J'J)^-1 J' 1.
+double DecayConstantError(const std::vector<double>& times, double amplitude, double tau, double sd, bool offset,
+                          long baseline_samples)
+{
+    const size_t m = offset ? 3 : 2;
+    double a[3][3] = {}, b[3] = {};
+    for (const double t : times) {
+        const double e = std::exp(-t / tau);
+        const double j[3] = {e, amplitude * t * e / (tau * tau), 1.0};
+        for (size_t r = 0; r < m; ++r) {
+            b[r] += j[r];
+            for (size_t c = 0; c < m; ++c)
+                a[r][c] += j[r] * j[c];
+        }
+    }
+    // The tau row of the inverse by cofactors.
+    double row[3] = {};
+    if (m == 2) {
+        const double det = a[0][0] * a[1][1] - a[0][1] * a[1][0];
+        row[0] = -a[1][0] / det;
+        row[1] = a[0][0] / det;
+    } else {
+        const double det = a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        row[0] = -(a[1][0] * a[2][2] - a[1][2] * a[2][0]) / det;
+        row[1] = (a[0][0] * a[2][2] - a[0][2] * a[2][0]) / det;
+        row[2] = -(a[0][0] * a[2][1] - a[0][1] * a[2][0]) / det;
+    }
+    const double fit = sd * std::sqrt(row[1]);
+    if (offset)
+        return fit;
+    const double moved = row[0] * b[0] + row[1] * b[1];
+    return std::hypot(fit, moved * sd / std::sqrt(static_cast<double>(baseline_samples)));
+}
+
 // One transient alone at 2 % and 3 % noise (baseline 100, amplitude 300, 300 ms, 1000 points a
-// second) for several noise draws: one row, its onset where the transient starts, Max, Min and
+// second) for a dozen noise draws: one row, its onset where the transient starts, Max, Min and
 // Amplitude within about a noise SD of 400, 100 and 300, and all three decay constants within
-// 5 %; at a tenth of the rate and at ten times it the same. Max Slope and Min Slope are the
+// 5 %; at a tenth of the rate and at ten times it the same, but where the noise itself leaves a
+// constant less sure than that: within three of the standard errors the noise leaves a fit to
+// the decay's samples from its peak down to the default fit level (a tenth of the amplitude),
+// towards a baseline of the 500 ms before the onset or 50 samples of them (Tau W; at 100 a
+// second and 3 % noise 2.2 % of 300 ms, where a baseline of the 10 samples of 100 ms moved it
+// by 3 % more and draw 11 read 328), or to the whole decay with its own offset (Tau L). Tau G,
+// the slope against the level, is held to the larger of the two. Max Slope and Min Slope are the
 // generator's as in the table above, but at 100 a second, where the rise is two samples and its
 // slope the derivative's.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
         for (const double noise : {6.0, 9.0})
-            for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            for (unsigned seed = 1; seed <= 12; ++seed) {
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise SD " << noise << ", seed " << seed);
                 const catest::CaTrain train = catest::OneTransient(noise, 100.0, rate, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
@@ -384,10 +449,25 @@ TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
                 EXPECT_NEAR(row[3], train.base + train.amplitude, top) << "Max";
                 EXPECT_NEAR(row[4], train.base, 0.75 * noise) << "Min";
                 EXPECT_NEAR(row[8], train.amplitude, top + 0.25 * noise) << "Amplitude";
-                EXPECT_NEAR(row[13], train.tau_ms, 0.05 * train.tau_ms) << "Tau W";
-                EXPECT_NEAR(row[14], train.tau_ms, 0.05 * train.tau_ms) << "Tau L";
-                EXPECT_NEAR(row[15], train.tau_ms, 0.05 * train.tau_ms) << "Tau G";
-                if (rate >= 1000.0)
+                const double sample = 1000.0 / rate;
+                std::vector<double> to_level, whole;
+                for (double t = 0.0; train.first_ms + train.rise_ms + t < train.period_ms; t += sample) {
+                    if (std::exp(-t / train.tau_ms) > 0.1)
+                        to_level.push_back(t);
+                    whole.push_back(t);
+                }
+                const long baseline_samples = std::min(std::lround(train.first_ms / sample),
+                                                       std::max(50L, std::lround(100.0 / sample)));
+                const double weiss = std::max(0.05 * train.tau_ms,
+                                              3.0 * DecayConstantError(to_level, train.amplitude, train.tau_ms,
+                                                                       noise, false, baseline_samples));
+                const double logistic = std::max(
+                    0.05 * train.tau_ms,
+                    3.0 * DecayConstantError(whole, train.amplitude, train.tau_ms, noise, true, baseline_samples));
+                EXPECT_NEAR(row[13], train.tau_ms, weiss) << "Tau W";
+                EXPECT_NEAR(row[14], train.tau_ms, logistic) << "Tau L";
+                EXPECT_NEAR(row[15], train.tau_ms, std::max(weiss, logistic)) << "Tau G";
+            if (rate >= 1000.0)
                     ExpectGeneratorsSlopes(train, 0, row, 0.05, top);
             }
 }
@@ -688,6 +768,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double amplitude = 300.0;
         unsigned draws = 5; // noise draws at each noise level
         double creep = 0.0;
+        double first_ms = 500.0;
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -699,6 +780,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.bleach = c.bleach;
         train.amplitude = c.amplitude;
         train.creep = c.creep;
+        train.first_ms = c.first_ms;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -708,6 +790,15 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
         // carried the onset 30 to 60 ms early in three of them.
         {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 10},
+        // Two transients a second at 100 a second, each rising on the last one's decay: over
+        // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
+        // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
+        // through the last 10 samples it is up to three of that line's SDs off (0.56 noise SDs
+        // at the onset), and Amplitude with it. The decays, 48 samples each, leave their constants empty at 2 and 3 %
+        // noise (a fit towards the baseline not held to 5 % by three of its standard errors),
+        // and from a selection that opens inside the train even at 1 %.
+        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude", "Tau W", "Tau L", "Tau G"}, 300.0,
+         10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -727,6 +818,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // read 6 to 11 % long; read as each transient riding on the first one's tail, up to
         // twice the generator's.
         {"30 nM on a baseline rising 10 nM", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 30.0, 5, 10.0},
+        // A recording that starts 10 ms before its first transient: that one has no baseline
+        // and is left out, the others are read as ever.
+        {"first transient 10 ms in", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 10.0},
     };
     enum From
     {
@@ -797,7 +891,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // 300-ms constant: every constant is shown (two draws in five left them
                         // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
-                            if (noise_percent <= 1.0) {
+                            if (noise_percent <= 1.0 && !worst.count(column)) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
                             if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
@@ -808,9 +902,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         decay("Tau L", row[14]);
                         decay("Tau G", row[15]);
                     }
+                    const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
                     if (r.m_resting_level_unknown) {
-                        const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
                         EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
+                    } else {
+                        // A row without any decay constant is one the status line accounts for.
+                        int empty = 0;
+                        for (const std::vector<double>& row : r.m_rows)
+                            empty += row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0;
+                        const wxString told = wxString::Format(wxT("; %d show"), empty);
+                        EXPECT_EQ(status.Find(told) != wxNOT_FOUND, empty > 0) << status;
                     }
                 }
         // Over forty noise draws of the whole trace at 3 % noise the peak scatters about the

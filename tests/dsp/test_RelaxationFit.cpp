@@ -82,3 +82,35 @@ TEST(RelaxationFit, OneLevelOfSeveralDecays)
     EXPECT_TRUE(std::isnan(CommonDecayLevel({std::vector<double>(100, 5.0)}, 1.0)));
     EXPECT_TRUE(std::isnan(CommonDecayLevel({}, 1.0)));
 }
+
+// Each decay's own level, several fitted side by side: every one heads to the level it was made
+// with (within 3.5 of its standard error) and reads it to the last bit as a fit of that decay
+// alone does, whatever the lengths beside it (eight of 3 to 900 samples, four at a time); one too
+// short to fix it or without a decay has none.
+TEST(RelaxationFit, LevelsOfDecaysFittedSideBySide)
+{
+    std::vector<std::vector<double>> decays;
+    std::vector<double> made;
+    const long lengths[] = {900, 40, 450, 3, 700, 120, 260};
+    for (size_t k = 0; k < std::size(lengths); ++k) {
+        made.push_back(80.0 + 10.0 * static_cast<double>(k));
+        decays.push_back(Decay(300.0, 150.0 + 30.0 * static_cast<double>(k), made.back(), lengths[k], 2.0,
+                               static_cast<unsigned>(k + 1)));
+    }
+    decays.emplace_back(200, 5.0);
+    const std::vector<double> levels = DecayLevels(decays, 1.0);
+    ASSERT_EQ(levels.size(), decays.size());
+    for (size_t k = 0; k < decays.size(); ++k) {
+        SCOPED_TRACE(k);
+        double error = 0.0;
+        const double alone = CommonDecayLevel({decays[k]}, 1.0, &error);
+        // Three samples, 40 ms of a 180-ms decay and a flat line fix no level.
+        if (decays[k].size() < 120 || k + 1 == decays.size()) {
+            EXPECT_TRUE(std::isnan(levels[k]));
+            EXPECT_TRUE(std::isnan(alone));
+            continue;
+        }
+        EXPECT_NEAR(levels[k], made[k], 3.5 * error);
+        EXPECT_EQ(levels[k], alone);
+    }
+}
