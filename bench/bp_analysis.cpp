@@ -8,7 +8,7 @@
 //                             the end cursor by one point, which leaves the beats as they were:
 //                             the dialog keeps their rows and the sheet the sizes of their texts,
 //                             so this is the cost of a move that keeps the beats; a sheet of
-//                             texts never measured before costs about 150 ms more.
+//                             texts never measured before costs 170-200 ms more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

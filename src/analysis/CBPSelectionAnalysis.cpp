@@ -20,10 +20,10 @@ namespace {
 
 constexpr size_t kSensitivityEntry = 34;
 constexpr double kDefaultSensitivity = 5.0;
-// The rows of a selection are worked out on this many threads at most, each taking runs of at
-// least this many beats.
+// The rows of a selection are worked out on this many threads at most, each taking runs of
+// this many beats, and a thread for every run at least.
 constexpr size_t kMaxRowThreads = 4;
-constexpr size_t kBeatsPerRun = 8;
+constexpr size_t kBeatsPerRun = 4;
 
 // A cursor position as a whole display point, kept inside [-1, limit] before truncation.
 long CursorPoint(double cursor, long limit)
@@ -216,12 +216,16 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     if (threads < 2) {
         rowsOf(0, todo.size());
     } else {
-        COrderedJobs jobs(static_cast<unsigned>(threads));
-        const size_t runs = 2 * threads;
-        for (size_t r = 0; r < runs; ++r)
-            jobs.Add([&rowsOf, first = todo.size() * r / runs, last = todo.size() * (r + 1) / runs] {
-                rowsOf(first, last);
-            }, [] {});
+        // The threads, this one among them, take the next run of beats until none is left.
+        std::atomic<size_t> taken{0};
+        auto work = [&] {
+            for (size_t first; (first = taken.fetch_add(kBeatsPerRun)) < todo.size();)
+                rowsOf(first, std::min(todo.size(), first + kBeatsPerRun));
+        };
+        COrderedJobs jobs(static_cast<unsigned>(threads - 1));
+        for (size_t t = 1; t < threads; ++t)
+            jobs.Add(work, [] {});
+        work();
         jobs.Finish();
     }
     int longest = 0;
