@@ -93,7 +93,8 @@ public:
     // `earlier`, when given, is an earlier result of this analysis: a beat it holds with the same
     // boundaries and the same beat after it, found in the same loaded copies under the same
     // settings entries, keeps its row (a cursor move keeps the rows of the beats it leaves as they
-    // were); its notes and mark values are read anew.
+    // were); its notes and mark values are read anew. The rows of many new beats are worked out
+    // on a few threads.
     bool Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b, bool use_derivative,
                  const std::vector<CBPDisplayMark>& marks, Result& result, bool* no_pulses = nullptr,
                  const Result* earlier = nullptr) const;
