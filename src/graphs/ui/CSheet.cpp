@@ -45,7 +45,7 @@ private:
 // spends most of a refill there, although most of its texts are the ones it showed before. The
 // size of a text depends only on the text, the font and the window that measures it, so the
 // sizes are kept per font for the measures on the cell window, and forgotten when the window's
-// resolution changes.
+// resolution or the theme changes.
 class CMeasuredTextRenderer : public wxGridCellStringRenderer
 {
 public:
@@ -142,7 +142,12 @@ void CSheet::Init()
     renderer->IncRef();
     RegisterDataType(wxGRID_VALUE_STRING, renderer, GetDefaultEditorForType(wxGRID_VALUE_STRING));
     m_text_renderer = renderer;
+    // A new resolution or theme may lay the same texts out otherwise.
     Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+        static_cast<CMeasuredTextRenderer*>(m_text_renderer)->Forget();
+        event.Skip();
+    });
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
         static_cast<CMeasuredTextRenderer*>(m_text_renderer)->Forget();
         event.Skip();
     });
