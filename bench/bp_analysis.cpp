@@ -4,7 +4,11 @@
 //                             the loaded copies (goal: within one 60 Hz frame, 16 ms);
 //   BPRecalculation/100beats: what a cursor move costs the dialog at the next idle pass: the same
 //                             analysis, the cycle list, the overlay and the 115-column sheet
-//                             (needs a display, Xvfb will do; goal 100 ms).
+//                             (needs a display, Xvfb will do; goal 100 ms). Each iteration moves
+//                             the end cursor by one point, which leaves the beats as they were:
+//                             the dialog keeps their rows and the sheet the sizes of their texts,
+//                             so this is the cost of a move that keeps the beats; a sheet of
+//                             texts never measured before costs 170-200 ms more.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -1,12 +1,15 @@
 #include "analysis/CBPSelectionAnalysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include <wx/intl.h>
 
 #include "analysis/CCycleOverlay.h"
 #include "analysis/ChannelUnits.h"
+#include "common/OrderedJobs.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
@@ -17,6 +20,10 @@ namespace {
 
 constexpr size_t kSensitivityEntry = 34;
 constexpr double kDefaultSensitivity = 5.0;
+// The rows of a selection are worked out on this many threads at most, each taking runs of
+// this many beats, and a thread for every run at least.
+constexpr size_t kMaxRowThreads = 4;
+constexpr size_t kBeatsPerRun = 4;
 
 // A cursor position as a whole display point, kept inside [-1, limit] before truncation.
 long CursorPoint(double cursor, long limit)
@@ -36,10 +43,33 @@ double Sensitivity(const COfflineCalcData& settings)
     return std::clamp(s, CBPSelectionAnalysis::kMinSensitivity, CBPSelectionAnalysis::kMaxSensitivity);
 }
 
+// The same entries, bit for bit (a NaN entry is the same as itself).
+bool SameEntries(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+}
+
+// The row `earlier` holds for the beat [b0, b1) followed by the beat starting at `next`; null
+// when it holds no such beat.
+const std::vector<double>* EarlierRow(const CBPSelectionAnalysis::Result& earlier, long b0, long b1, long next)
+{
+    const std::vector<int>& bounds = earlier.m_boundaries;
+    const auto at = std::lower_bound(bounds.begin(), bounds.end(), b0);
+    if (at == bounds.end() || *at != b0)
+        return nullptr;
+    const size_t i = static_cast<size_t>(at - bounds.begin());
+    if (i + 1 >= bounds.size() || i >= earlier.m_rows.size() || bounds[i + 1] != b1)
+        return nullptr;
+    const long after = i + 2 < bounds.size() ? bounds[i + 2] : earlier.m_after;
+    return after == next ? &earlier.m_rows[i] : nullptr;
+}
+
 } // namespace
 
 void CBPSelectionAnalysis::Load(Series series, double rate)
 {
+    static std::atomic<unsigned long long> loads{0};
+    m_load = ++loads;
     m_series = std::move(series);
     m_rate = rate;
     m_loaded = false;
@@ -83,7 +113,7 @@ void CBPSelectionAnalysis::Load(Series series, double rate)
 
 bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b,
                                    bool use_derivative, const std::vector<CBPDisplayMark>& marks,
-                                   Result& result, bool* no_pulses) const
+                                   Result& result, bool* no_pulses, const Result* earlier) const
 {
     if (no_pulses)
         *no_pulses = false;
@@ -149,24 +179,67 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     out.m_end = end;
     out.m_upper_threshold = upper;
     out.m_lower_threshold = lower;
-    int longest = 0;
+    out.m_after = after;
+    out.m_load = m_load;
+    out.m_params = settings.m_params;
     const size_t beats = boundaries.size() - 1;
+    out.m_rows.resize(beats);
+    // The rows depend on the loaded copies, the settings' entries and the beat's boundaries and
+    // the next beat's start only: an earlier result's row of the same beat stands.
+    const bool reuse = earlier && earlier->m_load == m_load && SameEntries(earlier->m_params, settings.m_params);
+    std::vector<size_t> todo;
+    todo.reserve(beats);
+    for (size_t j = 0; j < beats; ++j) {
+        const long next = j + 2 < boundaries.size() ? boundaries[j + 2] : after;
+        const std::vector<double>* kept = reuse ? EarlierRow(*earlier, boundaries[j], boundaries[j + 1], next) : nullptr;
+        if (kept)
+            out.m_rows[j] = *kept;
+        else
+            todo.push_back(j);
+    }
+    // Each beat's row is worked out on its own: many beats are shared out over a few threads,
+    // each taking runs of them.
+    auto rowsOf = [&](size_t first, size_t last) {
+        for (size_t t = first; t < last; ++t) {
+            const size_t j = todo[t];
+            const long next = j + 2 < boundaries.size() ? boundaries[j + 2] : after;
+            std::vector<double> row = calc.CalculateBPParameters(settings, pressures, m_derivatives, ecg,
+                                                                 m_second_derivative, m_fourth_derivative,
+                                                                 static_cast<float>(m_rate), boundaries[j],
+                                                                 boundaries[j + 1], next);
+            row.resize(std::max<size_t>(row.size(), kRowSize), 0.0);
+            out.m_rows[j] = std::move(row);
+        }
+    };
+    const size_t threads =
+        std::min<size_t>({COrderedJobs::MachineWorkers(), kMaxRowThreads, todo.size() / kBeatsPerRun});
+    if (threads < 2) {
+        rowsOf(0, todo.size());
+    } else {
+        // The threads, this one among them, take the next run of beats until none is left.
+        std::atomic<size_t> taken{0};
+        auto work = [&] {
+            for (size_t first; (first = taken.fetch_add(kBeatsPerRun)) < todo.size();)
+                rowsOf(first, std::min(todo.size(), first + kBeatsPerRun));
+        };
+        COrderedJobs jobs(static_cast<unsigned>(threads - 1));
+        for (size_t t = 1; t < threads; ++t)
+            jobs.Add(work, [] {});
+        work();
+        jobs.Finish();
+    }
+    int longest = 0;
     for (size_t j = 0; j < beats; ++j) {
         const long b0 = boundaries[j];
         const long b1 = boundaries[j + 1];
         longest = std::max(longest, static_cast<int>(b1 - b0));
-        const long next = j + 2 < boundaries.size() ? boundaries[j + 2] : after;
-        std::vector<double> row = calc.CalculateBPParameters(settings, pressures, m_derivatives, ecg, m_second_derivative,
-                                                             m_fourth_derivative, static_cast<float>(m_rate), b0, b1,
-                                                             next);
-        row.resize(std::max<size_t>(row.size(), kRowSize), 0.0);
+        std::vector<double>& row = out.m_rows[j];
         wxString notes;
         for (const CBPDisplayMark& mark : marks)
             if (b0 <= mark.m_display_index && mark.m_display_index < b1)
                 notes += mark.m_text;
         row[kBarometricEntry] = ParseMarkValue(notes, _("Baro.P.="), _("mmHg"));
         row[kTemperatureEntry] = ParseMarkValue(notes, _("Temp.="), _("degC:"));
-        out.m_rows.push_back(std::move(row));
         out.m_notes.push_back(notes);
     }
     out.m_boundaries = std::move(boundaries);

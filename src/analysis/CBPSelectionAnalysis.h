@@ -55,6 +55,9 @@ public:
         std::vector<std::vector<double>> m_rows;    // one 125-entry row per beat
         std::vector<wxString> m_notes;              // the joined mark texts of each beat
         int m_max_beat_length = 0;                  // 1.1 x the longest beat, display points
+        long m_after = 0;                           // the first boundary past the selection, or the data end
+        unsigned long long m_load = 0;              // which Load of which analysis found it (0: none)
+        std::vector<double> m_params;               // the settings' entries the rows were worked out with
 
         int NumBeats() const { return static_cast<int>(m_rows.size()); }
     };
@@ -87,8 +90,14 @@ public:
     // says whether that is because the pressure shows no pulse above its noise from the
     // selection's start to the data's end (a channel without beats: noise, a flat or saturated
     // trace), in which case the results shown before are no results of this channel.
+    // `earlier`, when given, is an earlier result of this analysis: a beat it holds with the same
+    // boundaries and the same beat after it, found in the same loaded copies under the same
+    // settings entries, keeps its row (a cursor move keeps the rows of the beats it leaves as they
+    // were); its notes and mark values are read anew. The rows of many new beats are worked out
+    // on a few threads.
     bool Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b, bool use_derivative,
-                 const std::vector<CBPDisplayMark>& marks, Result& result, bool* no_pulses = nullptr) const;
+                 const std::vector<CBPDisplayMark>& marks, Result& result, bool* no_pulses = nullptr,
+                 const Result* earlier = nullptr) const;
 
     // The status of an analysis that found no pulse.
     static wxString NoPulsesText();
@@ -130,4 +139,6 @@ private:
     double m_dpdt_max = 0.0;
     double m_dpdt_min = 0.0;
     bool m_loaded = false;
+    // Tells the results of one Load from those of any other, of this analysis or another.
+    unsigned long long m_load = 0;
 };

@@ -160,6 +160,68 @@ TEST(BPSelectionAnalysis, SelectionsWithoutTwoBoundariesKeepThePreviousResult)
     }
 }
 
+// A cursor move keeps the rows of the beats it leaves; whatever a row depends on (its beat's
+// boundaries, the beat after it, the settings, the loaded pressures) gives it anew.
+TEST(BPSelectionAnalysis, RowsKeptFromAnEarlierResultAreThoseOfAFreshOne)
+{
+    CBPSelectionAnalysis a = LoadedArterial(true);
+    const COfflineCalcData settings = BpRecord(5.0, true);
+    CBPSelectionAnalysis::Result earlier;
+    ASSERT_TRUE(a.Analyse(settings, 100.0, 6300.0, true, {}, earlier));
+    COfflineCalcData recovery = settings;
+    recovery.m_params[1] = 20.0; // the recovery level of pressure 1
+    const std::vector<CBPDisplayMark> marks = {{2100, wxT("Baro.P.= 755mmHg ")}};
+    struct Case
+    {
+        const char* name;
+        const COfflineCalcData& settings;
+        double from, to;
+        const std::vector<CBPDisplayMark>& marks;
+    };
+    const Case cases[] = {{"same cursors", settings, 100.0, 6300.0, {}},
+                          {"end a beat earlier: the last beat has another next beat", settings, 100.0, 5300.0, {}},
+                          {"start two beats later", settings, 1700.0, 6300.0, {}},
+                          {"another recovery level", recovery, 100.0, 6300.0, {}},
+                          {"a mark added", settings, 100.0, 6300.0, marks}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBPSelectionAnalysis::Result fresh, kept;
+        ASSERT_TRUE(a.Analyse(c.settings, c.from, c.to, true, c.marks, fresh));
+        ASSERT_TRUE(a.Analyse(c.settings, c.from, c.to, true, c.marks, kept, nullptr, &earlier));
+        EXPECT_EQ(kept.m_boundaries, fresh.m_boundaries);
+        EXPECT_EQ(kept.m_rows, fresh.m_rows);
+        EXPECT_EQ(kept.m_notes, fresh.m_notes);
+    }
+    CBPSelectionAnalysis::Result withMark;
+    ASSERT_TRUE(a.Analyse(settings, 100.0, 6300.0, true, marks, withMark, nullptr, &earlier));
+    EXPECT_DOUBLE_EQ(withMark.m_rows[2][112], 755.0);
+    // The recovery time (end-diastole to the level) differs between the two settings.
+    CBPSelectionAnalysis::Result recovered;
+    ASSERT_TRUE(a.Analyse(recovery, 100.0, 6300.0, true, {}, recovered, nullptr, &earlier));
+    EXPECT_NE(recovered.m_rows[2][8 + 20], earlier.m_rows[2][8 + 20]);
+    // A row worked out with another beat after it (here a made-up one) is worked out again.
+    CBPSelectionAnalysis::Result otherNext = earlier;
+    otherNext.m_after += 1;
+    otherNext.m_rows.back().assign(otherNext.m_rows.back().size(), -7.0);
+    CBPSelectionAnalysis::Result redone;
+    ASSERT_TRUE(a.Analyse(settings, 100.0, 6300.0, true, {}, redone, nullptr, &otherNext));
+    EXPECT_EQ(redone.m_rows, earlier.m_rows);
+
+    // New pressures loaded into the same analysis: 1.5 times the waves give 1.5 times the peaks.
+    CBPSelectionAnalysis::Series louder;
+    louder.m_pressures[0] = signals::Sample(kPoints, [](long i) { return 1.5 * ArterialBeat(i); });
+    louder.m_pressures[1] = signals::Sample(kPoints, [](long i) { return 1.5 * VentricularBeat(i); });
+    louder.m_connected[0] = louder.m_connected[1] = true;
+    a.Load(std::move(louder), kBpRate);
+    CBPSelectionAnalysis::Result reloaded;
+    ASSERT_TRUE(a.Analyse(settings, 100.0, 6300.0, true, {}, reloaded, nullptr, &earlier));
+    ASSERT_EQ(reloaded.m_boundaries, earlier.m_boundaries);
+    for (const std::vector<double>& row : reloaded.m_rows) {
+        EXPECT_NEAR(row[8], 180.0, 1e-3);      // P1 Pmax
+        EXPECT_NEAR(row[34 + 0], 150.0, 1e-3); // P2 Pmax
+    }
+}
+
 TEST(BPSelectionAnalysis, BeatNotesAndMarkValues)
 {
     const CBPSelectionAnalysis a = LoadedArterial();

@@ -571,7 +571,8 @@ int CBPcalculationsdialog::CalculateBPParametersForSelection()
     m_use_derivative = m_use_derivative_check->GetValue();
     CBPSelectionAnalysis::Result result;
     bool no_pulses = false;
-    if (!m_analysis.Analyse(m_calc_data, a, b, m_use_derivative, ShownMarks(), result, &no_pulses)) {
+    // The beats the cursors still hold keep the rows worked out for them.
+    if (!m_analysis.Analyse(m_calc_data, a, b, m_use_derivative, ShownMarks(), result, &no_pulses, &m_selection)) {
         // A pressure without pulses empties the rows and the graph and says why; fewer than two
         // boundaries of a pulsing pressure leave the previous beats on show.
         if (no_pulses) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <utility>
 
 #include <wx/dc.h>
 #include <wx/combobox.h>
@@ -35,6 +37,58 @@ public:
 
 private:
     wxColour m_colour;
+};
+
+// The grid's text renderer, remembering the size each text takes in each font. Sizing a column
+// asks the renderer for the size of every cell's text, and the toolkit lays each text out anew
+// (a text layout, its font, its shaping): a results sheet of a hundred rows and a hundred columns
+// spends most of a refill there, although most of its texts are the ones it showed before. The
+// size of a text depends only on the text, the font and the window that measures it, so the
+// sizes are kept per font for the measures on the cell window, and forgotten when the window's
+// resolution or the theme changes.
+class CMeasuredTextRenderer : public wxGridCellStringRenderer
+{
+public:
+    wxSize GetBestSize(wxGrid& grid, wxGridCellAttr& attr, wxDC& dc, int row, int col) override
+    {
+        if (dc.GetWindow() != grid.GetGridWindow())
+            return wxGridCellStringRenderer::GetBestSize(grid, attr, dc, row, col);
+        const wxString text = grid.GetCellValue(row, col);
+        Sizes& sizes = SizesFor(attr.GetFont());
+        const auto found = sizes.find(text);
+        if (found != sizes.end())
+            return found->second;
+        const wxSize size = wxGridCellStringRenderer::GetBestSize(grid, attr, dc, row, col);
+        if (++m_count > kMaxTexts)
+            Forget();
+        SizesFor(attr.GetFont()).emplace(text, size);
+        return size;
+    }
+
+    wxGridCellRenderer* Clone() const override { return new CMeasuredTextRenderer; }
+
+    void Forget()
+    {
+        m_fonts.clear();
+        m_count = 0;
+    }
+
+private:
+    using Sizes = std::unordered_map<wxString, wxSize, wxStringHash, wxStringEqual>;
+    // Enough for the texts of several refills of a large results sheet.
+    static constexpr size_t kMaxTexts = 50000;
+
+    Sizes& SizesFor(const wxFont& font)
+    {
+        for (auto& [known, sizes] : m_fonts)
+            if (known == font)
+                return sizes;
+        m_fonts.emplace_back(font, Sizes());
+        return m_fonts.back().second;
+    }
+
+    std::vector<std::pair<wxFont, Sizes>> m_fonts;
+    size_t m_count = 0;
 };
 
 } // namespace
@@ -83,6 +137,26 @@ void CSheet::Init()
     Bind(wxEVT_GRID_LABEL_LEFT_CLICK, &CSheet::OnLabelLeftClick, this);
     Bind(wxEVT_GRID_LABEL_RIGHT_CLICK, &CSheet::OnLabelRightClick, this);
     Bind(wxEVT_GRID_COL_SIZE, &CSheet::OnColSize, this);
+    // Text cells keep the grid's text editor; their renderer remembers what it measured.
+    auto* renderer = new CMeasuredTextRenderer;
+    renderer->IncRef();
+    RegisterDataType(wxGRID_VALUE_STRING, renderer, GetDefaultEditorForType(wxGRID_VALUE_STRING));
+    m_text_renderer = renderer;
+    // A new resolution or theme may lay the same texts out otherwise.
+    Bind(wxEVT_DPI_CHANGED, [this](wxDPIChangedEvent& event) {
+        static_cast<CMeasuredTextRenderer*>(m_text_renderer)->Forget();
+        event.Skip();
+    });
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        static_cast<CMeasuredTextRenderer*>(m_text_renderer)->Forget();
+        event.Skip();
+    });
+}
+
+CSheet::~CSheet()
+{
+    if (m_text_renderer)
+        m_text_renderer->DecRef();
 }
 
 bool CSheet::CreateGrid(int rows, int cols)

@@ -29,6 +29,7 @@ class CSheet : public wxGrid
 {
 public:
     CSheet() = default;
+    ~CSheet() override;
     CSheet(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
            const wxSize& size = wxDefaultSize, long style = wxWANTS_CHARS,
            const wxString& name = wxT("wxSheet"));
@@ -139,6 +140,8 @@ private:
     // Owned by the table; renewed with each table.
     CSheetAttrProvider* m_attr_provider = nullptr;
     std::map<int, wxColour> m_label_colours;
+    // The renderer of text cells (one reference held here).
+    wxGridCellRenderer* m_text_renderer = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(CSheet);
 };

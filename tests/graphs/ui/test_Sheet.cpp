@@ -263,3 +263,47 @@ TEST(Sheet, SampledAutoSizeFitsTheWidestSampledText)
     s.AutoSizeCol(1);
     EXPECT_EQ(s.GetColSize(1), sampled);
 }
+
+// The sheet remembers the size of each text it measured; its sizing must still give the widths
+// the plain grid gives, in the font each cell has at the time.
+TEST(Sheet, AutoSizeGivesThePlainGridsWidthsAfterTextAndFontChanges)
+{
+    SheetFrame f;
+    CSheet& s = *f.sheet;
+    auto* plain = new wxGrid(f.frame, wxID_ANY, wxPoint(0, 100), wxSize(800, 100));
+    plain->CreateGrid(3, 1);
+    auto fill = [&](const std::vector<wxString>& texts) {
+        s.SetCells(texts, 3, 1);
+        for (int r = 0; r < 3; ++r)
+            plain->SetCellValue(r, 0, texts[static_cast<size_t>(r)]);
+    };
+    auto widths = [&] {
+        s.AutoSizeCol(0);
+        plain->AutoSizeColumn(0, false);
+        return std::pair(s.GetColSize(0), plain->GetColSize(0));
+    };
+    fill({wxT("1.000"), wxT("-12.5"), wxT("88")});
+    const auto [narrow, plain_narrow] = widths();
+    EXPECT_EQ(narrow, plain_narrow);
+
+    // Texts measured before and a new, wider one.
+    fill({wxT("-12.5"), wxT("1.000"), wxT("a much wider text")});
+    const auto [wide, plain_wide] = widths();
+    EXPECT_EQ(wide, plain_wide);
+    EXPECT_GT(wide, narrow);
+
+    // The same texts in a larger font, then one row in bold.
+    wxFont large = s.GetDefaultCellFont();
+    large.SetPointSize(large.GetPointSize() * 2);
+    s.SetDefaultCellFont(large);
+    plain->SetDefaultCellFont(large);
+    const auto [large_width, plain_large] = widths();
+    EXPECT_EQ(large_width, plain_large);
+    EXPECT_GT(large_width, wide);
+    s.SetRowFont(2, large.Bold());
+    auto* bold = new wxGridCellAttr;
+    bold->SetFont(large.Bold());
+    plain->SetRowAttr(2, bold);
+    const auto [bold_width, plain_bold] = widths();
+    EXPECT_EQ(bold_width, plain_bold);
+}
