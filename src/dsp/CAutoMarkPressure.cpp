@@ -171,6 +171,15 @@ constexpr double kFewPulsesClearOfNoise = 40.0;
 // long gentle falls) reaches kRisesFasterThanFalls (an arterial pulse under noise 1.1 or more,
 // a mouse's at 125 /s 0.56; noise 0.4 at most, with a rare 1.4 over 2 s below 3 Hz).
 constexpr double kSymmetricClearOfNoise = 30.0;
+// A pulse counts in the typical period where it reaches a third of the largest there.
+constexpr float kLargeFraction = 3.0f;
+// Pulses that the wiggles of noise outnumber recur this many times around an upstroke, their
+// spacings alike within kRhythmAlike (a heart at 30 a minute under 3 mmHg of noise below 20 Hz:
+// 1.05 at most; the large rises of noise alone 1.9 or more), and stand kPulsesAboveWiggles
+// times as high as the wiggles (that heart: 2.8 or more).
+constexpr size_t kPulsesRecur = 3;
+constexpr double kRhythmAlike = 1.5;
+constexpr double kPulsesAboveWiggles = 2.0;
 constexpr double kPeakWithinBeat = 0.4;
 constexpr double kRisesFasterThanFalls = 0.5;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
@@ -292,7 +301,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     };
 
     const long around = std::max(1L, std::lround(10.0 * rate));
-    constexpr float kLargeFraction = 3.0f;
     constexpr double kRefractoryFraction = 0.7;
     // No heart beats faster than 1000 a minute (a mouse's reaches 600 to 800): upstrokes closer
     // than 60 ms are one pulse, whatever the spacings around them.
@@ -632,8 +640,48 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (const float r : rises)
                 if (r >= kUpstrokeClearOfNoise * beats_noise)
                     values.push_back(r);
-            const double typical_rise = values.empty() ? 0.0 : MedianOf(values);
-            usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
+            double typical_rise = values.empty() ? 0.0 : MedianOf(values);
+            const double clear_of_noise = (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
+            usable[i] = typical_rise >= clear_of_noise;
+            if (!usable[i] && !few) {
+                // A slow heart under noise faster than the beats: the first search took many more
+                // wiggles than pulses for beats, and they make the typical rise. The pulses still
+                // stand apart from them: the median of the rises that reach a third of the
+                // largest, clear of the noise and kPulsesAboveWiggles times as high as any smaller
+                // rise there, is the typical pulse where kPulsesRecur beats or more rise by half
+                // of it, spaced alike (kRhythmAlike). The few large rises of noise, even of noise
+                // low-passed below the beats' time scale, are spaced at random.
+                const float top_rise = *std::max_element(rises.begin(), rises.end());
+                values.clear();
+                float below = 0.0f;
+                for (const float r : rises) {
+                    if (r >= top_rise / kLargeFraction)
+                        values.push_back(r);
+                    else
+                        below = std::max(below, r);
+                }
+                const double pulses_rise = MedianOf(values);
+                size_t recurring = 0;
+                long previous = -1;
+                double shortest = std::numeric_limits<double>::infinity();
+                double longest = 0.0;
+                for (size_t k = a; k < b; ++k) {
+                    if (!(rise[kept[beat[k]]] >= pulses_rise / 2.0))
+                        continue;
+                    ++recurring;
+                    const long t = at[kept[beat[k]]];
+                    if (previous >= 0) {
+                        shortest = std::min(shortest, static_cast<double>(t - previous));
+                        longest = std::max(longest, static_cast<double>(t - previous));
+                    }
+                    previous = t;
+                }
+                if (recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest && pulses_rise >= clear_of_noise &&
+                    pulses_rise >= kPulsesAboveWiggles * below && rise[i] >= pulses_rise / 2.0) {
+                    usable[i] = true;
+                    typical_rise = pulses_rise;
+                }
+            }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;

@@ -910,18 +910,19 @@ TEST(AutoMarkBP, PressureBeatsAndPressuresOfOtherRecordings)
 
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
 // between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
-// (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
+// (30, 60 and 120 a minute, plain and with a dicrotic notch, six noise draws, by slope and by
 // rise), its foot within the reach the low-passed noise leaves it and at the pressure the beat
 // starts from, give or take the noise (at 30 a minute by slope no pulse at all was found: the
-// typical pulse was the wiggles'; a wiggle on the upstroke stopped the walk back to the foot
-// 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure).
+// typical pulse was the wiggles'; later, where the first search took many more wiggles than
+// pulses for beats, one draw in three lost a beat; a wiggle on the upstroke stopped the walk back
+// to the foot 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure).
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {30.0, 60.0, 120.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
-            for (const unsigned seed : {11u, 12u}) {
+            for (unsigned seed = 11; seed <= 16; ++seed) {
                 const double period = 60.0 / bpm;
                 const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
                 const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, seed);
@@ -932,6 +933,32 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
                                        BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + 25.0 + 5.0, noise.sd);
                 }
             }
+}
+
+// Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
+// windows over the noise with the 3 s before each as a beat search takes them: no window holds
+// two feet, by slope or by rise, though the clean beats just before the first window stand far
+// above the noise's wiggles (taking the typical pulse from the rises of a third of the largest
+// alone counted the noise's large rises as beats there).
+TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAfterThePulsesStop)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Wave w = pulsetest::MakeWave(75.0, 30.0, PRESSURE_RATE, Shape::Plain);
+    for (const double cutoff : {8.0, 3.0})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            const std::vector<double> noise = testsupport::LowPassedNoise(30000, PRESSURE_RATE, cutoff, 3.0, seed);
+            std::deque<float> p = Samples(w);
+            for (const double v : noise)
+                p.push_back(static_cast<float>(pulsetest::kBase + v));
+            for (const bool by_rise : {false, true})
+                for (const long start : {30000L, 40000L, 50000L}) {
+                    const std::vector<int> feet =
+                        calc.FindPressureBeatsFrom(p, start, -1, 5.0, PRESSURE_RATE, by_rise);
+                    EXPECT_LT(std::count_if(feet.begin(), feet.end(), [&](int f) { return f < start + 10000; }), 2)
+                        << "below " << cutoff << " Hz, seed " << seed << ", " << (by_rise ? "rise" : "slope")
+                        << ", window from " << start;
+                }
+        }
 }
 
 // Pulses of a short recording under the same noise are still pulses, their rise as clear of
