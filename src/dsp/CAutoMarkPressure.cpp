@@ -221,6 +221,11 @@ constexpr double kFullFallBeatRise = 0.35;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
+// A full beat rises by kAlikeRise of the median beat around it or more; its foot lies on its
+// upstroke where its steepest point follows it by kShortUpstroke of the full beats' typical lead
+// less than theirs, or more.
+constexpr double kAlikeRise = 0.75;
+constexpr double kShortUpstroke = 0.25;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
@@ -474,6 +479,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     const double longest_reach = 0.04 * rate;
     const auto FeetOf = [&](const std::vector<size_t>& kept) {
         std::vector<long> feet;
+        std::vector<long> reaches; // the earliest foot of each
         long previous = first;
         for (const size_t k : kept) {
             long foot = at[k];
@@ -533,7 +539,41 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 }
             }
             feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
+            reaches.push_back(lowest);
             previous = at[k];
+        }
+        // Noise can also lift the pressure at the onset and press it down a little later, where
+        // the upstroke has risen by a few SDs of it: every walk above then ends on the upstroke,
+        // at a foot that looks as low as the diastole before it. The full beats of one rhythm
+        // (rising by kAlikeRise of the median beat or more) rise alike, so that the steepest
+        // point follows the foot by about the same time in each: where it follows a full beat's
+        // foot by less than kShortUpstroke of the full beats' lead around it (the median), the
+        // foot goes back to that lead, within its reach. A weak beat's steepest point, which
+        // noise moves further, is left.
+        std::vector<float> rises_around, leads;
+        for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
+            if (feet[q] < 0)
+                continue;
+            // The beats whose steepest points lie within `around` of this one's: [a, b).
+            while (at[kept[a]] < at[kept[q]] - around)
+                ++a;
+            b = std::max(b, q);
+            while (b < kept.size() && at[kept[b]] <= at[kept[q]] + around)
+                ++b;
+            rises_around.clear();
+            for (size_t r = a; r < b; ++r)
+                if (feet[r] >= 0)
+                    rises_around.push_back(rise[kept[r]]);
+            const float full = static_cast<float>(kAlikeRise) * MedianOf(rises_around);
+            if (!(rise[kept[q]] >= full))
+                continue;
+            leads.clear();
+            for (size_t r = a; r < b; ++r)
+                if (feet[r] >= 0 && rise[kept[r]] >= full)
+                    leads.push_back(static_cast<float>(at[kept[r]] - feet[r]));
+            const long lead = std::lround(MedianOf(leads));
+            if (leads.size() >= 3 && static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+                feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
         }
         return feet;
     };

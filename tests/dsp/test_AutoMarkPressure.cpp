@@ -910,19 +910,21 @@ TEST(AutoMarkBP, PressureBeatsAndPressuresOfOtherRecordings)
 
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
 // between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
-// (30, 60 and 120 a minute, plain and with a dicrotic notch, six noise draws, by slope and by
-// rise), its foot within the reach the low-passed noise leaves it and at the pressure the beat
-// starts from, give or take the noise (at 30 a minute by slope no pulse at all was found: the
-// typical pulse was the wiggles'; later, where the first search took many more wiggles than
-// pulses for beats, one draw in three lost a beat; a wiggle on the upstroke stopped the walk back
-// to the foot 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure).
+// (30, 60 and 120 a minute, plain and with a dicrotic notch, six noise draws and three more whose
+// noise lifts the pressure at an onset and presses it down just after, by slope and by rise),
+// its foot within the reach the low-passed noise leaves it and at the pressure the beat starts
+// from, give or take the noise (at 30 a minute by slope no pulse at all was found: the typical
+// pulse was the wiggles'; later, where the first search took many more wiggles than pulses for
+// beats, one draw in three lost a beat; a wiggle on the upstroke stopped the walk back to the
+// foot 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure, and on the three draws a
+// bump at the onset stopped it 28 to 32 ms up, 7.2 to 9.2 mmHg above).
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {30.0, 60.0, 120.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
-            for (unsigned seed = 11; seed <= 16; ++seed) {
+            for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 25u, 27u, 29u}) {
                 const double period = 60.0 / bpm;
                 const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
                 const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, seed);
