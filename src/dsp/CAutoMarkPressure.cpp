@@ -206,6 +206,13 @@ constexpr double kOwnBeatRise = 0.5;
 constexpr double kSteepBeatRise = 0.3;
 constexpr double kSteepBeatSlope = 0.4;
 constexpr double kSteepBeatClearOfNoise = 20.0;
+// A premature beat 10 ms into a ventricle's relaxation rises by a quarter of the typical pulse,
+// at a third of its slope, as a dicrotic wave may under noise: it is a beat of its own where it
+// rises by kWaveBeatRise of the typical pulse and kSteepBeatClearOfNoise times the noise of the
+// beats around it, after a fall as large, and does not recur at its delay after the other beats
+// (within kWaveDelayAlike of the period): a dicrotic wave follows every upstroke at one delay.
+constexpr double kWaveBeatRise = 0.2;
+constexpr double kWaveDelayAlike = 0.05;
 // The weak beat of an alternating rhythm (pulsus alternans: every other beat 20 mmHg lower on a
 // pulse of 40) rises by half the typical pulse, where the thresholds above lie: the strong beats
 // alone time the rhythm at twice its period, and a weak beat and the strong one after it, which
@@ -446,6 +453,26 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     values.push_back(steep[k]);
             typical_steep[i] = MedianOf(values);
         }
+        // Whether an upstroke i that follows the beat `before` recurs at that delay after the
+        // other beats around it: kPairsToJudge of them or more, of which half or more rise
+        // again within kWaveDelayAlike of the period (or the slope's width) of that delay, by
+        // half as much as i or more. Where there are fewer to judge by, it counts as recurring.
+        const auto RecursInTheBeats = [&](size_t before, size_t i) {
+            const long delay = at[i] - at[before];
+            const long within = std::max(width, std::lround(kWaveDelayAlike * refractory[i] / kRefractoryFraction));
+            size_t others = 0, again = 0;
+            for (size_t k = lo[i]; k < hi[i]; ++k) {
+                if (!strong[k] || k == before)
+                    continue;
+                ++others;
+                for (size_t u = k + 1; u < m && at[u] <= at[k] + delay + within; ++u)
+                    if (at[u] >= at[k] + delay - within && rise[u] >= rise[i] / 2.0f) {
+                        ++again;
+                        break;
+                    }
+            }
+            return others < kPairsToJudge || 2 * again >= others;
+        };
         const auto own = [&](size_t before, size_t i) {
             const float fell = rise_high[before] - rise_low[i];
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
@@ -454,6 +481,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
             if (timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
                 rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i])
+                return true;
+            const float wave_part = static_cast<float>(kWaveBeatRise) * typical_rise[i];
+            if (timing[before] && usable[i] && wave_part > 0.0f && rise[i] >= wave_part && fell >= wave_part &&
+                rise[i] >= clear_rise[i] && !RecursInTheBeats(before, i))
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&

@@ -1173,19 +1173,21 @@ TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
             }
 }
 
-// A premature beat 15 or 20 ms into a ventricle's relaxation rises from 61 or 51 mmHg back to
-// 100, by 0.4 to 0.5 of a regular beat's rise, as steeply as a regular upstroke of that size: a
-// beat of its own (it was merged into the beat before as a dicrotic wave), clean and under 0.5
-// and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and by rise. Between
-// the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the premature onset,
-// and the premature beat's row reads its own systolic pressure, 100 mmHg, and its diastolic
-// pressure, where it rose from, within 2 mmHg (the upstroke's first 12 ms under noise) and the
-// noise; the beat before it keeps its own systolic pressure.
+// A premature beat 10, 15 or 20 ms into a ventricle's relaxation rises from 72, 61 or 51 mmHg
+// back to 100, by 0.27 to 0.5 of a regular beat's rise, as steeply as a regular upstroke of that
+// size: a beat of its own (it was merged into the beat before as a dicrotic wave; 10 ms in, at
+// 0.31 of a regular upstroke's slope, until no other beat was seen to rise again at its delay),
+// clean and under 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and
+// by rise. Between the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the
+// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg), and the premature
+// beat's row reads its own systolic pressure, 100 mmHg, and its diastolic pressure, where it rose
+// from, within 2 mmHg (the upstroke's first 12 ms under noise) and the noise; the beat before it
+// keeps its own systolic pressure.
 TEST(AutoMarkBP, PressureBeatsCountAPrematureBeatEarlyInARelaxation)
 {
     const CAutoMarkCalculation calc;
     for (const long perMs : {1L, 2L})
-        for (const double coupling : {15.0, 20.0})
+        for (const double coupling : {10.0, 15.0, 20.0})
             for (const double noise : {0.0, 0.5, 1.0})
                 for (const bool by_rise : {false, true}) {
                     const float rate = 1000.0f * static_cast<float>(perMs);
@@ -1204,7 +1206,7 @@ TEST(AutoMarkBP, PressureBeatsCountAPrematureBeatEarlyInARelaxation)
                     ASSERT_EQ(between.size(), 1u);
                     const size_t k = between[0];
                     ASSERT_TRUE(k >= 1 && k + 2 < feet.size());
-                    EXPECT_NEAR(feet[k] / static_cast<double>(perMs), onset, 15.0);
+                    EXPECT_NEAR(feet[k] / static_cast<double>(perMs), onset, coupling < 15.0 ? 20.0 : 15.0);
                     const std::vector<double> own = calc.CalculateBPParameters(
                         BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
                     const std::vector<double> before = calc.CalculateBPParameters(
