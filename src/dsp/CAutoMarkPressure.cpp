@@ -176,7 +176,7 @@ constexpr float kLargeFraction = 3.0f;
 // Pulses that the wiggles of noise outnumber recur this many times around an upstroke, their
 // spacings alike within kRhythmAlike (a heart at 30 a minute under 3 mmHg of noise below 20 Hz:
 // 1.05 at most; the large rises of noise alone 1.9 or more), and stand kPulsesAboveWiggles
-// times as high as the wiggles (that heart: 2.8 or more).
+// times as high as the wiggles (that heart: 2.7 or more).
 constexpr size_t kPulsesRecur = 3;
 constexpr double kRhythmAlike = 1.5;
 constexpr double kPulsesAboveWiggles = 2.0;
@@ -229,8 +229,8 @@ constexpr double kFullFallBeatRise = 0.35;
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
 // A full beat rises by kAlikeRise of the median beat around it or more; its foot lies on its
-// upstroke where its steepest point follows it by kShortUpstroke of the full beats' typical lead
-// less than theirs, or more.
+// upstroke where its steepest point follows it sooner than the full beats around it follow
+// theirs, by kShortUpstroke of their typical lead or more.
 constexpr double kAlikeRise = 0.75;
 constexpr double kShortUpstroke = 0.25;
 
