@@ -171,6 +171,15 @@ constexpr double kFewPulsesClearOfNoise = 40.0;
 // long gentle falls) reaches kRisesFasterThanFalls (an arterial pulse under noise 1.1 or more,
 // a mouse's at 125 /s 0.56; noise 0.4 at most, with a rare 1.4 over 2 s below 3 Hz).
 constexpr double kSymmetricClearOfNoise = 30.0;
+// A pulse counts in the typical period where it reaches a third of the largest there.
+constexpr float kLargeFraction = 3.0f;
+// Pulses that the wiggles of noise outnumber recur this many times around an upstroke, their
+// spacings alike within kRhythmAlike (a heart at 30 a minute under 3 mmHg of noise below 20 Hz:
+// 1.05 at most; the large rises of noise alone 1.9 or more), and stand kPulsesAboveWiggles
+// times as high as the wiggles (that heart: 2.7 or more).
+constexpr size_t kPulsesRecur = 3;
+constexpr double kRhythmAlike = 1.5;
+constexpr double kPulsesAboveWiggles = 2.0;
 constexpr double kPeakWithinBeat = 0.4;
 constexpr double kRisesFasterThanFalls = 0.5;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
@@ -197,6 +206,13 @@ constexpr double kOwnBeatRise = 0.5;
 constexpr double kSteepBeatRise = 0.3;
 constexpr double kSteepBeatSlope = 0.4;
 constexpr double kSteepBeatClearOfNoise = 20.0;
+// A premature beat 10 ms into a ventricle's relaxation rises by a quarter of the typical pulse,
+// at a third of its slope, as a dicrotic wave may under noise: it is a beat of its own where it
+// rises by kWaveBeatRise of the typical pulse and kSteepBeatClearOfNoise times the noise of the
+// beats around it, after a fall as large, and does not recur at its delay after the other beats
+// (within kWaveDelayAlike of the period): a dicrotic wave follows every upstroke at one delay.
+constexpr double kWaveBeatRise = 0.2;
+constexpr double kWaveDelayAlike = 0.05;
 // The weak beat of an alternating rhythm (pulsus alternans: every other beat 20 mmHg lower on a
 // pulse of 40) rises by half the typical pulse, where the thresholds above lie: the strong beats
 // alone time the rhythm at twice its period, and a weak beat and the strong one after it, which
@@ -212,6 +228,11 @@ constexpr double kFullFallBeatRise = 0.35;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
+// A full beat rises by kAlikeRise of the median beat around it or more; its foot lies on its
+// upstroke where its steepest point follows it sooner than the full beats around it follow
+// theirs, by kShortUpstroke of their typical lead or more.
+constexpr double kAlikeRise = 0.75;
+constexpr double kShortUpstroke = 0.25;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
@@ -292,7 +313,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     };
 
     const long around = std::max(1L, std::lround(10.0 * rate));
-    constexpr float kLargeFraction = 3.0f;
     constexpr double kRefractoryFraction = 0.7;
     // No heart beats faster than 1000 a minute (a mouse's reaches 600 to 800): upstrokes closer
     // than 60 ms are one pulse, whatever the spacings around them.
@@ -433,6 +453,26 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     values.push_back(steep[k]);
             typical_steep[i] = MedianOf(values);
         }
+        // Whether an upstroke i that follows the beat `before` recurs at that delay after the
+        // other beats around it: kPairsToJudge of them or more, of which half or more rise
+        // again within kWaveDelayAlike of the period (or the slope's width) of that delay, by
+        // half as much as i or more. Where there are fewer to judge by, it counts as recurring.
+        const auto RecursInTheBeats = [&](size_t before, size_t i) {
+            const long delay = at[i] - at[before];
+            const long within = std::max(width, std::lround(kWaveDelayAlike * refractory[i] / kRefractoryFraction));
+            size_t others = 0, again = 0;
+            for (size_t k = lo[i]; k < hi[i]; ++k) {
+                if (!strong[k] || k == before)
+                    continue;
+                ++others;
+                for (size_t u = k + 1; u < m && at[u] <= at[k] + delay + within; ++u)
+                    if (at[u] >= at[k] + delay - within && rise[u] >= rise[i] / 2.0f) {
+                        ++again;
+                        break;
+                    }
+            }
+            return others < kPairsToJudge || 2 * again >= others;
+        };
         const auto own = [&](size_t before, size_t i) {
             const float fell = rise_high[before] - rise_low[i];
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
@@ -441,6 +481,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
             if (timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
                 rise[i] >= clear_rise[i] && steep[i] >= static_cast<float>(kSteepBeatSlope) * typical_steep[i])
+                return true;
+            const float wave_part = static_cast<float>(kWaveBeatRise) * typical_rise[i];
+            if (timing[before] && usable[i] && wave_part > 0.0f && rise[i] >= wave_part && fell >= wave_part &&
+                rise[i] >= clear_rise[i] && !RecursInTheBeats(before, i))
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
@@ -466,6 +510,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     const double longest_reach = 0.04 * rate;
     const auto FeetOf = [&](const std::vector<size_t>& kept) {
         std::vector<long> feet;
+        std::vector<long> reaches; // the earliest foot of each
         long previous = first;
         for (const size_t k : kept) {
             long foot = at[k];
@@ -525,7 +570,41 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 }
             }
             feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
+            reaches.push_back(lowest);
             previous = at[k];
+        }
+        // Noise can also lift the pressure at the onset and press it down a little later, where
+        // the upstroke has risen by a few SDs of it: every walk above then ends on the upstroke,
+        // at a foot that looks as low as the diastole before it. The full beats of one rhythm
+        // (rising by kAlikeRise of the median beat or more) rise alike, so that the steepest
+        // point follows the foot by about the same time in each: where it follows a full beat's
+        // foot by less than kShortUpstroke of the full beats' lead around it (the median), the
+        // foot goes back to that lead, within its reach. A weak beat's steepest point, which
+        // noise moves further, is left.
+        std::vector<float> rises_around, leads;
+        for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
+            if (feet[q] < 0)
+                continue;
+            // The beats whose steepest points lie within `around` of this one's: [a, b).
+            while (at[kept[a]] < at[kept[q]] - around)
+                ++a;
+            b = std::max(b, q);
+            while (b < kept.size() && at[kept[b]] <= at[kept[q]] + around)
+                ++b;
+            rises_around.clear();
+            for (size_t r = a; r < b; ++r)
+                if (feet[r] >= 0)
+                    rises_around.push_back(rise[kept[r]]);
+            const float full = static_cast<float>(kAlikeRise) * MedianOf(rises_around);
+            if (!(rise[kept[q]] >= full))
+                continue;
+            leads.clear();
+            for (size_t r = a; r < b; ++r)
+                if (feet[r] >= 0 && rise[kept[r]] >= full)
+                    leads.push_back(static_cast<float>(at[kept[r]] - feet[r]));
+            const long lead = std::lround(MedianOf(leads));
+            if (leads.size() >= 3 && static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+                feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
         }
         return feet;
     };
@@ -632,8 +711,48 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (const float r : rises)
                 if (r >= kUpstrokeClearOfNoise * beats_noise)
                     values.push_back(r);
-            const double typical_rise = values.empty() ? 0.0 : MedianOf(values);
-            usable[i] = typical_rise >= (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
+            double typical_rise = values.empty() ? 0.0 : MedianOf(values);
+            const double clear_of_noise = (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
+            usable[i] = typical_rise >= clear_of_noise;
+            if (!usable[i] && !few) {
+                // A slow heart under noise faster than the beats: the first search took many more
+                // wiggles than pulses for beats, and they make the typical rise. The pulses still
+                // stand apart from them: the median of the rises that reach a third of the
+                // largest, clear of the noise and kPulsesAboveWiggles times as high as any smaller
+                // rise there, is the typical pulse where kPulsesRecur beats or more rise by half
+                // of it, spaced alike (kRhythmAlike). The few large rises of noise, even of noise
+                // low-passed below the beats' time scale, are spaced at random.
+                const float top_rise = *std::max_element(rises.begin(), rises.end());
+                values.clear();
+                float below = 0.0f;
+                for (const float r : rises) {
+                    if (r >= top_rise / kLargeFraction)
+                        values.push_back(r);
+                    else
+                        below = std::max(below, r);
+                }
+                const double pulses_rise = MedianOf(values);
+                size_t recurring = 0;
+                long previous = -1;
+                double shortest = std::numeric_limits<double>::infinity();
+                double longest = 0.0;
+                for (size_t k = a; k < b; ++k) {
+                    if (!(rise[kept[beat[k]]] >= pulses_rise / 2.0))
+                        continue;
+                    ++recurring;
+                    const long t = at[kept[beat[k]]];
+                    if (previous >= 0) {
+                        shortest = std::min(shortest, static_cast<double>(t - previous));
+                        longest = std::max(longest, static_cast<double>(t - previous));
+                    }
+                    previous = t;
+                }
+                if (recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest && pulses_rise >= clear_of_noise &&
+                    pulses_rise >= kPulsesAboveWiggles * below && rise[i] >= pulses_rise / 2.0) {
+                    usable[i] = true;
+                    typical_rise = pulses_rise;
+                }
+            }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;

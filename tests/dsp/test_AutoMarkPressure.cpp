@@ -910,18 +910,21 @@ TEST(AutoMarkBP, PressureBeatsAndPressuresOfOtherRecordings)
 
 // A slow heart under 3 mmHg of noise low-passed at 20 Hz, whose steep wiggles of a few mmHg
 // between the pulses reach a fifth of the upstroke's slope: every pulse is still counted once
-// (30, 60 and 120 a minute, plain and with a dicrotic notch, two noise draws, by slope and by
-// rise), its foot within the reach the low-passed noise leaves it and at the pressure the beat
-// starts from, give or take the noise (at 30 a minute by slope no pulse at all was found: the
-// typical pulse was the wiggles'; a wiggle on the upstroke stopped the walk back to the foot
-// 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure).
+// (30, 60 and 120 a minute, plain and with a dicrotic notch, six noise draws and three more whose
+// noise lifts the pressure at an onset and presses it down just after, by slope and by rise),
+// its foot within the reach the low-passed noise leaves it and at the pressure the beat starts
+// from, give or take the noise (at 30 a minute by slope no pulse at all was found: the typical
+// pulse was the wiggles'; later, where the first search took many more wiggles than pulses for
+// beats, one draw in three lost a beat; a wiggle on the upstroke stopped the walk back to the
+// foot 26 to 36 ms up it, 6 to 12 mmHg above the diastolic pressure, and on the three draws a
+// bump at the onset stopped it 28 to 32 ms up, 7.2 to 9.2 mmHg above).
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {30.0, 60.0, 120.0})
         for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
-            for (const unsigned seed : {11u, 12u}) {
+            for (const unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u, 25u, 27u, 29u}) {
                 const double period = 60.0 / bpm;
                 const double seconds = std::max(20.0, (std::floor(20.0 / period) + 0.8) * period);
                 const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, seed);
@@ -932,6 +935,32 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
                                        BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + 25.0 + 5.0, noise.sd);
                 }
             }
+}
+
+// Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
+// windows over the noise with the 3 s before each as a beat search takes them: no window holds
+// two feet, by slope or by rise, though the clean beats just before the first window stand far
+// above the noise's wiggles (taking the typical pulse from the rises of a third of the largest
+// alone counted the noise's large rises as beats there).
+TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAfterThePulsesStop)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Wave w = pulsetest::MakeWave(75.0, 30.0, PRESSURE_RATE, Shape::Plain);
+    for (const double cutoff : {8.0, 3.0})
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            const std::vector<double> noise = testsupport::LowPassedNoise(30000, PRESSURE_RATE, cutoff, 3.0, seed);
+            std::deque<float> p = Samples(w);
+            for (const double v : noise)
+                p.push_back(static_cast<float>(pulsetest::kBase + v));
+            for (const bool by_rise : {false, true})
+                for (const long start : {30000L, 40000L, 50000L}) {
+                    const std::vector<int> feet =
+                        calc.FindPressureBeatsFrom(p, start, -1, 5.0, PRESSURE_RATE, by_rise);
+                    EXPECT_LT(std::count_if(feet.begin(), feet.end(), [&](int f) { return f < start + 10000; }), 2)
+                        << "below " << cutoff << " Hz, seed " << seed << ", " << (by_rise ? "rise" : "slope")
+                        << ", window from " << start;
+                }
+        }
 }
 
 // Pulses of a short recording under the same noise are still pulses, their rise as clear of
@@ -1144,19 +1173,21 @@ TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
             }
 }
 
-// A premature beat 15 or 20 ms into a ventricle's relaxation rises from 61 or 51 mmHg back to
-// 100, by 0.4 to 0.5 of a regular beat's rise, as steeply as a regular upstroke of that size: a
-// beat of its own (it was merged into the beat before as a dicrotic wave), clean and under 0.5
-// and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and by rise. Between
-// the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the premature onset,
-// and the premature beat's row reads its own systolic pressure, 100 mmHg, and its diastolic
-// pressure, where it rose from, within 2 mmHg (the upstroke's first 12 ms under noise) and the
-// noise; the beat before it keeps its own systolic pressure.
+// A premature beat 10, 15 or 20 ms into a ventricle's relaxation rises from 72, 61 or 51 mmHg
+// back to 100, by 0.27 to 0.5 of a regular beat's rise, as steeply as a regular upstroke of that
+// size: a beat of its own (it was merged into the beat before as a dicrotic wave; 10 ms in, at
+// 0.31 of a regular upstroke's slope, until no other beat was seen to rise again at its delay),
+// clean and under 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and
+// by rise. Between the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the
+// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg), and the premature
+// beat's row reads its own systolic pressure, 100 mmHg, and its diastolic pressure, where it rose
+// from, within 2 mmHg (the upstroke's first 12 ms under noise) and the noise; the beat before it
+// keeps its own systolic pressure.
 TEST(AutoMarkBP, PressureBeatsCountAPrematureBeatEarlyInARelaxation)
 {
     const CAutoMarkCalculation calc;
     for (const long perMs : {1L, 2L})
-        for (const double coupling : {15.0, 20.0})
+        for (const double coupling : {10.0, 15.0, 20.0})
             for (const double noise : {0.0, 0.5, 1.0})
                 for (const bool by_rise : {false, true}) {
                     const float rate = 1000.0f * static_cast<float>(perMs);
@@ -1175,7 +1206,7 @@ TEST(AutoMarkBP, PressureBeatsCountAPrematureBeatEarlyInARelaxation)
                     ASSERT_EQ(between.size(), 1u);
                     const size_t k = between[0];
                     ASSERT_TRUE(k >= 1 && k + 2 < feet.size());
-                    EXPECT_NEAR(feet[k] / static_cast<double>(perMs), onset, 15.0);
+                    EXPECT_NEAR(feet[k] / static_cast<double>(perMs), onset, coupling < 15.0 ? 20.0 : 15.0);
                     const std::vector<double> own = calc.CalculateBPParameters(
                         BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
                     const std::vector<double> before = calc.CalculateBPParameters(
