@@ -484,28 +484,26 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::stri
         if (t_empty == 0 && p_empty == 0 && p_hidden == 0)
             faults.True(status == "Done: Calculating Groups", name + ": " + status);
 
-        if (still_wrong.count(name) > 0) {
-            EXPECT_FALSE(faults.Faults().empty()) << name << " is right now: take it off the rows still wrong";
-            listed_faults += static_cast<int>(faults.Faults().size());
-            for (const std::string& fault : faults.Faults())
-                std::cout << "still wrong: " << fault << "\n";
-        } else {
-            for (const std::string& fault : faults.Faults())
-                ADD_FAILURE() << fault;
-            if (!faults.Faults().empty())
-                std::cout << "wrong and not listed: \"" << name << "\",\n";
-        }
-        if (still_empty.count(name) > 0) {
-            EXPECT_FALSE(empty.Faults().empty()) << name << " shows its points now: take it off the rows still empty";
-            listed_empty += static_cast<int>(empty.Faults().size());
-            for (const std::string& fault : empty.Faults())
-                std::cout << "still empty: " << fault << "\n";
-        } else {
-            for (const std::string& fault : empty.Faults())
-                ADD_FAILURE() << fault;
-            if (!empty.Faults().empty())
-                std::cout << "empty and not listed: \"" << name << "\",\n";
-        }
+        // A listed row prints what it still gets wrong (and must get something wrong); any other
+        // row fails on each fault, and prints its name for the list.
+        const auto ratchet = [&](const RowFaults& found, const std::set<std::string>& listed, int& counted,
+                                 const char* came_right, const char* still, const char* unlisted) {
+            if (listed.count(name) > 0) {
+                EXPECT_FALSE(found.Faults().empty()) << name << came_right;
+                counted += static_cast<int>(found.Faults().size());
+                for (const std::string& fault : found.Faults())
+                    std::cout << still << fault << "\n";
+            } else {
+                for (const std::string& fault : found.Faults())
+                    ADD_FAILURE() << fault;
+                if (!found.Faults().empty())
+                    std::cout << unlisted << " \"" << name << "\",\n";
+            }
+        };
+        ratchet(faults, still_wrong, listed_faults, " is right now: take it off the rows still wrong", "still wrong: ",
+                "wrong and not listed:");
+        ratchet(empty, still_empty, listed_empty, " shows its points now: take it off the rows still empty",
+                "still empty: ", "empty and not listed:");
     }
     EXPECT_GE(checked_groups, static_cast<int>(table.size()) * 3);
     std::cout << listed_faults << " faults in the " << still_wrong.size() << " rows still wrong\n";
