@@ -751,6 +751,22 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             steepest = std::max(steepest, At(slope, j));
         if (!(steepest > steep))
             continue;
+        // And it stands clear of the noise at its own time scale: the smoothed trace's noise over
+        // the time the rise takes from a tenth to nine tenths of its climb. Noise low-passed below
+        // the smoothing (as a dye's optics or an amplifier's filter leave it) hardly differs from
+        // one sample to the next, but wanders over that time as far as a transient rises.
+        {
+            const double climb = S(swing.peak) - S(swing.low);
+            long tenth = swing.peak;
+            while (tenth > swing.low && S(tenth) > S(swing.low) + 0.1 * climb)
+                --tenth;
+            long nine_tenths = tenth;
+            while (nine_tenths < swing.peak && S(nine_tenths) < S(swing.low) + 0.9 * climb)
+                ++nine_tenths;
+            const long lag = std::max(half, nine_tenths - tenth);
+            if (climb < kClearOfNoiseAtItsTimeScale * robust::NoiseAtTimeScale(smooth, 0, last - first, lag))
+                continue;
+        }
         // Half-way up the smoothed rise, then back to where the smoothed trace is still at the
         // level of its low: the baseline lies before that, beyond the smoothing's reach.
         const double mid = (S(swing.low) + S(swing.peak)) / 2.0;

@@ -48,3 +48,36 @@ double MedianAbsoluteDeviation(std::vector<T>& values, EvenCount even = EvenCoun
 }
 
 } // namespace robust
+
+namespace robust {
+
+// The noise of the samples [first, last) of `trace` (indexable, of `size()` samples) at a time
+// scale of `lag` samples, as a standard deviation: the robust spread (median absolute deviation)
+// of the trace's changes over that span, x[j + lag] - x[j], scaled so that noise whose samples
+// `lag` apart are independent reads its own standard deviation, white or low-passed alike; noise
+// slower than `lag` reads less, by as much as it changes less over it. A steady drift only moves
+// the changes' median, and waves that fill a small share of the stretch hardly move their spread,
+// where the spread of the samples about their running mean misses noise low-passed below the
+// sampling rate altogether. At most `most` changes are read, evenly spaced. 0 where the stretch
+// is no longer than `lag`.
+template <typename Trace>
+double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, long most = 4096)
+{
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(trace.size()));
+    lag = std::max(lag, 1L);
+    const long count = last - first - lag;
+    if (count < 1)
+        return 0.0;
+    const long stride = std::max(1L, count / std::max(most, 1L));
+    std::vector<double> changes;
+    changes.reserve(static_cast<std::size_t>(count / stride + 1));
+    for (long j = first; j + lag < last; j += stride)
+        changes.push_back(static_cast<double>(trace[static_cast<std::size_t>(j + lag)]) -
+                          static_cast<double>(trace[static_cast<std::size_t>(j)]));
+    // A change between two independent draws has the variance of two samples.
+    const double noise = 1.4826 * MedianAbsoluteDeviation(changes) / std::sqrt(2.0);
+    return std::isfinite(noise) ? noise : 0.0;
+}
+
+} // namespace robust
