@@ -115,9 +115,10 @@ public:
                                               double* noise = nullptr) const;
     static constexpr double kClearOfNoise = 6.0;
     // A wave rises by this many times the noise at its own time scale (robust::NoiseAtTimeScale
-    // over the time it takes to rise). Noise alone, low-passed at 1 to 30 Hz, reaches 7 over 20 s
-    // sampled at 1000 a second; a transient just clear of white noise reaches 10 or more.
-    static constexpr double kClearOfNoiseAtItsTimeScale = 9.0;
+    // over the time it takes from a tenth to nine tenths of its rise). Noise alone, low-passed at
+    // 1 to 30 Hz (calcium at 1000 a second) or 10 Hz to 1 kHz (a membrane potential at 10 kHz),
+    // reaches 8.6; calcium transients and action potentials under white noise reach 16 or more.
+    static constexpr double kClearOfNoiseAtItsTimeScale = 12.0;
     // The noise of the samples [first, last) of a trace, as a standard deviation: the spread of
     // the samples about their running mean over 2 half + 1 samples (the median absolute
     // deviation, scaled to a standard deviation and corrected for the sample's own share of the

@@ -640,8 +640,24 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first)
             largest = std::max(largest, Rise(u));
+    // Noise low-passed below the sampling rate hardly differs from one sample to the next, but
+    // wanders in "upstrokes" of its own: an upstroke also rises clear of the noise at its own time
+    // scale, by kClearOfNoiseAtItsTimeScale times the noise over the time it takes from a tenth to
+    // nine tenths of its rise.
+    const auto ClearAtItsTimeScale = [&](const Upstroke& u) {
+        const double rise = Rise(u);
+        long tenth = u.takeoff;
+        while (tenth < u.peak && At(A, tenth) < At(A, u.takeoff) + 0.1 * rise)
+            ++tenth;
+        long nine_tenths = tenth;
+        while (nine_tenths < u.peak && At(A, nine_tenths) < At(A, u.takeoff) + 0.9 * rise)
+            ++nine_tenths;
+        return rise >= kClearOfNoiseAtItsTimeScale *
+                           robust::NoiseAtTimeScale(A, first, last, std::max(half, nine_tenths - tenth));
+    };
     for (const Upstroke& u : upstrokes)
-        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0)
+        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0 &&
+            ClearAtItsTimeScale(u))
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }

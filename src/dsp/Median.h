@@ -47,19 +47,17 @@ double MedianAbsoluteDeviation(std::vector<T>& values, EvenCount even = EvenCoun
     return Median(values, even);
 }
 
-} // namespace robust
-
-namespace robust {
-
 // The noise of the samples [first, last) of `trace` (indexable, of `size()` samples) at a time
-// scale of `lag` samples, as a standard deviation: the robust spread (median absolute deviation)
-// of the trace's changes over that span, x[j + lag] - x[j], scaled so that noise whose samples
-// `lag` apart are independent reads its own standard deviation, white or low-passed alike; noise
-// slower than `lag` reads less, by as much as it changes less over it. A steady drift only moves
-// the changes' median, and waves that fill a small share of the stretch hardly move their spread,
-// where the spread of the samples about their running mean misses noise low-passed below the
-// sampling rate altogether. At most `most` changes are read, evenly spaced. 0 where the stretch
-// is no longer than `lag`.
+// scale of `lag` samples, as a standard deviation: the spread of the trace's changes over that
+// span, x[j + lag] - x[j], about their median, scaled so that noise whose samples `lag` apart are
+// independent reads its own standard deviation, white or low-passed alike; noise slower than
+// `lag` reads less, by as much as it changes less over it. Where the spread of the samples about
+// their running mean misses noise low-passed below the sampling rate altogether, this does not.
+// The spread is read from the quieter changes (the lower quarter of their deviations, which
+// normal noise puts at 0.3186 of its SD): a steady drift only moves the median, and waves that
+// keep the trace moving for most of the stretch (a fast train of action potentials, each
+// repolarising into the next upstroke) do not pass for noise. At most `most` changes are read,
+// evenly spaced. 0 where the stretch is no longer than `lag`.
 template <typename Trace>
 double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, long most = 4096)
 {
@@ -75,8 +73,13 @@ double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, lon
     for (long j = first; j + lag < last; j += stride)
         changes.push_back(static_cast<double>(trace[static_cast<std::size_t>(j + lag)]) -
                           static_cast<double>(trace[static_cast<std::size_t>(j)]));
+    const double centre = Median(changes);
+    for (double& c : changes)
+        c = std::fabs(c - centre);
+    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
+    std::nth_element(changes.begin(), quarter, changes.end());
     // A change between two independent draws has the variance of two samples.
-    const double noise = 1.4826 * MedianAbsoluteDeviation(changes) / std::sqrt(2.0);
+    const double noise = *quarter / 0.31864 / std::sqrt(2.0);
     return std::isfinite(noise) ? noise : 0.0;
 }
 
