@@ -514,7 +514,7 @@ TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
         }
     // Noise low-passed as a dye's optics or an amplifier's filter leave it, whose samples hardly
     // differ from one to the next, wanders in slow rises of its own: none is a transient, and the
-    // status names noise of the size put in.
+    // status names noise of the size put in (it named 0.02 for 3).
     for (const double cutoff : {1.0, 3.0, 10.0, 30.0})
         for (const double sd : {3.0, 9.0, 30.0})
             for (const unsigned seed : {1u, 2u}) {
@@ -528,6 +528,7 @@ TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
                 const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
                 EXPECT_EQ(r.NumTransients(), 0);
                 EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
+                EXPECT_NEAR(r.m_noise, sd, 0.25 * sd);
                 EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")).Left(69),
                           wxT("No transients: nothing between the cursors rises clear of the channel"));
             }
