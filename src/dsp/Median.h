@@ -53,11 +53,12 @@ double MedianAbsoluteDeviation(std::vector<T>& values, EvenCount even = EvenCoun
 // independent reads its own standard deviation, white or low-passed alike; noise slower than
 // `lag` reads less, by as much as it changes less over it. Where the spread of the samples about
 // their running mean misses noise low-passed below the sampling rate altogether, this does not.
-// The spread is read from the quieter changes (the lower quarter of their deviations, which
-// normal noise puts at 0.3186 of its SD): a steady drift only moves the median, and waves that
-// keep the trace moving for most of the stretch (a fast train of action potentials, each
-// repolarising into the next upstroke) do not pass for noise. At most `most` changes are read,
-// evenly spaced. 0 where the stretch is no longer than `lag`.
+// A steady drift only moves the median. The spread is read from the quieter changes (the lower
+// quarter of their deviations, which normal noise puts at 0.3186 of its SD), which waves that
+// keep the trace moving for much of the stretch reach less than the middle one: a train of action
+// potentials with 40-ms upstrokes every 200 ms, each repolarising into the next, rose by 6.5 times
+// the noise read from the middle deviation and by 19 times that from the lower quarter. At most
+// `most` changes are read, evenly spaced. 0 where the stretch is no longer than `lag`.
 template <typename Trace>
 double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, long most = 4096)
 {
