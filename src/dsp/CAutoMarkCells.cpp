@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 using automark::UsableRate;
@@ -758,6 +759,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         swings.push_back({low, peak, false});
 
     long previous_peak = first;
+    std::map<long, double> scale_noise; // the smoothed trace's noise at each rise time met
     for (const Swing& swing : swings) {
         const long bound = previous_peak;
         previous_peak = swing.peak;
@@ -780,7 +782,11 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             while (nine_tenths < swing.peak && S(nine_tenths) < S(swing.low) + 0.9 * climb)
                 ++nine_tenths;
             const long lag = std::max(half, nine_tenths - tenth);
-            if (climb < kClearOfNoiseAtItsTimeScale * robust::NoiseAtTimeScale(smooth, 0, last - first, lag))
+            // The transients of a train rise alike: their noise is read once for each rise time.
+            auto known = scale_noise.find(lag);
+            if (known == scale_noise.end())
+                known = scale_noise.emplace(lag, robust::NoiseAtTimeScale(smooth, 0, last - first, lag)).first;
+            if (climb < kClearOfNoiseAtItsTimeScale * known->second)
                 continue;
         }
         // Half-way up the smoothed rise, then back to where the smoothed trace is still at the
