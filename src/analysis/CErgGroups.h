@@ -7,8 +7,9 @@
 // values, no trace and an empty export field. A wave whose window holds no sample is not found:
 // its values are NaN in the row. Nor is a response that does not stand out of the noise: with
 // the noise the average carries (told by its sweeps' scatter about it, or for a group of one
-// sweep by that sweep's scatter from sample to sample), a trough-to-peak amplitude that noise
-// alone could reach leaves A, B and the amplitude empty.
+// sweep by that sweep's scatter from sample to sample, and by how far that sweep still rises
+// after its b-wave), a trough-to-peak amplitude that noise alone could reach leaves A, B and the
+// amplitude empty.
 // Nor, then, is a wave the response lacks: an a-wave that does not fall below the baseline (the
 // line from the average's first sample, at the flash, to its last), or a b-wave from which the
 // average never falls back towards it, by more than that noise reaches; a b-wave without an

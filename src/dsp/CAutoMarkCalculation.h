@@ -118,6 +118,7 @@ public:
     // over the time it takes from a tenth to nine tenths of its rise). Noise alone, low-passed at
     // 1 to 30 Hz (calcium at 1000 a second) or 10 Hz to 1 kHz (a membrane potential at 10 kHz),
     // reaches 8.6; calcium transients and action potentials under white noise reach 16 or more.
+    // A lone breath on a quiet trace is judged by it too (CRespBreaths).
     static constexpr double kClearOfNoiseAtItsTimeScale = 12.0;
     // The noise of the samples [first, last) of a trace, as a standard deviation: the spread of
     // the samples about their running mean over 2 half + 1 samples (the median absolute
