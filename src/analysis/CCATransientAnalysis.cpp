@@ -9,6 +9,7 @@
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
+#include "dsp/Median.h"
 #include "dsp/RelaxationFit.h"
 
 void CCATransientAnalysis::Load(std::deque<float> values, double rate)
@@ -128,6 +129,11 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
             result.m_reason = Reason::Flat;
         else
             result.m_reason = found.empty() ? Reason::NoRise : Reason::NoWholeTransient;
+        // Where nothing rises, the status names the noise: noise low-passed below the sampling
+        // rate, which the samples' scatter misses, shows over a tenth of the selection.
+        if (result.m_reason == Reason::NoRise)
+            result.m_noise = std::max(result.m_noise, robust::NoiseAtTimeScale(m_values, result.m_start, result.m_stop,
+                                                                                (result.m_stop - result.m_start) / 10));
         return result;
     }
 

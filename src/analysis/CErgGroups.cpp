@@ -123,6 +123,7 @@ void CErgGroups::SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<c
     m_data = std::move(data);
     m_averages.clear();
     m_noise.clear();
+    m_one_sweep.clear();
     m_ranges.clear();
     m_group_count = 0;
     m_longest = 0;
@@ -218,6 +219,8 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
     average.clear();
     if (static_cast<size_t>(k) < m_noise.size())
         m_noise[static_cast<size_t>(k)] = std::numeric_limits<double>::quiet_NaN();
+    if (static_cast<size_t>(k) < m_one_sweep.size())
+        m_one_sweep[static_cast<size_t>(k)] = false;
     if (count == 0)
         return;
     average.reserve(sum.size());
@@ -259,9 +262,17 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
     if (with_samples >= 2 && dof > 0.0)
         m_noise[static_cast<size_t>(k)] =
             std::sqrt(std::max(0.0, squares) / dof / static_cast<double>(with_samples - 1));
-    else if (with_samples == 1 && count == 1)
+    else if (with_samples == 1 && count == 1) {
         // The average is that one sweep: its noise is the sweep's own.
         m_noise[static_cast<size_t>(k)] = SweepNoise(*only, average.size());
+        if (static_cast<size_t>(k) < m_one_sweep.size())
+            m_one_sweep[static_cast<size_t>(k)] = true;
+    }
+}
+
+bool CErgGroups::NoiseOfOneSweep(int k) const
+{
+    return k >= 0 && static_cast<size_t>(k) < m_one_sweep.size() && m_one_sweep[static_cast<size_t>(k)];
 }
 
 double CErgGroups::AverageNoise(int k) const
@@ -274,6 +285,7 @@ void CErgGroups::AverageAllGroups()
 {
     m_averages.assign(static_cast<size_t>(m_group_count), std::vector<float>());
     m_noise.assign(static_cast<size_t>(m_group_count), std::numeric_limits<double>::quiet_NaN());
+    m_one_sweep.assign(static_cast<size_t>(m_group_count), false);
     // One pass over the sweeps, so that many empty groups cost nothing.
     std::vector<std::vector<int>> members(static_cast<size_t>(m_group_count));
     for (size_t i = 0; i < m_sweeps.size(); ++i) {
@@ -298,7 +310,7 @@ const std::vector<float>& CErgGroups::Average(int k) const
 }
 
 std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const std::vector<double>& windows_ms,
-                                        double rate, double noise, wxString* why)
+                                        double rate, double noise, wxString* why, bool one_sweep)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<double> row(ROW_SIZE, 0.0);
@@ -368,7 +380,17 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     // A response stands out of the noise when B - A does, less the baseline's own rise between the
     // two (a sweep drifting 0.1 uV/ms rises 5 uV from an a-wave's window to a b-wave's).
     if (a_index >= 0 && b_index >= 0 && std::isfinite(noise) && noise > 0.0) {
-        const double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise + rounding;
+        double chance = (ChanceExtreme(a1 - a0) + ChanceExtreme(b1 - b0)) * noise + rounding;
+        if (one_sweep) {
+            // The largest rise above the baseline after the b-wave, from a low to a later high.
+            double lowest = HUGE_VAL, rise = 0.0;
+            for (long j = b_index; j < n; ++j) {
+                const double above = average[static_cast<size_t>(j)] - baseline(j);
+                lowest = std::min(lowest, above);
+                rise = std::max(rise, above - lowest);
+            }
+            chance = std::max(chance, kOneSweepReturns * rise + rounding);
+        }
         const double amplitude = B(b_index) - average[static_cast<size_t>(a_index)] -
                                  (baseline(b_index) - baseline(a_index));
         if (!(amplitude > chance)) {
@@ -433,7 +455,7 @@ std::vector<std::vector<double>> CErgGroups::Rows(const std::vector<double>& win
         why->clear();
     for (int k = 0; k < m_group_count; ++k) {
         wxString reason;
-        rows.push_back(WaveRow(Average(k), windows_ms, rate, AverageNoise(k), &reason));
+        rows.push_back(WaveRow(Average(k), windows_ms, rate, AverageNoise(k), &reason, NoiseOfOneSweep(k)));
         if (why)
             why->push_back(reason);
         rows.back()[LIGHT] = static_cast<size_t>(k) < lights.size() ? lights[static_cast<size_t>(k)] : k + 1.0;

@@ -7,8 +7,9 @@
 // values, no trace and an empty export field. A wave whose window holds no sample is not found:
 // its values are NaN in the row. Nor is a response that does not stand out of the noise: with
 // the noise the average carries (told by its sweeps' scatter about it, or for a group of one
-// sweep by that sweep's scatter from sample to sample), a trough-to-peak amplitude that noise
-// alone could reach leaves A, B and the amplitude empty.
+// sweep by that sweep's scatter from sample to sample, and by how far that sweep still rises
+// after its b-wave), a trough-to-peak amplitude that noise alone could reach leaves A, B and the
+// amplitude empty.
 // Nor, then, is a wave the response lacks: an a-wave that does not fall below the baseline (the
 // line from the average's first sample, at the flash, to its last), or a b-wave from which the
 // average never falls back towards it, by more than that noise reaches; a b-wave without an
@@ -79,15 +80,27 @@ public:
     // bends leave alone; noise slower than a few samples shows less there). NaN without a sweep
     // of three samples or more.
     double AverageNoise(int k) const;
+    // Whether group k's average is a single sweep whose noise AverageNoise reads from the
+    // sweep's own scatter from sample to sample.
+    bool NoiseOfOneSweep(int k) const;
 
     // The results row of an average for the windows `windows_ms` (A start, A end, B start, B end)
     // at `rate` samples per second. Bounds are clamped to 0 .. the average's length. With the
     // average's `noise` known, an amplitude below what that noise reaches by chance in the two
     // windows (one time in a thousand) is no response: the waves are left empty and `why` says so.
-    // Likewise for a missing a-wave or b-wave alone (see above).
+    // Likewise for a missing a-wave or b-wave alone (see above). With `one_sweep` (the noise read
+    // from a single sweep's scatter from sample to sample, which misses noise slower than a few
+    // samples) B - A also rises by kOneSweepReturns times the largest rise of the average above
+    // its baseline after the b-wave: a response comes back to its baseline, where noise
+    // low-passed below the sampling rate wanders on as far after the b-wave's window as in it.
     static std::vector<double> WaveRow(const std::vector<float>& average, const std::vector<double>& windows_ms,
                                        double rate, double noise = std::numeric_limits<double>::quiet_NaN(),
-                                       wxString* why = nullptr);
+                                       wxString* why = nullptr, bool one_sweep = false);
+    // A single sweep of noise low-passed at 20 to 150 Hz rises after its b-wave by 0.55 times its
+    // B - A or more; a response under white noise (B - A 22 times its SD or more) by 0.23 of it at
+    // most, white noise alone by some 6 SDs over a few hundred samples: a single sweep's response
+    // under white noise needs a B - A of some 15 SDs.
+    static constexpr double kOneSweepReturns = 2.5;
     // The rows of every group; the light stimuli go into entry 3 (missing: the group number).
     // `why`, when given, gets one text per group: why its waves are empty, or nothing.
     std::vector<std::vector<double>> Rows(const std::vector<double>& windows_ms, double rate,
@@ -107,6 +120,7 @@ private:
     std::vector<const std::deque<float>*> m_data;
     std::vector<std::vector<float>> m_averages;
     std::vector<double> m_noise;
+    std::vector<bool> m_one_sweep;
     std::vector<std::pair<float, float>> m_ranges;
     int m_group_count = 0;
     long m_longest = 0;

@@ -105,12 +105,21 @@ public:
     // and its steepest part has a slope (in `slope`) above `steep`; the noise, a slow drift or
     // the wiggle of a decay is none, and a flat trace has none. Its onset is the last sample
     // inside the baseline's noise band (its mean over up to `window` samples before the rise,
-    // plus two noise SDs), walking back from where the smoothed rise is half done. `noise`, when
+    // plus two noise SDs), walking back from where the smoothed rise is half done. The smoothed
+    // trace also climbs by kClearOfNoiseAtItsTimeScale times its noise over the time the climb
+    // takes from a tenth to nine tenths, which noise low-passed below the smoothing (hardly
+    // differing from one sample to the next) does not. `noise`, when
     // given, receives the noise SD the rises were judged against.
     std::vector<TransientRise> FindTransients(const std::deque<float>& data, const std::deque<float>& slope,
                                               long first, long last, float steep, double rate, long window,
                                               double* noise = nullptr) const;
     static constexpr double kClearOfNoise = 6.0;
+    // A wave rises by this many times the noise at its own time scale (robust::NoiseAtTimeScale
+    // over the time it takes from a tenth to nine tenths of its rise). Noise alone, low-passed at
+    // 1 to 30 Hz (calcium at 1000 a second) or 10 Hz to 1 kHz (a membrane potential at 10 kHz),
+    // reaches 8.6; calcium transients and action potentials under white noise reach 16 or more.
+    // A lone breath on a quiet trace is judged by it too (CRespBreaths).
+    static constexpr double kClearOfNoiseAtItsTimeScale = 12.0;
     // The noise of the samples [first, last) of a trace, as a standard deviation: the spread of
     // the samples about their running mean over 2 half + 1 samples (the median absolute
     // deviation, scaled to a standard deviation and corrected for the sample's own share of the

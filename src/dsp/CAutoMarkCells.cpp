@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 using automark::UsableRate;
@@ -770,8 +771,24 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first)
             largest = std::max(largest, Rise(u));
+    // Noise low-passed below the sampling rate hardly differs from one sample to the next, but
+    // wanders in "upstrokes" of its own: an upstroke also rises clear of the noise at its own time
+    // scale, by kClearOfNoiseAtItsTimeScale times the noise over the time it takes from a tenth to
+    // nine tenths of its rise.
+    const auto ClearAtItsTimeScale = [&](const Upstroke& u) {
+        const double rise = Rise(u);
+        long tenth = u.takeoff;
+        while (tenth < u.peak && At(A, tenth) < At(A, u.takeoff) + 0.1 * rise)
+            ++tenth;
+        long nine_tenths = tenth;
+        while (nine_tenths < u.peak && At(A, nine_tenths) < At(A, u.takeoff) + 0.9 * rise)
+            ++nine_tenths;
+        return rise >= kClearOfNoiseAtItsTimeScale *
+                           robust::NoiseAtTimeScale(A, first, last, std::max(half, nine_tenths - tenth));
+    };
     for (const Upstroke& u : upstrokes)
-        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0)
+        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0 &&
+            ClearAtItsTimeScale(u))
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }
@@ -872,6 +889,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         swings.push_back({low, peak, false});
 
     long previous_peak = first;
+    std::map<long, double> scale_noise; // the smoothed trace's noise at each rise time met
     for (const Swing& swing : swings) {
         const long bound = previous_peak;
         previous_peak = swing.peak;
@@ -881,6 +899,26 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             steepest = std::max(steepest, At(slope, j));
         if (!(steepest > steep))
             continue;
+        // And it stands clear of the noise at its own time scale: the smoothed trace's noise over
+        // the time the rise takes from a tenth to nine tenths of its climb. Noise low-passed below
+        // the smoothing (as a dye's optics or an amplifier's filter leave it) hardly differs from
+        // one sample to the next, but wanders over that time as far as a transient rises.
+        {
+            const double climb = S(swing.peak) - S(swing.low);
+            long tenth = swing.peak;
+            while (tenth > swing.low && S(tenth) > S(swing.low) + 0.1 * climb)
+                --tenth;
+            long nine_tenths = tenth;
+            while (nine_tenths < swing.peak && S(nine_tenths) < S(swing.low) + 0.9 * climb)
+                ++nine_tenths;
+            const long lag = std::max(half, nine_tenths - tenth);
+            // The transients of a train rise alike: their noise is read once for each rise time.
+            auto known = scale_noise.find(lag);
+            if (known == scale_noise.end())
+                known = scale_noise.emplace(lag, robust::NoiseAtTimeScale(smooth, 0, last - first, lag)).first;
+            if (climb < kClearOfNoiseAtItsTimeScale * known->second)
+                continue;
+        }
         // Half-way up the smoothed rise, then back to where the smoothed trace is still at the
         // level of its low: the baseline lies before that, beyond the smoothing's reach.
         const double mid = (S(swing.low) + S(swing.peak)) / 2.0;

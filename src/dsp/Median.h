@@ -47,4 +47,41 @@ double MedianAbsoluteDeviation(std::vector<T>& values, EvenCount even = EvenCoun
     return Median(values, even);
 }
 
+// The noise of the samples [first, last) of `trace` (indexable, of `size()` samples) at a time
+// scale of `lag` samples, as a standard deviation: the spread of the trace's changes over that
+// span, x[j + lag] - x[j], about their median, scaled so that noise whose samples `lag` apart are
+// independent reads its own standard deviation, white or low-passed alike; noise slower than
+// `lag` reads less, by as much as it changes less over it. Where the spread of the samples about
+// their running mean misses noise low-passed below the sampling rate altogether, this does not.
+// A steady drift only moves the median. The spread is read from the quieter changes (the lower
+// quarter of their deviations, which normal noise puts at 0.3186 of its SD), which waves that
+// keep the trace moving for much of the stretch reach less than the middle one: a train of action
+// potentials with 40-ms upstrokes every 200 ms, each repolarising into the next, rose by 6.5 times
+// the noise read from the middle deviation and by 19 times that from the lower quarter. At most
+// `most` changes are read, evenly spaced. 0 where the stretch is no longer than `lag`.
+template <typename Trace>
+double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, long most = 4096)
+{
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(trace.size()));
+    lag = std::max(lag, 1L);
+    const long count = last - first - lag;
+    if (count < 1)
+        return 0.0;
+    const long stride = std::max(1L, count / std::max(most, 1L));
+    std::vector<double> changes;
+    changes.reserve(static_cast<std::size_t>(count / stride + 1));
+    for (long j = first; j + lag < last; j += stride)
+        changes.push_back(static_cast<double>(trace[static_cast<std::size_t>(j + lag)]) -
+                          static_cast<double>(trace[static_cast<std::size_t>(j)]));
+    const double centre = Median(changes);
+    for (double& c : changes)
+        c = std::fabs(c - centre);
+    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
+    std::nth_element(changes.begin(), quarter, changes.end());
+    // A change between two independent draws has the variance of two samples.
+    const double noise = *quarter / 0.31864 / std::sqrt(2.0);
+    return std::isfinite(noise) ? noise : 0.0;
+}
+
 } // namespace robust

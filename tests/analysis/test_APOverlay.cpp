@@ -4,6 +4,7 @@
 #include "analysis/CAPOverlay.h"
 
 #include "analysis/APSignals.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -621,6 +622,18 @@ TEST(APCycles, NoiseFlatAndSaturatedChannelsGiveNoCycle)
             rest.seed = seed;
             none(LoadTrain(rest), rest.rate, "Status: no cycle found: no upstroke rises clear of the channel's noise");
         }
+    // Noise low-passed as an amplifier's filter leaves it hardly differs from one sample to the
+    // next, and wanders in slow "upstrokes" of its own: none is an action potential.
+    for (const double cutoff : {10.0, 100.0, 1000.0})
+        for (const double noise : {0.2, 2.0})
+            for (const unsigned seed : {1u, 2u}) {
+                SCOPED_TRACE(testing::Message() << "low-passed at " << cutoff << " Hz, noise " << noise << " seed " << seed);
+                const std::vector<double> v = testsupport::LowPassedNoise(30000, 10000.0, cutoff, noise, seed);
+                CAPSignal rest;
+                rest.Load(static_cast<long>(v.size()), 10000.0, [&v](long i) { return -80.0 + v[static_cast<size_t>(i)]; },
+                          [&v](long i) { return (-80.0 + v[static_cast<size_t>(i)] + 100.0) / 150.0; });
+                none(rest, 10000.0, "Status: no cycle found: no upstroke rises clear of the channel's noise");
+            }
     aptest::ApTrain saturated;
     saturated.peak_mv = 200.0;
     saturated.plateau_mv = 150.0;

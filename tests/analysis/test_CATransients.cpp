@@ -4,6 +4,7 @@
 #include "analysis/CCATransientAnalysis.h"
 
 #include "analysis/CalciumSignals.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -591,6 +592,26 @@ TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
             EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
             EXPECT_NEAR(r.m_noise, sd, 0.1 * sd);
         }
+    // Noise low-passed as a dye's optics or an amplifier's filter leave it, whose samples hardly
+    // differ from one to the next, wanders in slow rises of its own: none is a transient, and the
+    // status names noise of the size put in (it named 0.02 for 3).
+    for (const double cutoff : {1.0, 3.0, 10.0, 30.0})
+        for (const double sd : {3.0, 9.0, 30.0})
+            for (const unsigned seed : {1u, 2u}) {
+                SCOPED_TRACE(testing::Message() << "low-passed at " << cutoff << " Hz, SD " << sd << " seed " << seed);
+                const std::vector<double> wander = testsupport::LowPassedNoise(20000, 1000.0, cutoff, sd, seed);
+                std::deque<float> v;
+                for (const double x : wander)
+                    v.push_back(static_cast<float>(100.0 + x));
+                CCATransientAnalysis a;
+                a.Load(v, 1000.0);
+                const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+                EXPECT_EQ(r.NumTransients(), 0);
+                EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::NoRise);
+                EXPECT_NEAR(r.m_noise, sd, 0.25 * sd);
+                EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")).Left(69),
+                          wxT("No transients: nothing between the cursors rises clear of the channel"));
+            }
     // Noise after a long stretch pinned at the top of the range: the pinned samples hold no
     // noise and do not hide the rest's.
     {

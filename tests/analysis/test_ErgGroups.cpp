@@ -4,6 +4,7 @@
 #include "analysis/CErgTraces.h"
 
 #include "support/NoisySamples.h"
+#include "support/TestNoise.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -599,6 +600,28 @@ TEST(ErgGroups, WavesOfASingleSweepAgainstItsOwnNoise)
                               [&](double t) { return 40.0 + c.drift * t; });
             }
     }
+    // Noise low-passed as the amplifier's filter leaves it hardly differs from one sample to the
+    // next, but wanders over the time from the a-wave to the b-wave as far as a response: a flash
+    // without response still has no waves and says so.
+    for (double rate : {1000.0, 2000.0})
+        for (double cutoff : {20.0, 50.0, 150.0})
+            for (double noise : {5.0, 20.0})
+                for (unsigned seed : {1u, 2u, 3u}) {
+                    const std::vector<double> wander =
+                        testsupport::LowPassedNoise(static_cast<size_t>(0.3 * rate), rate, cutoff, noise, seed);
+                    std::deque<float> sweep;
+                    for (double x : wander)
+                        sweep.push_back(static_cast<float>(40.0 + x));
+                    ErgSet e({sweep}, {1});
+                    std::vector<wxString> why;
+                    const std::vector<double> row = e.set.Rows(kErgWindows, rate, {}, &why)[0];
+                    SCOPED_TRACE(::testing::Message() << "rate " << rate << ", low-passed at " << cutoff << " Hz, noise "
+                                                      << noise << ", seed " << seed << ": " << why[0]);
+                    for (int entry : {CErgGroups::A_WAVE, CErgGroups::B_WAVE, CErgGroups::AMPLITUDE, CErgGroups::TIME_TO_A,
+                                      CErgGroups::IMPLICIT_TIME})
+                        EXPECT_TRUE(std::isnan(row[static_cast<size_t>(entry)])) << entry;
+                    EXPECT_TRUE(why[0].StartsWith("no response")) << why[0];
+                }
 }
 
 // Where the a-wave's threshold lies: a noise-free average whose a-wave is just shallower or just

@@ -9,6 +9,7 @@
 #include "dsp/CTvxDerivative.h"
 #include "dsp/CTvxGenMath.h"
 #include "dsp/Median.h"
+#include "support/TestNoise.h"
 
 namespace {
 
@@ -321,4 +322,31 @@ TEST(RobustMedian, MedianAbsoluteDeviation)
     EXPECT_EQ(robust::MedianAbsoluteDeviation(with_nan), 2.0);
     std::vector<float> none;
     EXPECT_TRUE(std::isnan(robust::MedianAbsoluteDeviation(none)));
+}
+
+// The noise of a trace at a time scale: white noise reads its SD at every lag, a steady drift under
+// it adds nothing, and noise low-passed at 10 Hz, which the change from one sample to the next all
+// but misses, reads its SD once the lag passes its own time scale.
+TEST(RobustMedian, NoiseAtTimeScale)
+{
+    const std::vector<double> white = testsupport::WhiteNoise(20000, 2.0, 5u);
+    std::vector<double> drifting = white;
+    for (size_t i = 0; i < drifting.size(); ++i)
+        drifting[i] += 0.01 * static_cast<double>(i);
+    for (const long lag : {1L, 10L, 100L, 1000L}) {
+        SCOPED_TRACE(lag);
+        EXPECT_NEAR(robust::NoiseAtTimeScale(white, 0, 20000, lag), 2.0, 0.1);
+        EXPECT_NEAR(robust::NoiseAtTimeScale(drifting, 0, 20000, lag), 2.0, 0.1);
+    }
+    const std::deque<float> low = [] {
+        std::deque<float> d;
+        for (const double x : testsupport::LowPassedNoise(20000, 1000.0, 10.0, 2.0, 5u))
+            d.push_back(static_cast<float>(x));
+        return d;
+    }();
+    EXPECT_LT(robust::NoiseAtTimeScale(low, 0, 20000, 1), 0.15);
+    EXPECT_NEAR(robust::NoiseAtTimeScale(low, 0, 20000, 200), 2.0, 0.3);
+    // A stretch no longer than the lag has no change to read.
+    EXPECT_EQ(robust::NoiseAtTimeScale(white, 100, 150, 50), 0.0);
+    EXPECT_EQ(robust::NoiseAtTimeScale(white, 19990, 30000, 20), 0.0);
 }
