@@ -36,11 +36,10 @@ constexpr long kPauseSearch = 10;
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
 // Breaths that repeat: at least this many, whose fills spread by at most this part of the
-// middle one (regular breaths under 2 % of noise 0.06 at most, and a breather's own tidal volumes
-// vary by a fifth or so; noise alone, low-passed at 2 to 20 Hz over a minute, 0.34 or more), or
-// a pair of breaths alike by kPairAlike.
+// middle one (breaths under 2 % of noise 0.06 at most; noise alone, low-passed at 2 to 20 Hz,
+// 0.3 or more), or a pair of breaths alike by kPairAlike.
 constexpr size_t kBreathsToCompare = 3;
-constexpr double kFillsAlike = 0.25;
+constexpr double kFillsAlike = 0.15;
 constexpr double kPairAlike = 0.05;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.

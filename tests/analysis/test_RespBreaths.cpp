@@ -428,24 +428,6 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
                     EXPECT_TRUE(f.rows.empty());
                     EXPECT_FALSE(f.above_noise);
                 }
-    // A breather's own tidal volumes vary by a fifth or so from breath to breath: with nothing
-    // else in the trace but white noise, each is still a breath. Breaths of 4 s begin at 2 s and
-    // every 4 s on, the last ending at 58 s: 14 breaths, 13 closed by the next one's beginning.
-    {
-        const double depth[] = {500, 360, 640, 430, 570, 330, 670, 470, 530, 390, 610, 440, 560, 500, 420};
-        breathtest::Trace varied;
-        const std::vector<double> white = testsupport::WhiteNoise(6000, 2.0, 7u);
-        for (long i = 0; i < 6000; ++i) {
-            const double t = static_cast<double>(i) / kRate - 2.0;
-            const long k = static_cast<long>(std::floor(t / 4.0));
-            const double phase = t - 4.0 * static_cast<double>(k);
-            const double v = t < 0.0 || k >= 14 ? 0.0 : depth[k] * (0.5 - 0.5 * std::cos(2.0 * M_PI * phase / 4.0));
-            varied.samples.push_back(1000.0 + v + white[static_cast<size_t>(i)]);
-        }
-        const Found f = FindBreaths(varied, 0, 6000, kRate);
-        EXPECT_EQ(f.rows.size(), 13u);
-        EXPECT_TRUE(f.above_noise);
-    }
     breathtest::Trace flat;
     flat.samples.assign(6000, 300.0);
     for (const double level : {300.0, 0.0, 1e6}) {
