@@ -35,12 +35,6 @@ constexpr long kPauseSearch = 10;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
-// Breaths that repeat: at least this many, whose fills spread by at most this part of the
-// middle one (breaths under 2 % of noise 0.06 at most; noise alone, low-passed at 2 to 20 Hz,
-// 0.3 or more), or a pair of breaths alike by kPairAlike.
-constexpr size_t kBreathsToCompare = 3;
-constexpr double kFillsAlike = 0.15;
-constexpr double kPairAlike = 0.05;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -441,8 +435,6 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // data, so that the breath that ends just before the selection's end, or before an
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
-    std::vector<double> fills;
-    std::vector<long> rise_times;
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
@@ -613,46 +605,9 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         float top = in.top;
         for (long k = onset; k < in.rise; ++k)
             top = std::max(top, v[static_cast<size_t>(k)]);
-        const double fill = top - v[static_cast<size_t>(onset)];
-        if (onset > 0 && fill >= filled) {
+        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled)
             onsets.push_back(onset);
-            fills.push_back(fill);
-            // The time the inspiration takes from a tenth to nine tenths of its fill.
-            long tenth = onset;
-            while (tenth < in.expiration && v[static_cast<size_t>(tenth)] < v[static_cast<size_t>(onset)] + 0.1 * fill)
-                ++tenth;
-            long nine_tenths = tenth;
-            while (nine_tenths < in.expiration &&
-                   v[static_cast<size_t>(nine_tenths)] < v[static_cast<size_t>(onset)] + 0.9 * fill)
-                ++nine_tenths;
-            rise_times.push_back(std::max(1L, nine_tenths - tenth));
-        }
         floor = in.expiration;
-    }
-    // Noise low-passed below the sampling rate hardly differs from one sample to the next, where
-    // the volume's noise is read, but wanders in "breaths" of its own. Breaths stand clear of it
-    // where they repeat, kBreathsToCompare or more filling the lung alike (the robust spread of
-    // their fills within kFillsAlike of the middle one; a pair within kPairAlike), or else each
-    // on its own where it fills the lung by kClearOfNoiseAtItsTimeScale times the volume's noise
-    // at its time scale (over the time its inspiration takes from a tenth to nine tenths of its
-    // fill), as a lone breath on a quiet trace does: a train of breaths keeps the volume moving
-    // at every time scale.
-    {
-        bool alike = fills.size() >= 2;
-        if (alike) {
-            std::vector<double> values = fills;
-            const double middle = robust::Median(values);
-            alike = 1.4826 * robust::MedianAbsoluteDeviation(values) <=
-                    (fills.size() >= kBreathsToCompare ? kFillsAlike : kPairAlike) * middle;
-        }
-        if (!alike) {
-            size_t kept = 0;
-            for (size_t k = 0; k < onsets.size(); ++k)
-                if (fills[k] >= CAutoMarkCalculation::kClearOfNoiseAtItsTimeScale *
-                                    robust::NoiseAtTimeScale(v, 0, n, rise_times[k]))
-                    onsets[kept++] = onsets[k];
-            onsets.resize(kept);
-        }
     }
     if (above_noise)
         *above_noise = !onsets.empty();

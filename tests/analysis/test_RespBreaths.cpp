@@ -4,7 +4,6 @@
 
 #include "analysis/CAPOverlay.h"
 #include "support/BreathWaves.h"
-#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -413,21 +412,6 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         EXPECT_TRUE(f.rows.empty()) << noise;
         EXPECT_FALSE(f.above_noise) << noise;
     }
-    // Noise low-passed as a flow head's filter leaves it hardly differs from one sample to the
-    // next, but wanders in "breaths" of its own, none alike: none is a breath.
-    for (const double rate : {100.0, 1000.0})
-        for (const double cutoff : {2.0, 5.0, 20.0})
-            for (const double sd : {0.5, 5.0, 50.0})
-                for (const unsigned seed : {1u, 2u}) {
-                    SCOPED_TRACE(testing::Message() << rate << " points a second, low-passed at " << cutoff
-                                                    << " Hz, SD " << sd << ", seed " << seed);
-                    breathtest::Trace t;
-                    for (const double x : testsupport::LowPassedNoise(static_cast<size_t>(60.0 * rate), rate, cutoff, sd, seed))
-                        t.samples.push_back(1000.0 + x);
-                    const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
-                    EXPECT_TRUE(f.rows.empty());
-                    EXPECT_FALSE(f.above_noise);
-                }
     breathtest::Trace flat;
     flat.samples.assign(6000, 300.0);
     for (const double level : {300.0, 0.0, 1e6}) {
