@@ -23,10 +23,8 @@ public:
     // thresholds `upper` and `lower`: `bounds` (breath count + 1, or none: the beginnings of the
     // inspirations in a .. b) and one row each for the settings numbers `params`, its volumes in
     // litres for a volume recorded in `litres` litres a unit; `window` becomes 1.2 times the
-    // longest breath, truncated. An inspiration fills the lung clearly above the volume's noise,
-    // and its breaths repeat (fill the lung alike) or it rises clear of the noise at its own time
-    // scale, which noise low-passed below the sampling rate does not; `above_noise`, when given,
-    // says whether the trace shows one at all. The breath count.
+    // longest breath, truncated. An inspiration fills the lung clearly above the volume's noise;
+    // `above_noise`, when given, says whether the trace shows one at all. The breath count.
     static int Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                     double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                     std::vector<std::vector<double>>& rows, long& window, double litres = 1.0,
