@@ -1265,9 +1265,14 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             break;
         }
     }
-    // At a low rate twice the rise's samples may be only a few: ten at least (100 ms at 100 a
-    // second, the baseline the onset is found on).
-    const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 10L)));
+    // At a low rate twice the rise's samples may be only a few, so the mean takes 40 samples at
+    // least, as many as a 20-ms rise gives it at 1000 a second: its noise is the samples' SD over
+    // the root of their count, and ten samples (100 ms at 100 a second) put Min 0.93 noise SDs
+    // off in one draw of sixty, where forty leave a chance of some 2e-6 a row of being 0.75 off.
+    // The line through a falling baseline keeps ten at least, short enough to follow the decay's
+    // bend.
+    const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 40L)));
+    const long line_s = std::min(s, std::max(2 * rise, 10L));
     if (s > 0) {
         // Whether the baseline still falls is judged over 100 ms before the onset, and 50
         // samples at least (at 100 a second 10 samples did not tell a fall of 2.5 nM a sample
@@ -1301,7 +1306,7 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         if (after_peak)
             judged = a - last_peak;
         if (after_peak || FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
-            long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            long near = std::min(a, std::max(line_s, std::lround(0.05 * rate)));
             if (after_peak)
                 near = std::min(near, judged);
             low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
@@ -1428,9 +1433,32 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // rise's foot and its peak. So the slope is the least-squares line through the rise's middle
     // half (the samples from a quarter to three quarters of the way from Min to Max), where a
     // rise is steepest and which it crosses as a line; it is placed at the half's middle.
+    //
+    // The half's ends are where the trace averaged over a millisecond either side (a sample at
+    // least) crosses those levels. Where a single sample decides them, the line ends at the first
+    // sample the noise lifts over three quarters and holds only samples below it, so its last ones
+    // are the noise's low draws: at 10000 a second the slope read 0.6 to 0.9 of its noise SDs low
+    // on average, and 3.5 of them in some draws.
     if (iMax - a >= 3 && high > low) {
         long left = a, right = a;
-        MiddleHalf(C, a, iMax, low, high, left, right);
+        {
+            const long k = std::max(1L, std::lround(0.001 * rate));
+            std::deque<float> averaged;
+            for (long i = a; i <= iMax; ++i) {
+                const long lo = std::max(a, i - k), hi = std::min(iMax, i + k);
+                averaged.push_back(static_cast<float>((prefix[static_cast<size_t>(hi - a) + 1] -
+                                                       prefix[static_cast<size_t>(lo - a)]) /
+                                                      static_cast<double>(hi - lo + 1)));
+            }
+            MiddleHalf(averaged, 0, iMax - a, low, high, left, right);
+            left += a;
+            right += a;
+            // An odd count of samples, so that the line's centre, where its slope is read, is a
+            // sample (half a sample off, it was read where the rise is up to 0.7 of the line's
+            // noise SDs steeper at 1000 a second).
+            if ((right - left) % 2 != 0 && right < iMax)
+                ++right;
+        }
         if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
             const double slope = automark::LineSlopeOver(C, left, right, rate);
             if (slope > 0.0) {
