@@ -1281,9 +1281,13 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // Neither reaches back past the last transient's peak, when the onset rises on its decay
         // within them (30 ms after it, its top and rise read as a baseline that barely falls):
         // the peak is the highest point of the trace averaged over 2 ms either side, and the
-        // onset lies on its decay where that average has come down from it by more than six of
-        // the average's noise SDs (six of a single sample's, 54 nM at 3 % noise, missed a decay
-        // that had fallen 42 in those 30 ms, and Min read the mean over the peak, 21 high).
+        // onset lies on its decay where that average has come down from it to the average at the
+        // onset by more than six SDs of the noise of such a difference, the root of two times an
+        // average's (six of a single sample's, 54 nM at 3 % noise, missed a decay that had fallen
+        // 42 in those 30 ms, and Min read the mean over the peak, 21 high; six of one average's
+        // took the highest of the baseline's draws 160 ms before a first transient for a peak, at
+        // 100 a second, and Min, a line through the 10 samples after it, read 0.88 noise SDs
+        // low).
         long judged = std::min(a, std::max({s, std::lround(0.1 * rate), 50L}));
         const long h = std::max(1L, std::lround(0.002 * rate));
         const auto Average = [&C](long lo, long hi) {
@@ -1302,7 +1306,8 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             }
         }
         const bool after_peak = a - last_peak >= 3 && top - Average(a - h, a + 1) >
-                                                          6.0 * noise / std::sqrt(static_cast<double>(2 * h + 1));
+                                                          6.0 * std::sqrt(2.0) * noise /
+                                                          std::sqrt(static_cast<double>(2 * h + 1));
         if (after_peak)
             judged = a - last_peak;
         if (after_peak || FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
