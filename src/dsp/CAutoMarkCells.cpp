@@ -1241,6 +1241,14 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // then fitted with the sample before it, not a knot forced past the largest sample.
         l = std::min(l, std::max(a, peak - 1));
         r = std::max(r, std::min(b - 1, peak + 1));
+        // Where the sample before the largest lies within the noise of it (of a difference of two
+        // samples), the noise may have lifted the one after the top over it: that sample is tried
+        // as the knot too, with the sample before it where that one is still above the level (at
+        // 100 a second, where the knot could not go back past the largest sample, a rise of two
+        // samples read the decay's level a sample after its peak, 2.6 noise SDs low at 1 % noise).
+        if (peak - 2 >= a && c[static_cast<size_t>(peak - 1 - a)] >= high - 3.0 * std::sqrt(2.0) * noise &&
+            c[static_cast<size_t>(peak - 2 - a)] > level)
+            l = std::min(l, peak - 2);
         // The knot is tried where the averaged trace lies within three of its noise SDs of its
         // highest point, and over the average's span beyond (a steep side moves the average).
         double top = -std::numeric_limits<double>::infinity();
@@ -1258,7 +1266,12 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             break;
         const double dof = static_cast<double>(r - l + 1 - 5);
         const bool last = part > 0.75 || dof < 10.0;
-        if (last || fit.rss <= noise * noise * dof * (1.0 + 2.0 * std::sqrt(2.0 / dof))) {
+        // A shape that fits leaves a residual of the noise's variance times its degrees of
+        // freedom, give or take the root of twice their number: a narrower top is taken where
+        // the residual stands three of those above, not two, which a fitting shape exceeds in
+        // some 3 % of transients at 20 degrees (at 100 a second its fewer samples then read the
+        // top 2.5 noise SDs low where the whole top half read it 1.8 low).
+        if (last || fit.rss <= noise * noise * dof * (1.0 + 3.0 * std::sqrt(2.0 / dof))) {
             high = static_cast<float>(CrossFittedTop(c, l - a, r - a, from - narrow - 1 - a, to + narrow + 1 - a,
                                                      knot, fit.top));
             peak = a + knot;
