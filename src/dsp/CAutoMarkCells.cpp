@@ -1279,6 +1279,14 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // then fitted with the sample before it, not a knot forced past the largest sample.
         l = std::min(l, std::max(a, peak - 1));
         r = std::max(r, std::min(b - 1, peak + 1));
+        // Where the sample before the largest lies within the noise of it (of a difference of two
+        // samples), the noise may have lifted the one after the top over it: that sample is tried
+        // as the knot too, with the sample before it where that one is still above the level (at
+        // 100 a second, where the knot could not go back past the largest sample, a rise of two
+        // samples read the decay's level a sample after its peak, 2.6 noise SDs low at 1 % noise).
+        if (peak - 2 >= a && c[static_cast<size_t>(peak - 1 - a)] >= high - 3.0 * std::sqrt(2.0) * noise &&
+            c[static_cast<size_t>(peak - 2 - a)] > level)
+            l = std::min(l, peak - 2);
         // The knot is tried where the averaged trace lies within three of its noise SDs of its
         // highest point, and over the average's span beyond (a steep side moves the average).
         double top = -std::numeric_limits<double>::infinity();
@@ -1296,16 +1304,26 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             break;
         const double dof = static_cast<double>(r - l + 1 - 5);
         const bool last = part > 0.75 || dof < 10.0;
-        if (last || fit.rss <= noise * noise * dof * (1.0 + 2.0 * std::sqrt(2.0 / dof))) {
+        // A shape that fits leaves a residual of the noise's variance times its degrees of
+        // freedom, give or take the root of twice their number: a narrower top is taken where
+        // the residual stands three of those above, not two, which a fitting shape exceeds in
+        // some 3 % of transients at 20 degrees (at 100 a second its fewer samples then read the
+        // top 2.5 noise SDs low where the whole top half read it 1.8 low).
+        if (last || fit.rss <= noise * noise * dof * (1.0 + 3.0 * std::sqrt(2.0 / dof))) {
             high = static_cast<float>(CrossFittedTop(c, l - a, r - a, from - narrow - 1 - a, to + narrow + 1 - a,
                                                      knot, fit.top));
             peak = a + knot;
             break;
         }
     }
-    // At a low rate twice the rise's samples may be only a few: ten at least (100 ms at 100 a
-    // second, the baseline the onset is found on).
-    const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 10L)));
+    // At a low rate twice the rise's samples may be only a few, so the mean takes 40 samples at
+    // least, as many as a 20-ms rise gives it at 1000 a second: its noise is the samples' SD over
+    // the root of their count, and ten samples (100 ms at 100 a second) put Min 0.93 noise SDs
+    // off in one draw of sixty, where forty leave a chance of some 2e-6 a row of being 0.75 off.
+    // The line through a falling baseline keeps ten at least, short enough to follow the decay's
+    // bend.
+    const long s = std::min(a, std::min(2 * Span(0.0025, a), std::max(2 * rise, 40L)));
+    const long line_s = std::min(s, std::max(2 * rise, 10L));
     if (s > 0) {
         // Whether the baseline still falls is judged over 100 ms before the onset, and 50
         // samples at least (at 100 a second 10 samples did not tell a fall of 2.5 nM a sample
@@ -1314,9 +1332,13 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
         // Neither reaches back past the last transient's peak, when the onset rises on its decay
         // within them (30 ms after it, its top and rise read as a baseline that barely falls):
         // the peak is the highest point of the trace averaged over 2 ms either side, and the
-        // onset lies on its decay where that average has come down from it by more than six of
-        // the average's noise SDs (six of a single sample's, 54 nM at 3 % noise, missed a decay
-        // that had fallen 42 in those 30 ms, and Min read the mean over the peak, 21 high).
+        // onset lies on its decay where that average has come down from it to the average at the
+        // onset by more than six SDs of the noise of such a difference, the root of two times an
+        // average's (six of a single sample's, 54 nM at 3 % noise, missed a decay that had fallen
+        // 42 in those 30 ms, and Min read the mean over the peak, 21 high; six of one average's
+        // took the highest of the baseline's draws 160 ms before a first transient for a peak, at
+        // 100 a second, and Min, a line through the 10 samples after it, read 0.88 noise SDs
+        // low).
         long judged = std::min(a, std::max({s, std::lround(0.1 * rate), 50L}));
         const long h = std::max(1L, std::lround(0.002 * rate));
         const auto Average = [&C](long lo, long hi) {
@@ -1335,11 +1357,12 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             }
         }
         const bool after_peak = a - last_peak >= 3 && top - Average(a - h, a + 1) >
-                                                          6.0 * noise / std::sqrt(static_cast<double>(2 * h + 1));
+                                                          6.0 * std::sqrt(2.0) * noise /
+                                                          std::sqrt(static_cast<double>(2 * h + 1));
         if (after_peak)
             judged = a - last_peak;
         if (after_peak || FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
-            long near = std::min(a, std::max(s, std::lround(0.05 * rate)));
+            long near = std::min(a, std::max(line_s, std::lround(0.05 * rate)));
             if (after_peak)
                 near = std::min(near, judged);
             low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
@@ -1466,9 +1489,32 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // rise's foot and its peak. So the slope is the least-squares line through the rise's middle
     // half (the samples from a quarter to three quarters of the way from Min to Max), where a
     // rise is steepest and which it crosses as a line; it is placed at the half's middle.
+    //
+    // The half's ends are where the trace averaged over a millisecond either side (a sample at
+    // least) crosses those levels. Where a single sample decides them, the line ends at the first
+    // sample the noise lifts over three quarters and holds only samples below it, so its last ones
+    // are the noise's low draws: at 10000 a second the slope read 0.6 to 0.9 of its noise SDs low
+    // on average, and 3.5 of them in some draws.
     if (iMax - a >= 3 && high > low) {
         long left = a, right = a;
-        MiddleHalf(C, a, iMax, low, high, left, right);
+        {
+            const long k = std::max(1L, std::lround(0.001 * rate));
+            std::deque<float> averaged;
+            for (long i = a; i <= iMax; ++i) {
+                const long lo = std::max(a, i - k), hi = std::min(iMax, i + k);
+                averaged.push_back(static_cast<float>((prefix[static_cast<size_t>(hi - a) + 1] -
+                                                       prefix[static_cast<size_t>(lo - a)]) /
+                                                      static_cast<double>(hi - lo + 1)));
+            }
+            MiddleHalf(averaged, 0, iMax - a, low, high, left, right);
+            left += a;
+            right += a;
+            // An odd count of samples, so that the line's centre, where its slope is read, is a
+            // sample (half a sample off, it was read where the rise is up to 0.7 of the line's
+            // noise SDs steeper at 1000 a second).
+            if ((right - left) % 2 != 0 && right < iMax)
+                ++right;
+        }
         if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
             const double slope = automark::LineSlopeOver(C, left, right, rate);
             if (slope > 0.0) {

@@ -430,12 +430,14 @@ double DecayConstantError(const std::vector<double>& times, double amplitude, do
 // by 3 % more and draw 11 read 328), or to the whole decay with its own offset (Tau L). Tau G,
 // the slope against the level, is held to the larger of the two. Max Slope and Min Slope are the
 // generator's as in the table above, but at 100 a second, where the rise is two samples and its
-// slope the derivative's.
+// slope the derivative's. Two draws past the dozen: 35, where at 10000 a second Max Slope read
+// 3.5 line SDs low (the rise's middle half ended by single samples), and 45, where at 100 a
+// second Min, a mean of 10 samples, read 0.93 noise SDs high.
 TEST(CATransientAnalysis, OneNoisyTransientGivesOneRowAndItsDecay)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
         for (const double noise : {6.0, 9.0})
-            for (unsigned seed = 1; seed <= 12; ++seed) {
+            for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 35u, 45u}) {
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise SD " << noise << ", seed " << seed);
                 const catest::CaTrain train = catest::OneTransient(noise, 100.0, rate, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
@@ -790,6 +792,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         unsigned draws = 5; // noise draws at each noise level
         double creep = 0.0;
         double first_ms = 500.0;
+        std::vector<unsigned> also = {}; // noise draws past `draws` kept for a fault they showed
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -809,8 +812,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
     };
     const Case cases[] = {
         // Ten draws: a run of high draws of the baseline's noise before a rise of two samples
-        // carried the onset 30 to 60 ms early in three of them.
-        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 10},
+        // carried the onset 30 to 60 ms early in three of them. Draw 23 lifted the sample after
+        // a peak over it, and Max read the decay's level there, 2.6 noise SDs low at 1 %; in
+        // draws 24 and 27 Min, the mean of 10 samples or a line through 10 after the highest
+        // noise draw before a first onset, read up to 0.9 noise SDs off.
+        {"100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 10, 0.0, 500.0, {23, 24, 27}},
         // Two transients a second at 100 a second, each rising on the last one's decay: over
         // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
         // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
@@ -860,8 +866,12 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
             else
                 EXPECT_NEAR(value, truth, tolerance) << column;
         };
+        std::vector<unsigned> seeds;
+        for (unsigned seed = 1; seed <= c.draws; ++seed)
+            seeds.push_back(seed);
+        seeds.insert(seeds.end(), c.also.begin(), c.also.end());
         for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
-            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? c.draws : 1u); ++seed)
+            for (const unsigned seed : noise_percent > 0.0 ? seeds : std::vector<unsigned>{1u})
                 for (const From from_at : {WHOLE, PEAK, DECAY}) {
                     const catest::CaTrain train = TrainOf(c, noise_percent, seed);
                     SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %, seed " << seed
