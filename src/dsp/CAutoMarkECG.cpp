@@ -686,6 +686,14 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
     return true;
 }
 
+// The half width, in samples, of a mean over `ms` centred on one sample: the odd count of
+// samples nearest that duration (at 250 samples/s a mean over 12 ms is 3 samples, not the 5 =
+// 20 ms that rounding its half width up would make), at least one either side.
+long HalfOfSpan(const BeatFrame& f, double ms)
+{
+    return std::max(1L, static_cast<long>(std::lround(0.5 * (ms * f.rate / 1000.0 - 1.0))));
+}
+
 // Step 1: the QRS's onset and end from its slopes (-1 where they are not found); the onset on the
 // beat without the mains hum that stands out before it. The end keeps the beat as it is: after
 // R's fall the least wave left without the hum (the white noise's swing alone) passes humps of
@@ -705,7 +713,7 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
     const ecgwave::QrsBounds without = QrsBoundsOnBeat(quiet_frame);
     const bool earlier = first.end_within_noise && without.end >= 0 &&
-                         without.end < first.end - f.Samples(0.5 * kQrsSmoothMs);
+                         without.end < first.end - HalfOfSpan(f, kQrsSmoothMs);
     // The onset the beat itself gives holds where it lies earlier, by at most half a period of
     // the mains, and the hum there runs against the first wave: the hum-free beat's move from
     // that onset to 6 ms past its own (the first wave's way, read on its means over the
@@ -723,7 +731,7 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
         without.onset - first.onset <= f.Samples(0.5 * 1000.0 / kMainsFrequencies[0])) {
         const auto at = [&](long j) { return static_cast<double>(quiet[static_cast<size_t>(j)]); };
         const long ahead = std::min(f.n - 1, without.onset + f.Samples(kFirstWaveAheadMs));
-        const long half = f.Samples(0.5 * kQrsSmoothMs);
+        const long half = HalfOfSpan(f, kQrsSmoothMs);
         const double wave = MeanNear(quiet, ahead, half) - MeanNear(quiet, first.onset, half);
         const auto hum_at = [&](long j) { return f.At(j) - at(j); };
         const long step = std::max(1L, f.Samples(kHumSlopeHalfMs));
@@ -753,7 +761,7 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     // 2 % of the QRS's height, the bounds are also sought on the smoothed beat, whose waves keep
     // their shape only a few milliseconds wider: a bound of the beat itself holds where it lies
     // within those few milliseconds of the smoothed beat's, else the smoothed beat's does.
-    const long smooth = f.Samples(0.5 * kQrsSmoothMs);
+    const long smooth = HalfOfSpan(f, kQrsSmoothMs);
     std::deque<float> smoothed(f.beat.size());
     for (long j = 0; j < f.n; ++j)
         smoothed[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, smooth));

@@ -759,11 +759,13 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     // it 15 uV high, and began at -46 ms: near enough to a group's -50 for that to stand. At 360
     // samples/s under motion the R wave's steepest slope is hardly twice the noise's, whose
     // slopes passed everywhere for those of one more wave of the QRS: one group's onset ran back
-    // over the whole PR segment (-122 ms). Every group's QRS begins within 8 ms of -40 and ends
-    // within 12 of +36.
+    // over the whole PR segment (-122 ms). At 250 samples/s the beat smoothed over 12 ms was
+    // smoothed over 20 (5 samples), which flattened the 14-ms q wave into the swings before it:
+    // groups began at -76 ms, or on R's upstroke (-20). Every group's QRS begins within 8 ms of
+    // -40 and ends within 12 of +36.
     for (const auto& [rate, level, samples_per_s] : {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0},
                                                      std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
-                                                     std::tuple{0, 3, 360.0}}) {
+                                                     std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}}) {
         const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level, samples_per_s};
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
