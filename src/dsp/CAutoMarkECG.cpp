@@ -1611,6 +1611,27 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // sample at the stretch's end only for the slow slope of a baseline under it (a wandering
         // one, 35 uV below the level and falling 0.4 uV over the last 30 ms), falls there no
         // faster than a fall that has eased (the eased fraction of the T wave's steepest fall).
+        // Nor is a dip a lobe still deepening where it is shallower than a second lobe must be and,
+        // on the smoothed beat beyond its white noise, within two standard errors of the beats'
+        // swings about their own baselines (`swing`: read as for a lobe's test below): an average
+        // of a few beats keeps the fibrillatory waves, as the slow swings of an electrode in
+        // motion, as a ripple that dips that deep and may still fall where the stretch ends (an f
+        // wave 22 uV below the level after a 290-uV T wave at 50 bpm, still falling at the end of
+        // the 400-ms stretch, left the T wave without an end). The T wave then ends at the crossing.
+        const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
+        double swing = 0.0;
+        if (level_spread) {
+            double swing_squares = 0.0;
+            long reached = 0;
+            for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
+                if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
+                    swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                    ++reached;
+                }
+            swing = reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
+                                : 0.0;
+        }
+        const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
         const long edge_half = f.Samples(kEdgeHalfMs);
         double t_steep = 0.0;
         for (long j = peak.at; j < end; ++j)
@@ -1622,6 +1643,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const bool deepening = (second + 1 >= reach && still_falling) ||
                                (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
         if (!to_p_onset && reach == f.E && deepening && depth >= least &&
+            (calm_depth > 2.0 * swing || depth >= kSecondLobeFraction * (tValue - iso)) &&
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -1630,7 +1652,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // smoothed beat too, against the smoothed T wave, beyond the white noise left on it (a
         // 90-uV T wave at a fast rate under mains hum, 75 uV smoothed, ended 25 ms late, after a
         // 30-uV dip that smoothing left at 19 uV, 4 uV of it noise).
-        const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
         const bool clear_of_noise =
             !noisy || iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white >=
                           kSecondLobeFraction * (calm[static_cast<size_t>(peak.at)] - iso);
@@ -1655,17 +1676,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         bool clear_of_swings = true;
         bool wave_clear_of_swings = true;
         if (lobe_like && level_spread) {
-            double swing_squares = 0.0;
-            long reached = 0;
-            for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
-                if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
-                    swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-                    ++reached;
-                }
-            const double swing =
-                reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
-                            : 0.0;
-            const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
             clear_of_swings = calm_depth > 2.0 * swing;
             wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
         }

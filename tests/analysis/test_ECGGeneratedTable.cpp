@@ -350,9 +350,7 @@ const std::set<std::string>& RowsStillWrong()
 // a ratchet as RowsStillWrong.
 const std::set<std::string>& RowsStillEmpty()
 {
-    static const std::set<std::string> rows = {
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
-    };
+    static const std::set<std::string> rows = {};
     return rows;
 }
 
@@ -652,8 +650,6 @@ const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
         "QS lead, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
