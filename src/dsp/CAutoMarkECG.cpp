@@ -1549,10 +1549,18 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
-    // beat, smoothed over kEdgeHalfMs either side, keeps falling.
+    // beat, smoothed over kEdgeHalfMs either side, keeps falling. Under the noise of a few averaged
+    // beats a sample may dip deepest before the stretch ends while the lobe still deepens: the
+    // lobe deepens there too where the beat as traced (smoothed against that noise) is deepest
+    // at the stretch's end (a 270-uV second lobe at 50 bpm under motion, deepest 90 ms after the
+    // crossing, was cut off 72 ms after it at a sample the noise had raised, and lost).
     if (end + 1 < reach && reach < f.E) {
         const long smooth = f.Samples(kEdgeHalfMs);
-        const long low = static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
+        const long raw_low =
+            static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
+        const long traced_low =
+            static_cast<long>(std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
+        const long low = traced_low + 1 >= reach ? traced_low : raw_low;
         if (low + 1 >= reach) {
             long j = low;
             while (j + 1 < f.E && MeanNear(beat, j + 1, smooth) < MeanNear(beat, j, smooth))
@@ -1702,8 +1710,17 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
             // A second lobe not back at the level within the stretch (where it has eased, it lies
             // off the level by more than a quarter of its depth and a T wave's least deflection)
-            // is a plateau running into the next beat, no part of the T wave.
-            const double off_level = std::fabs(MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs)) - iso);
+            // is a plateau running into the next beat, no part of the T wave. On a level the beats'
+            // swings leave unsure (`level_unsure`), the baseline under the T wave is the one its ST
+            // segment lay on where that lies off the PR segment's level by more than the level's
+            // doubt (an electrode in motion moved it): a lobe back at the ST segment's level is
+            // back (a 280-uV second lobe at 50 bpm under motion came back 105 uV below the PR
+            // level, 15 uV off its ST segment's, 90 uV below the PR level, and was lost).
+            const double lobe_level = MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs));
+            const bool st_moved = level_unsure && std::fabs(st_level) > level_doubt;
+            const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
+                                                             std::fabs(lobe_level - iso - st_level))
+                                                  : std::fabs(lobe_level - iso);
             if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth))
                 end = lobe_end;
         }
