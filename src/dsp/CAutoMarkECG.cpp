@@ -1693,8 +1693,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
-                                              f.Samples(kEdgeHalfMs), kEdgeFraction);
+            // On a level the beats' swings leave unsure (`level_unsure`), the baseline under the T
+            // wave is the one its ST segment lay on where that lies off the PR segment's level by
+            // more than the level's doubt (an electrode in motion moved it). Where it lies on the
+            // first lobe's side, the second lobe's return passes the PR level on its way to that
+            // baseline and ends there, not at the crossing (a 190-uV second lobe at 50 bpm under
+            // motion, on an ST segment 77 uV off the PR level, crossed it 24 ms before its end).
+            const bool st_moved = level_unsure && std::fabs(st_level) > level_doubt;
+            const float return_level = static_cast<float>(st_moved && st_level > 0.0 ? iso - st_level : iso);
+            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, return_level, f.Samples(kEdgeHalfMs),
+                                              kEdgeFraction);
             // A return that runs on to the stretch's end on the beat as it is, neither back at the
             // level nor eased before (the noise of a few averaged beats on a baseline a little off
             // the level keeps its slope from easing), is followed on the beat traced as the first
@@ -1703,21 +1711,24 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 std::deque<float> calm_flipped(traced.size());
                 std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
                                [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-                const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, static_cast<float>(iso),
+                const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, return_level,
                                                         f.Samples(kEdgeHalfMs), kEdgeFraction);
                 if (calm_end >= 0)
                     lobe_end = calm_end;
             }
+            // A lobe with no return within the stretch, the beat as traced deepest at its end (the
+            // next beat's onset), is a second lobe still deepening there, as above, though it left
+            // the level slowly (an 80-uV lobe at 150 bpm under motion, 20 uV deep 10 ms after the
+            // crossing): the T wave outlasts the stretch, whose search goes on to the next P wave.
+            if (lobe_end < 0 && !to_p_onset && reach == f.E && traced_second + 1 >= reach)
+                return TEndSearch::Cut;
             // A second lobe not back at the level within the stretch (where it has eased, it lies
             // off the level by more than a quarter of its depth and a T wave's least deflection)
-            // is a plateau running into the next beat, no part of the T wave. On a level the beats'
-            // swings leave unsure (`level_unsure`), the baseline under the T wave is the one its ST
-            // segment lay on where that lies off the PR segment's level by more than the level's
-            // doubt (an electrode in motion moved it): a lobe back at the ST segment's level is
-            // back (a 280-uV second lobe at 50 bpm under motion came back 105 uV below the PR
-            // level, 15 uV off its ST segment's, 90 uV below the PR level, and was lost).
+            // is a plateau running into the next beat, no part of the T wave. A lobe back at the
+            // level of an ST segment that moved (`st_moved`, above) is back (a 280-uV second lobe
+            // at 50 bpm under motion came back 105 uV below the PR level, 15 uV off its ST
+            // segment's, 90 uV below the PR level, and was lost).
             const double lobe_level = MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs));
-            const bool st_moved = level_unsure && std::fabs(st_level) > level_doubt;
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
