@@ -1399,7 +1399,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // all such beats (`spread`: the root mean square, past the peak, of how far its step over a
     // T end's tolerance may, over that tolerance; less the white noise's share, which the
     // smoothing above has dealt with: the step of white noise of standard deviation s has the
-    // root of 2 times s) by more, the fall counts as eased where its slope is within that. (On a
+    // root of 2 times s) by more, the fall counts as eased where its slope is within two of those
+    // standard errors: the average's slope is one draw about that of all such beats, and its
+    // ripple reaches that far, as the beats' swings do below (a 300-uV T wave at 75 bpm in atrial
+    // fibrillation under mains hum ran on with the ripple 22 to 28 ms past its end). (On a
     // beat followed smoothed over kEdgeHalfMs the spread of its raw samples, mains hum and all,
     // says nothing of the slope traced.)
     double eased_fraction = kEdgeFraction;
@@ -1415,7 +1418,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (steep > 0.0)
-            eased_fraction = std::max(kEdgeFraction, ripple / steep);
+            eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
     }
     // The level itself is only as sure as the baseline under the averaged beats holds still: an
     // electrode in motion moves each beat's baseline within the beat by more than its neighbours'
