@@ -1407,7 +1407,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // all such beats (`spread`: the root mean square, past the peak, of how far its step over a
     // T end's tolerance may, over that tolerance; less the white noise's share, which the
     // smoothing above has dealt with: the step of white noise of standard deviation s has the
-    // root of 2 times s) by more, the fall counts as eased where its slope is within that. (On a
+    // root of 2 times s) by more, the fall counts as eased where its slope is within two of those
+    // standard errors: the average's slope is one draw about that of all such beats, and its
+    // ripple reaches that far, as the beats' swings do below (a 300-uV T wave at 75 bpm in atrial
+    // fibrillation under mains hum ran on with the ripple 22 to 28 ms past its end). (On a
     // beat followed smoothed over kEdgeHalfMs the spread of its raw samples, mains hum and all,
     // says nothing of the slope traced.)
     double eased_fraction = kEdgeFraction;
@@ -1423,7 +1426,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (steep > 0.0)
-            eased_fraction = std::max(kEdgeFraction, ripple / steep);
+            eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
     }
     // The level itself is only as sure as the baseline under the averaged beats holds still: an
     // electrode in motion moves each beat's baseline within the beat by more than its neighbours'
@@ -1557,10 +1560,18 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
-    // beat, smoothed over kEdgeHalfMs either side, keeps falling.
+    // beat, smoothed over kEdgeHalfMs either side, keeps falling. Under the noise of a few averaged
+    // beats a sample may dip deepest before the stretch ends while the lobe still deepens: the
+    // lobe deepens there too where the beat as traced (smoothed against that noise) is deepest
+    // at the stretch's end (a 270-uV second lobe at 50 bpm under motion, deepest 90 ms after the
+    // crossing, was cut off 72 ms after it at a sample the noise had raised, and lost).
     if (end + 1 < reach && reach < f.E) {
         const long smooth = f.Samples(kEdgeHalfMs);
-        const long low = static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
+        const long raw_low =
+            static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
+        const long traced_low =
+            static_cast<long>(std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
+        const long low = traced_low + 1 >= reach ? traced_low : raw_low;
         if (low + 1 >= reach) {
             long j = low;
             while (j + 1 < f.E && MeanNear(beat, j + 1, smooth) < MeanNear(beat, j, smooth))
@@ -1619,6 +1630,27 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // sample at the stretch's end only for the slow slope of a baseline under it (a wandering
         // one, 35 uV below the level and falling 0.4 uV over the last 30 ms), falls there no
         // faster than a fall that has eased (the eased fraction of the T wave's steepest fall).
+        // Nor is a dip a lobe still deepening where it is shallower than a second lobe must be and,
+        // on the smoothed beat beyond its white noise, within two standard errors of the beats'
+        // swings about their own baselines (`swing`: read as for a lobe's test below): an average
+        // of a few beats keeps the fibrillatory waves, as the slow swings of an electrode in
+        // motion, as a ripple that dips that deep and may still fall where the stretch ends (an f
+        // wave 22 uV below the level after a 290-uV T wave at 50 bpm, still falling at the end of
+        // the 400-ms stretch, left the T wave without an end). The T wave then ends at the crossing.
+        const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
+        double swing = 0.0;
+        if (level_spread) {
+            double swing_squares = 0.0;
+            long reached = 0;
+            for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
+                if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
+                    swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                    ++reached;
+                }
+            swing = reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
+                                : 0.0;
+        }
+        const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
         const long edge_half = f.Samples(kEdgeHalfMs);
         double t_steep = 0.0;
         for (long j = peak.at; j < end; ++j)
@@ -1630,6 +1662,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const bool deepening = (second + 1 >= reach && still_falling) ||
                                (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
         if (!to_p_onset && reach == f.E && deepening && depth >= least &&
+            (calm_depth > 2.0 * swing || depth >= kSecondLobeFraction * (tValue - iso)) &&
             iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -1638,7 +1671,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // smoothed beat too, against the smoothed T wave, beyond the white noise left on it (a
         // 90-uV T wave at a fast rate under mains hum, 75 uV smoothed, ended 25 ms late, after a
         // 30-uV dip that smoothing left at 19 uV, 4 uV of it noise).
-        const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
         const bool clear_of_noise =
             !noisy || iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white >=
                           kSecondLobeFraction * (calm[static_cast<size_t>(peak.at)] - iso);
@@ -1663,17 +1695,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         bool clear_of_swings = true;
         bool wave_clear_of_swings = true;
         if (lobe_like && level_spread) {
-            double swing_squares = 0.0;
-            long reached = 0;
-            for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
-                if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
-                    swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-                    ++reached;
-                }
-            const double swing =
-                reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
-                            : 0.0;
-            const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
             clear_of_swings = calm_depth > 2.0 * swing;
             wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
         }
@@ -1683,8 +1704,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             std::deque<float> flipped(beat.size());
             std::transform(beat.begin(), beat.end(), flipped.begin(),
                            [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, static_cast<float>(iso),
-                                              f.Samples(kEdgeHalfMs), kEdgeFraction);
+            // On a level the beats' swings leave unsure (`level_unsure`), the baseline under the T
+            // wave is the one its ST segment lay on where that lies off the PR segment's level by
+            // more than the level's doubt (an electrode in motion moved it). Where it lies on the
+            // first lobe's side, the second lobe's return passes the PR level on its way to that
+            // baseline and ends there, not at the crossing (a 190-uV second lobe at 50 bpm under
+            // motion, on an ST segment 77 uV off the PR level, crossed it 24 ms before its end).
+            const bool st_moved = level_unsure && std::fabs(st_level) > level_doubt;
+            const float return_level = static_cast<float>(st_moved && st_level > 0.0 ? iso - st_level : iso);
+            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, return_level, f.Samples(kEdgeHalfMs),
+                                              kEdgeFraction);
             // A return that runs on to the stretch's end on the beat as it is, neither back at the
             // level nor eased before (the noise of a few averaged beats on a baseline a little off
             // the level keeps its slope from easing), is followed on the beat traced as the first
@@ -1693,15 +1722,27 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 std::deque<float> calm_flipped(traced.size());
                 std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
                                [iso](float v) { return static_cast<float>(2.0 * iso - v); });
-                const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, static_cast<float>(iso),
+                const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, return_level,
                                                         f.Samples(kEdgeHalfMs), kEdgeFraction);
                 if (calm_end >= 0)
                     lobe_end = calm_end;
             }
+            // A lobe with no return within the stretch, the beat as traced deepest at its end (the
+            // next beat's onset), is a second lobe still deepening there, as above, though it left
+            // the level slowly (an 80-uV lobe at 150 bpm under motion, 20 uV deep 10 ms after the
+            // crossing): the T wave outlasts the stretch, whose search goes on to the next P wave.
+            if (lobe_end < 0 && !to_p_onset && reach == f.E && traced_second + 1 >= reach)
+                return TEndSearch::Cut;
             // A second lobe not back at the level within the stretch (where it has eased, it lies
             // off the level by more than a quarter of its depth and a T wave's least deflection)
-            // is a plateau running into the next beat, no part of the T wave.
-            const double off_level = std::fabs(MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs)) - iso);
+            // is a plateau running into the next beat, no part of the T wave. A lobe back at the
+            // level of an ST segment that moved (`st_moved`, above) is back (a 280-uV second lobe
+            // at 50 bpm under motion came back 105 uV below the PR level, 15 uV off its ST
+            // segment's, 90 uV below the PR level, and was lost).
+            const double lobe_level = MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs));
+            const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
+                                                             std::fabs(lobe_level - iso - st_level))
+                                                  : std::fabs(lobe_level - iso);
             if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth))
                 end = lobe_end;
         }

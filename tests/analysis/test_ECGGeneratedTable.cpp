@@ -350,9 +350,7 @@ const std::set<std::string>& RowsStillWrong()
 // a ratchet as RowsStillWrong.
 const std::set<std::string>& RowsStillEmpty()
 {
-    static const std::set<std::string> rows = {
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
-    };
+    static const std::set<std::string> rows = {};
     return rows;
 }
 
@@ -557,7 +555,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
@@ -585,13 +582,11 @@ const std::set<std::string>& OtherRowsStillWrong()
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-        "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "inverted T, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "large q and s, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -650,8 +645,6 @@ const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
         "QS lead, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-        "atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
