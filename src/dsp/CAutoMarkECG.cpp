@@ -2208,9 +2208,12 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Samples(kEdgeHalfMs),
                                         kEdgeFraction);
     // The atria have done before the ventricles begin: a P wave's fall has run out (met the level
-    // or eased) before the QRS onset. A wave still falling into the QRS (a fibrillatory wave's
-    // crest just before it) is none.
-    if (back < 0) {
+    // or eased) before the QRS onset, and has come down to the wave's end (its percentage of the
+    // height) before it. A wave still falling into the QRS (a fibrillatory wave's crest just
+    // before it), or one whose fall eases on a plateau still near its height and runs on into
+    // the QRS there (a crest of 48 uV whose fall eased 35 uV up, under an electrode in motion),
+    // is none.
+    if (back < 0 || result[28] >= static_cast<double>(to)) {
         result[26] = result[27] = result[28] = kNone;
         return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
     }
