@@ -2078,14 +2078,24 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     if (found >= 0 && found < limit && !quiet_before(found))
         found = -1;
     // An unmet level: the P wave begins where the window does, when it is one: higher than a
-    // twentieth of the QRS and rising out of a quiet baseline before the window.
+    // twentieth of the QRS and rising out of a quiet baseline before the window. Where the window
+    // opens at the previous beat's T end (found, and later than the longest P-R), the wave rises
+    // out of where that T wave has ended, whose tail lies before it: at a fast rate the walk
+    // back from the peak reaches that T end a sample or two before the wave begins, on the
+    // baseline between them too short for the level's meeting to be told (a P wave beginning
+    // 4 ms after the T end at 150 bpm was missed). A P wave rises about as long as it falls: one
+    // that rises from there for a shorter time by more than half again began under that T wave's
+    // tail, or the T end found lies on the wave's own rise.
+    const bool opens_at_t_end = t_end_known && after_t > std::max({limit, past, 0L}) &&
+                                kPWaveAlike * static_cast<double>(Pi - after_t) >= result[28] - static_cast<double>(Pi);
     if (found < 0) {
-        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) || !quiet_before(std::max({limit, past, 0L}))) {
+        if (!(height > kPWaveOpenRFraction * std::fabs(rValue - iso)) ||
+            (!opens_at_t_end && !quiet_before(std::max({limit, past, 0L})))) {
             result[26] = result[27] = result[28] = kNone;
             return within_group_noise(std::max(Pi - smooth, 0L), std::min(Pi + smooth, f.n - 1)) ? Limit::WithinNoise
                                                                                               : Limit::NoWave;
         }
-        found = std::max({limit, past, 1L});
+        found = opens_at_t_end ? after_t : std::max({limit, past, 1L});
     }
     // A P wave rises from where it begins: within a reader's tolerance before its onset the beat
     // lies within half the wave's height of the baseline the wave leaves (after the previous
@@ -2257,9 +2267,12 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Samples(kEdgeHalfMs),
                                         kEdgeFraction);
     // The atria have done before the ventricles begin: a P wave's fall has run out (met the level
-    // or eased) before the QRS onset. A wave still falling into the QRS (a fibrillatory wave's
-    // crest just before it) is none.
-    if (back < 0) {
+    // or eased) before the QRS onset, and has come down to the wave's end (its percentage of the
+    // height) before it. A wave still falling into the QRS (a fibrillatory wave's crest just
+    // before it), or one whose fall eases on a plateau still near its height and runs on into
+    // the QRS there (a crest of 48 uV whose fall eased 35 uV up, under an electrode in motion),
+    // is none.
+    if (back < 0 || result[28] >= static_cast<double>(to)) {
         result[26] = result[27] = result[28] = kNone;
         return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
     }

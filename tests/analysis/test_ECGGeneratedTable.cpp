@@ -531,11 +531,9 @@ std::vector<Row> OtherDrawsAndRates()
 const std::set<std::string>& OtherRowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "QS lead, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-        "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -560,7 +558,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle, draw 2",
-        "atrial fibrillation, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
@@ -644,7 +641,6 @@ const std::set<std::string>& OtherRowsStillWrong()
 const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
