@@ -185,6 +185,11 @@ constexpr double kRisesFasterThanFalls = 0.5;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
 // rhythm is irregular or a premature beat's pause follows it.
 constexpr long kLengthsAlike = 2;
+// Two beats of one rhythm rise within this many times each other (breathing swings their size,
+// an alternating rhythm halves every other one): a wiggle of noise that the first search took
+// for a beat is no pair for a beat, and its large difference from one (10 to 19 mmHg under 3 mmHg
+// of noise below 8 Hz) is no measure of the beats' noise.
+constexpr double kRisesAlike = 2.0;
 // An upstroke that times the beats rises by at least this many times the noise of the beats
 // around it.
 constexpr double kUpstrokeClearOfNoise = 5.0;
@@ -220,11 +225,14 @@ constexpr double kWaveDelayAlike = 0.05;
 // before it has fallen back by kFullFall of its own rise or more, to the level it rose from,
 // which a dicrotic wave, starting from a notch two thirds of the pulse down its fall, does not
 // reach, nor the second half of an upstroke that noise splits: there an upstroke that rises by
-// kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kSteepBeatClearOfNoise
+// kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kFullFallClearOfNoise
 // times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
-// after a wiggle of noise late in a long diastole).
+// after a wiggle of noise late in a long diastole, which rises by 5 times that noise at most).
+// The weak beat rises by 20 mmHg, 11 to 15 times 1.5 mmHg of noise low-passed at 3 to 20 Hz as
+// the beats measure it: kSteepBeatClearOfNoise (20) lost one weak beat in four there.
 constexpr double kFullFall = 0.85;
 constexpr double kFullFallBeatRise = 0.35;
+constexpr double kFullFallClearOfNoise = 10.0;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -488,7 +496,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
-                  rise[i] >= clear_rise[i]))
+                  rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]))
                 return false;
             // The smoothed pressure between the two tops comes back to within the rest of
             // kFullFall of the level the beat before rose from.
@@ -580,7 +588,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // point follows the foot by about the same time in each: where it follows a full beat's
         // foot by less than kShortUpstroke of the full beats' lead around it (the median), the
         // foot goes back to that lead, within its reach. A weak beat's steepest point, which
-        // noise moves further, is left.
+        // noise moves further, is left. The other way, no foot lies further before its steepest
+        // point than the full beats' lead and the reach: noise that lifts the slope before a
+        // beat's steep rise (one of half the pulse under 3 mmHg of noise below 8 Hz) starts the
+        // walk back early, and its foot lay up to 100 ms before the steepest point, where the
+        // full beats' lead was 25 ms and the reach 40.
         std::vector<float> rises_around, leads;
         for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
             if (feet[q] < 0)
@@ -596,15 +608,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (feet[r] >= 0)
                     rises_around.push_back(rise[kept[r]]);
             const float full = static_cast<float>(kAlikeRise) * MedianOf(rises_around);
-            if (!(rise[kept[q]] >= full))
-                continue;
+            const bool is_full = rise[kept[q]] >= full;
             leads.clear();
             for (size_t r = a; r < b; ++r)
                 if (feet[r] >= 0 && rise[kept[r]] >= full)
                     leads.push_back(static_cast<float>(at[kept[r]] - feet[r]));
+            if (leads.size() < 3)
+                continue;
             const long lead = std::lround(MedianOf(leads));
-            if (leads.size() >= 3 && static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+            if (is_full && static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
                 feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
+            const long reach = std::max(
+                1L, std::lround(std::min(longest_reach, refractory[kept[q]] / kRefractoryFraction / 8.0)));
+            if (at[kept[q]] - feet[q] > lead + reach)
+                feet[q] = at[kept[q]] - lead - reach;
         }
         return feet;
     };
@@ -619,7 +636,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // of beat), whichever is smaller: from their steepest points (any rise is like another) to
     // the earlier of their ends, the other beat brought to this one's size (breathing swings the
     // pulses' size) and level. Around each upstroke the typical pulse rises by
-    // kPulsesClearOfNoise times the beats' noise (the median of either) where kPairsToJudge
+    // kPulsesClearOfNoise times the beats' noise (the median of either; of the pairs that rise
+    // alike within kRisesAlike where kPairsToJudge of those are there) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
     // noisiest pair where there are fewer (one at least); below kSymmetricClearOfNoise times it
     // the beats must also rise faster than they fall. The period is then judged by the
@@ -632,6 +650,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 beat.push_back(q);
         // NaN for the first beat, the last, or where the beats are not alike in length.
         std::vector<double> beat_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
+        // The same from the pairs that rise alike only (NaN where there is none).
+        std::vector<double> alike_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
         std::vector<float> differences;
         std::vector<float> deviations;
         for (size_t j = 1; j + 1 < beat.size(); ++j) {
@@ -656,6 +676,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 const double spread = 1.4826 * MedianOf(deviations) / std::sqrt(2.0);
                 if (!(beat_noise[j] <= spread))
                     beat_noise[j] = spread;
+                if (scale <= kRisesAlike && scale * kRisesAlike >= 1.0 && !(alike_noise[j] <= spread))
+                    alike_noise[j] = spread;
             }
         }
         // Where each beat with a next one peaks, as a fraction of its length (NaN for the last).
@@ -676,7 +698,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         found.unjudged = leave_shape;
         std::vector<bool> usable = clear;
         std::vector<bool> timing = clear;
-        std::vector<float> rises, noises, peaks;
+        std::vector<float> rises, noises, alike_noises, peaks;
         for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
             if (!usable[i])
                 continue;
@@ -688,11 +710,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 ++b;
             rises.clear();
             noises.clear();
+            alike_noises.clear();
             peaks.clear();
             for (size_t k = a; k < b; ++k) {
                 rises.push_back(rise[kept[beat[k]]]);
                 if (std::isfinite(beat_noise[k]))
                     noises.push_back(static_cast<float>(beat_noise[k]));
+                if (std::isfinite(alike_noise[k]))
+                    alike_noises.push_back(static_cast<float>(alike_noise[k]));
                 if (std::isfinite(peak_at[k]))
                     peaks.push_back(static_cast<float>(peak_at[k]));
             }
@@ -702,8 +727,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 usable[i] = timing[i] = false;
                 continue;
             }
-            const double beats_noise =
-                few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
+            const double beats_noise = few ? *std::max_element(noises.begin(), noises.end())
+                                       : alike_noises.size() >= kPairsToJudge ? MedianOf(alike_noises)
+                                                                               : MedianOf(noises);
             // The typical pulse among the beats whose upstroke could time them: where noise faster
             // than the beats (band-limited at 20 Hz under a slow heart) makes steep wiggles of a
             // few mmHg between the pulses, those are no part of it.
