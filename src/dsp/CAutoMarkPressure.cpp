@@ -289,27 +289,38 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations or
     // more, which noise alone does not.
     const long half = std::max(1L, width / 2);
-    const auto Mean = [&sums, first, last, half](long j) {
+    // The running mean at every sample, worked out once: the search reads it many times over.
+    std::vector<double> means(static_cast<size_t>(last - first));
+    for (long j = first; j < last; ++j) {
         const long lo = std::max(first, j - half);
         const long hi = std::min(last, j + half + 1);
-        return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
-               static_cast<double>(hi - lo);
-    };
-    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
-    // Running sums of the slope, its square and its cube where it is known, for its skewness.
-    std::vector<double> s1(slope.size() + 1, 0.0), s2(slope.size() + 1, 0.0), s3(slope.size() + 1, 0.0);
-    for (size_t i = 0; i < slope.size(); ++i) {
-        const double v = slope[i];
-        s1[i + 1] = s1[i] + v;
-        s2[i + 1] = s2[i] + v * v;
-        s3[i + 1] = s3[i] + v * v * v;
+        means[static_cast<size_t>(j - first)] =
+            (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+            static_cast<double>(hi - lo);
     }
+    const auto Mean = [&means, first](long j) { return means[static_cast<size_t>(j - first)]; };
+    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    // Running sums of the slope, its square and its cube where it is known, for its skewness:
+    // made the first time it is asked for (a trace whose pulses stand far clear of its noise
+    // never asks).
+    std::vector<double> s1, s2, s3;
     // The skewness of the slope over samples [u, v) of the stretch where it is known; 0 for none.
     const auto SlopeSkewness = [&](long u, long v) {
         u = std::max(u, first + width - 1);
         v = std::min(v, last - width);
         if (v - u < 3)
             return 0.0;
+        if (s1.empty()) {
+            s1.assign(slope.size() + 1, 0.0);
+            s2.assign(slope.size() + 1, 0.0);
+            s3.assign(slope.size() + 1, 0.0);
+            for (size_t i = 0; i < slope.size(); ++i) {
+                const double w = slope[i];
+                s1[i + 1] = s1[i] + w;
+                s2[i + 1] = s2[i] + w * w;
+                s3[i + 1] = s3[i] + w * w * w;
+            }
+        }
         const size_t a = static_cast<size_t>(u - first), b = static_cast<size_t>(v - first);
         const double k = static_cast<double>(v - u);
         const double mean = (s1[b] - s1[a]) / k;
