@@ -598,8 +598,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // (rising by kAlikeRise of the median beat or more) rise alike, so that the steepest
         // point follows the foot by about the same time in each: where it follows a full beat's
         // foot by less than kShortUpstroke of the full beats' lead around it (the median), the
-        // foot goes back to that lead, within its reach. A weak beat's steepest point, which
-        // noise moves further, is left. The other way, no foot lies further before its steepest
+        // foot goes back to that lead, within its reach. So does the foot of a smaller beat that
+        // rises by kSteepBeatClearOfNoise times the noise of the beats around it (a premature beat
+        // early in a relaxation, whose rise's first 17 ms add 2 mmHg: under 0.5 mmHg of noise its
+        // foot lay 17 ms late), whose steepest point noise hardly moves; a weak beat's steepest
+        // point, which noise moves further, is left. The other way, no foot lies further before its steepest
         // point than the full beats' lead and the reach: noise that lifts the slope before a
         // beat's steep rise (one of half the pulse under 3 mmHg of noise below 8 Hz) starts the
         // walk back early, and its foot lay up to 100 ms before the steepest point, where the
@@ -627,7 +630,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             if (leads.size() < 3)
                 continue;
             const long lead = std::lround(MedianOf(leads));
-            if (is_full && static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+            const bool clear_of_noise = rise[kept[q]] >= clear_rise[kept[q]];
+            if ((is_full || clear_of_noise) &&
+                static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
                 feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
             const long reach = std::max(
                 1L, std::lround(std::min(longest_reach, refractory[kept[q]] / kRefractoryFraction / 8.0)));

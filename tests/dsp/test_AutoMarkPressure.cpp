@@ -1194,7 +1194,9 @@ TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
 // 0.31 of a regular upstroke's slope, until no other beat was seen to rise again at its delay),
 // clean and under 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and
 // by rise. Between the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the
-// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg), and the premature
+// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg: the lead of its
+// steepest point puts it within 5 ms under 0.5 mmHg, but under 1 mmHg the lowest point, 17 ms
+// late, leaves a lead of three quarters of the regular beats' and more), and the premature
 // beat's row reads its own systolic pressure, 100 mmHg, and its diastolic pressure, where it rose
 // from, within 2 mmHg (the upstroke's first 12 ms under noise) and the noise; the beat before it
 // keeps its own systolic pressure.
