@@ -227,9 +227,9 @@ constexpr double kWaveDelayAlike = 0.05;
 // reach, nor the second half of an upstroke that noise splits: there an upstroke that rises by
 // kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kFullFallClearOfNoise
 // times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
-// after a wiggle of noise late in a long diastole, which rises by 5 times that noise at most).
-// The weak beat rises by 20 mmHg, 11 to 15 times 1.5 mmHg of noise low-passed at 3 to 20 Hz as
-// the beats measure it: kSteepBeatClearOfNoise (20) lost one weak beat in four there.
+// after a wiggle of noise late in a long diastole). The weak beat rises by 20 mmHg, 12 to 15
+// times 1.5 mmHg of noise low-passed at 3 to 20 Hz as the beats measure it: asked to rise by
+// kSteepBeatClearOfNoise (20) times it, one to three weak beats of a 20-s recording were lost.
 constexpr double kFullFall = 0.85;
 constexpr double kFullFallBeatRise = 0.35;
 constexpr double kFullFallClearOfNoise = 10.0;
@@ -602,11 +602,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // rises by kSteepBeatClearOfNoise times the noise of the beats around it (a premature beat
         // early in a relaxation, whose rise's first 17 ms add 2 mmHg: under 0.5 mmHg of noise its
         // foot lay 17 ms late), whose steepest point noise hardly moves; a weak beat's steepest
-        // point, which noise moves further, is left. The other way, no foot lies further before its steepest
-        // point than the full beats' lead and the reach: noise that lifts the slope before a
-        // beat's steep rise (one of half the pulse under 3 mmHg of noise below 8 Hz) starts the
-        // walk back early, and its foot lay up to 100 ms before the steepest point, where the
-        // full beats' lead was 25 ms and the reach 40.
+        // point, which noise moves further, is left. The other way, no foot lies further before
+        // its steepest point than the full beats' lead and the reach: noise that lifts the slope
+        // before a beat's steep rise (one of half the pulse under 3 mmHg of noise below 8 Hz)
+        // starts the walk back early, and its foot lay up to 100 ms before the steepest point,
+        // where the full beats' lead was 25 ms and the reach 40.
         std::vector<float> rises_around, leads;
         for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
             if (feet[q] < 0)
