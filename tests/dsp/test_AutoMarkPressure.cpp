@@ -785,15 +785,15 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
 // slope's smoothing (25 ms, or a sixteenth of the period). Over six noise draws each (on the
 // other draws, alternans under 1.5 mmHg of low-passed noise lost one to three weak beats in five
-// of its rows where they had to rise by 20 times the beats' noise, and three full beats at 40 a minute
-// under 3 mmHg below 8 Hz, whose noise the wiggles taken for beats raised; a weak beat's foot lay
-// 78 ms early, 100 ms before its steepest point). A weak
-// beat no steeper than the noise's own slope has no foot to be read closer than the noise lets
-// it: where a dip of the noise is as deep as its clean upstroke has risen, the pressure is lowest
-// there, and a dip of 3 SDs is one the draws hold. Its foot's clean pressure stands up to 3 SDs
-// above the diastolic pressure (3 mmHg low-passed: 9 mmHg, which the weak upstroke of 20 mmHg
-// over 100 ms reaches (100 / pi) acos(1 - 2 * 9 / 20) = 47 ms after its onset, within the
-// time allowed; one stood 7.7 mmHg up).
+// of its rows where they had to rise by 20 times the beats' noise, and three full beats at 40 a
+// minute under 3 mmHg below 8 Hz, whose noise the wiggles taken for beats raised; a weak beat's
+// foot lay 78 ms early, 100 ms before its steepest point). A weak beat no steeper than the
+// noise's own slope has no foot to be read closer than the noise lets it: where a dip of the
+// noise is as deep as its clean upstroke has risen, the pressure is lowest there, and a dip of
+// 3 SDs is one the draws hold. Its foot's clean pressure stands up to 3 SDs above the diastolic
+// pressure (3 mmHg low-passed: 9 mmHg, which the weak upstroke of 20 mmHg over 100 ms reaches
+// (100 / pi) acos(1 - 2 * 9 / 20) = 47 ms after its onset, within the time allowed; one stood
+// 7.7 mmHg up).
 TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
 {
     const CAutoMarkCalculation calc;
