@@ -185,6 +185,11 @@ constexpr double kRisesFasterThanFalls = 0.5;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
 // rhythm is irregular or a premature beat's pause follows it.
 constexpr long kLengthsAlike = 2;
+// Two beats of one rhythm rise within this many times each other (breathing swings their size,
+// an alternating rhythm halves every other one): a wiggle of noise that the first search took
+// for a beat is no pair for a beat, and its large difference from one (10 to 19 mmHg under 3 mmHg
+// of noise below 8 Hz) is no measure of the beats' noise.
+constexpr double kRisesAlike = 2.0;
 // An upstroke that times the beats rises by at least this many times the noise of the beats
 // around it.
 constexpr double kUpstrokeClearOfNoise = 5.0;
@@ -220,11 +225,14 @@ constexpr double kWaveDelayAlike = 0.05;
 // before it has fallen back by kFullFall of its own rise or more, to the level it rose from,
 // which a dicrotic wave, starting from a notch two thirds of the pulse down its fall, does not
 // reach, nor the second half of an upstroke that noise splits: there an upstroke that rises by
-// kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kSteepBeatClearOfNoise
+// kFullFallBeatRise of the typical pulse (a dicrotic wave a fifth) and by kFullFallClearOfNoise
 // times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
-// after a wiggle of noise late in a long diastole).
+// after a wiggle of noise late in a long diastole). The weak beat rises by 20 mmHg, 12 to 15
+// times 1.5 mmHg of noise low-passed at 3 to 20 Hz as the beats measure it: asked to rise by
+// kSteepBeatClearOfNoise (20) times it, one to three weak beats of a 20-s recording were lost.
 constexpr double kFullFall = 0.85;
 constexpr double kFullFallBeatRise = 0.35;
+constexpr double kFullFallClearOfNoise = 10.0;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
 // early: the smoothing spans at most this fraction of the typical period.
 constexpr double kWidthPerPeriod = 1.0 / 16.0;
@@ -281,27 +289,38 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations or
     // more, which noise alone does not.
     const long half = std::max(1L, width / 2);
-    const auto Mean = [&sums, first, last, half](long j) {
+    // The running mean at every sample, worked out once: the search reads it many times over.
+    std::vector<double> means(static_cast<size_t>(last - first));
+    for (long j = first; j < last; ++j) {
         const long lo = std::max(first, j - half);
         const long hi = std::min(last, j + half + 1);
-        return (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
-               static_cast<double>(hi - lo);
-    };
-    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
-    // Running sums of the slope, its square and its cube where it is known, for its skewness.
-    std::vector<double> s1(slope.size() + 1, 0.0), s2(slope.size() + 1, 0.0), s3(slope.size() + 1, 0.0);
-    for (size_t i = 0; i < slope.size(); ++i) {
-        const double v = slope[i];
-        s1[i + 1] = s1[i] + v;
-        s2[i + 1] = s2[i] + v * v;
-        s3[i + 1] = s3[i] + v * v * v;
+        means[static_cast<size_t>(j - first)] =
+            (sums[static_cast<size_t>(hi - first)] - sums[static_cast<size_t>(lo - first)]) /
+            static_cast<double>(hi - lo);
     }
+    const auto Mean = [&means, first](long j) { return means[static_cast<size_t>(j - first)]; };
+    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    // Running sums of the slope, its square and its cube where it is known, for its skewness:
+    // made the first time it is asked for (a trace whose pulses stand far clear of its noise
+    // never asks).
+    std::vector<double> s1, s2, s3;
     // The skewness of the slope over samples [u, v) of the stretch where it is known; 0 for none.
     const auto SlopeSkewness = [&](long u, long v) {
         u = std::max(u, first + width - 1);
         v = std::min(v, last - width);
         if (v - u < 3)
             return 0.0;
+        if (s1.empty()) {
+            s1.assign(slope.size() + 1, 0.0);
+            s2.assign(slope.size() + 1, 0.0);
+            s3.assign(slope.size() + 1, 0.0);
+            for (size_t i = 0; i < slope.size(); ++i) {
+                const double w = slope[i];
+                s1[i + 1] = s1[i] + w;
+                s2[i + 1] = s2[i] + w * w;
+                s3[i + 1] = s3[i] + w * w * w;
+            }
+        }
         const size_t a = static_cast<size_t>(u - first), b = static_cast<size_t>(v - first);
         const double k = static_cast<double>(v - u);
         const double mean = (s1[b] - s1[a]) / k;
@@ -488,7 +507,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
-                  rise[i] >= clear_rise[i]))
+                  rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]))
                 return false;
             // The smoothed pressure between the two tops comes back to within the rest of
             // kFullFall of the level the beat before rose from.
@@ -579,8 +598,15 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // (rising by kAlikeRise of the median beat or more) rise alike, so that the steepest
         // point follows the foot by about the same time in each: where it follows a full beat's
         // foot by less than kShortUpstroke of the full beats' lead around it (the median), the
-        // foot goes back to that lead, within its reach. A weak beat's steepest point, which
-        // noise moves further, is left.
+        // foot goes back to that lead, within its reach. So does the foot of a smaller beat that
+        // rises by kSteepBeatClearOfNoise times the noise of the beats around it (a premature beat
+        // early in a relaxation, whose rise's first 17 ms add 2 mmHg: under 0.5 mmHg of noise its
+        // foot lay 17 ms late), whose steepest point noise hardly moves; a weak beat's steepest
+        // point, which noise moves further, is left. The other way, no foot lies further before
+        // its steepest point than the full beats' lead and the reach: noise that lifts the slope
+        // before a beat's steep rise (one of half the pulse under 3 mmHg of noise below 8 Hz)
+        // starts the walk back early, and its foot lay up to 100 ms before the steepest point,
+        // where the full beats' lead was 25 ms and the reach 40.
         std::vector<float> rises_around, leads;
         for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
             if (feet[q] < 0)
@@ -596,15 +622,22 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (feet[r] >= 0)
                     rises_around.push_back(rise[kept[r]]);
             const float full = static_cast<float>(kAlikeRise) * MedianOf(rises_around);
-            if (!(rise[kept[q]] >= full))
-                continue;
+            const bool is_full = rise[kept[q]] >= full;
             leads.clear();
             for (size_t r = a; r < b; ++r)
                 if (feet[r] >= 0 && rise[kept[r]] >= full)
                     leads.push_back(static_cast<float>(at[kept[r]] - feet[r]));
+            if (leads.size() < 3)
+                continue;
             const long lead = std::lround(MedianOf(leads));
-            if (leads.size() >= 3 && static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+            const bool clear_of_noise = rise[kept[q]] >= clear_rise[kept[q]];
+            if ((is_full || clear_of_noise) &&
+                static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
                 feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
+            const long reach = std::max(
+                1L, std::lround(std::min(longest_reach, refractory[kept[q]] / kRefractoryFraction / 8.0)));
+            if (at[kept[q]] - feet[q] > lead + reach)
+                feet[q] = at[kept[q]] - lead - reach;
         }
         return feet;
     };
@@ -619,7 +652,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // of beat), whichever is smaller: from their steepest points (any rise is like another) to
     // the earlier of their ends, the other beat brought to this one's size (breathing swings the
     // pulses' size) and level. Around each upstroke the typical pulse rises by
-    // kPulsesClearOfNoise times the beats' noise (the median of either) where kPairsToJudge
+    // kPulsesClearOfNoise times the beats' noise (the median of either; of the pairs that rise
+    // alike within kRisesAlike where kPairsToJudge of those are there) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
     // noisiest pair where there are fewer (one at least); below kSymmetricClearOfNoise times it
     // the beats must also rise faster than they fall. The period is then judged by the
@@ -632,6 +666,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 beat.push_back(q);
         // NaN for the first beat, the last, or where the beats are not alike in length.
         std::vector<double> beat_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
+        // The same from the pairs that rise alike only (NaN where there is none).
+        std::vector<double> alike_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
         std::vector<float> differences;
         std::vector<float> deviations;
         for (size_t j = 1; j + 1 < beat.size(); ++j) {
@@ -656,6 +692,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 const double spread = 1.4826 * MedianOf(deviations) / std::sqrt(2.0);
                 if (!(beat_noise[j] <= spread))
                     beat_noise[j] = spread;
+                if (scale <= kRisesAlike && scale * kRisesAlike >= 1.0 && !(alike_noise[j] <= spread))
+                    alike_noise[j] = spread;
             }
         }
         // Where each beat with a next one peaks, as a fraction of its length (NaN for the last).
@@ -676,7 +714,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         found.unjudged = leave_shape;
         std::vector<bool> usable = clear;
         std::vector<bool> timing = clear;
-        std::vector<float> rises, noises, peaks;
+        std::vector<float> rises, noises, alike_noises, peaks;
         for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
             if (!usable[i])
                 continue;
@@ -688,11 +726,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 ++b;
             rises.clear();
             noises.clear();
+            alike_noises.clear();
             peaks.clear();
             for (size_t k = a; k < b; ++k) {
                 rises.push_back(rise[kept[beat[k]]]);
                 if (std::isfinite(beat_noise[k]))
                     noises.push_back(static_cast<float>(beat_noise[k]));
+                if (std::isfinite(alike_noise[k]))
+                    alike_noises.push_back(static_cast<float>(alike_noise[k]));
                 if (std::isfinite(peak_at[k]))
                     peaks.push_back(static_cast<float>(peak_at[k]));
             }
@@ -702,8 +743,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 usable[i] = timing[i] = false;
                 continue;
             }
-            const double beats_noise =
-                few ? *std::max_element(noises.begin(), noises.end()) : MedianOf(noises);
+            const double beats_noise = few ? *std::max_element(noises.begin(), noises.end())
+                                       : alike_noises.size() >= kPairsToJudge ? MedianOf(alike_noises)
+                                                                               : MedianOf(noises);
             // The typical pulse among the beats whose upstroke could time them: where noise faster
             // than the beats (band-limited at 20 Hz under a slow heart) makes steep wiggles of a
             // few mmHg between the pulses, those are no part of it.

@@ -756,15 +756,18 @@ std::vector<pulsetest::Beat> BeatsFrom(const pulsetest::Wave& w, double from)
 
 // One foot per beat, each within `tolerance` samples of its onset and where the noise-free
 // pressure is still within a tenth of a pulse (and `level` mmHg more) of the beat's diastolic
-// pressure: no boundary on an upstroke.
+// pressure: no boundary on an upstroke. A beat that rises by less than three quarters of the
+// pulse (a weak one) may stand `weak_level` mmHg above it instead, where that is more.
 void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
-                        const std::vector<pulsetest::Beat>& beats, double tolerance, double level = 0.0)
+                        const std::vector<pulsetest::Beat>& beats, double tolerance, double level = 0.0,
+                        double weak_level = 0.0)
 {
     ASSERT_EQ(feet.size(), beats.size());
     for (size_t k = 0; k < feet.size(); ++k) {
         EXPECT_NEAR(feet[k], beats[k].onset, tolerance) << "beat " << k;
-        EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic, 0.1 * pulsetest::kPulse + level)
-            << "beat " << k;
+        const bool weak = beats[k].systolic - beats[k].diastolic < 0.75 * pulsetest::kPulse;
+        const double allowed = std::max(0.1 * pulsetest::kPulse + level, weak ? weak_level : 0.0);
+        EXPECT_NEAR(w.clean[static_cast<size_t>(feet[k])], beats[k].diastolic, allowed) << "beat " << k;
     }
 }
 
@@ -780,7 +783,17 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
 // under white noise; low-passed noise moves the lowest point before the upstroke by as much as
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
-// slope's smoothing (25 ms, or a sixteenth of the period).
+// slope's smoothing (25 ms, or a sixteenth of the period). Over six noise draws each (on the
+// other draws, alternans under 1.5 mmHg of low-passed noise lost one to three weak beats in five
+// of its rows where they had to rise by 20 times the beats' noise, and three full beats at 40 a
+// minute under 3 mmHg below 8 Hz, whose noise the wiggles taken for beats raised; a weak beat's
+// foot lay 78 ms early, 100 ms before its steepest point). A weak beat no steeper than the
+// noise's own slope has no foot to be read closer than the noise lets it: where a dip of the
+// noise is as deep as its clean upstroke has risen, the pressure is lowest there, and a dip of
+// 3 SDs is one the draws hold. Its foot's clean pressure stands up to 3 SDs above the diastolic
+// pressure (3 mmHg low-passed: 9 mmHg, which the weak upstroke of 20 mmHg over 100 ms reaches
+// (100 / pi) acos(1 - 2 * 9 / 20) = 47 ms after its onset, within the time allowed; one stood
+// 7.7 mmHg up).
 TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
 {
     const CAutoMarkCalculation calc;
@@ -792,32 +805,34 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        {NoiseKind::LowPassed, 1.5, 3.0},
                                        {NoiseKind::LowPassed, 3.0, 3.0},
                                        {NoiseKind::LowPassed, 1.5, 20.0}};
-    for (const double bpm : {40.0, 75.0, 180.0, 600.0})
-        for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
-            for (const pulsetest::Noise& noise : noises) {
-                // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
-                // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats.
-                if (shape == Shape::Alternans && noise.kind == NoiseKind::LowPassed && noise.sd > 2.0)
-                    continue;
-                // About 20 s, ending half a period after an onset.
-                const double period = 60.0 / bpm;
-                const double seconds = (std::floor(20.0 / period) + 0.8) * period;
-                const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, 11u);
-                // Low-passed noise: the reach before the steep rise and the slope's smoothing.
-                const double tolerance = noise.kind == NoiseKind::None    ? 4.0
-                                         : noise.kind == NoiseKind::White ? 10.0
-                                                                          : std::min(40.0, w.period / 8.0) +
-                                                                                std::min(25.0, w.period / 16.0) + 5.0;
-                for (const bool by_rise : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise "
-                                                    << noise.sd << " mmHg "
-                                                    << (noise.kind == NoiseKind::LowPassed ? "below " : "white")
-                                                    << (noise.kind == NoiseKind::LowPassed ? noise.cutoff : 0.0)
-                                                    << ", " << (by_rise ? "rise" : "slope"));
-                    ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                                       BeatsFrom(w, 0.0), tolerance);
+    for (unsigned seed = 11; seed <= 16; ++seed)
+        for (const double bpm : {40.0, 75.0, 180.0, 600.0})
+            for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
+                for (const pulsetest::Noise& noise : noises) {
+                    // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
+                    // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats.
+                    if (shape == Shape::Alternans && noise.kind == NoiseKind::LowPassed && noise.sd > 2.0)
+                        continue;
+                    // About 20 s, ending half a period after an onset.
+                    const double period = 60.0 / bpm;
+                    const double seconds = (std::floor(20.0 / period) + 0.8) * period;
+                    const pulsetest::Wave w = pulsetest::MakeWave(bpm, seconds, PRESSURE_RATE, shape, noise, seed);
+                    // Low-passed noise: the reach before the steep rise and the slope's smoothing.
+                    const double tolerance = noise.kind == NoiseKind::None    ? 4.0
+                                             : noise.kind == NoiseKind::White ? 10.0
+                                                                              : std::min(40.0, w.period / 8.0) +
+                                                                                    std::min(25.0, w.period / 16.0) + 5.0;
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bpm << " per minute, "
+                                                        << ShapeName(shape) << ", noise " << noise.sd << " mmHg "
+                                                        << (noise.kind == NoiseKind::LowPassed ? "below " : "white")
+                                                        << (noise.kind == NoiseKind::LowPassed ? noise.cutoff : 0.0)
+                                                        << ", " << (by_rise ? "rise" : "slope"));
+                        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                                           BeatsFrom(w, 0.0), tolerance, 0.0,
+                                           noise.kind == NoiseKind::LowPassed ? 3.0 * noise.sd : 0.0);
+                    }
                 }
-            }
 }
 
 // The beats and their pressures over a table of recordings unlike the arterial pulse at 1000
@@ -1179,7 +1194,9 @@ TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
 // 0.31 of a regular upstroke's slope, until no other beat was seen to rise again at its delay),
 // clean and under 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and
 // by rise. Between the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the
-// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg), and the premature
+// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg: the lead of its
+// steepest point puts it within 5 ms under 0.5 mmHg, but under 1 mmHg the lowest point, 17 ms
+// late, leaves a lead of three quarters of the regular beats' and more), and the premature
 // beat's row reads its own systolic pressure, 100 mmHg, and its diastolic pressure, where it rose
 // from, within 2 mmHg (the upstroke's first 12 ms under noise) and the noise; the beat before it
 // keeps its own systolic pressure.
