@@ -54,11 +54,16 @@ double SpreadAboutLine(const std::deque<float>& A, long from, long to)
 }
 
 // Mains hum on a potential: its angular frequency per sample and its amplitude; none where the
-// amplitude is 0.
+// amplitude is 0. `s` and `c` are the amplitudes of its sine and cosine of omega j at sample j.
 struct Hum
 {
     double omega = 0.0;
     double amplitude = 0.0;
+    double s = 0.0, c = 0.0;
+    double At(long j) const
+    {
+        return s * std::sin(omega * static_cast<double>(j)) + c * std::cos(omega * static_cast<double>(j));
+    }
 };
 
 // The least-squares fit of a + b x + s sin(omega j) + c cos(omega j) to the samples j of A in
@@ -133,7 +138,7 @@ Hum RestHum(const std::deque<float>& A, long from, long to, float rate)
         least = residual;
         const double amplitude = std::hypot(s, c);
         const double sd = std::sqrt(residual / static_cast<double>(samples - 4));
-        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude} : Hum{};
+        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude, s, c} : Hum{};
     }
     return best;
 }
@@ -384,6 +389,40 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             if (cubic_high - dHigh > 3.0 * 0.95 * noise * rate) {
                 dHigh = cubic_high;
                 steepest_at = cubic_at;
+            }
+        }
+    }
+
+    // Mains hum adds its slope (its amplitude times its angular frequency) to a slow upstroke's
+    // wherever it rises: 1 mV of 50 Hz, 0.31 V/s, is 9 % of a 40-ms upstroke's 3.5 V/s. A line
+    // fitted beside the hum's sine cannot take it off there: over one period of the hum its sine
+    // and the upstroke's bend stand in for each other (the line read a 40-ms half cosine 8 % low),
+    // and a cubic beside them holds twenty times the line's noise. The hum is instead read from
+    // the rest before the take-off, the 75 ms up to 5 ms before it (clear of the upstroke's foot
+    // where the take-off is read a few milliseconds late, and of a pacemaker's ramp's start), and
+    // where its slope is over half a percent of the upstroke's mean, the upstroke is read as above
+    // from its samples less that sine carried on.
+    if (iMax - t >= 4 && high > edv) {
+        const long rest_to = t - std::max(wd, std::lround(0.005 * rate));
+        const long rest_from = std::max(0L, t - std::lround(0.08 * rate));
+        const Hum hum = rest_to - rest_from >= std::lround(0.04 * rate) ? RestHum(A, rest_from, rest_to, rate) : Hum{};
+        long left = t, right = t;
+        MiddleHalf(A, t, iMax, edv, high, left, right);
+        const long width = right - left + 1;
+        const double mean_rise = (high - edv) / 2.0 * rate / static_cast<double>(width);
+        if (hum.amplitude > 0.0 && hum.omega * hum.amplitude * rate > 0.005 * mean_rise && width >= 9) {
+            const long h = std::max(3L, StrokeSpan(noise, rate, mean_rise, width));
+            const long from = left - h, to = right + h;
+            if (from >= 0 && to < n) {
+                std::deque<float> clean;
+                for (long j = from; j <= to; ++j)
+                    clean.push_back(static_cast<float>(At(A, j) - hum.At(j)));
+                double slope = 0.0;
+                long at = h;
+                if (SteepestLine(clean, h, h + right - left, h, rate, 1, slope, at)) {
+                    dHigh = static_cast<float>(slope);
+                    steepest_at = from + at;
+                }
             }
         }
     }

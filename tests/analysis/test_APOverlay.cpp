@@ -357,7 +357,8 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 // V/s; 0.5 and 1 mV at 60 Hz at 120 a minute) Min dAdt is still the repolarisation's own: the
 // hum's slope, 2 pi f times its amplitude (0.31 V/s for 1 mV at 50 Hz), read -1.26 V/s for -0.94.
 // The fall is then read over a period of the hum, whose bend takes 1.8 % off a 75-ms
-// repolarisation's steepest slope. A steep upstroke (1 or 2 ms) keeps its Max dAdt under the hum.
+// repolarisation's steepest slope. A steep upstroke (1 or 2 ms) keeps its Max dAdt under the hum,
+// and a slow one (40 ms, whose Max dAdt read the hum's slope too, 4.59 V/s for 4.32) is its own.
 TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 {
     struct Hum
@@ -424,11 +425,22 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                         const double bend = 0.08 * std::pow(10.0 / samples, 2.0) * rise;
                         const double fast_tolerance = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
                                                       3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
+                        // A slow upstroke under hum: the hum read from the rest of 75 ms before
+                        // the take-off, each of its sine's and cosine's amplitudes with noise of
+                        // noise x sqrt(2 / samples), so that its slope carried on to the upstroke
+                        // is off by three SDs of 2 pi f times that at most. Hum that stands
+                        // under six of those SDs may go unseen, its whole slope left in.
+                        double hum_slope_error = 0.0;
+                        if (hum.mv > 0.0) {
+                            const double amplitude_noise = noise * std::sqrt(2.0 / (0.075 * rate + 1.0));
+                            hum_slope_error = hum.mv < 6.0 * amplitude_noise
+                                                  ? 2.0 * M_PI * hum.hz * hum.mv
+                                                  : 3.0 * 2.0 * M_PI * hum.hz * amplitude_noise;
+                        }
                         for (const std::vector<double>& row : WholeTrainRows(train)) {
-                            if (hum.mv > 0.0 && upstroke > 2.0) {
-                                // the hum's slope is a tenth of a slow upstroke's: not checked
-                            } else if (samples >= 40.0) {
-                                EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke)) << "Max dAdt";
+                            if (samples >= 40.0) {
+                                EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke) + hum_slope_error)
+                                    << "Max dAdt";
                             } else if (samples > 2.0) {
                                 EXPECT_NEAR(row[8], rise, fast_tolerance) << "Max dAdt";
                             } else {
