@@ -138,7 +138,8 @@ Hum RestHum(const std::deque<float>& A, long from, long to, float rate)
         least = residual;
         const double amplitude = std::hypot(s, c);
         const double sd = std::sqrt(residual / static_cast<double>(samples - 4));
-        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude, s, c} : Hum{};
+        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude, s, c}
+                                                                                     : Hum{};
     }
     return best;
 }
@@ -809,8 +810,26 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first)
             largest = std::max(largest, Rise(u));
+    // The last upstroke is an action potential once the potential has turned from its peak
+    // before the stretch's end: the mean of its last millisecond (five samples at least) lies
+    // under the mean of as many from the peak on by a tenth of the rise. A pacemaker's ramp
+    // rising into the end, whose noise crossed the thresholds, never turns (under 1 mV at 10 000
+    // samples a second one closed a cycle of 900 ms for 1000 where the ramp set in).
+    const auto Turned = [&](const Upstroke& u) {
+        const long w = std::max(5L, std::lround(0.001 * rate));
+        const auto Mean = [&](long from, long to) {
+            from = std::max(from, first);
+            to = std::min(to, last);
+            double sum = 0.0;
+            for (long j = from; j < to; ++j)
+                sum += At(A, j);
+            return to > from ? sum / static_cast<double>(to - from) : static_cast<double>(At(A, u.peak));
+        };
+        return Mean(u.peak, u.peak + w) - Mean(last - w, last) > Rise(u) / 10.0;
+    };
     for (const Upstroke& u : upstrokes)
-        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0)
+        if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0 &&
+            (&u != &upstrokes.back() || Turned(u)))
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }

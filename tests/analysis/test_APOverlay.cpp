@@ -281,11 +281,24 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
                                 EXPECT_LE(row[4], train.peak_mv + 5.0 * noise + 0.01) << "Max";
                                 EXPECT_GE(row[5], train.rest_mv - 5.0 * noise - 0.01) << "Min";
                                 // At 300/min the ramp leaves no flat rest: the repolarisation turns
-                                // straight into it, and the bottom of that V is read through the
-                                // noise up to half a noise SD and 0.05 mV above the rest.
+                                // straight into it, and few samples lie near the bottom of that V
+                                // (at 1000/s one on it, the next 0.2 mV above: under 0.1 mV of
+                                // noise the lowest read 0.13 mV above the rest). The lowest
+                                // sample is then no higher than the second lowest of the clean
+                                // ones and 2.5 noise SDs (both draws over that: one in 25 000).
                                 const bool v_bottom =
                                     shape.ramp_mv > 0.0 && period - 100.0 <= train.RepolarisationEnd();
-                                EXPECT_LE(row[5], train.rest_mv + (v_bottom ? 0.05 + noise / 2.0 : 0.01)) << "Min";
+                                double bottom = train.rest_mv;
+                                if (v_bottom) {
+                                    const double v_at = t0 + train.RepolarisationEnd();
+                                    std::vector<double> near;
+                                    const long last = std::lround((v_at + 5.0) / sample);
+                                    for (long j = std::lround((v_at - 5.0) / sample); j <= last; ++j)
+                                        near.push_back(train.Clean(static_cast<double>(j) * sample));
+                                    std::sort(near.begin(), near.end());
+                                    bottom = near[1] + 2.5 * noise;
+                                }
+                                EXPECT_LE(row[5], bottom + 0.01) << "Min";
                                 EXPECT_NEAR(row[7], train.plateau_mv, 0.2 + noise) << "Plto";
                                 EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 0.2 + noise + edv_tolerance)
                                     << "Amp";
@@ -327,7 +340,9 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
 // several noise draws and rates: Rise within 0.3 ms of the generator's 1 ms in every row (the
 // largest sample would lie anywhere on the slow fall after the peak: 1.2 to 2.7 ms) and Dur within
 // 5 ms of where its repolarisation comes to rest (a single sample at the take-off and on the rest
-// read 247 to 258 ms for 250, 493 to 497 for 500).
+// read 247 to 258 ms for 250, 493 to 497 for 500), or early by the time the clean repolarisation
+// spends within two noise SDs of the rest, where that is longer (6.4 ms of a 150-ms half cosine's
+// end for 0.2 mV; one draw read 495.0 for 500).
 TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 {
     for (const double period : {1000.0, 500.0, 250.0})
@@ -337,9 +352,15 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
             train.period_ms = period;
             train.noise_mv = 0.2;
             train.seed = seed;
+            // A half cosine's end lies within `mv` of its rest for duration / pi x acos(1 - 2 mv / swing).
+            const double repolarisation = train.RepolarisationEnd() - train.PlateauEnd();
+            const double settling =
+                repolarisation / M_PI *
+                std::acos(1.0 - 2.0 * 2.0 * train.noise_mv / (train.plateau_mv - train.rest_mv));
             for (const std::vector<double>& row : WholeTrainRows(train)) {
                 EXPECT_NEAR(row[14], train.upstroke_ms, 0.3) << "Rise";
-                EXPECT_NEAR(row[15], train.RepolarisationEnd(), 5.0) << "Dur";
+                EXPECT_GE(row[15], train.RepolarisationEnd() - std::max(5.0, settling)) << "Dur";
+                EXPECT_LE(row[15], train.RepolarisationEnd() + 5.0) << "Dur";
             }
         }
 }
@@ -413,18 +434,23 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                         // An upstroke of 20 samples or fewer: the derivative's span of six
                         // samples bends its top, by some 8 % x (10 / samples)^2 of its slope, and
                         // a cubic through five samples has noise of 0.95 noise x rate; the
-                        // reading is within 2 % and the smaller of the two (three SDs of the
-                        // cubic's noise), and three SDs of the derivative's noise (sqrt(6) / 9
-                        // noise x rate). Within two samples the slope is the largest step between
-                        // two of the generator's samples, the steepest its samples show.
+                        // reading is below the slope by 2 % and the smaller of the two (three SDs
+                        // of the cubic's noise), and three SDs of the derivative's noise (sqrt(6)
+                        // / 9 noise x rate), at most; above it by 2 % and three SDs of the cubic's
+                        // noise (the largest cubic, taken where it stands that far over the
+                        // derivative, read 1-ms upstrokes at 10 000/s under 1 mV 2.5 of its SDs
+                        // high). Within two samples the slope is the largest step between two of
+                        // the generator's samples, the steepest its samples show.
                         const double samples = upstroke * rate / 1000.0;
                         double largest_step = 0.0;
                         for (double s = 0.0; s < upstroke; s += 1000.0 / rate)
                             largest_step = std::max(largest_step, (train.Phase(s + 1000.0 / rate) - train.Phase(s)) *
                                                                       rate);
                         const double bend = 0.08 * std::pow(10.0 / samples, 2.0) * rise;
-                        const double fast_tolerance = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
-                                                      3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
+                        const double fast_below = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
+                                                  3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
+                        const double fast_above =
+                            0.02 * rise + std::max(3.0 * 0.95, 3.0 * std::sqrt(6.0) / 9.0) * noise * rate;
                         // A slow upstroke under hum: the hum read from the rest of 75 ms before
                         // the take-off, each of its sine's and cosine's amplitudes with noise of
                         // noise x sqrt(2 / samples), so that its slope carried on to the upstroke
@@ -442,7 +468,8 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                                 EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke) + hum_slope_error)
                                     << "Max dAdt";
                             } else if (samples > 2.0) {
-                                EXPECT_NEAR(row[8], rise, fast_tolerance) << "Max dAdt";
+                                EXPECT_GE(row[8], rise - fast_below) << "Max dAdt";
+                                EXPECT_LE(row[8], rise + fast_above) << "Max dAdt";
                             } else {
                                 // A step between two samples: three SDs of the difference of
                                 // their noise, and the hum's step over a sample.
@@ -606,6 +633,25 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                             << "Dur";
                     }
                 }
+}
+
+// A train whose data ends on the pacemaker's ramp to the next beat (a slow upstroke under 1 mV
+// at 10 000 points a second): the ramp's noise crosses the thresholds, but the potential never
+// turns from it, and no cycle closes where it sets in (one draw in ten read a 150-ms cycle for
+// 250 there).
+TEST(APCycles, ARampIntoTheDataEndClosesNoCycle)
+{
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        aptest::ApTrain train;
+        train.period_ms = 250.0;
+        train.upstroke_ms = 40.0;
+        train.ramp_mv = 20.0;
+        train.noise_mv = 1.0;
+        train.seed = seed;
+        for (const std::vector<double>& row : WholeTrainRows(train))
+            EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 10.0) << "Period";
+    }
 }
 
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that
