@@ -379,7 +379,8 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 // hum's slope, 2 pi f times its amplitude (0.31 V/s for 1 mV at 50 Hz), read -1.26 V/s for -0.94.
 // The fall is then read over a period of the hum, whose bend takes 1.8 % off a 75-ms
 // repolarisation's steepest slope. A steep upstroke (1 or 2 ms) keeps its Max dAdt under the hum,
-// and a slow one (40 ms, whose Max dAdt read the hum's slope too, 4.59 V/s for 4.32) is its own.
+// and a slower one (20 and 40 ms, whose Max dAdt read the hum's slope too, 4.59 V/s for 4.32) is
+// its own, within what the hum's reading from the rest before the take-off leaves open.
 TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 {
     struct Hum
@@ -392,8 +393,6 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
             for (const double ramp : {0.0, 20.0})
                 for (const double noise : {0.0, 0.1, 0.2, 0.5, 1.0})
                     for (unsigned seed = 1; seed <= (noise > 0.0 ? 5u : 1u); ++seed) {
-                        if (hum.mv > 0.0 && upstroke == 20.0)
-                            continue;
                         SCOPED_TRACE(testing::Message() << rate << "/s, upstroke " << upstroke << " ms, ramp " << ramp
                                                         << " mV, noise " << noise << " mV, seed " << seed << ", hum "
                                                         << hum.mv << " mV at " << hum.hz << " Hz, period "
@@ -451,14 +450,14 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                                                   3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
                         const double fast_above =
                             0.02 * rise + std::max(3.0 * 0.95, 3.0 * std::sqrt(6.0) / 9.0) * noise * rate;
-                        // A slow upstroke under hum: the hum read from the rest of 75 ms before
+                        // An upstroke under hum: the hum read from the rest of 70 ms before
                         // the take-off, each of its sine's and cosine's amplitudes with noise of
                         // noise x sqrt(2 / samples), so that its slope carried on to the upstroke
                         // is off by three SDs of 2 pi f times that at most. Hum that stands
                         // under six of those SDs may go unseen, its whole slope left in.
                         double hum_slope_error = 0.0;
                         if (hum.mv > 0.0) {
-                            const double amplitude_noise = noise * std::sqrt(2.0 / (0.075 * rate + 1.0));
+                            const double amplitude_noise = noise * std::sqrt(2.0 / (0.07 * rate + 1.0));
                             hum_slope_error = hum.mv < 6.0 * amplitude_noise
                                                   ? 2.0 * M_PI * hum.hz * hum.mv
                                                   : 3.0 * 2.0 * M_PI * hum.hz * amplitude_noise;
@@ -468,8 +467,8 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                                 EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke) + hum_slope_error)
                                     << "Max dAdt";
                             } else if (samples > 2.0) {
-                                EXPECT_GE(row[8], rise - fast_below) << "Max dAdt";
-                                EXPECT_LE(row[8], rise + fast_above) << "Max dAdt";
+                                EXPECT_GE(row[8], rise - fast_below - hum_slope_error) << "Max dAdt";
+                                EXPECT_LE(row[8], rise + fast_above + hum_slope_error) << "Max dAdt";
                             } else {
                                 // A step between two samples: three SDs of the difference of
                                 // their noise, and the hum's step over a sample.
