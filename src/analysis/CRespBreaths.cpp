@@ -198,6 +198,7 @@ struct Inspiration
     float peak;
     float top;
     long peak_at; // the sample of the peak flow (the rise when none is read)
+    long after = 0; // its beginning lies no earlier than this sample
 };
 
 // The inspirations of `flow` (of the volume `v`, over `span` samples either side): each a rise
@@ -499,15 +500,63 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // breath's own inspiration and expiration a third of it and more. An inspiration that the
     // data's end cuts off (within that time of it) is kept: its beginning closes the breath before.
     const long brief = std::lround(kCoughPart / kFlowSpan * static_cast<double>(half));
+    // The air back after a cough late in an expiration, or in the pause, runs on into the next
+    // inspiration with no expiration between: the flow rises with it, falls back (to the pause,
+    // or, where the inspiration sets in while it still comes back, to a dip) and rises again. Its
+    // flow is faster than the breath's, and read as the inspiration's peak it began the breath
+    // at the cough's lowest volume (0.8 s early at 15 a minute). Where a burst (an expiratory
+    // flow of twice the typical one) came within the time of a cough's return before, and the
+    // flow, within that time of its rise, falls from a peak over the inspiration's to under 60 %
+    // of the inspiration's (by two SDs of the flow's noise), and the inspiration after that dip
+    // is no brief one itself, the inspiration begins after the dip.
+    const auto AfterReturn = [&](Inspiration& in) {
+        // Peaks are read where the flow's whole span fits, as the inspirations' are.
+        long first_peak = std::max(in.rise, half);
+        if (first_peak >= n - half)
+            return;
+        long dip = first_peak;
+        for (long k = first_peak; k < std::min({in.expiration, in.rise + brief, n - half}); ++k) {
+            const float x = flow[static_cast<size_t>(k)];
+            if (x > flow[static_cast<size_t>(first_peak)]) {
+                first_peak = k;
+                dip = k;
+            } else if (x < flow[static_cast<size_t>(dip)]) {
+                dip = k;
+            }
+        }
+        if (dip == first_peak || in.expiration - dip < brief)
+            return;
+        Inspiration later{dip, in.expiration, high, v[static_cast<size_t>(dip)], dip, dip};
+        for (long k = dip; k < in.expiration; ++k) {
+            if (k >= half && k < n - half && flow[static_cast<size_t>(k)] > later.peak) {
+                later.peak = flow[static_cast<size_t>(k)];
+                later.peak_at = k;
+            }
+            later.top = std::max(later.top, v[static_cast<size_t>(k)]);
+        }
+        float burst = 0.0f;
+        for (long k = std::max(0L, in.rise - brief); k < in.rise; ++k)
+            burst = std::min(burst, flow[static_cast<size_t>(k)]);
+        if (!(burst < 2.0f * smallest && flow[static_cast<size_t>(first_peak)] > later.peak &&
+              flow[static_cast<size_t>(dip)] < 0.6 * later.peak - 2.0 * flow_noise))
+            return;
+        in = later;
+    };
     std::vector<Inspiration> inspirations;
-    for (const Inspiration& in : Inspirations(flow, v, half, high, low)) {
+    for (Inspiration in : Inspirations(flow, v, half, high, low)) {
         if (!inspirations.empty()) {
             Inspiration& last = inspirations.back();
             const bool burst = in.rise - last.expiration < brief;
             const bool returning = in.expiration + brief < n && in.expiration - in.rise < brief;
             if (burst || returning) {
+                // The air back after a burst within an inspiration flows faster than the
+                // inspiration: where the part before the burst filled the lung clear of the
+                // noise, its peak stays that part's, from which the walk to its beginning sets
+                // out (from the air back's peak it stopped at the cough's lowest volume, a
+                // quarter of a breath late after a cough of 2 VT). A rise of the noise before
+                // an inspiration is no such part.
                 if (burst) {
-                    if (in.peak > last.peak) {
+                    if (in.peak > last.peak && last.top - v[static_cast<size_t>(last.rise)] < filled) {
                         last.peak = in.peak;
                         last.peak_at = in.peak_at;
                     }
@@ -517,6 +566,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 continue;
             }
         }
+        AfterReturn(in);
         inspirations.push_back(in);
     }
     // A leak is steady over the recording: the middle of the pauses' slopes, where it stands
@@ -528,6 +578,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         double sd_sum = 0.0;
         long floor = 0;
         for (const Inspiration& in : inspirations) {
+            floor = std::max(floor, in.after);
             double slope = 0.0, sd = 0.0;
             if (PauseSlope(in, Leaves(in, floor), floor, slope, sd)) {
                 slopes.push_back(slope);
@@ -544,6 +595,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
     }
     for (const Inspiration& in : inspirations) {
+        floor = std::max(floor, in.after);
         long onset = Leaves(in, floor);
         // The walk back ends where the volume falls by no more than the pause's drift: its own
         // where it rises by more than three SDs of its noise, else the recording's.

@@ -55,11 +55,16 @@ double SpreadAboutLine(const std::deque<float>& A, long from, long to)
 }
 
 // Mains hum on a potential: its angular frequency per sample and its amplitude; none where the
-// amplitude is 0.
+// amplitude is 0. `s` and `c` are the amplitudes of its sine and cosine of omega j at sample j.
 struct Hum
 {
     double omega = 0.0;
     double amplitude = 0.0;
+    double s = 0.0, c = 0.0;
+    double At(long j) const
+    {
+        return s * std::sin(omega * static_cast<double>(j)) + c * std::cos(omega * static_cast<double>(j));
+    }
 };
 
 // The least-squares fit of a + b x + s sin(omega j) + c cos(omega j) to the samples j of A in
@@ -134,7 +139,8 @@ Hum RestHum(const std::deque<float>& A, long from, long to, float rate)
         least = residual;
         const double amplitude = std::hypot(s, c);
         const double sd = std::sqrt(residual / static_cast<double>(samples - 4));
-        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude} : Hum{};
+        best = amplitude > 4.0 * sd * std::sqrt(2.0 / static_cast<double>(samples)) ? Hum{omega, amplitude, s, c}
+                                                                                     : Hum{};
     }
     return best;
 }
@@ -326,9 +332,40 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     const double edv = noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
+    // Mains hum adds its slope (its amplitude times its angular frequency) to an upstroke's
+    // wherever it rises: 1 mV of 50 Hz, 0.31 V/s, is 9 % of a 40-ms upstroke's 3.5 V/s. A line
+    // fitted beside the hum's sine cannot take it off there: over one period of the hum its sine
+    // and the upstroke's bend stand in for each other (the line read a 40-ms half cosine 8 % low),
+    // and a cubic beside them holds twenty times the line's noise. The hum is instead read from
+    // the rest before the take-off, the 70 ms up to 10 ms before it (clear of the upstroke's foot
+    // where the take-off is read a few milliseconds late, and of a pacemaker's ramp's start), and
+    // where its slope is over half a percent of the upstroke's mean, the upstroke is read below
+    // from its samples less that sine carried on, and from the derivative less its slope.
+    // The derivative's own share of the hum (its span lags and flattens the hum's slope) is
+    // fitted to the derivative over the same rest.
+    Hum hum, derivative_hum;
+    if (iMax - t >= 4 && high > edv) {
+        const long rest_to = t - std::max(wd, std::lround(0.01 * rate));
+        const long rest_from = std::max(0L, t - std::lround(0.08 * rate));
+        if (rest_to - rest_from >= std::lround(0.04 * rate))
+            hum = RestHum(A, rest_from, rest_to, rate);
+        long left = t, right = t;
+        MiddleHalf(A, t, iMax, edv, high, left, right);
+        const double mean_rise = (high - edv) / 2.0 * rate / static_cast<double>(right - left + 1);
+        double line_slope = 0.0;
+        if (hum.omega * hum.amplitude * rate > 0.005 * mean_rise &&
+            FitLineAndHum(dA, rest_from, rest_to, rest_from, hum.omega, line_slope, derivative_hum.s,
+                          derivative_hum.c))
+            derivative_hum.omega = hum.omega;
+        else
+            hum = Hum{};
+    }
+    const auto Y = [&](long i) { return static_cast<float>(At(A, i) - hum.At(i)); };
+    const auto HumSlope = [&](long i) { return static_cast<float>(derivative_hum.At(i)); };
+
     // The upstroke's steepest rise, through the noise where a slow upstroke needs it.
     long steepest_at = iDMax;
-    float dHigh = At(dA, iDMax);
+    float dHigh = At(dA, iDMax) - HumSlope(iDMax);
     bool used_line = false;
     if (iMax - t >= 4 && high > edv) {
         long left = t, right = t;
@@ -336,7 +373,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         const long width = right - left + 1;
         const long h = StrokeSpan(noise, rate, (high - edv) / 2.0 * rate / static_cast<double>(width), width);
         double slope = 0.0;
-        if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at)) {
+        if (hum.amplitude > 0.0 && width >= 9) {
+            // Under hum a line of three samples either side at least, on the samples less the hum.
+            const long span = std::max(3L, h);
+            const long from = left - span, to = right + span;
+            if (from >= 0 && to < n) {
+                std::deque<float> clean;
+                for (long j = from; j <= to; ++j)
+                    clean.push_back(Y(j));
+                long at = span;
+                if (SteepestLine(clean, span, span + right - left, span, rate, 1, slope, at)) {
+                    dHigh = static_cast<float>(slope);
+                    steepest_at = from + at;
+                    used_line = true;
+                }
+            }
+        } else if (h > 0 && SteepestLine(A, left, right, h, rate, 1, slope, steepest_at)) {
             dHigh = static_cast<float>(slope);
             used_line = true;
         }
@@ -365,7 +417,7 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     if (top > foot && top - foot <= 20 && high > edv && (!used_line || top - foot <= 4)) {
         if (top - foot <= 4) {
             for (long i = foot; i < top; ++i) {
-                const float step = (At(A, i + 1) - At(A, i)) * rate;
+                const float step = (Y(i + 1) - Y(i)) * rate;
                 if (i == foot || step > dHigh) {
                     dHigh = step;
                     steepest_at = i;
@@ -375,14 +427,23 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             float cubic_high = -std::numeric_limits<float>::infinity();
             long cubic_at = steepest_at;
             for (long i = foot + 2; i + 2 <= top && i + 2 < n; ++i) {
-                const float cubic =
-                    (At(A, i - 2) - 8.0f * At(A, i - 1) + 8.0f * At(A, i + 1) - At(A, i + 2)) / 12.0f * rate;
+                const float cubic = (Y(i - 2) - 8.0f * Y(i - 1) + 8.0f * Y(i + 1) - Y(i + 2)) / 12.0f * rate;
                 if (cubic > cubic_high) {
                     cubic_high = cubic;
                     cubic_at = i;
                 }
             }
-            if (cubic_high - dHigh > 3.0 * 0.95 * noise * rate) {
+            // The hum's bend reads as noise between neighbouring samples (1 mV of 60 Hz at 1000
+            // samples a second held a clean upstroke's cubic back): under hum the noise is that
+            // of the samples less the hum.
+            double cubic_noise = noise;
+            if (hum.amplitude > 0.0) {
+                std::deque<float> clean;
+                for (long j = a; j < b; ++j)
+                    clean.push_back(Y(j));
+                cubic_noise = TraceNoise(clean, 0, b - a, std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2));
+            }
+            if (cubic_high - dHigh > 3.0 * 0.95 * cubic_noise * rate) {
                 dHigh = cubic_high;
                 steepest_at = cubic_at;
             }
@@ -786,9 +847,26 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         return rise >= kClearOfNoiseAtItsTimeScale *
                            robust::NoiseAtTimeScale(A, first, last, std::max(half, nine_tenths - tenth));
     };
+    // The last upstroke is an action potential once the potential has turned from its peak
+    // before the stretch's end: the mean of its last millisecond (five samples at least) lies
+    // under the mean of as many from the peak on by a tenth of the rise. A pacemaker's ramp
+    // rising into the end, whose noise crossed the thresholds, never turns (under 1 mV at 10 000
+    // samples a second one closed a cycle of 900 ms for 1000 where the ramp set in).
+    const auto Turned = [&](const Upstroke& u) {
+        const long w = std::max(5L, std::lround(0.001 * rate));
+        const auto Mean = [&](long from, long to) {
+            from = std::max(from, first);
+            to = std::min(to, last);
+            double sum = 0.0;
+            for (long j = from; j < to; ++j)
+                sum += At(A, j);
+            return to > from ? sum / static_cast<double>(to - from) : static_cast<double>(At(A, u.peak));
+        };
+        return Mean(u.peak, u.peak + w) - Mean(last - w, last) > Rise(u) / 10.0;
+    };
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0 &&
-            ClearAtItsTimeScale(u))
+            ClearAtItsTimeScale(u) && (&u != &upstrokes.back() || Turned(u)))
             takeoffs.push_back(static_cast<int>(u.takeoff));
     return takeoffs;
 }

@@ -282,11 +282,24 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
                                 EXPECT_LE(row[4], train.peak_mv + 5.0 * noise + 0.01) << "Max";
                                 EXPECT_GE(row[5], train.rest_mv - 5.0 * noise - 0.01) << "Min";
                                 // At 300/min the ramp leaves no flat rest: the repolarisation turns
-                                // straight into it, and the bottom of that V is read through the
-                                // noise up to half a noise SD and 0.05 mV above the rest.
+                                // straight into it, and few samples lie near the bottom of that V
+                                // (at 1000/s one on it, the next 0.2 mV above: under 0.1 mV of
+                                // noise the lowest read 0.13 mV above the rest). The lowest
+                                // sample is then no higher than the second lowest of the clean
+                                // ones and 2.5 noise SDs (both draws over that: one in 25 000).
                                 const bool v_bottom =
                                     shape.ramp_mv > 0.0 && period - 100.0 <= train.RepolarisationEnd();
-                                EXPECT_LE(row[5], train.rest_mv + (v_bottom ? 0.05 + noise / 2.0 : 0.01)) << "Min";
+                                double bottom = train.rest_mv;
+                                if (v_bottom) {
+                                    const double v_at = t0 + train.RepolarisationEnd();
+                                    std::vector<double> near;
+                                    const long last = std::lround((v_at + 5.0) / sample);
+                                    for (long j = std::lround((v_at - 5.0) / sample); j <= last; ++j)
+                                        near.push_back(train.Clean(static_cast<double>(j) * sample));
+                                    std::sort(near.begin(), near.end());
+                                    bottom = near[1] + 2.5 * noise;
+                                }
+                                EXPECT_LE(row[5], bottom + 0.01) << "Min";
                                 EXPECT_NEAR(row[7], train.plateau_mv, 0.2 + noise) << "Plto";
                                 EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, 0.2 + noise + edv_tolerance)
                                     << "Amp";
@@ -328,7 +341,9 @@ TEST(APCycles, TrainsOverNoiseRatesShapesAndSelections)
 // several noise draws and rates: Rise within 0.3 ms of the generator's 1 ms in every row (the
 // largest sample would lie anywhere on the slow fall after the peak: 1.2 to 2.7 ms) and Dur within
 // 5 ms of where its repolarisation comes to rest (a single sample at the take-off and on the rest
-// read 247 to 258 ms for 250, 493 to 497 for 500).
+// read 247 to 258 ms for 250, 493 to 497 for 500), or early by the time the clean repolarisation
+// spends within two noise SDs of the rest, where that is longer (6.4 ms of a 150-ms half cosine's
+// end for 0.2 mV; one draw read 495.0 for 500).
 TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 {
     for (const double period : {1000.0, 500.0, 250.0})
@@ -338,9 +353,15 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
             train.period_ms = period;
             train.noise_mv = 0.2;
             train.seed = seed;
+            // A half cosine's end lies within `mv` of its rest for duration / pi x acos(1 - 2 mv / swing).
+            const double repolarisation = train.RepolarisationEnd() - train.PlateauEnd();
+            const double settling =
+                repolarisation / M_PI *
+                std::acos(1.0 - 2.0 * 2.0 * train.noise_mv / (train.plateau_mv - train.rest_mv));
             for (const std::vector<double>& row : WholeTrainRows(train)) {
                 EXPECT_NEAR(row[14], train.upstroke_ms, 0.3) << "Rise";
-                EXPECT_NEAR(row[15], train.RepolarisationEnd(), 5.0) << "Dur";
+                EXPECT_GE(row[15], train.RepolarisationEnd() - std::max(5.0, settling)) << "Dur";
+                EXPECT_LE(row[15], train.RepolarisationEnd() + 5.0) << "Dur";
             }
         }
 }
@@ -358,7 +379,9 @@ TEST(APCycles, RiseAndDurationHoldOverNoiseDraws)
 // V/s; 0.5 and 1 mV at 60 Hz at 120 a minute) Min dAdt is still the repolarisation's own: the
 // hum's slope, 2 pi f times its amplitude (0.31 V/s for 1 mV at 50 Hz), read -1.26 V/s for -0.94.
 // The fall is then read over a period of the hum, whose bend takes 1.8 % off a 75-ms
-// repolarisation's steepest slope. A steep upstroke (1 or 2 ms) keeps its Max dAdt under the hum.
+// repolarisation's steepest slope. A steep upstroke (1 or 2 ms) keeps its Max dAdt under the hum,
+// and a slower one (20 and 40 ms, whose Max dAdt read the hum's slope too, 4.59 V/s for 4.32) is
+// its own, within what the hum's reading from the rest before the take-off leaves open.
 TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
 {
     struct Hum
@@ -371,8 +394,6 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
             for (const double ramp : {0.0, 20.0})
                 for (const double noise : {0.0, 0.1, 0.2, 0.5, 1.0})
                     for (unsigned seed = 1; seed <= (noise > 0.0 ? 5u : 1u); ++seed) {
-                        if (hum.mv > 0.0 && upstroke == 20.0)
-                            continue;
                         SCOPED_TRACE(testing::Message() << rate << "/s, upstroke " << upstroke << " ms, ramp " << ramp
                                                         << " mV, noise " << noise << " mV, seed " << seed << ", hum "
                                                         << hum.mv << " mV at " << hum.hz << " Hz, period "
@@ -413,25 +434,42 @@ TEST(APCycles, SteepestRiseAndFallReadThroughTheNoise)
                         // An upstroke of 20 samples or fewer: the derivative's span of six
                         // samples bends its top, by some 8 % x (10 / samples)^2 of its slope, and
                         // a cubic through five samples has noise of 0.95 noise x rate; the
-                        // reading is within 2 % and the smaller of the two (three SDs of the
-                        // cubic's noise), and three SDs of the derivative's noise (sqrt(6) / 9
-                        // noise x rate). Within two samples the slope is the largest step between
-                        // two of the generator's samples, the steepest its samples show.
+                        // reading is below the slope by 2 % and the smaller of the two (three SDs
+                        // of the cubic's noise), and three SDs of the derivative's noise (sqrt(6)
+                        // / 9 noise x rate), at most; above it by 2 % and three SDs of the cubic's
+                        // noise (the largest cubic, taken where it stands that far over the
+                        // derivative, read 1-ms upstrokes at 10 000/s under 1 mV 2.5 of its SDs
+                        // high). Within two samples the slope is the largest step between two of
+                        // the generator's samples, the steepest its samples show.
                         const double samples = upstroke * rate / 1000.0;
                         double largest_step = 0.0;
                         for (double s = 0.0; s < upstroke; s += 1000.0 / rate)
                             largest_step = std::max(largest_step, (train.Phase(s + 1000.0 / rate) - train.Phase(s)) *
                                                                       rate);
                         const double bend = 0.08 * std::pow(10.0 / samples, 2.0) * rise;
-                        const double fast_tolerance = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
-                                                      3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
+                        const double fast_below = 0.02 * rise + std::min(bend, 3.0 * 0.95 * noise * rate) +
+                                                  3.0 * std::sqrt(6.0) / 9.0 * noise * rate;
+                        const double fast_above =
+                            0.02 * rise + std::max(3.0 * 0.95, 3.0 * std::sqrt(6.0) / 9.0) * noise * rate;
+                        // An upstroke under hum: the hum read from the rest of 70 ms before
+                        // the take-off, each of its sine's and cosine's amplitudes with noise of
+                        // noise x sqrt(2 / samples), so that its slope carried on to the upstroke
+                        // is off by three SDs of 2 pi f times that at most. Hum that stands
+                        // under six of those SDs may go unseen, its whole slope left in.
+                        double hum_slope_error = 0.0;
+                        if (hum.mv > 0.0) {
+                            const double amplitude_noise = noise * std::sqrt(2.0 / (0.07 * rate + 1.0));
+                            hum_slope_error = hum.mv < 6.0 * amplitude_noise
+                                                  ? 2.0 * M_PI * hum.hz * hum.mv
+                                                  : 3.0 * 2.0 * M_PI * hum.hz * amplitude_noise;
+                        }
                         for (const std::vector<double>& row : WholeTrainRows(train)) {
-                            if (hum.mv > 0.0 && upstroke > 2.0) {
-                                // the hum's slope is a tenth of a slow upstroke's: not checked
-                            } else if (samples >= 40.0) {
-                                EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke)) << "Max dAdt";
+                            if (samples >= 40.0) {
+                                EXPECT_NEAR(row[8], rise, tolerance(rise, upstroke) + hum_slope_error)
+                                    << "Max dAdt";
                             } else if (samples > 2.0) {
-                                EXPECT_NEAR(row[8], rise, fast_tolerance) << "Max dAdt";
+                                EXPECT_GE(row[8], rise - fast_below - hum_slope_error) << "Max dAdt";
+                                EXPECT_LE(row[8], rise + fast_above + hum_slope_error) << "Max dAdt";
                             } else {
                                 // A step between two samples: three SDs of the difference of
                                 // their noise, and the hum's step over a sample.
@@ -595,6 +633,25 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                             << "Dur";
                     }
                 }
+}
+
+// A train whose data ends on the pacemaker's ramp to the next beat (a slow upstroke under 1 mV
+// at 10 000 points a second): the ramp's noise crosses the thresholds, but the potential never
+// turns from it, and no cycle closes where it sets in (one draw in ten read a 150-ms cycle for
+// 250 there).
+TEST(APCycles, ARampIntoTheDataEndClosesNoCycle)
+{
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        aptest::ApTrain train;
+        train.period_ms = 250.0;
+        train.upstroke_ms = 40.0;
+        train.ramp_mv = 20.0;
+        train.noise_mv = 1.0;
+        train.seed = seed;
+        for (const std::vector<double>& row : WholeTrainRows(train))
+            EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 10.0) << "Period";
+    }
 }
 
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that

@@ -736,11 +736,18 @@ TEST(RespBreaths, ACoughIsNoBreath)
                         trace.samples = t.samples;
                         const Found f = FindBreaths(trace, 0, static_cast<long>(trace.samples.size()), rate);
                         ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
-                        const bool left = back && (where > 0.7 || (where < 0.3 && depth > 0.4));
                         const double allowance = 0.02 * t.period + RiseTime(in, p.tidal, noise);
+                        // Air that still comes back as the next inspiration sets in (at 0.88 of a
+                        // breath) hides its beginning: the breath begins after it, by the flow's
+                        // span of a fiftieth of a breath at most.
+                        const double returned = start + 3.0 * burst;
                         for (size_t k = 0; k < f.bounds.size(); ++k) {
-                            if (!(left && k == (where < 0.3 ? 3u : 4u))) {
-                                EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
+                            const double onset = t.breaths[k].onset;
+                            if (back && onset > start && onset < returned) {
+                                EXPECT_GE(f.bounds[k], onset - allowance) << "bound " << k;
+                                EXPECT_LE(f.bounds[k], returned + 0.02 * t.period + allowance) << "bound " << k;
+                            } else {
+                                EXPECT_NEAR(f.bounds[k], onset, allowance) << "bound " << k;
                             }
                         }
                     }
