@@ -968,6 +968,10 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
             top = j;
         }
     }
+    // (A turn within the smoothing's reach of `hi` is where it reaches into the QRS, whose start
+    // is no turn of the ripple.)
+    while (!turns.empty() && turns.back().at >= hi - half)
+        turns.pop_back();
     if (turns.size() < 3)
         return kNone;
     double largest = 0.0;
@@ -981,15 +985,22 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
     }
     // Nor does a ripple rest: before its first turn and after its last the beat is still on its
     // way from and to the next, more than a quarter of a swing off them (a hump between two
-    // stretches of a flat baseline stops at the turns).
+    // stretches of a flat baseline stops at the turns). A ripple's swing is a quarter of the way
+    // from one turn to the next a third of the time between them: a side shorter than that (the
+    // stretch cut off soon after a turn, as the QRS onset cuts the ripple) shows nothing either
+    // way and is not judged, but at least one side is.
     const auto away = [&](long from, long to, const Turn& t) {
         double most = 0.0;
         for (long j = from; j < to; ++j)
             most = std::max(most, (t.crest ? 1.0 : -1.0) * (t.value - MeanNear(f.beat, j, half)));
         return most;
     };
-    if (away(lo, turns.front().at, turns.front()) < 0.25 * largest ||
-        away(turns.back().at + 1, hi - half, turns.back()) < 0.25 * largest)
+    const double shows = span / 3.0;
+    const bool before_shows = static_cast<double>(turns.front().at - lo) >= shows;
+    const bool after_shows = static_cast<double>(hi - half - turns.back().at - 1) >= shows;
+    if ((!before_shows && !after_shows) ||
+        (before_shows && away(lo, turns.front().at, turns.front()) < 0.25 * largest) ||
+        (after_shows && away(turns.back().at + 1, hi - half, turns.back()) < 0.25 * largest))
         return kNone;
     const long a = turns.front().at;
     const long b = turns[turns.size() % 2 == 1 ? turns.size() - 1 : turns.size() - 2].at;

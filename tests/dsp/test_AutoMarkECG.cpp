@@ -634,6 +634,29 @@ TEST(AutoMarkECG, ATWaveOnASlopingBaselineEndsWhereItSettlesOnIt)
     }
 }
 
+TEST(AutoMarkECG, ARippleOfFibrillatoryWavesUpToTheQrsHasItsLevelAtTheRipplesMean)
+{
+    // No P wave, the atrium's waves (30 uV, 160 ms a cycle) rippling through the whole P-R
+    // window up to the QRS onset (30 ms before R), a crest 25 or 30 ms before that onset: the
+    // flattest 20 ms lie on that crest, 30 uV above the level the ripple swings about. The level
+    // is that mean (0), though the window ends too soon after the crest for the ripple to be
+    // seen falling a quarter of its swing from it.
+    for (const double crest_ms : {-55.0, -60.0}) { // from R
+        const std::deque<float> beat = BeatWithHalfCosineT([&](double x) {
+            // (Less the helper's P wave: a fibrillating atrium shows none.)
+            return 0.03 * std::cos(2.0 * M_PI * (x - 300.0 - crest_ms) / 160.0) -
+                   signals::Triangle(x, 130, 160, 190, 0.15);
+        });
+        std::vector<double> p = EcgSettings();
+        p[19] = 0.0;
+        p[28] = p[30] = 0.0;
+        std::vector<double> r(38, 0.0);
+        r[3] = 800.0;
+        CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, RATE, p, static_cast<long>(beat.size()));
+        EXPECT_NEAR(r[37], 0.0, 0.005) << "crest at " << crest_ms << " ms";
+    }
+}
+
 TEST(AutoMarkECG, CorrectedQT)
 {
     // QT 400 ms, R-R 640 ms, HR 93.75.
