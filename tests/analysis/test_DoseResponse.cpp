@@ -461,9 +461,15 @@ struct DoseCase
 // must land within five standard errors of the truth, the errors those of least squares at the
 // true curve for this design and noise: four would miss one parameter in 16000 by chance if the
 // model were linear, the fifth covers its curvature where the plateaus are approached slowly
-// (slope 0.5, 10 % noise). Data that cannot set an EC50 give no numbers and say why.
+// (slope 0.5, 10 % noise). Data that cannot set an EC50 give no numbers and say why, but for
+// the share of draws that chance lets through the tests of the fit.
 TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
 {
+    // Refusing is a decision at the 5 % level (the F test against the mean, the EC50's 95 %
+    // interval inside the tested range), so data that cannot set an EC50 are still fitted now and
+    // then: over 200 draws the fits must stay within four binomial SDs of 5 % of them (10 + 4 x 3.08).
+    constexpr unsigned kRefusedDraws = 200;
+    const double refused_fits = 0.05 * kRefusedDraws + 4.0 * std::sqrt(0.05 * 0.95 * kRefusedDraws);
     std::vector<DoseCase> cases;
     for (double slope : {0.5, 1.0, 2.0, 3.0})
         for (double noise : {0.0, 0.02, 0.05, 0.1}) {
@@ -487,8 +493,10 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
     };
     cases.insert(cases.end(), refused.begin(), refused.end());
 
-    for (const DoseCase& c : cases)
-        for (unsigned seed : {1u, 2u, 3u}) {
+    for (const DoseCase& c : cases) {
+        int fitted = 0;
+        const unsigned draws = c.fits ? 3u : kRefusedDraws;
+        for (unsigned seed = 1; seed <= draws; ++seed) {
             const double span = std::fabs(c.truth[CHillFit::TOP] - c.truth[CHillFit::BOTTOM]);
             const double sd = c.noise * (span > 0.0 ? span : 50.0);
             std::vector<double> log_conc;
@@ -506,9 +514,9 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
                                      std::to_string(c.noise) + " seed " + std::to_string(seed) + ": " +
                                      schild.fit.status.ToStdString();
             if (!c.fits) {
-                EXPECT_FALSE(schild.fit.fitted) << what << " LogEC50 " << schild.fit.params[CHillFit::LOG_EC50];
-                EXPECT_TRUE(schild.curve.empty()) << what;
-                EXPECT_TRUE(schild.fit.status.StartsWith("Fit not done")) << what;
+                EXPECT_EQ(schild.fit.fitted, !schild.curve.empty()) << what;
+                EXPECT_EQ(schild.fit.fitted, !schild.fit.status.StartsWith("Fit not done")) << what;
+                fitted += schild.fit.fitted ? 1 : 0;
                 continue;
             }
             ASSERT_TRUE(schild.fit.fitted) << what;
@@ -517,6 +525,9 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
                 EXPECT_NEAR(schild.fit.params[k], c.truth[k], 5.0 * se[k] + 1e-6 * std::max(1.0, std::fabs(c.truth[k])))
                     << what << " parameter " << k;
         }
+        if (!c.fits)
+            EXPECT_LE(fitted, refused_fits) << c.name << " noise " << c.noise << ": fitted " << fitted << " of " << draws;
+    }
 }
 
 // Designs near the usual one: 4 and 12 concentrations, half-log and tenfold spacing, an EC50 one

@@ -306,7 +306,7 @@ Extreme FindExtreme(const std::function<double(double)>& clean, double near, dou
 }
 
 // The draws of the noise each table runs on: sweep s of a group takes the seed draw + s.
-const unsigned kDraws[] = {100u, 300u, 500u};
+const unsigned kDraws[] = {100u, 300u, 500u, 7500u};
 
 // How far noise alone reaches in a window of `samples` independent samples, in the noise's SDs,
 // once in a thousand windows: the z whose one-sided normal tail is 1e-3 / samples (4.0 for 30
@@ -442,7 +442,12 @@ TEST(ErgGroups, WavesOfGeneratedFlashesUnderNoiseDriftAndOscillations)
                         b_allowance = curvature * sd * sd / 2.0 +
                                       c.ops * std::exp(-2.0 * pi * pi * std::pow(sd * 0.14, 2.0));
                         // The wavelets ride the rise from the a-wave to the b-wave's window's end.
-                        if (MayBeRefused(c.ops, (100.0 - c.ta) * rate / 1000.0, average_noise))
+                        // They are told from the noise by four crests in a row, the outer two of
+                        // them 3/4 of a 140 Hz period from the envelope's centre, where it keeps
+                        // exp(-(0.75 T / width)^2 / 2) of them (10.4 of 20 uV at ta 18, tb 65).
+                        const double width = (c.tb - c.ta) / 10.0, period = 1000.0 / 140.0;
+                        const double fourth_crest = c.ops * std::exp(-0.5 * std::pow(0.75 * period / width, 2.0));
+                        if (MayBeRefused(fourth_crest, (100.0 - c.ta) * rate / 1000.0, average_noise))
                             b_allowance += c.ops;
                     }
                     ExpectWavesOf(row, why[0], clean, c.ta, c.tb, band, sample,
