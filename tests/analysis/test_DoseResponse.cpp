@@ -525,8 +525,9 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
                 EXPECT_NEAR(schild.fit.params[k], c.truth[k], 5.0 * se[k] + 1e-6 * std::max(1.0, std::fabs(c.truth[k])))
                     << what << " parameter " << k;
         }
-        if (!c.fits)
+        if (!c.fits) {
             EXPECT_LE(fitted, refused_fits) << c.name << " noise " << c.noise << ": fitted " << fitted << " of " << draws;
+        }
     }
 }
 
