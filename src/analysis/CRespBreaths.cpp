@@ -97,10 +97,9 @@ double VolumeNoise(const std::vector<float>& v)
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
-// and before it, per second; at the ends, of as many as there are. `smallest` and `largest` become
-// its extremes where its whole span fits (samples half .. n - half - 1), 0 at most and at least.
-void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<float>& flow, float& smallest,
-              float& largest)
+// and before it, per second; at the ends, of as many as there are. Its typical extremes are
+// TypicalFlowExtremes'.
+void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<float>& flow)
 {
     const long n = static_cast<long>(v.size());
     half = std::max(1L, half);
@@ -108,7 +107,6 @@ void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<f
     flow.resize(static_cast<size_t>(n));
     if (n > 0)
         flow[0] = 0.0f;
-    smallest = largest = 0.0f;
     const auto Ends = [&](long i) {
         const long h = std::min({half, i, n - i});
         double before = 0.0, after = 0.0;
@@ -132,20 +130,12 @@ void SpanFlow(const std::vector<float>& v, long half, double rate, std::vector<f
         const double scale = rate / static_cast<double>(half * half);
         const float* x = v.data();
         float* out = flow.data();
-        float lo = 0.0f, hi = 0.0f;
-        float value = static_cast<float>((after - before) * scale);
-        out[from] = value;
+        out[from] = static_cast<float>((after - before) * scale);
         for (long i = from + 1; i <= to; ++i) {
-            // The sample before is within the extremes' reach.
-            lo = std::min(lo, value);
-            hi = std::max(hi, value);
             before += static_cast<double>(x[i - 1]) - x[i - 1 - half];
             after += static_cast<double>(x[i + half - 1]) - x[i - 1];
-            value = static_cast<float>((after - before) * scale);
-            out[i] = value;
+            out[i] = static_cast<float>((after - before) * scale);
         }
-        smallest = lo;
-        largest = hi;
     }
     for (long i = std::max(from, to + 1); i < n; ++i)
         Ends(i);
@@ -393,7 +383,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // where fewer than two fill the lung clear of the noise.
         const auto Typical = [&](long span) -> long {
             float smallest = 0.0f, largest = 0.0f;
-            SpanFlow(means, span, rate / static_cast<double>(block), coarse, smallest, largest);
+            SpanFlow(means, span, rate / static_cast<double>(block), coarse);
             TypicalFlowExtremes(coarse, span, smallest, largest);
             float high = 0.0f, low = 0.0f;
             Thresholds(smallest, largest, high, low);
@@ -424,7 +414,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     }
     std::vector<float>& flow = Scratch(1);
     float smallest = 0.0f, largest = 0.0f;
-    SpanFlow(v, half, rate, flow, smallest, largest);
+    SpanFlow(v, half, rate, flow);
     TypicalFlowExtremes(flow, half, smallest, largest);
     float high = 0.0f, low = 0.0f;
     Thresholds(smallest, largest, high, low);
