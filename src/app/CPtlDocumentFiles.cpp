@@ -2,6 +2,10 @@
 // document hands over its view header values, its views, its reset and its view rebuild.
 #include "app/CPtlDocument.h"
 
+#include <algorithm>
+#include <iterator>
+#include <new>
+
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
@@ -14,16 +18,27 @@
 class CDocumentArchiveSide : public CDocumentFileSide
 {
 public:
-    explicit CDocumentArchiveSide(CPtlDocument& document) : m_document(document) { Collect(); }
+    explicit CDocumentArchiveSide(CPtlDocument& document) : m_document(document), m_shown(WindowValues::Of(document))
+    {
+        Collect();
+    }
 
     CViewHeader& GetViewHeader() override { return m_header; }
     std::vector<CMainWinChView>& GetViews() override { return m_document.m_main_window_view; }
     void Reset() override
     {
-        m_document.Reset();
-        m_document.m_data_module.Reset();
-        DocumentTrace(wxT("CPtlDocument::LoadFile: Reset \n"));
-        Collect();
+        try {
+            m_document.Reset();
+            m_document.m_data_module.Reset();
+            DocumentTrace(wxT("CPtlDocument::LoadFile: Reset \n"));
+            Collect();
+        } catch (const std::bad_alloc&) {
+            // The windows show what they showed; the data module is partly reset.
+            m_shown.Into(m_document);
+            m_step = Step::ResetFailed;
+            throw;
+        }
+        m_step = Step::Reset;
     }
     void OnAcquisitionSettingsChanged() override
     {
@@ -31,6 +46,37 @@ public:
         Apply();
         m_document.OnAcquisitionSettingsChanged();
         DocumentTrace(wxT("CPtlDocument::LoadFile: OnAcquisitionSettingsChanged \n"));
+        m_step = Step::SettingsApplied;
+    }
+
+    // A load that failed: a document that was put back is shown as it was, a reset that memory
+    // cut short is done once more, and the user is told the document is empty.
+    void AfterFailedLoad(const wxString& path)
+    {
+        switch (m_step) {
+        case Step::Untouched:
+            break;
+        case Step::SettingsApplied:
+            // The open document was put back after the file had begun to replace it; the values
+            // no file carries went with the reset.
+            m_shown.Into(m_document);
+            break;
+        case Step::Reset:
+            // Emptied, and said so: the windows show an empty document.
+            break;
+        case Step::ResetFailed:
+            try {
+                m_document.Reset();
+                m_document.m_data_module.Reset();
+                m_document.m_data_module.SetCurrentFilename(wxString());
+                m_step = Step::Reset;
+                wxLogMessage(_("%s: there is not enough memory to open it; the document is empty."),
+                             wxFileName(path).GetFullName());
+            } catch (const std::bad_alloc&) {
+                m_shown.Into(m_document);
+            }
+            break;
+        }
     }
 
     // The document's values into the header and the data module (before a save).
@@ -71,8 +117,67 @@ public:
     }
 
 private:
+    // The values of the document's windows that no file carries, and those a file sets, as they
+    // were before the load (plain values: taking them allocates nothing).
+    struct WindowValues
+    {
+        double display_start, display_length, undo_start, undo_length, preferred_length;
+        float display_rate;
+        double scope[4];
+        int journal_channel, scroll_position, sweep, sequence, view, voltmeter;
+        unsigned toolbar, spiro, ecg, bp, peak;
+
+        static WindowValues Of(const CPtlDocument& d)
+        {
+            return {d.m_display_start,
+                    d.m_display_length,
+                    d.m_undo_display_start,
+                    d.m_undo_display_length,
+                    d.m_preferred_display_length,
+                    d.m_display_rate,
+                    {d.m_scope_display[0], d.m_scope_display[1], d.m_scope_display[2], d.m_scope_display[3]},
+                    d.m_journal_channel,
+                    d.m_scroll_position,
+                    d.m_current_sweep_index,
+                    d.m_current_sequence_index,
+                    d.m_current_view,
+                    d.m_voltmeter_panel_size,
+                    d.m_toolbar_settings,
+                    d.m_spiro_cal_export,
+                    d.m_ecg_cal_export,
+                    d.m_bp_cal_export,
+                    d.m_peak_cal_export};
+        }
+        void Into(CPtlDocument& d) const
+        {
+            d.m_display_start = display_start;
+            d.m_display_length = display_length;
+            d.m_undo_display_start = undo_start;
+            d.m_undo_display_length = undo_length;
+            d.m_preferred_display_length = preferred_length;
+            d.m_display_rate = display_rate;
+            std::copy(std::begin(scope), std::end(scope), std::begin(d.m_scope_display));
+            d.m_journal_channel = journal_channel;
+            d.m_scroll_position = scroll_position;
+            d.m_current_sweep_index = sweep;
+            d.m_current_sequence_index = sequence;
+            d.m_current_view = view;
+            d.m_voltmeter_panel_size = voltmeter;
+            d.m_toolbar_settings = toolbar;
+            d.m_spiro_cal_export = spiro;
+            d.m_ecg_cal_export = ecg;
+            d.m_bp_cal_export = bp;
+            d.m_peak_cal_export = peak;
+        }
+    };
+    // How far the load got with the document: not reset yet, reset, a reset that memory cut
+    // short, the settings of what it holds now applied.
+    enum class Step { Untouched, Reset, ResetFailed, SettingsApplied };
+
     CPtlDocument& m_document;
     CViewHeader m_header;
+    const WindowValues m_shown;
+    Step m_step = Step::Untouched;
 };
 
 namespace {
@@ -143,8 +248,10 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
     CSettingsSaveHold hold(*this, m_settings_save_held);
     CDocumentArchiveSide side(*this);
     const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch, cancelled);
-    if (result != 0)
+    if (result != 0) {
+        side.AfterFailedLoad(path);
         return result;
+    }
     // The settings are the file's now: the current settings file follows when the load ends.
     m_settings_loaded = true;
     if (path != PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE)))
