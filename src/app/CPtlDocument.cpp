@@ -680,8 +680,15 @@ wxString CPtlDocument::PrepareWorkingFolders()
     const wxString own = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
     const wxString previous = PreviousSessionFolder();
     const auto exists = [this](const wxString& name) { return wxDirExists(PathInFolder(m_user_folder, name)); };
-    const auto discard = [this](const wxString& name) {
+    const auto unmovable = [this](const wxString& name) {
+        return std::find(m_unmovable_folders.begin(), m_unmovable_folders.end(), PathInFolder(m_user_folder, name)) !=
+               m_unmovable_folders.end();
+    };
+    const auto discard = [this, &unmovable](const wxString& name) {
         const wxString path = PathInFolder(m_user_folder, name);
+        // Data a factory reset could not move aside stays where it is.
+        if (unmovable(name))
+            return;
         if (!m_data_module.DiscardFolder(path))
             CDataModule::DeleteDirectory(path);
     };
@@ -693,6 +700,8 @@ wxString CPtlDocument::PrepareWorkingFolders()
         // Otherwise the data module's start clears it.
         if (keep_previous)
             own_taken = !KeepUnrecoveredFolder(own, true);
+        else
+            own_taken = unmovable(own);
     } else {
         if (keep_previous)
             KeepUnrecoveredFolder(previous, true);
@@ -715,7 +724,9 @@ wxString CPtlDocument::PrepareWorkingFolders()
                 others.push_back(name);
     }
     for (const wxString& name : others) {
-        // One that cannot be moved stays as it is.
+        // One that cannot be moved stays as it is, and is offered under its own name.
+        if (unmovable(name))
+            continue;
         if (HoldsRecordedData(PathInFolder(m_user_folder, name)))
             KeepUnrecoveredFolder(name, false);
         else
@@ -745,8 +756,12 @@ bool CPtlDocument::KeepUnrecoveredFolder(const wxString& name, bool tell)
     }
     DocumentTrace(wxT("CPtlDocument: unrecovered working folder kept in ") + (kept.empty() ? working : kept) +
                   wxT("\n"));
-    if (!tell)
+    if (!tell) {
+        if (kept.empty() &&
+            std::find(m_unmovable_folders.begin(), m_unmovable_folders.end(), working) == m_unmovable_folders.end())
+            m_unmovable_folders.push_back(working);
         return !kept.empty();
+    }
     m_kept_this_start = kept;
     // It cannot be moved: it stays where it is, under its own name, which no session takes.
     wxString message = wxString::Format(_("The data of the last session was not recovered: %s."),
@@ -781,7 +796,13 @@ std::vector<wxString> CPtlDocument::KeptInUserFolder(const wxString& pattern, in
 
 std::vector<wxString> CPtlDocument::GetKeptFolders() const
 {
-    return KeptInUserFolder(wxString::FromUTF8(UNRECOVERED_PREFIX) + wxT("*"), wxDIR_DIRS, m_kept_this_start);
+    std::vector<wxString> kept =
+        KeptInUserFolder(wxString::FromUTF8(UNRECOVERED_PREFIX) + wxT("*"), wxDIR_DIRS, m_kept_this_start);
+    const wxString working = m_data_module.GetTempFolder();
+    for (const wxString& folder : m_unmovable_folders)
+        if (folder != working && wxDirExists(folder) && HoldsRecordedData(folder))
+            kept.push_back(folder);
+    return kept;
 }
 
 wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
@@ -831,7 +852,12 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
     }
     if (action != Recover)
         return wxString();
-    const wxString archive = folder + wxT(".tvxdata");
+    // Beside it, under a name that marks it as recovered data (also for a folder that kept the
+    // name of its session).
+    const wxString name = wxFileName(folder).GetFullName();
+    const wxString prefix = wxString::FromUTF8(UNRECOVERED_PREFIX);
+    const wxString archive =
+        PathInFolder(m_user_folder, (name.StartsWith(prefix) ? name : prefix + name) + wxT(".tvxdata"));
     const wxString problem = ArchiveWorkingCopy(wxFileName(folder).GetFullName(), archive, Ui().GetProgress(),
                                                 _("Collecting the data kept after a crash"));
     if (problem.empty())
@@ -872,8 +898,12 @@ bool CPtlDocument::DeleteUserPreferences()
     const wxString own = wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER);
     const bool starting = m_data_module.GetTempFolder().empty();
     const auto is_earlier_recording = [&](const wxString& name) {
-        return starting && (name == own || name.StartsWith(own + wxT("_"))) &&
-               HoldsRecordedData(PathInFolder(m_user_folder, name)) && KeepUnrecoveredFolder(name, false);
+        if (!starting || !(name == own || name.StartsWith(own + wxT("_"))) ||
+            !HoldsRecordedData(PathInFolder(m_user_folder, name)))
+            return false;
+        // One that cannot be moved stays under its name, and is offered all the same.
+        KeepUnrecoveredFolder(name, false);
+        return true;
     };
     std::vector<wxString> names;
     {

@@ -99,7 +99,9 @@ public:
     const wxString& GetCrashArchiveProblem() const { return m_crash_archive_problem; }
 
     // ---- Working copies kept after a crash ("unrecovered_" and a date in the user folder)
-    // The kept folders the start offers, oldest first: not the one this start kept.
+    // The kept folders the start offers, oldest first: not the one this start kept. Then the
+    // folders of earlier sessions holding recorded data that could not be moved aside, under the
+    // names they have.
     std::vector<wxString> GetKeptFolders() const;
     // Offers a kept folder: says where it is and what it holds, and lets the user recover it (when
     // the disk has room for it), keep it for a later start (also Cancel), or delete it (asked once
@@ -590,7 +592,8 @@ private:
     wxString PrepareWorkingFolders();
     // Moves the working folder `name` aside in the user folder as "unrecovered_" and the date,
     // which copies nothing; when `tell`, says why (`m_crash_archive_problem`) and where the data
-    // lies. True when it was moved.
+    // lies. True when it was moved; one that could not be moved and was not told of is offered
+    // under its own name (`m_unmovable_folders`).
     bool KeepUnrecoveredFolder(const wxString& name, bool tell);
     // The "No" to the recovery question: says what the last session's working copy `folder` holds
     // and asks to confirm its deletion. True when the user confirmed it, or when it holds nothing.
@@ -634,6 +637,10 @@ private:
     // folder this start kept after a crash (not offered again at this start).
     wxString m_previous_session_folder;
     wxString m_kept_this_start;
+    // Folders of earlier sessions that hold recorded data and could not be moved aside at this
+    // start (not told yet): they keep their names, are offered as the kept folders are, and no
+    // session works in them.
+    std::vector<wxString> m_unmovable_folders;
     wxString m_unopened_kept_this_start;
     std::function<void()> m_come_forward;
     // The model codes the user chose to simulate in this session; empty when not asked yet or

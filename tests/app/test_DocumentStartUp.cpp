@@ -12,9 +12,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -616,6 +618,93 @@ TEST_F(StartUpFolderTest, ASessionInAFolderOfItsOwnIsClearedAfterACleanEndAndRec
         // This session works in the usual folder, and the next start learns so.
         EXPECT_EQ(doc->m_data_module.GetTempFolder(), U(UserFile("cur_file")));
         EXPECT_NE(ReadAll(UserFile("instance.lock")).find("working_folder cur_file\n"), std::string::npos);
+        doc.reset();
+    }
+}
+
+// A folder that cannot be renamed, as the kernel's immutable flag makes it (its entries stay
+// writable); the flag is cleared again when it goes.
+class UnmovableFolder
+{
+public:
+    explicit UnmovableFolder(std::string path) : m_path(std::move(path)) { m_set = SetFlag(true); }
+    ~UnmovableFolder()
+    {
+        if (m_set)
+            SetFlag(false);
+    }
+    UnmovableFolder(const UnmovableFolder&) = delete;
+    UnmovableFolder& operator=(const UnmovableFolder&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    bool SetFlag(bool on)
+    {
+        const int fd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        close(fd);
+        return done;
+    }
+    std::string m_path;
+    bool m_set = false;
+};
+
+// An earlier session's folder that holds a recording and cannot be moved aside keeps its name;
+// it is offered all the same, and recovered whole, and this session works in a folder of its own.
+TEST_F(StartUpFolderTest, AnEarlierSessionsFolderThatCannotBeMovedIsOfferedAndTheStartGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        // The folder that cannot be moved, and the last session's folder on the lock's record.
+        const char* stuck;
+        const char* last;
+        bool factory_reset;
+    };
+    const Case cases[] = {
+        {"a session before the last", "cur_file_2026-01-02_03-04-05", "cur_file", false},
+        {"the usual folder, kept earlier", "cur_file", "cur_file_2026-02-03_04-05-06", false},
+        {"a session before the last, at a factory reset", "cur_file_2026-01-02_03-04-05", "cur_file", true},
+        {"the usual folder, at a factory reset", "cur_file", "cur_file", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.reset();
+        CDataModule::DeleteDirectory(U(UserFolder()));
+        PrepareUserFolder();
+        WriteAll(UserFile("instance.lock"), std::string("pid 1\nworking_folder ") + c.last + "\n");
+        const std::string stuck = UserFile(c.stuck);
+        LeaveRecordedBlocks(stuck);
+        const std::map<std::string, std::string> left = FolderSnapshot(stuck);
+        WriteAll(UserFile("tovix.log"), "0");
+        UnmovableFolder unmovable(stuck);
+        if (!unmovable.IsSet())
+            GTEST_SKIP() << "the file system cannot make a folder immutable here";
+        testsupport::FakeUiServices answers;
+        dialogs.resetKey = c.factory_reset;
+        if (c.factory_reset)
+            answers.QueueAnswer(CUiServices::ANSWER_YES);
+        MakeInitialized(&answers);
+        dialogs.resetKey = false;
+        ASSERT_TRUE(SweptAway());
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(stuck)), std::vector<std::string>{});
+        // The session works elsewhere, and the folder is offered.
+        EXPECT_NE(doc->m_data_module.GetTempFolder(), U(stuck));
+        ASSERT_EQ(doc->GetKeptFolders(), std::vector<wxString>{U(stuck)});
+        answers.QueueChoice(0);
+        const wxString archive = doc->OfferKeptFolder(U(stuck));
+        ASSERT_FALSE(archive.empty());
+        EXPECT_TRUE(doc->IsCrashArchive(archive));
+        bool mismatch = false;
+        ASSERT_EQ(doc->LoadFile(archive, mismatch, true), 0);
+        EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
+        EXPECT_NEAR(doc->GetTotalTimeInFile(), 3.8, 1e-9);
+        EXPECT_TRUE(doc->m_data_module.GetFileFromHistory(0).empty());
         doc.reset();
     }
 }
