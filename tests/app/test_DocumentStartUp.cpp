@@ -12,11 +12,13 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <linux/fs.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,10 +179,14 @@ TEST_F(StartUpFolderTest, TheLockOfAProgramThatWasKilledDoesNotBlockTheNextStart
     doc.reset();
     EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(UserFolder())), std::vector<std::string>{});
 
-    // Killed, it leaves its lock file behind, and the next start goes on as usual.
+    // Killed, it leaves its lock file behind, and the next start goes on as usual, also when the
+    // record names a program that lives (its process id taken again since): the lock, not the
+    // process id, tells whether the folder is in use.
     kill(child, SIGKILL);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    WriteAll(lock_path, "pid " + std::to_string(getppid()) + "\n");
+    ASSERT_EQ(kill(getppid(), 0), 0);
     MakeInitialized();
     EXPECT_FALSE(doc->IsAnotherInstanceRunning());
     EXPECT_EQ(ReadAll(UserFile("tovix.log")).rfind("2\n*****Plotrella2", 0), 0u);
@@ -322,6 +328,131 @@ TEST_F(StartUpFolderTest, OfTwoStartsAtTheSameMomentOnlyOneTakesTheFolder)
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept[0])), std::vector<std::string>{});
     EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
+}
+
+// A second start while the running program saves: it finds the folder held and leaves the save's
+// temporary file and its record alone; the save ends whole.
+TEST_F(StartUpFolderTest, ASecondStartDuringASaveLeavesTheSaveAlone)
+{
+    MakeInitialized();
+    const std::string saved = dir.File("saved.tvxdata");
+    const auto temporaries = [&] {
+        std::vector<std::string> names;
+        wxDir folder(U(dir.Path()));
+        wxString name;
+        for (bool more = folder.GetFirst(&name, wxT(".saved.tvxdata.saving-*"), wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = folder.GetNext(&name))
+            names.push_back(name.utf8_string());
+        return names;
+    };
+    bool second_ran = false;
+    ASSERT_TRUE(SafeSaveFile(U(saved), [&](wxOutputStream& out) {
+        out.Write("first half ", 11);
+        const std::vector<std::string> during = temporaries();
+        EXPECT_EQ(during.size(), 1u);
+        testsupport::FakeUiServices second_ui;
+        {
+            CPtlDocument second;
+            second.SetUiServices(&second_ui);
+            second.SetDocumentDialogs(&dialogs);
+            second.Initialize();
+            second_ran = second.IsAnotherInstanceRunning();
+        }
+        EXPECT_EQ(temporaries(), during);
+        EXPECT_NE(ReadAll(UserFile("instance.lock")).find("saving " + saved + "\n"), std::string::npos);
+        out.Write("second half", 11);
+        return true;
+    }));
+    EXPECT_TRUE(second_ran);
+    EXPECT_EQ(ReadAll(saved), "first half second half");
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_EQ(ReadAll(UserFile("instance.lock")).find("saving"), std::string::npos);
+}
+
+// A crash's recording on a user folder whose disk is full, or on a home folder that is read only
+// (each in a mount namespace of a process of its own): the start keeps the recording whole, or
+// refuses with a message and touches nothing.
+TEST_F(StartUpFolderTest, AStartOnAFullOrReadOnlyDiskLosesNothing)
+{
+    enum Disk { Full, ReadOnly, ReadOnlyNoUserFolder };
+    if (const char* role = ChildSession()) {
+        int given = -1;
+        ASSERT_EQ(std::sscanf(role, "disk %d", &given), 1);
+        const std::string home = dir.File("home");
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            std::printf("no mount namespace here\n");
+            return;
+        }
+        // What is mounted on the home folder goes before the test's folder is removed.
+        struct Unmount
+        {
+            const std::string& at;
+            ~Unmount()
+            {
+                while (umount2(at.c_str(), MNT_DETACH) == 0) {
+                }
+            }
+        } unmount{home};
+        if (given == Full) {
+            ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs", 0, "size=512k"), 0);
+        }
+        if (given != ReadOnlyNoUserFolder) {
+            PrepareUserFolder();
+            LeaveRecordedBlocks(UserFile("cur_file"));
+            WriteAll(UserFile("tovix.log"), "2\n");
+            WriteAll(UserFile("instance.lock"), "pid 1\nworking_folder cur_file\n");
+        }
+        const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+        if (given == Full) {
+            // Every block the disk has left goes to one file.
+            std::FILE* filler = std::fopen(UserFile("filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            const std::string chunk(4096, 'x');
+            while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size() && std::fflush(filler) == 0) {
+            }
+            std::fclose(filler);
+        } else {
+            ASSERT_EQ(mount(home.c_str(), home.c_str(), nullptr, MS_BIND, nullptr), 0);
+            ASSERT_EQ(mount(nullptr, home.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0);
+        }
+        const std::map<std::string, std::string> before = FolderSnapshot(home);
+        testsupport::FakeUiServices answers;
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        MakeInitialized(&answers);
+        if (given == Full) {
+            // The archive does not fit: the recording is kept aside whole, and the user is told.
+            EXPECT_TRUE(doc->GetUserFolderLockProblem().empty());
+            EXPECT_EQ(answers.Calls("question").size(), 1u);
+            EXPECT_TRUE(doc->GetCrashDataFile().empty());
+            ASSERT_FALSE(Kept().empty());
+            EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(Kept())), std::vector<std::string>{});
+            const auto messages = answers.Calls("message");
+            ASSERT_FALSE(messages.empty());
+            EXPECT_NE(messages.back().args[0].find(Kept()), std::string::npos) << messages.back().args[0];
+        } else {
+            const std::string problem = doc->GetUserFolderLockProblem().utf8_string();
+            EXPECT_NE(problem.find(given == ReadOnly ? "cannot be written" : "the folder cannot be made"),
+                      std::string::npos)
+                << problem;
+            EXPECT_TRUE(answers.Calls("question").empty());
+            doc.reset();
+            EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(home)), std::vector<std::string>{});
+        }
+        doc.reset();
+        return;
+    }
+    for (const Disk disk : {Full, ReadOnly, ReadOnlyNoUserFolder}) {
+        SCOPED_TRACE(static_cast<int>(disk));
+        const pid_t child = StartChildSession("disk " + std::to_string(static_cast<int>(disk)), dir.File("home"),
+                                              dir.File("disk.txt"));
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string output = ReadAll(dir.File("disk.txt"));
+        if (output.find("no mount namespace here") != std::string::npos)
+            GTEST_SKIP() << "no mount namespace for the test here";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    }
 }
 
 // ---- The answers to "Try to recover Data?"

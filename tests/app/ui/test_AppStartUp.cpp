@@ -1137,6 +1137,7 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         {"No, confirmed", How::Button, wxID_NO, How::Button, wxID_YES, ""},
         {"No, not confirmed", How::Button, wxID_NO, How::Button, wxID_NO, "its deletion was not confirmed"},
         {"No, then Escape", How::Button, wxID_NO, How::Escape, 0, "its deletion was not confirmed"},
+        {"No, then the close box", How::Button, wxID_NO, How::CloseBox, 0, "its deletion was not confirmed"},
         {"Cancel", How::Button, wxID_CANCEL, How::None, 0, "the recovery was cancelled"},
         {"Escape", How::Escape, 0, How::None, 0, "the recovery was cancelled"},
         {"close box", How::CloseBox, 0, How::None, 0, "the recovery was cancelled"},
