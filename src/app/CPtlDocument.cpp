@@ -202,6 +202,11 @@ wxString LockProblemText(const wxString& folder, int error)
         why = _("the folder cannot be made");
         what_to_do = _("Make the folder, or free its name, then start Plotrella again.");
         break;
+    case ENOSPC:
+    case EDQUOT:
+        why = wxString::Format(_("its disk is full: there is no room for its lock file %s"), lock_file);
+        what_to_do = _("Make room on that disk, then start Plotrella again.");
+        break;
     case ENOLCK:
     case EOPNOTSUPP:
     case ENOSYS:

@@ -374,7 +374,7 @@ TEST_F(StartUpFolderTest, ASecondStartDuringASaveLeavesTheSaveAlone)
 // refuses with a message and touches nothing.
 TEST_F(StartUpFolderTest, AStartOnAFullOrReadOnlyDiskLosesNothing)
 {
-    enum Disk { Full, ReadOnly, ReadOnlyNoUserFolder };
+    enum Disk { Full, NoRoomForTheLock, ReadOnly, ReadOnlyNoUserFolder };
     if (const char* role = ChildSession()) {
         int given = -1;
         ASSERT_EQ(std::sscanf(role, "disk %d", &given), 1);
@@ -393,17 +393,26 @@ TEST_F(StartUpFolderTest, AStartOnAFullOrReadOnlyDiskLosesNothing)
                 }
             }
         } unmount{home};
-        if (given == Full) {
-            ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs", 0, "size=512k"), 0);
+        if (given == Full || given == NoRoomForTheLock) {
+            ASSERT_EQ(mount("tmpfs", home.c_str(), "tmpfs", 0, "size=512k,nr_inodes=64"), 0);
         }
         if (given != ReadOnlyNoUserFolder) {
             PrepareUserFolder();
             LeaveRecordedBlocks(UserFile("cur_file"));
             WriteAll(UserFile("tovix.log"), "2\n");
-            WriteAll(UserFile("instance.lock"), "pid 1\nworking_folder cur_file\n");
+            if (given != NoRoomForTheLock)
+                WriteAll(UserFile("instance.lock"), "pid 1\nworking_folder cur_file\n");
         }
         const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
-        if (given == Full) {
+        if (given == NoRoomForTheLock) {
+            // No file can be made on the disk any more.
+            for (int n = 0;; ++n) {
+                const int fd = open(UserFile("filler" + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                if (fd < 0)
+                    break;
+                close(fd);
+            }
+        } else if (given == Full) {
             // Every block the disk has left goes to one file.
             std::FILE* filler = std::fopen(UserFile("filler").c_str(), "wb");
             ASSERT_NE(filler, nullptr);
@@ -431,9 +440,10 @@ TEST_F(StartUpFolderTest, AStartOnAFullOrReadOnlyDiskLosesNothing)
             EXPECT_NE(messages.back().args[0].find(Kept()), std::string::npos) << messages.back().args[0];
         } else {
             const std::string problem = doc->GetUserFolderLockProblem().utf8_string();
-            EXPECT_NE(problem.find(given == ReadOnly ? "cannot be written" : "the folder cannot be made"),
-                      std::string::npos)
-                << problem;
+            const char* why = given == ReadOnly               ? "cannot be written"
+                              : given == NoRoomForTheLock ? "its disk is full"
+                                                          : "the folder cannot be made";
+            EXPECT_NE(problem.find(why), std::string::npos) << problem;
             EXPECT_TRUE(answers.Calls("question").empty());
             doc.reset();
             EXPECT_EQ(SnapshotDifferences(before, FolderSnapshot(home)), std::vector<std::string>{});
@@ -441,7 +451,7 @@ TEST_F(StartUpFolderTest, AStartOnAFullOrReadOnlyDiskLosesNothing)
         doc.reset();
         return;
     }
-    for (const Disk disk : {Full, ReadOnly, ReadOnlyNoUserFolder}) {
+    for (const Disk disk : {Full, NoRoomForTheLock, ReadOnly, ReadOnlyNoUserFolder}) {
         SCOPED_TRACE(static_cast<int>(disk));
         const pid_t child = StartChildSession("disk " + std::to_string(static_cast<int>(disk)), dir.File("home"),
                                               dir.File("disk.txt"));
