@@ -691,7 +691,7 @@ wxString CPtlDocument::PrepareWorkingFolders()
     };
     const auto discard = [this, &unmovable](const wxString& name) {
         const wxString path = PathInFolder(m_user_folder, name);
-        // Data a factory reset could not move aside stays where it is.
+        // Recorded data that could not be moved aside at this start stays where it is.
         if (unmovable(name))
             return;
         if (!m_data_module.DiscardFolder(path))
