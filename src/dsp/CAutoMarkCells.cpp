@@ -559,7 +559,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     double end_at = static_cast<double>(end);
     if (noisy && end >= 0) {
-        const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
+        // A rest that drifts up (an electrode's offset moving) lies above EDV once the potential
+        // has repolarised, and the averaged potential came down to EDV only on a low noise draw:
+        // with 0.2 mV of noise on a rest drifting 5 mV over 8 s, 0.3 mV above EDV at the
+        // repolarisation's end, Dur read 15 to 83 ms late. So the level is the rest's where that
+        // lies higher: the median of the averaged potential over the cycle's second half, which
+        // the rest fills (a flat rest's median lies below EDV's level, a falling one's further).
+        double settled_rest = -std::numeric_limits<double>::infinity();
+        {
+            std::vector<double> late;
+            for (long i = iMax + (b - iMax) / 2; i < b; ++i)
+                late.push_back(Mean(i));
+            if (!late.empty())
+                settled_rest = robust::Median(late);
+        }
+        const double level = std::max(rest, settled_rest) +
+                              2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
         for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
             if (Mean(i) <= level) {
                 const double before = Mean(i - 1), after = Mean(i);
