@@ -1607,6 +1607,18 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             // noise SDs steeper at 1000 a second).
             if ((right - left) % 2 != 0 && right < iMax)
                 ++right;
+            // Five samples at least where the rise holds them. The half's ends are set by
+            // averages over the samples next to them, so a short line's own end samples decide
+            // how long it is: where a noise draw lifts the average at three quarters, a line of
+            // five samples shrinks to three and ends on the draw that lifted it (at 1000 a second
+            // on a 10-ms rise a slope 3.4 of that line's noise SDs high, with none lower than
+            // 1.3). Over five samples of a rise's middle the choice is the noise's no more.
+            while (right - left < 4 && (left > a || right < iMax)) {
+                if (right < iMax)
+                    ++right;
+                if (right - left < 4 && left > a)
+                    --left;
+            }
         }
         if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
             const double slope = automark::LineSlopeOver(C, left, right, rate);

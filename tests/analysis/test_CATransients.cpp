@@ -249,7 +249,13 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                 // noise draws.
                 double max_error = 0.0, min_error = 0.0, amplitude_error = 0.0;
                 int readings = 0;
-                for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
+                // Ten noise draws, and draw 14, where a 10-ms rise's middle half was cut to a
+                // line of three samples by the draw that lifted its end, and Max Slope read 3.4
+                // of that line's noise SDs high.
+                std::vector<unsigned> seeds = {1u};
+                if (noise_percent > 0.0)
+                    seeds = {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 14u};
+                for (const unsigned seed : seeds) {
                     const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
                     const double tolerance = TauTolerance(shape);
                     const CCATransientAnalysis a = Loaded(train);
@@ -838,6 +844,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}},
         {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
         {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
+        {"bleaching 30 %", 1000.0, 300.0, 2000.0, 20.0, 0.3, {}},
+        {"bleaching 30 % at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.3, {}, 300.0, 10},
+        {"bleaching 30 % at 10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.3, {}},
+        // A dye bleaching under a train whose decays never end before the next rise: only the
+        // first transient rises from rest, and the others decay towards that first baseline,
+        // which the bleaching has long left (the rest 2.5 s on is 8 nM lower). Without noise the
+        // constants read short, the more so the later the row: at 1 Hz 272 to 282 for 300, at
+        // 3 Hz 135 to 138 for 150, a 1500-ms decay at 0.2 Hz 1362 to 1410.
+        {"bleaching 20 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
+        {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
+        {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
@@ -902,9 +919,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         const double level = train.Clean(onset);
                         const auto [late, early] = ReachOfOnset(
                             [&train](double t) { return train.Clean(t); }, onset, sd, sample, true);
-                        EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
+                        // An onset between two samples (every third one at 3 Hz) is read on
+                        // the grid: the sample before it is where the rise starts, and the two
+                        // samples early count from there. The period is read between two such
+                        // grid readings, each up to a sample off its onset's time.
+                        EXPECT_GE(row[1] * 1000.0, std::floor(onset / sample + 1e-9) * sample - early) << "Time";
                         EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
-                        EXPECT_NEAR(row[11], next - onset, late + early + sample) << "Period";
+                        EXPECT_NEAR(row[11], next - onset, late + early + 2.0 * sample) << "Period";
                         // The peak as the samples show it; the level the transient starts from
                         // within what the trace moves over the sample before its onset.
                         double peak = level;
