@@ -772,11 +772,13 @@ TEST(CAAverage, InfoTextAndExportText)
 // Trains near the table's, each changed in one way: sampled at 100 and 10000 a second, decays of
 // 50 and 1500 ms, pacing at 0.2 and 3 Hz (at 3 Hz a 300-ms decay has come down only to a third
 // of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
-// the recording; noise of 0 to 3 % of the amplitude for five draws; over the whole trace and from
+// the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
+// the amplitude for five draws; over the whole trace and from
 // a selection that opens on transient 1's peak or in its decay. Every row against the train it
 // was made from: the transients counted exactly; the onset late at most by the time the clean
 // rise needs to clear 2.5 noise SDs (a single low noise draw on a 100-ms rise at 3 % stopped it
-// 7 ms late, where the clean rise was 4.5 SDs up), early by two samples and, where the transient
+// 7 ms late, where the clean rise was 4.5 SDs up), early by two samples from the last sample at
+// or before the onset and, where the transient
 // rises on a decay still falling into it, by the time that decay takes to fall a noise SD; Max,
 // Min and Amplitude as in the table above (at 3 Hz the mean of the 100 ms before an onset read
 // Min 225 for the 205.6 the transient rose from; at 100 a second Max read 382.7 for 400.4); Tau L
