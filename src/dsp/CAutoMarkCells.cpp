@@ -559,7 +559,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     }
     double end_at = static_cast<double>(end);
     if (noisy && end >= 0) {
-        const double level = rest + 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
+        // A rest that drifts up (an electrode's offset moving) lies above EDV once the potential
+        // has repolarised, and the averaged potential came down to EDV only on a low noise draw:
+        // with 0.2 mV of noise on a rest drifting 5 mV over 8 s, 0.3 mV above EDV at the
+        // repolarisation's end, Dur read 15 to 83 ms late. So the level is the rest's where that
+        // lies higher: the median of the averaged potential over the cycle's second half, which
+        // the rest fills (a flat rest's median lies below EDV's level, a falling one's further).
+        double settled_rest = -std::numeric_limits<double>::infinity();
+        {
+            std::vector<double> late;
+            for (long i = iMax + (b - iMax) / 2; i < b; ++i)
+                late.push_back(Mean(i));
+            if (!late.empty())
+                settled_rest = robust::Median(late);
+        }
+        const double level = std::max(rest, settled_rest) +
+                              2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
         for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
             if (Mean(i) <= level) {
                 const double before = Mean(i - 1), after = Mean(i);
@@ -1592,6 +1607,18 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             // noise SDs steeper at 1000 a second).
             if ((right - left) % 2 != 0 && right < iMax)
                 ++right;
+            // Five samples at least where the rise holds them. The half's ends are set by
+            // averages over the samples next to them, so a short line's own end samples decide
+            // how long it is: where a noise draw lifts the average at three quarters, a line of
+            // five samples shrinks to three and ends on the draw that lifted it (at 1000 a second
+            // on a 10-ms rise a slope 3.4 of that line's noise SDs high, with none lower than
+            // 1.3). Over five samples of a rise's middle the choice is the noise's no more.
+            while (right - left < 4 && (left > a || right < iMax)) {
+                if (right < iMax)
+                    ++right;
+                if (right - left < 4 && left > a)
+                    --left;
+            }
         }
         if (right > left && Noisy((static_cast<double>(high) - low) / 2.0 * rate / static_cast<double>(right - left))) {
             const double slope = automark::LineSlopeOver(C, left, right, rate);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <deque>
+#include <limits>
 
 #include "support/NoisySamples.h"
 
@@ -44,7 +45,9 @@ namespace aptest {
 // would end (an atrial cell's). With `ead_ms` an early afterdepolarisation interrupts the
 // repolarisation: it falls over 40 % of its time to 35 % of the way from the plateau to the rest,
 // rises again by `ead_mv` over `ead_ms` and then falls to the rest over the remaining 60 %.
-// `hum_mv` adds mains hum of that amplitude at `hum_hz`.
+// `hum_mv` adds mains hum of that amplitude at `hum_hz`. With `drift_mv` the whole potential moves
+// in a straight line by that much over the recording (an electrode's drifting offset); with
+// `peak_alternans_mv` every odd beat peaks that much higher and every even one that much lower.
 struct ApTrain
 {
     double rate = 10000.0;
@@ -65,6 +68,8 @@ struct ApTrain
     double ead_mv = 0.0;
     double hum_mv = 0.0;
     double hum_hz = 50.0;
+    double drift_mv = 0.0;          // the whole potential moves by this over the recording, in a line
+    double peak_alternans_mv = 0.0; // odd beats peak this much higher, even ones this much lower
 
     static double HalfCosine(double from, double to, double s, double duration)
     {
@@ -79,14 +84,17 @@ struct ApTrain
     double RepolarisationEnd(double apd = 1.0) const { return 0.5 * period_ms * apd + ead_ms; }
     // The afterdepolarisation's foot, from which it rises by `ead_mv`.
     double EadFootMv() const { return plateau_mv + 0.35 * (rest_mv - plateau_mv); }
+    double Peak(int k) const { return peak_mv + (k % 2 == 1 ? peak_alternans_mv : -peak_alternans_mv); }
+    double Drift(double t) const { return drift_mv * t / (first_ms + count * period_ms); }
     bool Beats(int k) const { return k >= 0 && k < count && k != skipped; }
     // The potential `s` ms (0 to the period) after a take-off, of a beat of duration scale `apd`.
-    double Phase(double s, double apd = 1.0) const
+    double Phase(double s, double apd = 1.0, double peak = std::numeric_limits<double>::quiet_NaN()) const
     {
+        const double top = std::isnan(peak) ? peak_mv : peak;
         if (s < upstroke_ms)
-            return HalfCosine(TakeOffMv(), peak_mv, s, upstroke_ms);
+            return HalfCosine(TakeOffMv(), top, s, upstroke_ms);
         if (triangular && s < RepolarisationEnd(apd))
-            return peak_mv + (rest_mv - peak_mv) * (s - upstroke_ms) / (RepolarisationEnd(apd) - upstroke_ms);
+            return top + (rest_mv - top) * (s - upstroke_ms) / (RepolarisationEnd(apd) - upstroke_ms);
         if (ead_ms > 0.0 && s >= PlateauEnd(apd) && s < RepolarisationEnd(apd)) {
             const double fall = RepolarisationEnd(apd) - ead_ms - PlateauEnd(apd);
             const double r = s - PlateauEnd(apd);
@@ -97,7 +105,7 @@ struct ApTrain
             return HalfCosine(EadFootMv() + ead_mv, rest_mv, r - 0.4 * fall - ead_ms, 0.6 * fall);
         }
         if (s < SpikeEnd())
-            return HalfCosine(peak_mv, plateau_mv, s - upstroke_ms, SpikeEnd() - upstroke_ms);
+            return HalfCosine(top, plateau_mv, s - upstroke_ms, SpikeEnd() - upstroke_ms);
         if (s < PlateauEnd(apd))
             return plateau_mv;
         if (s < RepolarisationEnd(apd))
@@ -112,11 +120,11 @@ struct ApTrain
     {
         const double s = t - first_ms;
         if (s < 0.0)
-            return ramp_mv > 0.0 && s >= -100.0 ? rest_mv + ramp_mv * (s + 100.0) / 100.0 : rest_mv;
+            return (ramp_mv > 0.0 && s >= -100.0 ? rest_mv + ramp_mv * (s + 100.0) / 100.0 : rest_mv) + Drift(t);
         const int k = static_cast<int>(std::floor(s / period_ms));
         if (k == skipped)
-            return rest_mv;
-        return Phase(std::fmod(s, period_ms), Apd(k));
+            return rest_mv + Drift(t);
+        return Phase(std::fmod(s, period_ms), Apd(k), Peak(k)) + Drift(t);
     }
     // When the repolarisation passes `mv` (between the plateau and the rest) for good, ms after
     // take-off.

@@ -757,3 +757,106 @@ TEST(APResults, TextNamesStartDurationAndStop)
     EXPECT_EQ(text.utf8_string(), "Action Potential Channel 1: \tSelection Start:\t2024-01-15    10:00:05.250\n"
                                   "Selection Duration:\t2.5\tsec\nSelection Stop: 2024-01-15    10:00:07.750\n");
 }
+
+// A rest that drifts slowly under the train (an electrode's offset moving 1 to 5 mV over the
+// recording, either way) and a train whose peaks alternate by 8 mV either side of 30, at 1000 and
+// 10000 a second, 60 to 200 a minute, under noise of 0 to 1 mV, three draws each, over the whole
+// trace and from a selection that opens mid-plateau. Each row against the generator: EDV the
+// potential at this beat's take-off (the drift carried to it), Max this beat's peak, Amp the
+// plateau above this EDV, the recovery times where the clean potential passes the levels set by
+// this beat's own peak and EDV, Dur where it comes back to EDV; the tolerances those of the table
+// above.
+TEST(APCycles, ADriftingRestAndAlternatingPeaks)
+{
+    struct Case
+    {
+        double drift_mv, peak_alternans_mv;
+    } const cases[] = {{5.0, 0.0}, {-5.0, 0.0}, {1.0, 0.0}, {0.0, 8.0}, {-3.0, 8.0}};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const double rate : {1000.0, 10000.0})
+        for (const double period : {1000.0, 300.0})
+            for (const Case& c : cases)
+                for (const double noise : {0.0, 0.2, 1.0})
+                    for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed)
+                        for (const bool mid_plateau : {false, true}) {
+                            SCOPED_TRACE(testing::Message() << rate << "/s, period " << period << " ms, drift "
+                                                            << c.drift_mv << " mV, peaks +-" << c.peak_alternans_mv
+                                                            << " mV, noise " << noise << " mV, seed " << seed
+                                                            << (mid_plateau ? ", opens mid-plateau" : ", whole trace"));
+                            aptest::ApTrain train;
+                            train.rate = rate;
+                            train.period_ms = period;
+                            train.count = 8;
+                            train.drift_mv = c.drift_mv;
+                            train.peak_alternans_mv = c.peak_alternans_mv;
+                            train.noise_mv = noise;
+                            train.seed = seed;
+                            const CAPSignal signal = LoadTrain(train);
+                            float upper = 0.0f, lower = 0.0f;
+                            signal.Thresholds(2.0, upper, lower);
+                            const double from =
+                                mid_plateau ? train.TakeOff(1) + (train.SpikeEnd() + train.PlateauEnd()) / 2.0 : 0.0;
+                            std::vector<int> beats;
+                            for (int k = 0; k < train.count; ++k)
+                                if (train.TakeOff(k) > from)
+                                    beats.push_back(k);
+                            std::vector<int> bounds;
+                            std::vector<std::vector<double>> rows;
+                            const int cycles = signal.FindCycles(params, rate, upper, lower,
+                                                                 std::lround(from * rate / 1000.0), signal.Size(),
+                                                                 bounds, rows);
+                            ASSERT_EQ(cycles, static_cast<int>(beats.size()) - 1);
+                            const double sample = 1000.0 / rate;
+                            const auto within = [&](double t, double mv, double sign) {
+                                const double v = train.Clean(t);
+                                double dt = 0.0;
+                                while (dt < 100.0 && std::fabs(train.Clean(t + sign * (dt + 0.01)) - v) <= mv)
+                                    dt += 0.01;
+                                return dt;
+                            };
+                            for (int i = 0; i < cycles; ++i) {
+                                const int k = beats[static_cast<size_t>(i)];
+                                const double t0 = train.TakeOff(k);
+                                const std::vector<double>& row = rows[static_cast<size_t>(i)];
+                                SCOPED_TRACE(testing::Message() << "beat " << k);
+                                const double spread = 3.0 * noise;
+                                const double at_takeoff = within(t0, spread, 1.0) + sample + 1.0;
+                                const double from_takeoff = at_takeoff + sample;
+                                EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                                EXPECT_NEAR(row[2] * 1000.0, period, 2.0 * at_takeoff) << "Period";
+                                const double edv_truth = train.Clean(t0);
+                                const double peak = train.Peak(k) + train.Drift(t0 + train.upstroke_ms);
+                                const double edv = spread + 0.5;
+                                EXPECT_NEAR(row[6], edv_truth, edv) << "EDV";
+                                EXPECT_GE(row[4], peak - 3.0 * noise - 0.01) << "Max";
+                                EXPECT_LE(row[4], peak + 5.0 * noise + 0.01) << "Max";
+                                EXPECT_NEAR(row[10], train.plateau_mv + train.Drift(t0) - edv_truth,
+                                            noise + 0.5 + edv)
+                                    << "Amp";
+                                const double percents[] = {30.0, 60.0, 90.0};
+                                for (int r = 0; r < 3; ++r) {
+                                    const double level = edv_truth + (peak - edv_truth) * (100.0 - percents[r]) / 100.0;
+                                    // Where the clean potential, drift and all, passes the level for good.
+                                    double at = period;
+                                    while (at > train.upstroke_ms && train.Clean(t0 + at) <= level)
+                                        at -= 0.01;
+                                    EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
+                                                from_takeoff + std::max(within(t0 + at, spread + noise + 0.5, 1.0),
+                                                                      within(t0 + at, spread + noise + 0.5, -1.0)))
+                                        << "Rec" << r + 1;
+                                }
+                                // Dur: where the repolarisation comes back to this beat's EDV; a rest
+                                // that drifts up never quite returns there, and the repolarisation's
+                                // end is where it comes to rest.
+                                double end = train.RepolarisationEnd();
+                                if (c.drift_mv < 0.0) {
+                                    end = train.upstroke_ms;
+                                    while (end < period && train.Clean(t0 + end) > edv_truth)
+                                        end += 0.01;
+                                    end = std::min(end, train.RepolarisationEnd());
+                                }
+                                EXPECT_NEAR(row[15], end, from_takeoff + within(t0 + end, spread + noise + 0.5, -1.0) + 4.0)
+                                    << "Dur";
+                            }
+                        }
+}

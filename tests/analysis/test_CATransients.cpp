@@ -249,7 +249,13 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                 // noise draws.
                 double max_error = 0.0, min_error = 0.0, amplitude_error = 0.0;
                 int readings = 0;
-                for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
+                // Ten noise draws, and draw 14, where a 10-ms rise's middle half was cut to a
+                // line of three samples by the draw that lifted its end, and Max Slope read 3.4
+                // of that line's noise SDs high.
+                std::vector<unsigned> seeds = {1u};
+                if (noise_percent > 0.0)
+                    seeds = {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 14u};
+                for (const unsigned seed : seeds) {
                     const catest::CaTrain train = TableTrain(shape, rise, noise_percent, seed);
                     const double tolerance = TauTolerance(shape);
                     const CCATransientAnalysis a = Loaded(train);
@@ -766,11 +772,13 @@ TEST(CAAverage, InfoTextAndExportText)
 // Trains near the table's, each changed in one way: sampled at 100 and 10000 a second, decays of
 // 50 and 1500 ms, pacing at 0.2 and 3 Hz (at 3 Hz a 300-ms decay has come down only to a third
 // of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
-// the recording; noise of 0 to 3 % of the amplitude for five draws; over the whole trace and from
+// the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
+// the amplitude for five draws; over the whole trace and from
 // a selection that opens on transient 1's peak or in its decay. Every row against the train it
 // was made from: the transients counted exactly; the onset late at most by the time the clean
 // rise needs to clear 2.5 noise SDs (a single low noise draw on a 100-ms rise at 3 % stopped it
-// 7 ms late, where the clean rise was 4.5 SDs up), early by two samples and, where the transient
+// 7 ms late, where the clean rise was 4.5 SDs up), early by two samples from the last sample at
+// or before the onset and, where the transient
 // rises on a decay still falling into it, by the time that decay takes to fall a noise SD; Max,
 // Min and Amplitude as in the table above (at 3 Hz the mean of the 100 ms before an onset read
 // Min 225 for the 205.6 the transient rose from; at 100 a second Max read 382.7 for 400.4); Tau L
@@ -838,6 +846,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}},
         {"rise 100 ms", 1000.0, 300.0, 2000.0, 100.0, 0.0, {}},
         {"bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}},
+        {"bleaching 30 %", 1000.0, 300.0, 2000.0, 20.0, 0.3, {}},
+        {"bleaching 30 % at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.3, {}, 300.0, 10},
+        {"bleaching 30 % at 10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.3, {}},
+        // A dye bleaching under a train whose decays never end before the next rise: only the
+        // first transient rises from rest, and the others decay towards that first baseline,
+        // which the bleaching has long left (the rest 2.5 s on is 8 nM lower). Without noise the
+        // constants read short, the more so the later the row: at 1 Hz 272 to 282 for 300, at
+        // 3 Hz 135 to 138 for 150, a 1500-ms decay at 0.2 Hz 1362 to 1410.
+        {"bleaching 20 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
+        {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
+        {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
@@ -902,9 +921,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         const double level = train.Clean(onset);
                         const auto [late, early] = ReachOfOnset(
                             [&train](double t) { return train.Clean(t); }, onset, sd, sample, true);
-                        EXPECT_GE(row[1] * 1000.0, onset - early) << "Time";
+                        // An onset between two samples (every third one at 3 Hz) is read on
+                        // the grid: the sample before it is where the rise starts, and the two
+                        // samples early count from there. The period is read between two such
+                        // grid readings, each up to a sample off its onset's time.
+                        EXPECT_GE(row[1] * 1000.0, std::floor(onset / sample + 1e-9) * sample - early) << "Time";
                         EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
-                        EXPECT_NEAR(row[11], next - onset, late + early + sample) << "Period";
+                        EXPECT_NEAR(row[11], next - onset, late + early + 2.0 * sample) << "Period";
                         // The peak as the samples show it; the level the transient starts from
                         // within what the trace moves over the sample before its onset.
                         double peak = level;
