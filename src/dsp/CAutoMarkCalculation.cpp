@@ -43,6 +43,9 @@ constexpr double kLeastLikeness = 0.70710678118654752;
 // searched again for a beat rising by this fraction of the median beat's rise.
 constexpr double kSearchBackSpacings = 1.5;
 constexpr double kSearchBackRiseFraction = 0.5;
+// The ventricles are refractory for about 200 ms after a beat (a human's; a smaller heart's
+// fastest rate already spaces its beats closer than that).
+constexpr double kRefractoryMs = 200.0;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -597,15 +600,21 @@ namespace {
 // below its threshold) leaves a gap between two beats of more than one and a half of their
 // median spacing; no rhythm the search is meant for skips a beat without a pause that long. The
 // gap is searched again for the steepest rise over the 40 ms before a point (`rise_of`), farther
-// than `min_distance` from the beats either side: where it rises by half the median beat's rise
+// than `refractory` from the beats either side: where it rises by half the median beat's rise
 // (`typical`) it is a beat, its fiducial point the highest `value` within `reach` of that point
 // (the top of the rise). A dropped beat (a P wave without its QRS), a T wave or a swing of the
 // baseline rises far less. A gap that held several missed beats (a run of low R waves) is
 // searched again on either side of each beat found, until no gap left is that long or none
-// holds such a rise.
+// holds such a rise. So is the stretch before the first beat, which a beat of the rhythm lies
+// in where it is longer than their median spacing (the detector misses a first low R wave as it
+// does any other). A missed beat may follow the beat before it sooner than the highest rate's
+// spacing that keeps the detector off a T wave (a premature beat 250 ms after a beat at 150 bpm,
+// where a highest rate of 200 bpm spaces beats 300 ms apart): a gap is searched from the
+// ventricles' refractory period (`refractory`) after the beat before it to the same before the
+// beat after it.
 template <typename Rise, typename Value>
 void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const Value& value, long reach,
-                           double typical, long first, long end, long min_distance)
+                           double typical, long first, long end, long refractory)
 {
     if (indexes.size() < 3 || !(typical > 0.0))
         return;
@@ -618,14 +627,15 @@ void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const
     constexpr int kMostPasses = 32;
     for (int pass = 0; pass < kMostPasses; ++pass) {
         std::vector<int> found;
-        for (size_t k = 1; k < indexes.size(); ++k) {
-            const long a = indexes[k - 1];
+        // Gap 0 is the stretch from the search's start to the first beat.
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            const long a = k == 0 ? first : indexes[k - 1];
             const long b = indexes[k];
-            if (!(static_cast<double>(b - a) > kSearchBackSpacings * median))
+            if (!(static_cast<double>(b - a) > (k == 0 ? 1.0 : kSearchBackSpacings) * median))
                 continue;
             long best = -1;
             double steepest = 0.0;
-            for (long j = std::max(first, a + min_distance); j < std::min(end, b - min_distance); ++j) {
+            for (long j = std::max(first, k == 0 ? a : a + refractory); j < std::min(end, b - refractory); ++j) {
                 const double rise = rise_of(j);
                 if (rise > steepest) {
                     steepest = rise;
@@ -812,7 +822,9 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             });
         }
         const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
-        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, min_distance);
+        const long refractory =
+            std::min(static_cast<long>(min_distance), std::lround(kRefractoryMs * rate / 1000.0));
+        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, refractory);
     }
     return 0;
 }

@@ -3043,8 +3043,22 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 back = std::max(back, sign * (mean(k) - extreme));
             return back > mean_least;
         }
+        // Each value the mean of the samples within half the slopes' half width (2 ms) of it:
+        // at 1000 samples/s one sample of the noise, 13 uV under its neighbours and a 30-uV
+        // bump of the noise before it, passed for a q wave before an R wave rising straight
+        // off the level (its onset at -52 ms for -40); a q wave lasts 10 ms at least. At 360
+        // samples/s and below each sample stands alone.
+        const long h = slope_half / 2;
+        const auto near = [&](long j) {
+            const long a = std::max(lo, j - h);
+            const long b = std::min(n - 1, j + h);
+            double sum = 0.0;
+            for (long k = a; k <= b; ++k)
+                sum += value(k);
+            return sum / static_cast<double>(b - a + 1);
+        };
         for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
-            back = std::max(back, sign * (value(k) - value(from)));
+            back = std::max(back, sign * (near(k) - near(from)));
         return back > least;
     };
     // A wave beyond a later turn as steep as a third of the QRS's steepest slope is one more wave

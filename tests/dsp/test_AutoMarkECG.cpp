@@ -896,8 +896,10 @@ TEST(ECGWaveSteps, OneSampleOfNoiseIsNoWaveOfTheQrsWhenItsTurnsAreReadOnTheMean)
 {
     // An R wave from 100 to 160 (1.0 at 130) with one sample of noise 0.06 high 8 samples before
     // it and 10 after it, against a noise floor its slope stays below and a least wave of 0.05:
-    // read sample by sample the spike passes for a first wave before R and an s wave after it;
-    // read on the mean over 2 samples either side (0.012 high) it is none.
+    // read sample by sample the spike passes for an s wave after R; read on the mean over 2
+    // samples either side (0.012 high) it is none. Before R a first wave's turn is read on the
+    // mean of the samples within half the slopes' half width (1 of 2) even without that mean's
+    // least: the spike (0.02 high there) is no q wave either.
     std::deque<float> beat = Line({{0, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 400);
     beat[92] = beat[170] = 0.06f;
     const auto bounds = [&](double mean_least) {
@@ -908,7 +910,7 @@ TEST(ECGWaveSteps, OneSampleOfNoiseIsNoWaveOfTheQrsWhenItsTurnsAreReadOnTheMean)
     const ecgwave::QrsBounds calm = bounds(0.05);
     EXPECT_NEAR(calm.onset, 100, 4);
     EXPECT_NEAR(calm.end, 160, 4);
-    EXPECT_LT(raw.onset, 94) << "the spike taken for a q wave";
+    EXPECT_NEAR(raw.onset, 100, 4);
     EXPECT_GT(raw.end, 166) << "the spike taken for an s wave";
 }
 

@@ -363,29 +363,36 @@ TEST(AutoMarkDetectors, ABeatTheDetectorMissesIsSoughtAgainInTheGapItLeaves)
     // kept the fourth beat's upstroke under them. That beat either is a low R wave (0.18 mV, 9
     // mV/s), found in the gap it leaves, or was dropped (a P wave of 0.1 mV over 60 samples
     // without its QRS): the gap stays a gap. Three low R waves in a row leave one gap of four
-    // spacings, each of them found in it.
+    // spacings, each of them found in it. A low first beat is found before the first one the
+    // detector found, and a low premature beat 220 ms after the beat before it (the highest
+    // rate's spacing is 240 ms; the ventricles are refractory for 200 ms) in the gap it leaves.
     struct Case
     {
         const char* name;
         std::vector<std::pair<double, double>> fourth;
         bool found;
         long in_a_row = 1;
+        long at = 3;    // the beat that is low
+        long shift = 0; // and how much earlier than the rhythm's place it comes
     };
     const Case cases[] = {
         {"low R wave", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true},
         {"dropped beat", {{-90, 0.0}, {-60, 0.1}, {-30, 0.0}}, false},
         {"three low R waves", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true, 3},
+        {"low first beat", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true, 1, 0},
+        {"low premature beat", {{-10, 0.0}, {0, 0.18}, {10, 0.0}}, true, 1, 3, 90},
     };
     const std::vector<std::pair<double, double>> normal = {{-10, 0.0}, {0, 0.3}, {10, 0.0}};
     for (const Case& c : cases) {
         std::deque<float> lead(1600, 0.0f);
         std::vector<int> truth;
         for (long r = 160, k = 0; r + 30 < 1600; r += 200, ++k) {
-            const bool other = k >= 3 && k < 3 + c.in_a_row;
+            const bool other = k >= c.at && k < c.at + c.in_a_row;
             const auto& corners = other ? c.fourth : normal;
+            const long at = other ? r - c.shift : r;
             if (!other || c.found)
-                truth.push_back(static_cast<int>(r));
-            DrawCorners(lead, r, corners);
+                truth.push_back(static_cast<int>(at));
+            DrawCorners(lead, at, corners);
         }
         CAutoMarkCalculation calc;
         std::vector<int> r;
