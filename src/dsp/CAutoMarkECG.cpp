@@ -1016,7 +1016,8 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
 // wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0. With `at_rest`
 // the level is the one the T wave is measured against: never read on the start of the P wave
 // (a low T wave's tail meets a level a few microvolts high tens of milliseconds early).
-double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest = false)
+double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest = false, long after = -1,
+                         long* read_at = nullptr)
 {
     const double mode = f.p[19];
     if (mode == 0.0) {
@@ -1027,8 +1028,12 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
         double from = onset - f.pr;
         if (std::isfinite(rr) && rr > 0.0)
             from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
-        const long lo = std::max(0L, static_cast<long>(from));
+        // `after`, when given, is where the previous beats' T waves have all ended: the level is
+        // read after it where that leaves room for two flat stretches before the onset.
         const long width = f.Samples(kFlatMs);
+        if (after > from && onset - after >= 2 * width)
+            from = static_cast<double>(after);
+        const long lo = std::max(0L, static_cast<long>(from));
         ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, lo, onset, width);
         const double flat_range = flat.range;
         if (at_rest && from <= onset - f.pr && flat.first >= 0 && onset - lo > 3 * width &&
@@ -1081,6 +1086,8 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
         }
         if (flat.first >= 0) {
             const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat_range);
+            if (read_at)
+                *read_at = std::isfinite(ripple) ? lo : flat.first;
             return std::isfinite(ripple) ? ripple : flat.level;
         }
         double sum = 0.0;
@@ -1301,8 +1308,10 @@ enum class TEndSearch
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
                      bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
-                     int follow = 0)
+                     int follow = 0, bool* second_lobe = nullptr)
 {
+    if (second_lobe)
+        *second_lobe = false;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     result[34] = result[35] = result[36] = kNone;
@@ -1754,8 +1763,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
-            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth))
+            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth)) {
                 end = lobe_end;
+                if (second_lobe)
+                    *second_lobe = true;
+            }
         }
     }
     result[36] = static_cast<double>(end);
@@ -2572,7 +2584,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     result[37] = iso;
     // (The T wave ends where it meets the beat's rest; the P and QRS rules keep the flattest
     // stretch's level they were made on.)
-    const double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true);
+    long t_iso_at = -1; // where that level was read
+    double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, -1, &t_iso_at);
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
@@ -2765,6 +2778,47 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             if (!keep) {
                 result = kept;
                 within_swings = kept_within_swings;
+            }
+        }
+    }
+    // Beating irregularly (a fibrillating atrium), the earliest of the averaged beats followed its
+    // previous beat by the shortest R-R interval, whose T wave ended that long before this T end
+    // (known to within a T end's tolerance): before then the averaged beat holds the previous T
+    // waves smeared, flat there only as they average out, and no rest. A level read there lies
+    // off the rest by what the smear keeps, and a dip of the baseline after the T wave (the
+    // fibrillatory waves) reaches past it as deep as a second lobe would: where the T wave was
+    // ended with a second lobe against that level and with none against the level read after the
+    // smear, it ends where it meets the rest (at 150 bpm under motion a level read on the smear,
+    // 53 uV above the PR segment's, took a dip for a second lobe and ended the T wave at 250 ms
+    // for 215).
+    const long after =
+        std::isfinite(result[36]) && shortest_rr > 0.0
+            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs) * rate / 1000.0))
+            : -1;
+    if (t == TEndSearch::Found && std::isfinite(result[36]) && std::isfinite(result[3]) && result[3] > 0.0 &&
+        shortest_rr > 0.0 && shortest_rr < (1.0 - kIrregularRRFraction) * result[3] && t_iso_at >= 0 &&
+        t_iso_at < after) {
+        const double level = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, after);
+        if (level != t_iso) {
+            const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs};
+            std::vector<double> before = result;
+            bool before_lobe = false;
+            bool before_within_swings = false;
+            const TEndSearch t_before = FindTWave(searched_frame, t_iso, Si, sEnd, before, beat_spread,
+                                                  beat_level_spread, to_next_p, &before_within_swings, nullptr,
+                                                  outlasting, &before_lobe);
+            std::vector<double> again = result;
+            bool again_lobe = false;
+            bool again_within_swings = false;
+            const TEndSearch t_again = FindTWave(searched_frame, level, Si, sEnd, again, beat_spread,
+                                                 beat_level_spread, to_next_p, &again_within_swings, nullptr,
+                                                 outlasting, &again_lobe);
+            if (t_before == TEndSearch::Found && before[36] == result[36] && before_lobe && !again_lobe &&
+                t_again == TEndSearch::Found) {
+                result = again;
+                t_iso = level;
+                within_swings = again_within_swings;
+                p_found = find_p();
             }
         }
     }
