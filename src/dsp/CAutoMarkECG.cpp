@@ -915,8 +915,9 @@ double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
 // alike intervals, each swing alike (at least half the largest) and more than `noise` (the
 // flattest stretch's range) or what the beat's noise leaves on it smoothed over kEdgeHalfMs
 // either side; a P wave, one hump on a flat baseline, is none. NaN where the stretch does not
-// ripple.
-double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
+// ripple. `steepest`, when given, is the ripple's steepest slope there (per sample, over
+// kEdgeHalfMs either side), when it ripples.
+double RippleLevel(const BeatFrame& f, long lo, long hi, double noise, double* steepest = nullptr)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     lo = std::max(lo, 1L);
@@ -1007,6 +1008,11 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
     double sum = 0.0;
     for (long j = a; j < b; ++j)
         sum += f.At(j);
+    if (steepest) {
+        *steepest = 0.0;
+        for (long j = a; j < b; ++j)
+            *steepest = std::max(*steepest, std::fabs(ecgwave::Slope(f.beat, j, half)));
+    }
     return sum / static_cast<double>(b - a);
 }
 
@@ -1016,9 +1022,13 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
 // wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0. With `at_rest`
 // the level is the one the T wave is measured against: never read on the start of the P wave
 // (a low T wave's tail meets a level a few microvolts high tens of milliseconds early).
+// `read_at`, when given, is where the level was read (the stretch's first sample, or the window's
+// where the baseline ripples); `ripple_slope` the ripple's steepest slope where it ripples, else 0.
 double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest = false, long after = -1,
-                         long* read_at = nullptr)
+                        long* read_at = nullptr, double* ripple_slope = nullptr)
 {
+    if (ripple_slope)
+        *ripple_slope = 0.0;
     const double mode = f.p[19];
     if (mode == 0.0) {
         if (onset < 0)
@@ -1085,7 +1095,7 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
             }
         }
         if (flat.first >= 0) {
-            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat_range);
+            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat_range, ripple_slope);
             if (read_at)
                 *read_at = std::isfinite(ripple) ? lo : flat.first;
             return std::isfinite(ripple) ? ripple : flat.level;
@@ -1308,7 +1318,7 @@ enum class TEndSearch
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
                      bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
-                     int follow = 0, bool* second_lobe = nullptr)
+                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0)
 {
     if (second_lobe)
         *second_lobe = false;
@@ -1447,6 +1457,18 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (steep > 0.0)
             eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
+    }
+    // Nor does a fall end steeper than the baseline it falls to runs by itself: where the baseline
+    // before the QRS ripples (`baseline_slope`, the ripple's steepest slope there, as the fall's
+    // slope is read), a fall no steeper than that has eased onto the baseline, and what follows is
+    // the ripple's (a 280-uV T wave at 75 bpm in atrial fibrillation rode a 25-uV fibrillatory
+    // wave's fall down to the level and ended 22 ms late).
+    if (baseline_slope > 0.0) {
+        double steep = 0.0;
+        for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+        if (steep > 0.0)
+            eased_fraction = std::max(eased_fraction, baseline_slope / steep);
     }
     // The level itself is only as sure as the baseline under the averaged beats holds still: an
     // electrode in motion moves each beat's baseline within the beat by more than its neighbours'
@@ -2435,7 +2457,8 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& resul
 // wave ends is not known (a T wave found nowhere against that level says nothing of where it
 // ends).
 bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const std::vector<double>& result,
-                    const std::vector<float>* spread, const std::vector<float>* level_spread)
+                    const std::vector<float>* spread, const std::vector<float>* level_spread,
+                    double baseline_slope = 0.0)
 {
     if (!level_spread || !std::isfinite(result[36]) || !std::isfinite(result[26]) || !std::isfinite(result[28]) ||
         !std::isfinite(result[29]))
@@ -2470,7 +2493,7 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
         if (std::fabs(level - iso) < 1e-9)
             continue;
         std::vector<double> trial = result;
-        FindTWave(f, level, Si, sEnd, trial, spread, level_spread);
+        FindTWave(f, level, Si, sEnd, trial, spread, level_spread, false, nullptr, nullptr, 0, nullptr, baseline_slope);
         if (!std::isfinite(trial[36]) || std::fabs(trial[36] - result[36]) <= static_cast<double>(tolerance))
             continue;
         // The level moved the T end along the wave's own flank, not onto another wave (a hump
@@ -2585,7 +2608,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (The T wave ends where it meets the beat's rest; the P and QRS rules keep the flattest
     // stretch's level they were made on.)
     long t_iso_at = -1; // where that level was read
-    double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, -1, &t_iso_at);
+    double t_ripple_slope = 0.0; // the baseline's own slope where it ripples there
+    double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, -1, &t_iso_at, &t_ripple_slope);
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
@@ -2614,7 +2638,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (Which way a T wave still growing at the end of this first stretch points.)
     int outlasting = 0;
     TEndSearch t =
-        FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting);
+        FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting, 0,
+                  nullptr, t_ripple_slope);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2687,7 +2712,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
-                          nullptr, outlasting);
+                          nullptr, outlasting, nullptr, t_ripple_slope);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -2726,7 +2751,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
-                              nullptr, outlasting);
+                              nullptr, outlasting, nullptr, t_ripple_slope);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -2756,7 +2781,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
-                          nullptr, outlasting);
+                          nullptr, outlasting, nullptr, t_ripple_slope);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -2806,13 +2831,13 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             bool before_within_swings = false;
             const TEndSearch t_before = FindTWave(searched_frame, t_iso, Si, sEnd, before, beat_spread,
                                                   beat_level_spread, to_next_p, &before_within_swings, nullptr,
-                                                  outlasting, &before_lobe);
+                                                  outlasting, &before_lobe, t_ripple_slope);
             std::vector<double> again = result;
             bool again_lobe = false;
             bool again_within_swings = false;
             const TEndSearch t_again = FindTWave(searched_frame, level, Si, sEnd, again, beat_spread,
                                                  beat_level_spread, to_next_p, &again_within_swings, nullptr,
-                                                 outlasting, &again_lobe);
+                                                 outlasting, &again_lobe, t_ripple_slope);
             if (t_before == TEndSearch::Found && before[36] == result[36] && before_lobe && !again_lobe &&
                 t_again == TEndSearch::Found) {
                 result = again;
@@ -2854,7 +2879,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           t == TEndSearch::Found &&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread)),
+                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope)),
                           p_onset_unknown);
     if (hidden)
         *hidden = noise_hides;
