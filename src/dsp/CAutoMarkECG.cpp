@@ -915,8 +915,9 @@ double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
 // alike intervals, each swing alike (at least half the largest) and more than `noise` (the
 // flattest stretch's range) or what the beat's noise leaves on it smoothed over kEdgeHalfMs
 // either side; a P wave, one hump on a flat baseline, is none. NaN where the stretch does not
-// ripple.
-double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
+// ripple. `steepest`, when given, is the ripple's steepest slope there (per sample, over
+// kEdgeHalfMs either side), when it ripples.
+double RippleLevel(const BeatFrame& f, long lo, long hi, double noise, double* steepest = nullptr)
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     lo = std::max(lo, 1L);
@@ -1007,6 +1008,11 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
     double sum = 0.0;
     for (long j = a; j < b; ++j)
         sum += f.At(j);
+    if (steepest) {
+        *steepest = 0.0;
+        for (long j = a; j < b; ++j)
+            *steepest = std::max(*steepest, std::fabs(ecgwave::Slope(f.beat, j, half)));
+    }
     return sum / static_cast<double>(b - a);
 }
 
@@ -1016,8 +1022,13 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise)
 // wave at a fast rate). Mode 1 is the mean of the pre-P samples; any other mode 0. With `at_rest`
 // the level is the one the T wave is measured against: never read on the start of the P wave
 // (a low T wave's tail meets a level a few microvolts high tens of milliseconds early).
-double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest = false)
+// `read_at`, when given, is where the level was read (the stretch's first sample, or the window's
+// where the baseline ripples); `ripple_slope` the ripple's steepest slope where it ripples, else 0.
+double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest = false, long after = -1,
+                        long* read_at = nullptr, double* ripple_slope = nullptr)
 {
+    if (ripple_slope)
+        *ripple_slope = 0.0;
     const double mode = f.p[19];
     if (mode == 0.0) {
         if (onset < 0)
@@ -1027,8 +1038,12 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
         double from = onset - f.pr;
         if (std::isfinite(rr) && rr > 0.0)
             from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
-        const long lo = std::max(0L, static_cast<long>(from));
+        // `after`, when given, is where the previous beats' T waves have all ended: the level is
+        // read after it where that leaves room for two flat stretches before the onset.
         const long width = f.Samples(kFlatMs);
+        if (after > from && onset - after >= 2 * width)
+            from = static_cast<double>(after);
+        const long lo = std::max(0L, static_cast<long>(from));
         ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, lo, onset, width);
         const double flat_range = flat.range;
         if (at_rest && from <= onset - f.pr && flat.first >= 0 && onset - lo > 3 * width &&
@@ -1080,7 +1095,9 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
             }
         }
         if (flat.first >= 0) {
-            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat_range);
+            const double ripple = RippleLevel(f, static_cast<long>(from), onset, flat_range, ripple_slope);
+            if (read_at)
+                *read_at = std::isfinite(ripple) ? lo : flat.first;
             return std::isfinite(ripple) ? ripple : flat.level;
         }
         double sum = 0.0;
@@ -1301,8 +1318,10 @@ enum class TEndSearch
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
                      bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
-                     int follow = 0)
+                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0)
 {
+    if (second_lobe)
+        *second_lobe = false;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     result[34] = result[35] = result[36] = kNone;
@@ -1438,6 +1457,18 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
         if (steep > 0.0)
             eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
+    }
+    // Nor does a fall end steeper than the baseline it falls to runs by itself: where the baseline
+    // before the QRS ripples (`baseline_slope`, the ripple's steepest slope there, as the fall's
+    // slope is read), a fall no steeper than that has eased onto the baseline, and what follows is
+    // the ripple's (a 280-uV T wave at 75 bpm in atrial fibrillation rode a 25-uV fibrillatory
+    // wave's fall down to the level and ended 22 ms late).
+    if (baseline_slope > 0.0) {
+        double steep = 0.0;
+        for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+        if (steep > 0.0)
+            eased_fraction = std::max(eased_fraction, baseline_slope / steep);
     }
     // The level itself is only as sure as the baseline under the averaged beats holds still: an
     // electrode in motion moves each beat's baseline within the beat by more than its neighbours'
@@ -1754,8 +1785,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
-            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth))
+            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth)) {
                 end = lobe_end;
+                if (second_lobe)
+                    *second_lobe = true;
+            }
         }
     }
     result[36] = static_cast<double>(end);
@@ -2423,7 +2457,8 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& resul
 // wave ends is not known (a T wave found nowhere against that level says nothing of where it
 // ends).
 bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const std::vector<double>& result,
-                    const std::vector<float>* spread, const std::vector<float>* level_spread)
+                    const std::vector<float>* spread, const std::vector<float>* level_spread,
+                    double baseline_slope = 0.0)
 {
     if (!level_spread || !std::isfinite(result[36]) || !std::isfinite(result[26]) || !std::isfinite(result[28]) ||
         !std::isfinite(result[29]))
@@ -2458,7 +2493,7 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
         if (std::fabs(level - iso) < 1e-9)
             continue;
         std::vector<double> trial = result;
-        FindTWave(f, level, Si, sEnd, trial, spread, level_spread);
+        FindTWave(f, level, Si, sEnd, trial, spread, level_spread, false, nullptr, nullptr, 0, nullptr, baseline_slope);
         if (!std::isfinite(trial[36]) || std::fabs(trial[36] - result[36]) <= static_cast<double>(tolerance))
             continue;
         // The level moved the T end along the wave's own flank, not onto another wave (a hump
@@ -2572,7 +2607,9 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     result[37] = iso;
     // (The T wave ends where it meets the beat's rest; the P and QRS rules keep the flattest
     // stretch's level they were made on.)
-    const double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true);
+    long t_iso_at = -1; // where that level was read
+    double t_ripple_slope = 0.0; // the baseline's own slope where it ripples there
+    double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, -1, &t_iso_at, &t_ripple_slope);
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
@@ -2601,7 +2638,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (Which way a T wave still growing at the end of this first stretch points.)
     int outlasting = 0;
     TEndSearch t =
-        FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting);
+        FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting, 0,
+                  nullptr, t_ripple_slope);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2674,7 +2712,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
-                          nullptr, outlasting);
+                          nullptr, outlasting, nullptr, t_ripple_slope);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -2713,7 +2751,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
-                              nullptr, outlasting);
+                              nullptr, outlasting, nullptr, t_ripple_slope);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -2743,7 +2781,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
-                          nullptr, outlasting);
+                          nullptr, outlasting, nullptr, t_ripple_slope);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -2765,6 +2803,47 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             if (!keep) {
                 result = kept;
                 within_swings = kept_within_swings;
+            }
+        }
+    }
+    // Beating irregularly (a fibrillating atrium), the earliest of the averaged beats followed its
+    // previous beat by the shortest R-R interval, whose T wave ended that long before this T end
+    // (known to within a T end's tolerance): before then the averaged beat holds the previous T
+    // waves smeared, flat there only as they average out, and no rest. A level read there lies
+    // off the rest by what the smear keeps, and a dip of the baseline after the T wave (the
+    // fibrillatory waves) reaches past it as deep as a second lobe would: where the T wave was
+    // ended with a second lobe against that level and with none against the level read after the
+    // smear, it ends where it meets the rest (at 150 bpm under motion a level read on the smear,
+    // 53 uV above the PR segment's, took a dip for a second lobe and ended the T wave at 250 ms
+    // for 215).
+    const long after =
+        std::isfinite(result[36]) && shortest_rr > 0.0
+            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs) * rate / 1000.0))
+            : -1;
+    if (t == TEndSearch::Found && std::isfinite(result[36]) && std::isfinite(result[3]) && result[3] > 0.0 &&
+        shortest_rr > 0.0 && shortest_rr < (1.0 - kIrregularRRFraction) * result[3] && t_iso_at >= 0 &&
+        t_iso_at < after) {
+        const double level = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, after);
+        if (level != t_iso) {
+            const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs};
+            std::vector<double> before = result;
+            bool before_lobe = false;
+            bool before_within_swings = false;
+            const TEndSearch t_before = FindTWave(searched_frame, t_iso, Si, sEnd, before, beat_spread,
+                                                  beat_level_spread, to_next_p, &before_within_swings, nullptr,
+                                                  outlasting, &before_lobe, t_ripple_slope);
+            std::vector<double> again = result;
+            bool again_lobe = false;
+            bool again_within_swings = false;
+            const TEndSearch t_again = FindTWave(searched_frame, level, Si, sEnd, again, beat_spread,
+                                                 beat_level_spread, to_next_p, &again_within_swings, nullptr,
+                                                 outlasting, &again_lobe, t_ripple_slope);
+            if (t_before == TEndSearch::Found && before[36] == result[36] && before_lobe && !again_lobe &&
+                t_again == TEndSearch::Found) {
+                result = again;
+                t_iso = level;
+                within_swings = again_within_swings;
+                p_found = find_p();
             }
         }
     }
@@ -2800,7 +2879,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           t == TEndSearch::Found &&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread)),
+                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope)),
                           p_onset_unknown);
     if (hidden)
         *hidden = noise_hides;
