@@ -1793,14 +1793,18 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
     // Through white noise the derivative's lowest value is the noise's lowest draw: dP/dt min is
-    // then read off the exponential fitted to the relaxation from the ejection's end on, as the
+    // then read off the exponential fitted to the relaxation from where the fall has left the
+    // ejection's end (see FallLeavesPeak; the derivative's lowest sample, which the noise moves
+    // several samples into the fall, made the slope taken back from there spread more), as the
     // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
     // derivative's, which the relaxation fits start from.
     {
         float slope = static_cast<float>(dpMin);
         double level = 0.0;
-        SteepestFallThroughNoise(P, std::clamp(ejection_end, a, iDPmin), iDPmin, b, edp + fit_level,
-                                 SampleNoise(P, a, b), OnceNoise(P, a, b, rate), rate, slope, level);
+        const double noise = SampleNoise(P, a, b);
+        const long peak = std::clamp(ejection_end, a, iDPmin);
+        SteepestFallThroughNoise(P, peak, FallLeavesPeak(P, peak, iDPmin, pMax - pMin, noise, rate), b, edp + fit_level,
+                                 noise, OnceNoise(P, a, b, rate), rate, slope, level);
         dpMin = slope;
     }
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
