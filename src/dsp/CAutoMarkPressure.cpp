@@ -632,8 +632,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const long lead = std::lround(MedianOf(leads));
             const bool clear_of_noise = rise[kept[q]] >= clear_rise[kept[q]];
             if ((is_full || clear_of_noise) &&
-                static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+                static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead) {
+                const long found = feet[q];
                 feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
+                // A beat that rises out of a falling pressure (a premature beat early in a
+                // relaxation) can have that lead taken back up the fall before it, where the
+                // pressure stands well above the foot found (at 1 mmHg of noise up to 7 ms before
+                // the onset, 11 to 18 mmHg above it): the foot then comes down the fall, the
+                // pressure's mean over a millisecond either side, to where it stops falling, never
+                // past the foot found.
+                const long h = std::max(1L, std::lround(rate / 1000.0));
+                const auto Near = [&](long j) {
+                    double sum = 0.0;
+                    const long lo = std::max(first, j - h), hi = std::min(last - 1, j + h);
+                    for (long i = lo; i <= hi; ++i)
+                        sum += P(i);
+                    return sum / static_cast<double>(hi - lo + 1);
+                };
+                if (feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
+                    long j = feet[q];
+                    while (j < found && Near(j + 1) < Near(j))
+                        ++j;
+                    feet[q] = j;
+                }
+            }
             const long reach = std::max(
                 1L, std::lround(std::min(longest_reach, refractory[kept[q]] / kRefractoryFraction / 8.0)));
             if (at[kept[q]] - feet[q] > lead + reach)
