@@ -1225,6 +1225,68 @@ long FallLeavesPeak(const std::deque<float>& p, long peak, long to, double pulse
     return to;
 }
 
+// The stretches [start, end) of [first, last) where the pressure stands still well above the
+// pulses around it for half a second or more: an arterial line's flush (the flush bag's pressure
+// through the open valve) or a transducer driven to its end of scale. No heart holds its pressure
+// at one level above its own beats' peaks for that long, and the steps up to it and down from it
+// are no upstrokes: the beats are searched on either side apart (searched together, a flush to
+// 300 mmHg for 2 s over pulses of 80 to 120 made a beat of its own, and the dicrotic waves of the
+// beats after it beats, the flush's rise and fall having set the typical pulse and slope). Still
+// is within ten noise SDs (the range of a second of white noise is about 6.5 of them) or a
+// two-hundredth of the trace's range; above, higher than every sample in the second before the
+// step up and after the step down by that much again. The step itself, down to the highest
+// pulse beside it, belongs to the plateau.
+std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, long first, long last, double rate)
+{
+    std::vector<std::pair<long, long>> plateaus;
+    const long hold = std::lround(0.5 * rate);
+    if (hold < 4 || last - first < 2 * hold)
+        return plateaus;
+    const std::vector<float> x(p.begin() + first, p.begin() + last);
+    const long n = last - first;
+    const auto [lowest, highest] = std::minmax_element(x.begin(), x.end());
+    const double band = std::max(10.0 * SampleNoise(p, first, last), 0.005 * (*highest - *lowest));
+    if (!(band > 0.0))
+        return plateaus;
+    const long side = std::lround(rate);
+    const auto Highest = [&](long from, long to) {
+        from = std::clamp(from, 0L, n);
+        to = std::clamp(to, 0L, n);
+        float high = -std::numeric_limits<float>::infinity();
+        for (long j = from; j < to; ++j)
+            high = std::max(high, x[static_cast<size_t>(j)]);
+        return high;
+    };
+    for (long i = 0; i + hold <= n;) {
+        float lo = x[static_cast<size_t>(i)], hi = lo;
+        long j = i + 1;
+        double sum = lo;
+        while (j < n && std::max(hi, x[static_cast<size_t>(j)]) - std::min(lo, x[static_cast<size_t>(j)]) <= band) {
+            lo = std::min(lo, x[static_cast<size_t>(j)]);
+            hi = std::max(hi, x[static_cast<size_t>(j)]);
+            sum += x[static_cast<size_t>(j)];
+            ++j;
+        }
+        if (j - i < hold) {
+            i += std::max(1L, (j - i) / 2);
+            continue;
+        }
+        const double level = sum / static_cast<double>(j - i);
+        long start = i, end = j;
+        const float before = Highest(start - side, start), after = Highest(end, end + side);
+        // Down the steps, to the highest pulse beside each.
+        while (start > 0 && x[static_cast<size_t>(start - 1)] > before)
+            --start;
+        while (end < n && x[static_cast<size_t>(end)] > after)
+            ++end;
+        const float outside = std::max(Highest(start - side, start), Highest(end, end + side));
+        if (level - band > outside && (start > 0 || end < n))
+            plateaus.emplace_back(first + start, first + end);
+        i = j;
+    }
+    return plateaus;
+}
+
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
@@ -1241,13 +1303,42 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // the noise of a fast-sampled trace does not make upstrokes of its own; a fast heart's beats
     // are searched again with the smoothing fitted to their period.
     const long width = std::max(3L, static_cast<long>(rate / 40.0));
-    PulseSearch found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width, true);
-    const long fitted = FittedWidth(found.period);
-    if (found.period > 0.0 && fitted < width)
-        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, fitted, false);
-    else if (found.unjudged)
-        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width, false);
-    return found.feet;
+    const auto Search = [&](long from, long to) {
+        PulseSearch found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, true);
+        const long fitted = FittedWidth(found.period);
+        if (found.period > 0.0 && fitted < width)
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, fitted, false);
+        else if (found.unjudged)
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, false);
+        return found.feet;
+    };
+    // The stretches on either side of a plateau (an arterial line's flush) are searched apart.
+    std::vector<int> feet;
+    long from = first;
+    for (const auto& [start, end] : FlushPlateaus(pressure, first, last, rate)) {
+        const std::vector<int> before = Search(from, start);
+        feet.insert(feet.end(), before.begin(), before.end());
+        from = end;
+    }
+    std::vector<int> rest = Search(from, last);
+    // A flush gives the trace back within a beat, whose upstroke it hid: the dicrotic wave of that
+    // beat is the first pulse after it, and no beat. The first foot after a plateau goes where it
+    // rises by less than kFullFallBeatRise of the middle rise of the next beats (three at least).
+    if (from > first && rest.size() >= 4) {
+        const auto Rise = [&](size_t k) {
+            float high = pressure[static_cast<size_t>(rest[k])];
+            for (long j = rest[k]; j < rest[k + 1]; ++j)
+                high = std::max(high, pressure[static_cast<size_t>(j)]);
+            return high - pressure[static_cast<size_t>(rest[k])];
+        };
+        std::vector<float> rises;
+        for (size_t k = 1; k + 1 < rest.size(); ++k)
+            rises.push_back(Rise(k));
+        if (Rise(0) < static_cast<float>(kFullFallBeatRise) * MedianOf(rises))
+            rest.erase(rest.begin());
+    }
+    feet.insert(feet.end(), rest.begin(), rest.end());
+    return feet;
 }
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last,
