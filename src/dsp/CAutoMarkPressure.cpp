@@ -262,8 +262,10 @@ long FittedWidth(double period)
 // samples. A slope smoothed over more than kWidthPerPeriod of the beats' spacing blurs a fast
 // heart's upstroke until it looks as slow as its fall: with `may_leave_shape` the shape of such
 // beats is not judged here (the search fitted to their period judges it).
+// `noises` keeps the trace's noise about each running mean asked for, by the mean's half width:
+// a search again with the same smoothing reads it from there.
 PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long last, double sensitivity, double rate,
-                         bool by_rise, long width, bool may_leave_shape)
+                         bool by_rise, long width, bool may_leave_shape, std::vector<std::pair<long, double>>& noises)
 {
     PulseSearch found;
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
@@ -299,7 +301,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             static_cast<double>(hi - lo);
     }
     const auto Mean = [&means, first](long j) { return means[static_cast<size_t>(j - first)]; };
-    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    const auto cached = std::find_if(noises.begin(), noises.end(), [half](const auto& n) { return n.first == half; });
+    const double noise =
+        cached != noises.end() ? cached->second : CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    if (cached == noises.end())
+        noises.emplace_back(half, noise);
     // Running sums of the slope, its square and its cube where it is known, for its skewness:
     // made the first time it is asked for (a trace whose pulses stand far clear of its noise
     // never asks).
@@ -1245,7 +1251,10 @@ std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, lon
     const std::vector<float> x(p.begin() + first, p.begin() + last);
     const long n = last - first;
     const auto [lowest, highest] = std::minmax_element(x.begin(), x.end());
-    const double band = std::max(10.0 * SampleNoise(p, first, last), 0.005 * (*highest - *lowest));
+    // The noise from the first ten seconds (the whole of a long trace costs as much as its beats'
+    // search; its third differences' median is the same on a stationary noise).
+    const long sampled = std::min(last, first + std::lround(10.0 * rate));
+    const double band = std::max(10.0 * SampleNoise(p, first, sampled), 0.005 * (*highest - *lowest));
     if (!(band > 0.0))
         return plateaus;
     const long side = std::lround(rate);
@@ -1304,12 +1313,13 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // are searched again with the smoothing fitted to their period.
     const long width = std::max(3L, static_cast<long>(rate / 40.0));
     const auto Search = [&](long from, long to) {
-        PulseSearch found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, true);
+        std::vector<std::pair<long, double>> noises;
+        PulseSearch found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, true, noises);
         const long fitted = FittedWidth(found.period);
         if (found.period > 0.0 && fitted < width)
-            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, fitted, false);
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, fitted, false, noises);
         else if (found.unjudged)
-            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, false);
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, false, noises);
         return found.feet;
     };
     // The stretches on either side of a plateau (an arterial line's flush) are searched apart.
