@@ -262,8 +262,10 @@ long FittedWidth(double period)
 // samples. A slope smoothed over more than kWidthPerPeriod of the beats' spacing blurs a fast
 // heart's upstroke until it looks as slow as its fall: with `may_leave_shape` the shape of such
 // beats is not judged here (the search fitted to their period judges it).
+// `noises` keeps the trace's noise about each running mean asked for, by the mean's half width:
+// a search again with the same smoothing reads it from there.
 PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long last, double sensitivity, double rate,
-                         bool by_rise, long width, bool may_leave_shape)
+                         bool by_rise, long width, bool may_leave_shape, std::vector<std::pair<long, double>>& noises)
 {
     PulseSearch found;
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
@@ -299,7 +301,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             static_cast<double>(hi - lo);
     }
     const auto Mean = [&means, first](long j) { return means[static_cast<size_t>(j - first)]; };
-    const double noise = CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    const auto cached = std::find_if(noises.begin(), noises.end(), [half](const auto& n) { return n.first == half; });
+    const double noise =
+        cached != noises.end() ? cached->second : CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+    if (cached == noises.end())
+        noises.emplace_back(half, noise);
     // Running sums of the slope, its square and its cube where it is known, for its skewness:
     // made the first time it is asked for (a trace whose pulses stand far clear of its noise
     // never asks).
@@ -632,8 +638,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const long lead = std::lround(MedianOf(leads));
             const bool clear_of_noise = rise[kept[q]] >= clear_rise[kept[q]];
             if ((is_full || clear_of_noise) &&
-                static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead)
+                static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead) {
+                const long found = feet[q];
                 feet[q] = std::max(reaches[q], std::max(first + 1, at[kept[q]] - lead));
+                // A beat that rises out of a falling pressure (a premature beat early in a
+                // relaxation) can have that lead taken back up the fall before it, where the
+                // pressure stands well above the foot found (at 1 mmHg of noise up to 7 ms before
+                // the onset, 11 to 18 mmHg above it): the foot then comes down the fall, the
+                // pressure's mean over a millisecond either side, to where it stops falling, never
+                // past the foot found.
+                const long h = std::max(1L, std::lround(rate / 1000.0));
+                const auto Near = [&](long j) {
+                    double sum = 0.0;
+                    const long lo = std::max(first, j - h), hi = std::min(last - 1, j + h);
+                    for (long i = lo; i <= hi; ++i)
+                        sum += P(i);
+                    return sum / static_cast<double>(hi - lo + 1);
+                };
+                if (feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
+                    long j = feet[q];
+                    while (j < found && Near(j + 1) < Near(j))
+                        ++j;
+                    feet[q] = j;
+                }
+            }
             const long reach = std::max(
                 1L, std::lround(std::min(longest_reach, refractory[kept[q]] / kRefractoryFraction / 8.0)));
             if (at[kept[q]] - feet[q] > lead + reach)
@@ -1203,6 +1231,71 @@ long FallLeavesPeak(const std::deque<float>& p, long peak, long to, double pulse
     return to;
 }
 
+// The stretches [start, end) of [first, last) where the pressure stands still well above the
+// pulses around it for half a second or more: an arterial line's flush (the flush bag's pressure
+// through the open valve) or a transducer driven to its end of scale. No heart holds its pressure
+// at one level above its own beats' peaks for that long, and the steps up to it and down from it
+// are no upstrokes: the beats are searched on either side apart (searched together, a flush to
+// 300 mmHg for 2 s over pulses of 80 to 120 made a beat of its own, and the dicrotic waves of the
+// beats after it beats, the flush's rise and fall having set the typical pulse and slope). Still
+// is within ten noise SDs (the range of a second of white noise is about 6.5 of them) or a
+// two-hundredth of the trace's range; above, higher than every sample in the second before the
+// step up and after the step down by that much again. The step itself, down to the highest
+// pulse beside it, belongs to the plateau.
+std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, long first, long last, double rate)
+{
+    std::vector<std::pair<long, long>> plateaus;
+    const long hold = std::lround(0.5 * rate);
+    if (hold < 4 || last - first < 2 * hold)
+        return plateaus;
+    const std::vector<float> x(p.begin() + first, p.begin() + last);
+    const long n = last - first;
+    const auto [lowest, highest] = std::minmax_element(x.begin(), x.end());
+    // The noise from the first ten seconds (the whole of a long trace costs as much as its beats'
+    // search; its third differences' median is the same on a stationary noise).
+    const long sampled = std::min(last, first + std::lround(10.0 * rate));
+    const double band = std::max(10.0 * SampleNoise(p, first, sampled), 0.005 * (*highest - *lowest));
+    if (!(band > 0.0))
+        return plateaus;
+    const long side = std::lround(rate);
+    const auto Highest = [&](long from, long to) {
+        from = std::clamp(from, 0L, n);
+        to = std::clamp(to, 0L, n);
+        float high = -std::numeric_limits<float>::infinity();
+        for (long j = from; j < to; ++j)
+            high = std::max(high, x[static_cast<size_t>(j)]);
+        return high;
+    };
+    for (long i = 0; i + hold <= n;) {
+        float lo = x[static_cast<size_t>(i)], hi = lo;
+        long j = i + 1;
+        double sum = lo;
+        while (j < n && std::max(hi, x[static_cast<size_t>(j)]) - std::min(lo, x[static_cast<size_t>(j)]) <= band) {
+            lo = std::min(lo, x[static_cast<size_t>(j)]);
+            hi = std::max(hi, x[static_cast<size_t>(j)]);
+            sum += x[static_cast<size_t>(j)];
+            ++j;
+        }
+        if (j - i < hold) {
+            i += std::max(1L, (j - i) / 2);
+            continue;
+        }
+        const double level = sum / static_cast<double>(j - i);
+        long start = i, end = j;
+        const float before = Highest(start - side, start), after = Highest(end, end + side);
+        // Down the steps, to the highest pulse beside each.
+        while (start > 0 && x[static_cast<size_t>(start - 1)] > before)
+            --start;
+        while (end < n && x[static_cast<size_t>(end)] > after)
+            ++end;
+        const float outside = std::max(Highest(start - side, start), Highest(end, end + side));
+        if (level - band > outside && (start > 0 || end < n))
+            plateaus.emplace_back(first + start, first + end);
+        i = j;
+    }
+    return plateaus;
+}
+
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
@@ -1219,13 +1312,43 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // the noise of a fast-sampled trace does not make upstrokes of its own; a fast heart's beats
     // are searched again with the smoothing fitted to their period.
     const long width = std::max(3L, static_cast<long>(rate / 40.0));
-    PulseSearch found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width, true);
-    const long fitted = FittedWidth(found.period);
-    if (found.period > 0.0 && fitted < width)
-        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, fitted, false);
-    else if (found.unjudged)
-        found = SearchPulses(pressure, first, last, sensitivity, rate, by_rise, width, false);
-    return found.feet;
+    const auto Search = [&](long from, long to) {
+        std::vector<std::pair<long, double>> noises;
+        PulseSearch found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, true, noises);
+        const long fitted = FittedWidth(found.period);
+        if (found.period > 0.0 && fitted < width)
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, fitted, false, noises);
+        else if (found.unjudged)
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, false, noises);
+        return found.feet;
+    };
+    // The stretches on either side of a plateau (an arterial line's flush) are searched apart.
+    std::vector<int> feet;
+    long from = first;
+    for (const auto& [start, end] : FlushPlateaus(pressure, first, last, rate)) {
+        const std::vector<int> before = Search(from, start);
+        feet.insert(feet.end(), before.begin(), before.end());
+        from = end;
+    }
+    std::vector<int> rest = Search(from, last);
+    // A flush gives the trace back within a beat, whose upstroke it hid: the dicrotic wave of that
+    // beat is the first pulse after it, and no beat. The first foot after a plateau goes where it
+    // rises by less than kFullFallBeatRise of the middle rise of the next beats (three at least).
+    if (from > first && rest.size() >= 4) {
+        const auto Rise = [&](size_t k) {
+            float high = pressure[static_cast<size_t>(rest[k])];
+            for (long j = rest[k]; j < rest[k + 1]; ++j)
+                high = std::max(high, pressure[static_cast<size_t>(j)]);
+            return high - pressure[static_cast<size_t>(rest[k])];
+        };
+        std::vector<float> rises;
+        for (size_t k = 1; k + 1 < rest.size(); ++k)
+            rises.push_back(Rise(k));
+        if (Rise(0) < static_cast<float>(kFullFallBeatRise) * MedianOf(rises))
+            rest.erase(rest.begin());
+    }
+    feet.insert(feet.end(), rest.begin(), rest.end());
+    return feet;
 }
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last,
@@ -1793,14 +1916,18 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
     // Through white noise the derivative's lowest value is the noise's lowest draw: dP/dt min is
-    // then read off the exponential fitted to the relaxation from the ejection's end on, as the
+    // then read off the exponential fitted to the relaxation from where the fall has left the
+    // ejection's end (see FallLeavesPeak; the derivative's lowest sample, which the noise moves
+    // several samples into the fall, made the slope taken back from there spread more), as the
     // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
     // derivative's, which the relaxation fits start from.
     {
         float slope = static_cast<float>(dpMin);
         double level = 0.0;
-        SteepestFallThroughNoise(P, std::clamp(ejection_end, a, iDPmin), iDPmin, b, edp + fit_level,
-                                 SampleNoise(P, a, b), OnceNoise(P, a, b, rate), rate, slope, level);
+        const double noise = SampleNoise(P, a, b);
+        const long peak = std::clamp(ejection_end, a, iDPmin);
+        SteepestFallThroughNoise(P, peak, FallLeavesPeak(P, peak, iDPmin, pMax - pMin, noise, rate), b, edp + fit_level,
+                                 noise, OnceNoise(P, a, b, rate), rate, slope, level);
         dpMin = slope;
     }
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.

@@ -9,6 +9,7 @@
 #include "analysis/BPWaves.h"
 #include "dsp/PerCycleSignals.h"
 #include "support/PhysioNetRecord.h"
+#include "support/PressurePulses.h"
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,90 @@ TEST(BPSelectionAnalysis, FlatNoisyOrMissingPressureGivesNoBeats)
     EXPECT_FALSE(none.IsLoaded());
     EXPECT_EQ(none.NumPoints(), 0);
     EXPECT_FALSE(none.Analyse(BpRecord(), 0.0, 100.0, true, {}, r));
+}
+
+// The rows of 20 s of pulses with a dicrotic notch (40 mmHg on 80, 75 a minute at 1000 /s),
+// clean and under 1 mmHg of white noise, by slope and by level, each against the generator: on a
+// swing of breathing of 15 mmHg at 15 a minute; from a fibrillating atrium (intervals 0.4 to
+// 1.2 s at random, each pulse's height following the interval before it, two draws); through an
+// overdamped catheter (two lags at 5 Hz: the notch is gone, the foot is the damped trace's lowest
+// point, flat, within 30 ms); and with an arterial line flushed at 300 mmHg for 2 s from 8 s.
+// Every beat once, its foot within 10 ms of its onset (30 damped; see below for the fibrillating
+// atrium's), its row's HR that of the
+// interval from its onset to the next within what the feet's tolerance makes of it, its systolic
+// pressure the beat's peak within 2 % of the pulse and four noise SDs (the highest of its noisy
+// samples), its diastolic pressure the one at its onset within a tenth of the pulse and three
+// SDs. The flush is no beat, and no beat after it is its hidden beat's dicrotic wave (searched
+// with the flush, the flush's own step was a beat and every dicrotic wave after it a beat: 42
+// rows for 21 by level under noise); the one row whose beat the flush cuts spans it and is not
+// checked.
+TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
+{
+    using namespace pulsetest;
+    struct Recording
+    {
+        const char* name;
+        Setting setting;
+    };
+    Setting breathing;
+    breathing.swing = 15.0;
+    Setting fibrillation, fibrillation2;
+    fibrillation.fibrillation_seed = 3;
+    fibrillation2.fibrillation_seed = 4;
+    Setting damped;
+    damped.damped_hz = 5.0;
+    Setting flush;
+    flush.flush_at = 8.0;
+    flush.flush_s = 2.0;
+    const Recording recordings[] = {{"breathing", breathing},
+                                    {"fibrillation", fibrillation},
+                                    {"fibrillation, second draw", fibrillation2},
+                                    {"overdamped", damped},
+                                    {"flush", flush}};
+    for (const Recording& rec : recordings)
+        for (const double sd : {0.0, 1.0}) {
+            const Wave w = MakeWave(75.0, 20.0, kBpRate, Shape::Dicrotic,
+                                    {sd > 0.0 ? NoiseKind::White : NoiseKind::None, sd}, 7u, rec.setting);
+            CBPSelectionAnalysis::Series series;
+            for (const double v : w.samples)
+                series.m_pressures[0].push_back(static_cast<float>(v));
+            series.m_connected[0] = true;
+            CBPSelectionAnalysis a;
+            a.Load(std::move(series), kBpRate);
+            const bool flat_foot = rec.setting.damped_hz > 0.0;
+            // A beat of a fibrillating atrium rises out of the fall of the one before, as a
+            // premature beat does: its half-cosine upstroke sets off flat, and a foot the noise
+            // leaves on that flat start, up to where the tangent at its steepest point meets the
+            // level it rises from (50 - 100 / pi = 18.2 ms in), is as fair as the onset (the
+            // second draw's lay 11 ms in under 1 mmHg).
+            const bool fibrillating = rec.setting.fibrillation_seed > 0;
+            const double within = flat_foot ? 30.0 : 10.0; // ms, at a point a ms
+            const double late = fibrillating ? 50.0 - 100.0 / signals::PI + 1.0 : within;
+            const double level = flat_foot ? 0.1 : 0.0;
+            for (const bool derivative : {true, false}) {
+                SCOPED_TRACE(testing::Message() << rec.name << ", noise " << sd << " mmHg, "
+                                                << (derivative ? "slope" : "level"));
+                CBPSelectionAnalysis::Result r;
+                ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, static_cast<double>(w.samples.size()), derivative, {}, r));
+                ASSERT_EQ(r.m_boundaries.size(), w.beats.size());
+                for (size_t k = 0; k < w.beats.size(); ++k) {
+                    EXPECT_GE(r.m_boundaries[k], w.beats[k].onset - within) << "beat " << k;
+                    EXPECT_LE(r.m_boundaries[k], w.beats[k].onset + late) << "beat " << k;
+                }
+                for (size_t k = 0; k < static_cast<size_t>(r.NumBeats()); ++k) {
+                    const double length = w.beats[k + 1].onset - w.beats[k].onset;
+                    if (rec.setting.flush_s > 0.0 && w.beats[k + 1].onset > rec.setting.flush_at * kBpRate &&
+                        w.beats[k].onset < rec.setting.flush_at * kBpRate)
+                        continue;
+                    const std::vector<double>& row = r.m_rows[k];
+                    const double drift = within + late;
+                    EXPECT_NEAR(row[2], 60.0 * kBpRate / length, 60.0 * kBpRate * drift / (length * (length - drift)))
+                        << "HR of beat " << k;
+                    EXPECT_NEAR(row[8], w.beats[k].systolic, 0.1 + 0.02 * kPulse + 4.0 * sd) << "SBP of beat " << k;
+                    EXPECT_NEAR(row[9], w.beats[k].diastolic, 0.1 * kPulse + level + 3.0 * sd) << "DBP of beat " << k;
+                }
+            }
+        }
 }
 
 } // namespace

@@ -235,14 +235,20 @@ testsupport::PhasedPvLoop NoisyLoop(const LoopRate& r, double opening, double no
     return loop;
 }
 
-// The standard error of tau, as a share of tau, that 1 mmHg of noise leaves on the least-squares
-// fit of P = c + a exp(-t / tau) to the generator's fall P = 2 + 88 exp(-t / tau) from 90 down to
-// 13 mmHg (5 above EDP), sampled `per_tau` times a tau: the tau entry of the inverse of the normal
-// matrix, whose columns are 1, exp(-t / tau) and 88 t exp(-t / tau) / tau^2.
-double TauErrorPerMmHg(double per_tau)
+// The standard errors, per mmHg of noise, that the least-squares fit of P = c + a exp(-t / tau)
+// to the generator's fall P = 2 + 88 exp(-t / tau) leaves, sampled `per_tau` times a tau from
+// `first` samples after the fall's onset down to 13 mmHg (5 above EDP): of tau as a share of tau,
+// and of the fit's slope taken back to the onset, -a' / tau with a' its amplitude there, as a
+// share of that slope. Both from the inverse of the normal matrix, whose columns are 1,
+// exp(-t / tau) and 88 t exp(-t / tau) / tau (the derivatives by c, a' and log tau).
+struct FallFitErrors
+{
+    double tau, onset_slope;
+};
+FallFitErrors FallFitErrorsPerMmHg(double per_tau, int first = 0)
 {
     double m[3][3] = {};
-    for (int k = 0; k <= static_cast<int>(per_tau * std::log(8.0)); ++k) {
+    for (int k = first; k <= static_cast<int>(per_tau * std::log(8.0)); ++k) {
         const double t = k / per_tau, e = std::exp(-t);
         const double col[3] = {1.0, e, 88.0 * t * e};
         for (int i = 0; i < 3; ++i)
@@ -252,7 +258,12 @@ double TauErrorPerMmHg(double per_tau)
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
                        m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                        m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    return std::sqrt((m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det);
+    // The inverse's entries by cofactors; the slope's share moves as d a' / a' - d log tau.
+    const double i11 = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    const double i22 = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    const double i12 = -(m[0][0] * m[2][1] - m[0][1] * m[2][0]) / det;
+    const double g1 = 1.0 / 88.0, g2 = -1.0;
+    return {std::sqrt(i22), std::sqrt(g1 * g1 * i11 + 2.0 * g1 * g2 * i12 + g2 * g2 * i22)};
 }
 
 } // namespace
@@ -400,6 +411,34 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                        static_cast<float>(r.rate));
                 const double p = r.period_ms;
                 const double points = r.rate / 1000.0;
+                const double loop_samples = p * points, ejection = 0.25 * loop_samples;
+                // ESP is the mean of the h samples before end-systole, h half the span over which
+                // the mean's noise is a five-hundredth of the loop's swing (98 mmHg), 2 at least,
+                // a hundredth of the loop at most (4 and 10 samples at 1 mmHg). The ejection
+                // 90 + 10 sin comes down into end-systole by 10 pi / ejection mmHg a sample, so
+                // the mean stands (h + 1) / 2 of those above 90, with the SD noise / sqrt(h); the
+                // corner it ends at may be found up to two samples off through the noise (clean,
+                // ESP is the last sample of the ejection, 90.3 at 400 samples a loop). Held to
+                // that bias, those two samples and four SDs (at 400 samples a loop and 1 mmHg
+                // seed 25 reads 92.5: the bias 0.8 and 3.4 SDs of 0.5).
+                const double esp_slope = 10.0 * M_PI / ejection;
+                const double span = std::clamp(std::ceil(std::pow(noise / 98.0 / 0.002, 2.0)), 1.0, loop_samples / 50.0);
+                const double h = std::max(2.0, std::floor(span / 2.0));
+                const double esp_allowed =
+                    noise > 0.0 ? esp_slope * ((h + 1.0) / 2.0 + 2.0) + 4.0 * noise / std::sqrt(h) : 1.0;
+                // maxPwr is the largest, over the ejection, of the pressure's mean times the flow's
+                // least-squares slope, both over w = 4 % of the loop either side: the flow's SD
+                // is noise / 2 x sqrt(3 / (w (w + 1) (2 w + 1))) a sample against its 60 uL /
+                // ejection, the mean pressure's noise / sqrt(2 w + 1) against 100 mmHg. Clean, the
+                // mean of 90 + 10 sin over the window stands 0.42 % under the peak (1 % allowed).
+                // Through noise the largest of the ejection's windows is held above four SDs
+                // under the truth (it is no lower than the window at the peak), and under five
+                // SDs over it, which none of the ejection's samples' windows passes but once in
+                // 10^4 loops (at 400 samples a loop and 1 mmHg seed 43 reads 5.1 % high, SD 1.5 %).
+                const double w = std::round(0.04 * loop_samples);
+                const double flow_sd = 0.5 * noise * std::sqrt(3.0 / (w * (w + 1.0) * (2.0 * w + 1.0))) / (60.0 / ejection);
+                const double power_sd = std::hypot(flow_sd, noise / std::sqrt(2.0 * w + 1.0) / 100.0);
+                const double power_below = 0.01 + 4.0 * power_sd, power_above = 0.01 + 5.0 * power_sd;
                 for (const Selection& sel : selections) {
                     SCOPED_TRACE(testing::Message() << sel.name << ", period " << p << " ms, noise " << noise
                                                     << " mmHg, seed " << seed);
@@ -418,26 +457,26 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         SCOPED_TRACE(testing::Message() << "loop " << i);
                         const std::vector<double>& row = rows[static_cast<size_t>(i)];
                         // End-diastole at the onset of contraction, end-systole at the end of the
-                        // ejection: their volumes within 2 % of the stroke volume, their pressures
-                        // (8 and 90 mmHg) within about 2 mmHg at 1 mmHg of noise, neither read
-                        // into the steep contraction or relaxation after it. Clean, ESP is the last
-                        // sample of the ejection, 90.3 at 400 samples a loop.
+                        // ejection: their volumes within 2 % of the stroke volume, EDP (8 mmHg)
+                        // within about 2 mmHg at 1 mmHg of noise, neither read into the steep
+                        // contraction or relaxation after it.
                         EXPECT_NEAR(row[12], 120.0, 1.2) << "EDV";
                         EXPECT_NEAR(row[11], 60.0, 1.2) << "ESV";
                         EXPECT_NEAR(row[4], 8.0, 0.2 + 2.0 * noise) << "EDP";
-                        EXPECT_NEAR(row[3], 90.0, 1.0 + 1.5 * noise) << "ESP";
+                        EXPECT_NEAR(row[3], 90.0, esp_allowed) << "ESP";
                         EXPECT_NEAR(row[13], 60.0, 1.8) << "SV";
                         EXPECT_NEAR(row[15], 50.0, 1.5) << "EF";
                         EXPECT_NEAR(row[16], kEnergy * testsupport::PhasedPvLoop::Area(), 0.01 * kEnergy * 5482.0)
                             << "SW";
                         const double power = kEnergy * loop.MaxPower();
-                        EXPECT_NEAR(row[17], power, power * (0.01 + 0.04 * noise)) << "maxPwr";
+                        EXPECT_GE(row[17] / power - 1.0, -power_below) << "maxPwr";
+                        EXPECT_LE(row[17] / power - 1.0, power_above) << "maxPwr";
                         // The fits from the steepest fall down to 5 mmHg above EDP: within 5 %
                         // clean, and four standard errors of the exponential's fit to that stretch
                         // under the noise (3.1 % per mmHg at 16 samples a tau, 2.3 % at 30). The
                         // same noise moves the steepest fall itself a sample or two off the onset
                         // of relaxation: seed 11 at 1 mmHg starts two samples early, 16 % off.
-                        const double tau_error = (0.05 + 4.0 * TauErrorPerMmHg(r.tau_ms * points) * noise) * r.tau_ms;
+                        const double tau_error = (0.05 + 4.0 * FallFitErrorsPerMmHg(r.tau_ms * points).tau * noise) * r.tau_ms;
                         EXPECT_NEAR(row[24], r.tau_ms, tau_error) << "Tau Logistic";
                         EXPECT_NEAR(row[25], r.tau_ms, tau_error) << "Tau Glantz";
                         EXPECT_NEAR(row[2], 60000.0 / p, 0.005 * 60000.0 / p) << "HR";
@@ -518,10 +557,15 @@ TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
 // slope; and over the fifteen loops of a rate and a noise it reads the slope within 1 % on
 // average (the line at the centre of the steepest ones read it 1.3 to 2.3 % high at 0.6 and
 // 1 mmHg: on a straight contraction the steepest line is the one the noise tilts up most). The relaxation
-// 2 + 88 exp(-t / tau) is steepest where it leaves the ejection, -88 / tau: through noise
-// dP/dt min reads it within 2 % plus the exponential's change over one sample and two more per
-// mmHg of noise, as the blood-pressure cycle does (the derivative's lowest value read as little
-// as 0.76 of it: its smoothing over six samples takes off more than the noise's lowest draw adds).
+// 2 + 88 exp(-t / tau) is steepest where it leaves the ejection, -88 / tau (the derivative's
+// lowest value read as little as 0.76 of it: its smoothing over six samples takes off more than
+// the noise's lowest draw adds). Through noise dP/dt min is the slope, taken back to the corner
+// where the fall sets off, of the exponential fitted from where the fall has come down 5 % of the
+// swing and three noise SDs from the ejection's end (about a tenth of tau in) down to 5 mmHg over
+// EDP: within 2 % and four SDs of that reading, the fit's (FallFitErrorsPerMmHg) and the corner's,
+// found through the noise within a sample per mmHg (the exponential's change over it). The fit
+// once started at the derivative's lowest sample, which the noise moved up to 8 samples into the
+// fall: its slope, taken back that far, spread 6.7 % at 16 samples a tau and 1 mmHg instead of 4.9.
 TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
 {
     constexpr int kLoops = 7;
@@ -534,7 +578,9 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
             const double line_sd = noise * r.rate / std::sqrt(h * (h + 1.0) * (2.0 * h + 1.0) / 3.0);
             const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
             const double fall = -88.0 / (r.tau_ms / 1000.0);
-            const double fall_allowed = 0.02 + std::expm1((1.0 + 2.0 * noise) / (r.tau_ms * r.rate / 1000.0));
+            const double per_tau = r.tau_ms * r.rate / 1000.0;
+            const double fit_sd = noise * FallFitErrorsPerMmHg(per_tau, static_cast<int>(std::ceil(0.1 * per_tau))).onset_slope;
+            const double fall_allowed = 0.02 + 4.0 * std::hypot(fit_sd, std::expm1(noise / per_tau));
             double sum = 0.0, squares = 0.0;
             int count = 0;
             for (const unsigned seed : {1u, 2u, 3u}) {

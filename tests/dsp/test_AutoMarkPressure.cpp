@@ -1193,46 +1193,55 @@ TEST(AutoMarkBP, RelaxationFitsStopWhereAPrematureBeatRises)
 // size: a beat of its own (it was merged into the beat before as a dicrotic wave; 10 ms in, at
 // 0.31 of a regular upstroke's slope, until no other beat was seen to rise again at its delay),
 // clean and under 0.5 and 1 mmHg of white noise, at 1000 and 2000 samples a second, by slope and
-// by rise. Between the regular beats at 3200 and 4400 ms there is one foot, within 15 ms of the
-// premature onset (20 ms 10 ms in, where the rise's first 17 ms make 2 mmHg: the lead of its
-// steepest point puts it within 5 ms under 0.5 mmHg, but under 1 mmHg the lowest point, 17 ms
-// late, leaves a lead of three quarters of the regular beats' and more), and the premature
-// beat's row reads its own systolic pressure, 100 mmHg, and its diastolic pressure, where it rose
-// from, within 2 mmHg (the upstroke's first 12 ms under noise) and the noise; the beat before it
-// keeps its own systolic pressure.
+// by rise, on three noise draws. Between the regular beats at 3200 and 4400 ms there is one foot,
+// from the premature onset up to the foot the tangent at the half cosine's steepest point puts on
+// the level it rises from, 50 - 100 / pi = 18.2 ms in (a sample more): the cosine sets off flat,
+// its first 17 ms add 2 mmHg at 10 ms in, and a foot the noise leaves anywhere on that flat start
+// is as fair as the onset; before the onset no further than the fall into it (100 / 30 exp(-c /
+// 30) mmHg a ms) comes down by three noise SDs, and a sample. The regular beats' lead of the
+// steepest point, taken back from it, once put the foot up to 7 ms up that fall (11 to 18 mmHg
+// above the onset at 1 mmHg, seeds 1 and 16). The premature beat's row reads its own systolic
+// pressure, 100 mmHg, and its diastolic pressure, where it rose from, within 2 mmHg (the
+// upstroke's first 12 ms under noise) and the noise; the beat before it keeps its own systolic
+// pressure.
 TEST(AutoMarkBP, PressureBeatsCountAPrematureBeatEarlyInARelaxation)
 {
     const CAutoMarkCalculation calc;
     for (const long perMs : {1L, 2L})
         for (const double coupling : {10.0, 15.0, 20.0})
             for (const double noise : {0.0, 0.5, 1.0})
-                for (const bool by_rise : {false, true}) {
-                    const float rate = 1000.0f * static_cast<float>(perMs);
-                    SCOPED_TRACE(testing::Message() << rate << "/s, premature beat " << coupling << " ms in, noise "
-                                                    << noise << " mmHg, " << (by_rise ? "rise" : "slope"));
-                    const PrematureBeatRecording rec = VentricularWithPrematureBeat(coupling, noise, perMs, 5u);
-                    const Pressure w(rec.p, rate);
-                    const std::vector<int> feet = calc.FindPressureBeats(w.p, 0, -1, 5.0, rate, by_rise);
-                    const double onset = kPrematureBeat + 300.0 + coupling; // ms
-                    std::vector<size_t> between;
-                    for (size_t k = 0; k < feet.size(); ++k) {
-                        const double ms = feet[k] / static_cast<double>(perMs);
-                        if (ms > kPrematureBeat + 250.0 && ms < kPrematureBeat + 1350.0)
-                            between.push_back(k);
+                for (const bool by_rise : {false, true})
+                    for (const unsigned seed : {5u, 1u, 16u}) {
+                        const float rate = 1000.0f * static_cast<float>(perMs);
+                        SCOPED_TRACE(testing::Message() << rate << "/s, premature beat " << coupling << " ms in, noise "
+                                                        << noise << " mmHg, " << (by_rise ? "rise" : "slope") << ", seed "
+                                                        << seed);
+                        const PrematureBeatRecording rec = VentricularWithPrematureBeat(coupling, noise, perMs, seed);
+                        const Pressure w(rec.p, rate);
+                        const std::vector<int> feet = calc.FindPressureBeats(w.p, 0, -1, 5.0, rate, by_rise);
+                        const double onset = kPrematureBeat + 300.0 + coupling; // ms
+                        std::vector<size_t> between;
+                        for (size_t k = 0; k < feet.size(); ++k) {
+                            const double ms = feet[k] / static_cast<double>(perMs);
+                            if (ms > kPrematureBeat + 250.0 && ms < kPrematureBeat + 1350.0)
+                                between.push_back(k);
+                        }
+                        ASSERT_EQ(between.size(), 1u);
+                        const size_t k = between[0];
+                        ASSERT_TRUE(k >= 1 && k + 2 < feet.size());
+                        const double sample = 1.0 / static_cast<double>(perMs);
+                        const double fall = 100.0 / kRelaxationTau * std::exp(-coupling / kRelaxationTau);
+                        EXPECT_GE(feet[k] * sample, onset - 3.0 * noise / fall - sample) << "premature foot";
+                        EXPECT_LE(feet[k] * sample, onset + 50.0 - 100.0 / PI + sample) << "premature foot";
+                        const std::vector<double> own = calc.CalculateBPParameters(
+                            BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
+                        const std::vector<double> before = calc.CalculateBPParameters(
+                            BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k - 1], feet[k], feet[k + 1]);
+                        EXPECT_NEAR(own[8], 100.0, 0.5 + 4.0 * noise) << "premature SBP";
+                        EXPECT_NEAR(own[9], 100.0 * std::exp(-coupling / kRelaxationTau), 2.0 + 3.0 * noise)
+                            << "premature DBP";
+                        EXPECT_NEAR(before[8], 100.0, 0.5 + 4.0 * noise) << "SBP of the beat before";
                     }
-                    ASSERT_EQ(between.size(), 1u);
-                    const size_t k = between[0];
-                    ASSERT_TRUE(k >= 1 && k + 2 < feet.size());
-                    EXPECT_NEAR(feet[k] / static_cast<double>(perMs), onset, coupling < 15.0 ? 20.0 : 15.0);
-                    const std::vector<double> own = calc.CalculateBPParameters(
-                        BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k], feet[k + 1], feet[k + 2]);
-                    const std::vector<double> before = calc.CalculateBPParameters(
-                        BpSettings(0), {&w.p}, {w.dp}, nullptr, w.d2, w.d4, rate, feet[k - 1], feet[k], feet[k + 1]);
-                    EXPECT_NEAR(own[8], 100.0, 0.5 + 4.0 * noise) << "premature SBP";
-                    EXPECT_NEAR(own[9], 100.0 * std::exp(-coupling / kRelaxationTau), 2.0 + 3.0 * noise)
-                        << "premature DBP";
-                    EXPECT_NEAR(before[8], 100.0, 0.5 + 4.0 * noise) << "SBP of the beat before";
-                }
 }
 
 // The pressure-volume loop's relaxation fits stop where the pressure stops falling too. Loops of

@@ -2,14 +2,16 @@
 // 80 mmHg at a given rate, plain, with a dicrotic notch, with weak beats or alternating strong
 // and weak ones, under white or low-passed noise, with every beat's onset, diastolic and systolic
 // pressure written down from the generator; or with a premature beat in every five. The pulses
-// may ride on a swing of breathing, be scaled to another pressure (a vein's) or be read through
-// an overdamped transducer.
+// may ride on a swing of breathing, be scaled to another pressure (a vein's), be read through
+// an overdamped transducer, come at the random intervals of a fibrillating atrium, or be hidden
+// for a while by the flush of an arterial line.
 #pragma once
 
 #include "support/TestNoise.h"
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace pulsetest {
@@ -37,6 +39,17 @@ struct Setting
     double pulse = kPulse;           // mmHg of a full beat
     double damped_hz = 0.0;          // with a corner above 0, a transducer's overdamped response:
                                      // two first-order low passes at that corner (critically damped)
+    // With a seed above 0, a fibrillating atrium: each interval from one onset to the next drawn
+    // uniformly from 0.4 to 1.2 s, each beat's strength following the interval before it
+    // (0.55 after 0.4 s to 1 after 1.2 s; the first beat full); the beats keep the shape of the
+    // rate asked for.
+    unsigned fibrillation_seed = 0;
+    // With a length above 0, the flush of an arterial line from `flush_at` s: the trace stands at
+    // `flush_mmHg` (noise on it) for `flush_s` s and comes back at once to the pulses; the beats
+    // with an onset under it are written down as lost.
+    double flush_at = 0.0;
+    double flush_s = 0.0;
+    double flush_mmHg = 300.0;
 };
 
 enum class NoiseKind
@@ -121,8 +134,21 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     w.upstroke = std::min(0.1 * rate, w.period / 8.0);
     const std::size_t n = static_cast<std::size_t>(std::lround(seconds * rate));
     std::vector<double> onsets;
-    for (double t = 0.3 * w.period; t < static_cast<double>(n); t += w.period)
-        onsets.push_back(t);
+    std::vector<double> strengths;
+    if (setting.fibrillation_seed > 0) {
+        std::mt19937 random(setting.fibrillation_seed);
+        std::uniform_real_distribution<double> interval(0.4, 1.2);
+        double previous = 1.2;
+        for (double t = 0.3 * w.period; t < static_cast<double>(n);) {
+            onsets.push_back(t);
+            strengths.push_back(0.55 + 0.45 * (previous - 0.4) / 0.8);
+            previous = interval(random);
+            t += previous * rate;
+        }
+    } else {
+        for (double t = 0.3 * w.period; t < static_cast<double>(n); t += w.period)
+            onsets.push_back(t);
+    }
     if (shape == Shape::Ectopic)
         for (std::size_t k = 4; k < onsets.size(); k += 5)
             onsets[k] -= 0.4 * w.period;
@@ -131,7 +157,8 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
         // The beats whose pressure is still up: the one begun last and the four before it.
         const long last = static_cast<long>(std::upper_bound(onsets.begin(), onsets.end(), i) - onsets.begin()) - 1;
         for (long k = std::max(0L, last - 4); k <= last; ++k)
-            v += Strength(shape, k) * BeatShape(i - onsets[static_cast<std::size_t>(k)], w.period, w.upstroke, shape);
+            v += (strengths.empty() ? Strength(shape, k) : strengths[static_cast<std::size_t>(k)]) *
+                 BeatShape(i - onsets[static_cast<std::size_t>(k)], w.period, w.upstroke, shape);
         return v;
     };
     w.clean.resize(n);
@@ -146,6 +173,11 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
                 x = y += a * (x - y);
         }
     }
+    const double flush_from = setting.flush_at * rate, flush_to = (setting.flush_at + setting.flush_s) * rate;
+    const auto Flushed = [&](double i) { return setting.flush_s > 0.0 && i >= flush_from && i < flush_to; };
+    for (std::size_t i = 0; i < n; ++i)
+        if (Flushed(static_cast<double>(i)))
+            w.clean[i] = setting.flush_mmHg;
     std::vector<double> extra(n, 0.0);
     if (noise.kind == NoiseKind::White)
         extra = testsupport::WhiteNoise(n, noise.sd, seed);
@@ -155,6 +187,8 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     for (std::size_t i = 0; i < n; ++i)
         w.samples[i] = w.clean[i] + extra[i];
     for (std::size_t k = 0; k < onsets.size(); ++k) {
+        if (Flushed(onsets[k]))
+            continue;
         Beat b;
         b.onset = onsets[k];
         b.diastolic = Scaled(setting, At(onsets[k]), onsets[k], rate);
