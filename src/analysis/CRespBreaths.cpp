@@ -35,6 +35,11 @@ constexpr long kPauseSearch = 10;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
+// Where the trace holds kLevelsLeast inspirations so clear, each fills the lung by this many times
+// the scatter of the end-expiratory levels from one to the next: low-passed noise alone filled it
+// by up to 10.4 times, breaths under 2 % of white noise by 34 times and more.
+constexpr std::size_t kLevelsLeast = 7;
+constexpr double kBreathClearOfLevels = 20.0;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -309,6 +314,47 @@ double FitPeakFlow(const std::vector<float>& v, long from, long to, long at, lon
     return best;
 }
 
+// An inspiration clear of the sample-to-sample noise: its beginning, the sample of its top, where
+// the volume is back down, the end-expiratory level before it and its rise.
+struct Candidate
+{
+    long onset;
+    long top_at;
+    long back;
+    double level;
+    double rise;
+};
+
+// The noise of `v` at the time scale of candidate `c`'s rise (as robust::NoiseAtTimeScale reads
+// it: the lower quarter of the changes' deviations about their middle) between the candidates'
+// breaths, from one's return to the next one's beginning (the data's ends may hold part-breaths,
+// which are no noise), or about a lone one. 0 where there are fewer than 16 changes.
+double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
+{
+    const long lag = std::max(1L, c.top_at - c.onset);
+    std::vector<double> changes;
+    const auto Gather = [&](long from, long to) {
+        const long stride = std::max(1L, (to - from - lag) / 4096);
+        for (long j = from; j + lag < to; j += stride)
+            changes.push_back(static_cast<double>(v[static_cast<size_t>(j + lag)]) - v[static_cast<size_t>(j)]);
+    };
+    for (std::size_t k = 1; k < candidates.size(); ++k)
+        Gather(candidates[k - 1].back, candidates[k].onset);
+    // A lone one has the trace about it.
+    if (candidates.size() == 1) {
+        Gather(0, c.onset);
+        Gather(c.back, static_cast<long>(v.size()));
+    }
+    if (changes.size() < 16)
+        return 0.0;
+    const double centre = robust::Median(changes);
+    for (double& d : changes)
+        d = std::fabs(d - centre);
+    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
+    std::nth_element(changes.begin(), quarter, changes.end());
+    return *quarter / 0.31864 / std::sqrt(2.0);
+}
+
 } // namespace
 
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
@@ -426,6 +472,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // data, so that the breath that ends just before the selection's end, or before an
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
+    std::vector<Candidate> candidates;
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
@@ -647,9 +694,53 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         float top = in.top;
         for (long k = onset; k < in.rise; ++k)
             top = std::max(top, v[static_cast<size_t>(k)]);
-        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled)
-            onsets.push_back(onset);
+        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled) {
+            // The end-expiratory level: the mean over the flow's span up to the beginning.
+            const long from = std::max(0L, onset - half);
+            double level = 0.0;
+            for (long k = from; k <= onset; ++k)
+                level += v[static_cast<size_t>(k)];
+            level /= static_cast<double>(onset - from + 1);
+            long top_at = onset;
+            for (long k = onset; k < in.expiration; ++k)
+                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                    top_at = k;
+            const double rise = static_cast<double>(top) - v[static_cast<size_t>(onset)];
+            // Back down where the volume comes within a tenth of the rise of where it began, at
+            // most four times its rise time after its top (a drift may hold it up).
+            long back = top_at;
+            const long back_most = std::min(n, top_at + 4 * (top_at - onset) + 1);
+            while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
+                ++back;
+            candidates.push_back({onset, top_at, back, level, rise});
+        }
         floor = in.expiration;
+    }
+    // Noise low-passed below the sampling rate has little of the sample-to-sample noise the rise
+    // was judged against above, yet makes excursions of its own deviation and more at its cutoff's
+    // time scale. A lung comes back to a steady end-expiratory level, from which every breath fills
+    // it far above that level's scatter from one breath to the next; noise's troughs scatter as
+    // much as its peaks. With too few breaths to read the scatter, a breath rises clear of the
+    // noise at its own time scale (its rise time), read over the trace the breaths leave free.
+    {
+        double scatter = 0.0;
+        if (candidates.size() >= kLevelsLeast) {
+            std::vector<double> steps;
+            for (std::size_t k = 1; k < candidates.size(); ++k)
+                steps.push_back(candidates[k].level - candidates[k - 1].level);
+            // The steps of a drift's steady slope move only their middle; two levels to a step.
+            scatter = 1.4826 * robust::MedianAbsoluteDeviation(steps) / std::sqrt(2.0);
+        }
+        for (const Candidate& c : candidates) {
+            if (candidates.size() >= kLevelsLeast) {
+                if (c.rise >= kBreathClearOfLevels * scatter)
+                    onsets.push_back(c.onset);
+                continue;
+            }
+            const double at_scale = NoiseBetween(v, candidates, c);
+            if (c.rise >= kBreathClearOfNoise * at_scale)
+                onsets.push_back(c.onset);
+        }
     }
     if (above_noise)
         *above_noise = !onsets.empty();
