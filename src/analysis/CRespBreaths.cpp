@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include <wx/intl.h>
 
@@ -36,10 +37,14 @@ constexpr long kPauseSearch = 10;
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
 // Where the trace holds kLevelsLeast inspirations so clear, each fills the lung by this many times
-// the scatter of the end-expiratory levels from one to the next: low-passed noise alone filled it
-// by up to 10.4 times, breaths under 2 % of white noise by 34 times and more.
+// the scatter of the end-expiratory levels from one to the next, beyond kWhiteScatter times the
+// volume's noise (which the placing of a beginning under white noise gives them: up to 1.5 times
+// under 2 % of it): a minute of low-passed noise alone filled it by up to 23 times that scatter
+// (16 where it held 50 such inspirations and more), irregular breaths of 250 to 750 mL under 5 mL
+// of it by 40 times and more.
 constexpr std::size_t kLevelsLeast = 7;
-constexpr double kBreathClearOfLevels = 20.0;
+constexpr double kBreathClearOfLevels = 25.0;
+constexpr double kWhiteScatter = 3.0;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -328,22 +333,30 @@ struct Candidate
 // The noise of `v` at the time scale of candidate `c`'s rise (as robust::NoiseAtTimeScale reads
 // it: the lower quarter of the changes' deviations about their middle) between the candidates'
 // breaths, from one's return to the next one's beginning (the data's ends may hold part-breaths,
-// which are no noise), or about a lone one. 0 where there are fewer than 16 changes.
+// which are no noise), or about a lone one; over half the longest of those stretches where the
+// rise takes longer (a slow wander of noise can rise for half the data). 0 where there are fewer
+// than 16 changes.
 double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
 {
-    const long lag = std::max(1L, c.top_at - c.onset);
+    std::vector<std::pair<long, long>> stretches;
+    for (std::size_t k = 1; k < candidates.size(); ++k)
+        stretches.emplace_back(candidates[k - 1].back, candidates[k].onset);
+    // A lone one has the trace about it.
+    if (candidates.size() == 1) {
+        stretches.emplace_back(0, c.onset);
+        stretches.emplace_back(c.back, static_cast<long>(v.size()));
+    }
+    long longest = 0;
+    for (const auto& [from, to] : stretches)
+        longest = std::max(longest, to - from);
+    const long lag = std::min(std::max(1L, c.top_at - c.onset), longest / 2);
+    if (lag < 1)
+        return 0.0;
     std::vector<double> changes;
-    const auto Gather = [&](long from, long to) {
+    for (const auto& [from, to] : stretches) {
         const long stride = std::max(1L, (to - from - lag) / 4096);
         for (long j = from; j + lag < to; j += stride)
             changes.push_back(static_cast<double>(v[static_cast<size_t>(j + lag)]) - v[static_cast<size_t>(j)]);
-    };
-    for (std::size_t k = 1; k < candidates.size(); ++k)
-        Gather(candidates[k - 1].back, candidates[k].onset);
-    // A lone one has the trace about it.
-    if (candidates.size() == 1) {
-        Gather(0, c.onset);
-        Gather(c.back, static_cast<long>(v.size()));
     }
     if (changes.size() < 16)
         return 0.0;
@@ -723,22 +736,33 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // much as its peaks. With too few breaths to read the scatter, a breath rises clear of the
     // noise at its own time scale (its rise time), read over the trace the breaths leave free.
     {
+        const std::size_t count = candidates.size();
         double scatter = 0.0;
-        if (candidates.size() >= kLevelsLeast) {
-            std::vector<double> steps;
-            for (std::size_t k = 1; k < candidates.size(); ++k)
-                steps.push_back(candidates[k].level - candidates[k - 1].level);
-            // The steps of a drift's steady slope move only their middle; two levels to a step.
-            scatter = 1.4826 * robust::MedianAbsoluteDeviation(steps) / std::sqrt(2.0);
+        if (count >= kLevelsLeast) {
+            // Each level against the middle of its neighbours, two either side (one next to the
+            // first and the last): a drift, steady or slow, hardly moves it, and a level that a
+            // cough's air took down moves its neighbours' little. Noise gives the middle of four
+            // neighbours 0.30 of its variance, the mean of two a half.
+            std::vector<double> off;
+            for (std::size_t k = 1; k + 1 < count; ++k) {
+                const double level = candidates[k].level;
+                if (k >= 2 && k + 2 < count) {
+                    double around[4] = {candidates[k - 2].level, candidates[k - 1].level, candidates[k + 1].level,
+                                        candidates[k + 2].level};
+                    std::sort(around, around + 4);
+                    off.push_back((level - 0.5 * (around[1] + around[2])) / std::sqrt(1.30));
+                } else {
+                    off.push_back((level - 0.5 * (candidates[k - 1].level + candidates[k + 1].level)) /
+                                  std::sqrt(1.5));
+                }
+            }
+            const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
+            const double white = kWhiteScatter * noise;
+            scatter = std::sqrt(std::max(0.0, read * read - white * white));
         }
         for (const Candidate& c : candidates) {
-            if (candidates.size() >= kLevelsLeast) {
-                if (c.rise >= kBreathClearOfLevels * scatter)
-                    onsets.push_back(c.onset);
-                continue;
-            }
-            const double at_scale = NoiseBetween(v, candidates, c);
-            if (c.rise >= kBreathClearOfNoise * at_scale)
+            if (count >= kLevelsLeast ? c.rise >= kBreathClearOfLevels * scatter
+                                      : c.rise >= kBreathClearOfNoise * NoiseBetween(v, candidates, c))
                 onsets.push_back(c.onset);
         }
     }

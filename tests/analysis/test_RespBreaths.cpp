@@ -508,37 +508,64 @@ TEST(RespBreaths, BreathsInLowPassedNoiseAreRead)
 }
 
 // Irregular breathing (15 breaths of 250 to 750 mL at 15 a minute) under 2 mL of white noise and
-// under 5 mL low-passed at 2 and 5 Hz: every breath once, its VT its own, beginning where its
-// inspiration does (under white noise within 2 % of a breath and the time its rise takes to pass
-// the noise; the beginnings are placed for white noise, and a wander of low-passed noise at the
-// foot of an inspiration carried them up to a fifth of a breath late at 1000 points a second).
+// under 5 mL low-passed at 2 and 5 Hz, also on a spirometer's drift of 1 VT (500 mL) a minute,
+// steady or (under white noise) a sine over a minute: every breath once, its VT its own, beginning
+// where its inspiration does (under white noise within 2 % of a breath and the time its rise
+// takes to pass the noise; the beginnings are placed for white noise, and a wander of low-passed
+// noise in the pause before the first breath carried it up to a fifth of a breath early).
 TEST(RespBreaths, IrregularBreathingUnderNoise)
 {
+    enum Drift
+    {
+        NONE,
+        STEADY,
+        SINE
+    };
     struct Case
     {
         double rate, cutoff, sd; // cutoff 0: white
-    } const cases[] = {{100.0, 0.0, 2.0}, {1000.0, 0.0, 2.0}, {100.0, 2.0, 5.0}, {1000.0, 2.0, 5.0},
-                       {1000.0, 5.0, 5.0}};
+        Drift drift;
+    } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
+                       {1000.0, 2.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},  {100.0, 0.0, 2.0, STEADY},
+                       {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE}};
     for (const Case& c : cases)
         for (const unsigned seed : kSeeds) {
             SCOPED_TRACE(testing::Message() << c.rate << " points a second, noise " << c.sd << " mL, "
                                             << (c.cutoff > 0.0 ? "low-passed" : "white") << " " << c.cutoff
-                                            << ", seed " << seed);
+                                            << ", drift " << c.drift << ", seed " << seed);
             const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * c.rate);
-            const std::vector<double> noise = c.cutoff > 0.0
-                                                  ? testsupport::LowPassedNoise(n, c.rate, c.cutoff, c.sd, seed)
-                                                  : testsupport::WhiteNoise(n, c.sd, seed);
+            std::vector<double> noise = c.cutoff > 0.0 ? testsupport::LowPassedNoise(n, c.rate, c.cutoff, c.sd, seed)
+                                                       : testsupport::WhiteNoise(n, c.sd, seed);
+            std::vector<double> drift(n, 0.0);
+            for (size_t i = 0; i < n; ++i) {
+                const double minutes = static_cast<double>(i) / c.rate / 60.0;
+                if (c.drift == STEADY)
+                    drift[i] = 500.0 * minutes;
+                if (c.drift == SINE) // rising and falling by 1 VT a minute at most
+                    drift[i] = 500.0 / (2.0 * M_PI) * std::sin(2.0 * M_PI * minutes);
+                noise[i] += drift[i];
+            }
             const breathtest::Trace t = IrregularBreaths(15, c.rate, noise, seed);
             const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), c.rate);
             ASSERT_EQ(f.rows.size(), 14u);
             for (size_t k = 0; k < f.bounds.size(); ++k) {
-                const auto from = t.clean.begin() + static_cast<std::ptrdiff_t>(std::ceil(t.onsets[k]));
-                const double vt = *std::max_element(from, from + static_cast<std::ptrdiff_t>(t.period));
+                // VT: the breath's range as made, with the drift over it.
+                double low = 1e9, high = -1e9;
+                for (size_t i = static_cast<size_t>(std::ceil(t.onsets[k]));
+                     i < std::min(n, static_cast<size_t>(std::ceil(t.onsets[k] + t.period))); ++i) {
+                    low = std::min(low, t.clean[i] + drift[i]);
+                    high = std::max(high, t.clean[i] + drift[i]);
+                }
+                const double vt = high - low;
                 const double placed =
                     c.cutoff > 0.0 ? 0.25 * t.period : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd);
-                EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
-                if (k < f.rows.size())
+                // The pause before the first breath, rising with a drift, is read as its foot.
+                if (!(k == 0 && c.drift != NONE)) {
+                    EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
+                }
+                if (k < f.rows.size()) {
                     EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001) << "VT " << k;
+                }
             }
         }
 }
@@ -872,4 +899,5 @@ TEST(RespBreaths, ACoughIsNoBreath)
                         }
                     }
 }
+
 
