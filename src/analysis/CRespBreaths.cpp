@@ -704,6 +704,30 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             while (onset > first && Mean(onset - 1) > leaves)
                 --onset;
         }
+        // Air back after a cough that still comes back as the inspiration sets in hides where it
+        // sets in: the flow does not fall to the pause's level between them, and the walk stopped
+        // at the dip, after the air's return (18 samples, 4.5 % of a breath, late at 100 a
+        // second). The inspiration's own flow rises from its beginning about as a line: the
+        // beginning is where the line through the flow at the dip, or where it first reaches a
+        // third of its peak, and where it reaches two thirds meets no flow, no earlier than a
+        // cough's return before the dip.
+        if (in.after > 0 && onset <= in.after + half &&
+            flow[static_cast<size_t>(in.after)] > kOnsetNoise * flow_noise) {
+            long third = in.after;
+            while (third < in.expiration && flow[static_cast<size_t>(third)] < in.peak / 3.0f)
+                ++third;
+            long two_thirds = third;
+            while (two_thirds < in.expiration && flow[static_cast<size_t>(two_thirds)] < 2.0f * in.peak / 3.0f)
+                ++two_thirds;
+            const double rise = static_cast<double>(flow[static_cast<size_t>(two_thirds)]) -
+                                flow[static_cast<size_t>(third)];
+            if (two_thirds > third && rise > 0.0) {
+                const double slope = rise / static_cast<double>(two_thirds - third);
+                const long from = std::lround(static_cast<double>(third) -
+                                              flow[static_cast<size_t>(third)] / slope);
+                onset = std::clamp(from, std::max(0L, in.after - brief), onset);
+            }
+        }
         float top = in.top;
         for (long k = onset; k < in.rise; ++k)
             top = std::max(top, v[static_cast<size_t>(k)]);

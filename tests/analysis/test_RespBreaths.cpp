@@ -847,9 +847,9 @@ TEST(RespBreaths, AFlowIntegratesToAVolume)
 // where its inspiration does (within 2 % of a breath and the time its rise takes to pass the
 // noise). A deep one's flow set the thresholds from the extremes: all breaths were then read
 // about 0.1 s early and, where its air came back in the expiration, it was a breath; one in an
-// inspiration split it in two. Still wrong, and not checked: where the air comes back after a
-// deep cough in an inspiration, or after one late in the expiration or in the pause, the return's
-// flow is taken for the inspiration's, and that breath begins at the cough's foot.
+// inspiration split it in two; where the air came back after a deep cough in an inspiration, or
+// after one late in the expiration or in the pause, the return's flow was taken for the
+// inspiration's, and that breath began at the cough's foot.
 TEST(RespBreaths, ACoughIsNoBreath)
 {
     for (const bool back : {false, true})
@@ -883,20 +883,12 @@ TEST(RespBreaths, ACoughIsNoBreath)
                         trace.samples = t.samples;
                         const Found f = FindBreaths(trace, 0, static_cast<long>(trace.samples.size()), rate);
                         ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
+                        // Also where air that still comes back as the next inspiration sets in (at
+                        // 0.88 of a breath) hides its beginning: that breath began after the air's
+                        // return, 15 to 18 samples late at 100 points a second.
                         const double allowance = 0.02 * t.period + RiseTime(in, p.tidal, noise);
-                        // Air that still comes back as the next inspiration sets in (at 0.88 of a
-                        // breath) hides its beginning: the breath begins after it, by the flow's
-                        // span of a fiftieth of a breath at most.
-                        const double returned = start + 3.0 * burst;
-                        for (size_t k = 0; k < f.bounds.size(); ++k) {
-                            const double onset = t.breaths[k].onset;
-                            if (back && onset > start && onset < returned) {
-                                EXPECT_GE(f.bounds[k], onset - allowance) << "bound " << k;
-                                EXPECT_LE(f.bounds[k], returned + 0.02 * t.period + allowance) << "bound " << k;
-                            } else {
-                                EXPECT_NEAR(f.bounds[k], onset, allowance) << "bound " << k;
-                            }
-                        }
+                        for (size_t k = 0; k < f.bounds.size(); ++k)
+                            EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
                     }
 }
 
