@@ -349,6 +349,12 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     long longest = 0;
     for (const auto& [from, to] : stretches)
         longest = std::max(longest, to - from);
+    // A lone one that leaves too little of the trace about it (a wander of noise that rises for
+    // most of it) is read against the whole trace, in which it is one change of many.
+    if (candidates.size() == 1 && longest < 2 * 16) {
+        stretches.assign(1, {0L, static_cast<long>(v.size())});
+        longest = static_cast<long>(v.size()) / 2;
+    }
     const long lag = std::min(std::max(1L, c.top_at - c.onset), longest / 2);
     if (lag < 1)
         return 0.0;
