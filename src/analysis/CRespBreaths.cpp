@@ -41,7 +41,7 @@ constexpr double kBreathClearOfNoise = 10.0;
 // volume's noise (which the placing of a beginning under white noise gives them: up to 1.5 times
 // under 2 % of it): a minute of low-passed noise alone filled it by up to 23 times that scatter
 // (16 where it held 50 such inspirations and more), irregular breaths of 250 to 750 mL under 5 mL
-// of it by 40 times and more.
+// of it, also on a drift of 1 VT a minute, by 35 times and more.
 constexpr std::size_t kLevelsLeast = 7;
 constexpr double kBreathClearOfLevels = 25.0;
 constexpr double kWhiteScatter = 3.0;
@@ -725,8 +725,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             long two_thirds = third;
             while (two_thirds < in.expiration && flow[static_cast<size_t>(two_thirds)] < 2.0f * in.peak / 3.0f)
                 ++two_thirds;
-            const double rise = static_cast<double>(flow[static_cast<size_t>(two_thirds)]) -
-                                flow[static_cast<size_t>(third)];
+            const double rise = two_thirds < in.expiration
+                                    ? static_cast<double>(flow[static_cast<size_t>(two_thirds)]) -
+                                          flow[static_cast<size_t>(third)]
+                                    : 0.0;
             if (two_thirds > third && rise > 0.0) {
                 const double slope = rise / static_cast<double>(two_thirds - third);
                 const long from = std::lround(static_cast<double>(third) -
