@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include <wx/intl.h>
 
@@ -35,6 +36,15 @@ constexpr long kPauseSearch = 10;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
+// Where the trace holds kLevelsLeast inspirations so clear, each fills the lung by this many times
+// the scatter of the end-expiratory levels from one to the next, beyond kWhiteScatter times the
+// volume's noise (which the placing of a beginning under white noise gives them: up to 1.5 times
+// under 2 % of it): a minute of low-passed noise alone filled it by up to 23 times that scatter
+// (16 where it held 50 such inspirations and more), irregular breaths of 250 to 750 mL under 5 mL
+// of it, also on a drift of 1 VT a minute, by 35 times and more.
+constexpr std::size_t kLevelsLeast = 7;
+constexpr double kBreathClearOfLevels = 25.0;
+constexpr double kWhiteScatter = 3.0;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -309,6 +319,61 @@ double FitPeakFlow(const std::vector<float>& v, long from, long to, long at, lon
     return best;
 }
 
+// An inspiration clear of the sample-to-sample noise: its beginning, the sample of its top, where
+// the volume is back down, the end-expiratory level before it and its rise.
+struct Candidate
+{
+    long onset;
+    long top_at;
+    long back;
+    double level;
+    double rise;
+};
+
+// The noise of `v` at the time scale of candidate `c`'s rise (as robust::NoiseAtTimeScale reads
+// it: the lower quarter of the changes' deviations about their middle) between the candidates'
+// breaths, from one's return to the next one's beginning (the data's ends may hold part-breaths,
+// which are no noise), or about a lone one; over half the longest of those stretches where the
+// rise takes longer (a slow wander of noise can rise for half the data). 0 where there are fewer
+// than 16 changes.
+double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
+{
+    std::vector<std::pair<long, long>> stretches;
+    for (std::size_t k = 1; k < candidates.size(); ++k)
+        stretches.emplace_back(candidates[k - 1].back, candidates[k].onset);
+    // A lone one has the trace about it.
+    if (candidates.size() == 1) {
+        stretches.emplace_back(0, c.onset);
+        stretches.emplace_back(c.back, static_cast<long>(v.size()));
+    }
+    long longest = 0;
+    for (const auto& [from, to] : stretches)
+        longest = std::max(longest, to - from);
+    // A lone one that leaves too little of the trace about it (a wander of noise that rises for
+    // most of it) is read against the whole trace, in which it is one change of many.
+    if (candidates.size() == 1 && longest < 2 * 16) {
+        stretches.assign(1, {0L, static_cast<long>(v.size())});
+        longest = static_cast<long>(v.size()) / 2;
+    }
+    const long lag = std::min(std::max(1L, c.top_at - c.onset), longest / 2);
+    if (lag < 1)
+        return 0.0;
+    std::vector<double> changes;
+    for (const auto& [from, to] : stretches) {
+        const long stride = std::max(1L, (to - from - lag) / 4096);
+        for (long j = from; j + lag < to; j += stride)
+            changes.push_back(static_cast<double>(v[static_cast<size_t>(j + lag)]) - v[static_cast<size_t>(j)]);
+    }
+    if (changes.size() < 16)
+        return 0.0;
+    const double centre = robust::Median(changes);
+    for (double& d : changes)
+        d = std::fabs(d - centre);
+    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
+    std::nth_element(changes.begin(), quarter, changes.end());
+    return *quarter / 0.31864 / std::sqrt(2.0);
+}
+
 } // namespace
 
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
@@ -426,6 +491,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // data, so that the breath that ends just before the selection's end, or before an
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
+    std::vector<Candidate> candidates;
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
@@ -644,12 +710,93 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             while (onset > first && Mean(onset - 1) > leaves)
                 --onset;
         }
+        // Air back after a cough that still comes back as the inspiration sets in hides where it
+        // sets in: the flow does not fall to the pause's level between them, and the walk stopped
+        // at the dip, after the air's return (18 samples, 4.5 % of a breath, late at 100 a
+        // second). The inspiration's own flow rises from its beginning about as a line: the
+        // beginning is where the line through the flow at the dip, or where it first reaches a
+        // third of its peak, and where it reaches two thirds meets no flow, no earlier than a
+        // cough's return before the dip.
+        if (in.after > 0 && onset <= in.after + half &&
+            flow[static_cast<size_t>(in.after)] > kOnsetNoise * flow_noise) {
+            long third = in.after;
+            while (third < in.expiration && flow[static_cast<size_t>(third)] < in.peak / 3.0f)
+                ++third;
+            long two_thirds = third;
+            while (two_thirds < in.expiration && flow[static_cast<size_t>(two_thirds)] < 2.0f * in.peak / 3.0f)
+                ++two_thirds;
+            const double rise = two_thirds < in.expiration
+                                    ? static_cast<double>(flow[static_cast<size_t>(two_thirds)]) -
+                                          flow[static_cast<size_t>(third)]
+                                    : 0.0;
+            if (two_thirds > third && rise > 0.0) {
+                const double slope = rise / static_cast<double>(two_thirds - third);
+                const long from = std::lround(static_cast<double>(third) -
+                                              flow[static_cast<size_t>(third)] / slope);
+                onset = std::clamp(from, std::max(0L, in.after - brief), onset);
+            }
+        }
         float top = in.top;
         for (long k = onset; k < in.rise; ++k)
             top = std::max(top, v[static_cast<size_t>(k)]);
-        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled)
-            onsets.push_back(onset);
+        if (onset > 0 && top - v[static_cast<size_t>(onset)] >= filled) {
+            // The end-expiratory level: the mean over the flow's span up to the beginning.
+            const long from = std::max(0L, onset - half);
+            double level = 0.0;
+            for (long k = from; k <= onset; ++k)
+                level += v[static_cast<size_t>(k)];
+            level /= static_cast<double>(onset - from + 1);
+            long top_at = onset;
+            for (long k = onset; k < in.expiration; ++k)
+                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                    top_at = k;
+            const double rise = static_cast<double>(top) - v[static_cast<size_t>(onset)];
+            // Back down where the volume comes within a tenth of the rise of where it began, at
+            // most four times its rise time after its top (a drift may hold it up).
+            long back = top_at;
+            const long back_most = std::min(n, top_at + 4 * (top_at - onset) + 1);
+            while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
+                ++back;
+            candidates.push_back({onset, top_at, back, level, rise});
+        }
         floor = in.expiration;
+    }
+    // Noise low-passed below the sampling rate has little of the sample-to-sample noise the rise
+    // was judged against above, yet makes excursions of its own deviation and more at its cutoff's
+    // time scale. A lung comes back to a steady end-expiratory level, from which every breath fills
+    // it far above that level's scatter from one breath to the next; noise's troughs scatter as
+    // much as its peaks. With too few breaths to read the scatter, a breath rises clear of the
+    // noise at its own time scale (its rise time), read over the trace the breaths leave free.
+    {
+        const std::size_t count = candidates.size();
+        double scatter = 0.0;
+        if (count >= kLevelsLeast) {
+            // Each level against the middle of its neighbours, two either side (one next to the
+            // first and the last): a drift, steady or slow, hardly moves it, and a level that a
+            // cough's air took down moves its neighbours' little. Noise gives the middle of four
+            // neighbours 0.30 of its variance, the mean of two a half.
+            std::vector<double> off;
+            for (std::size_t k = 1; k + 1 < count; ++k) {
+                const double level = candidates[k].level;
+                if (k >= 2 && k + 2 < count) {
+                    double around[4] = {candidates[k - 2].level, candidates[k - 1].level, candidates[k + 1].level,
+                                        candidates[k + 2].level};
+                    std::sort(around, around + 4);
+                    off.push_back((level - 0.5 * (around[1] + around[2])) / std::sqrt(1.30));
+                } else {
+                    off.push_back((level - 0.5 * (candidates[k - 1].level + candidates[k + 1].level)) /
+                                  std::sqrt(1.5));
+                }
+            }
+            const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
+            const double white = kWhiteScatter * noise;
+            scatter = std::sqrt(std::max(0.0, read * read - white * white));
+        }
+        for (const Candidate& c : candidates) {
+            if (count >= kLevelsLeast ? c.rise >= kBreathClearOfLevels * scatter
+                                      : c.rise >= kBreathClearOfNoise * NoiseBetween(v, candidates, c))
+                onsets.push_back(c.onset);
+        }
     }
     if (above_noise)
         *above_noise = !onsets.empty();

@@ -4,12 +4,14 @@
 
 #include "analysis/CAPOverlay.h"
 #include "support/BreathWaves.h"
+#include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <random>
 #include <vector>
 
 namespace {
@@ -399,8 +401,53 @@ TEST(RespBreaths, ADipOfANoisyFlowIsNoFoot)
     }
 }
 
-// Noise alone, and a flat or saturated trace, hold no breath, and say so; a breath among them still
-// counts its neighbours only.
+namespace {
+
+// `count` breaths of 250 to 750 mL (drawn from `seed`) at 15 a minute, each a half-cosine
+// inspiration of 40 % of the breath and expiration of 60 % from 0, the first beginning half a
+// breath in, a breath's time more after the last; `noise` added.
+breathtest::Trace IrregularBreaths(int count, double rate, const std::vector<double>& noise, unsigned seed)
+{
+    breathtest::Trace t;
+    t.period = 4.0 * rate;
+    t.inspiration = 0.4 * t.period;
+    t.expiration = 0.6 * t.period;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> tidal(250.0, 750.0);
+    const std::size_t n = static_cast<std::size_t>((count + 1.5) * t.period);
+    t.clean.assign(n, 0.0);
+    for (int k = 0; k < count; ++k) {
+        const double onset = (k + 0.5) * t.period, vt = tidal(random);
+        t.onsets.push_back(onset);
+        for (std::size_t i = static_cast<std::size_t>(std::ceil(onset)); i < n; ++i) {
+            const double s = static_cast<double>(i) - onset;
+            if (s >= t.period)
+                break;
+            t.clean[i] = s < t.inspiration ? vt * (1.0 - std::cos(M_PI * s / t.inspiration)) / 2.0
+                                           : vt * (1.0 + std::cos(M_PI * (s - t.inspiration) / t.expiration)) / 2.0;
+        }
+    }
+    t.onsets.push_back((count + 0.5) * t.period); // the pause after the last is no breath
+    t.samples = t.clean;
+    for (std::size_t i = 0; i < n && i < noise.size(); ++i)
+        t.samples[i] += noise[i];
+    return t;
+}
+
+// A minute of noise about a level of 1000, low-passed at `cutoff` Hz.
+breathtest::Trace LowPassed(double rate, double cutoff, double sd, unsigned seed)
+{
+    breathtest::Trace t;
+    for (const double x : testsupport::LowPassedNoise(static_cast<std::size_t>(60.0 * rate), rate, cutoff, sd, seed))
+        t.samples.push_back(1000.0 + x);
+    return t;
+}
+
+} // namespace
+
+// Noise alone, white or low-passed as an amplifier's filter makes it (whose sample-to-sample noise
+// is a small part of its deviation: 131 to 792 breaths a minute were read in it), and a flat or
+// saturated trace, hold no breath, and say so.
 TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
 {
     breathtest::Breathing none;
@@ -412,8 +459,18 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         EXPECT_TRUE(f.rows.empty()) << noise;
         EXPECT_FALSE(f.above_noise) << noise;
     }
+    for (const double rate : {100.0, 1000.0})
+        for (const double sd : {0.5, 5.0, 50.0})
+            for (const double cutoff : {2.0, 5.0, 20.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(testing::Message() << rate << " points a second, noise of " << sd
+                                                    << " low-passed at " << cutoff << " Hz, seed " << seed);
+                    const breathtest::Trace t = LowPassed(rate, cutoff, sd, seed);
+                    const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
+                    EXPECT_TRUE(f.rows.empty());
+                    EXPECT_FALSE(f.above_noise);
+                }
     breathtest::Trace flat;
-    flat.samples.assign(6000, 300.0);
     for (const double level : {300.0, 0.0, 1e6}) {
         flat.samples.assign(6000, level);
         const Found f = FindBreaths(flat, 0, 6000, kRate);
@@ -422,6 +479,96 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
     }
 }
 
+// Breaths that stand clear of low-passed noise are still read in it: two breaths of 500 mL 20 s
+// apart in a minute of 5 mL of noise low-passed at 2 and 5 Hz make one row, from the first's
+// beginning to the second's, its VT the first's.
+TEST(RespBreaths, BreathsInLowPassedNoiseAreRead)
+{
+    for (const double rate : {100.0, 1000.0})
+        for (const double cutoff : {2.0, 5.0})
+            for (const unsigned seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << rate << " points a second, " << cutoff << " Hz, seed " << seed);
+                breathtest::Trace t = LowPassed(rate, cutoff, 5.0, seed);
+                const double in = 1.6 * rate, out = 2.4 * rate;
+                for (const double onset : {15.0 * rate, 35.0 * rate})
+                    for (long i = static_cast<long>(std::ceil(onset)); i < onset + in + out; ++i) {
+                        const double s = static_cast<double>(i) - onset;
+                        t.samples[static_cast<size_t>(i)] += s < in ? 250.0 * (1.0 - std::cos(M_PI * s / in))
+                                                                    : 250.0 * (1.0 + std::cos(M_PI * (s - in) / out));
+                    }
+                const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
+                EXPECT_TRUE(f.above_noise);
+                ASSERT_EQ(f.rows.size(), 1u);
+                // The beginnings are placed for white noise: a wander of this noise at the foot of
+                // the inspiration carries them up to a fifth of the inspiration late.
+                EXPECT_NEAR(f.bounds[0], 15.0 * rate, 0.25 * in);
+                EXPECT_NEAR(f.bounds[1], 35.0 * rate, 0.25 * in);
+                EXPECT_NEAR(f.rows[0][4], 0.5, 0.03);
+            }
+}
+
+// Irregular breathing (15 breaths of 250 to 750 mL at 15 a minute) under 2 mL of white noise and
+// under 5 mL low-passed at 2 and 5 Hz, also on a spirometer's drift of 1 VT (500 mL) a minute,
+// steady or (under white noise) a sine over a minute: every breath once, its VT its own, beginning
+// where its inspiration does (under white noise within 2 % of a breath and the time its rise
+// takes to pass the noise; the beginnings are placed for white noise, and a wander of low-passed
+// noise in the pause before the first breath carried it up to a fifth of a breath early).
+TEST(RespBreaths, IrregularBreathingUnderNoise)
+{
+    enum Drift
+    {
+        NONE,
+        STEADY,
+        SINE
+    };
+    struct Case
+    {
+        double rate, cutoff, sd; // cutoff 0: white
+        Drift drift;
+    } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
+                       {1000.0, 2.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},  {100.0, 0.0, 2.0, STEADY},
+                       {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE}};
+    for (const Case& c : cases)
+        for (const unsigned seed : kSeeds) {
+            SCOPED_TRACE(testing::Message() << c.rate << " points a second, noise " << c.sd << " mL, "
+                                            << (c.cutoff > 0.0 ? "low-passed" : "white") << " " << c.cutoff
+                                            << ", drift " << c.drift << ", seed " << seed);
+            const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * c.rate);
+            std::vector<double> noise = c.cutoff > 0.0 ? testsupport::LowPassedNoise(n, c.rate, c.cutoff, c.sd, seed)
+                                                       : testsupport::WhiteNoise(n, c.sd, seed);
+            std::vector<double> drift(n, 0.0);
+            for (size_t i = 0; i < n; ++i) {
+                const double minutes = static_cast<double>(i) / c.rate / 60.0;
+                if (c.drift == STEADY)
+                    drift[i] = 500.0 * minutes;
+                if (c.drift == SINE) // rising and falling by 1 VT a minute at most
+                    drift[i] = 500.0 / (2.0 * M_PI) * std::sin(2.0 * M_PI * minutes);
+                noise[i] += drift[i];
+            }
+            const breathtest::Trace t = IrregularBreaths(15, c.rate, noise, seed);
+            const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), c.rate);
+            ASSERT_EQ(f.rows.size(), 14u);
+            for (size_t k = 0; k < f.bounds.size(); ++k) {
+                // VT: the breath's range as made, with the drift over it.
+                double low = 1e9, high = -1e9;
+                for (size_t i = static_cast<size_t>(std::ceil(t.onsets[k]));
+                     i < std::min(n, static_cast<size_t>(std::ceil(t.onsets[k] + t.period))); ++i) {
+                    low = std::min(low, t.clean[i] + drift[i]);
+                    high = std::max(high, t.clean[i] + drift[i]);
+                }
+                const double vt = high - low;
+                const double placed =
+                    c.cutoff > 0.0 ? 0.25 * t.period : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd);
+                // The pause before the first breath, rising with a drift, is read as its foot.
+                if (!(k == 0 && c.drift != NONE)) {
+                    EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
+                }
+                if (k < f.rows.size()) {
+                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001) << "VT " << k;
+                }
+            }
+        }
+}
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
 // second), a rat and a mouse, with and without an expiratory pause, over six noise draws: every
@@ -700,9 +847,9 @@ TEST(RespBreaths, AFlowIntegratesToAVolume)
 // where its inspiration does (within 2 % of a breath and the time its rise takes to pass the
 // noise). A deep one's flow set the thresholds from the extremes: all breaths were then read
 // about 0.1 s early and, where its air came back in the expiration, it was a breath; one in an
-// inspiration split it in two. Still wrong, and not checked: where the air comes back after a
-// deep cough in an inspiration, or after one late in the expiration or in the pause, the return's
-// flow is taken for the inspiration's, and that breath begins at the cough's foot.
+// inspiration split it in two; where the air came back after a deep cough in an inspiration, or
+// after one late in the expiration or in the pause, the return's flow was taken for the
+// inspiration's, and that breath began at the cough's foot.
 TEST(RespBreaths, ACoughIsNoBreath)
 {
     for (const bool back : {false, true})
@@ -736,19 +883,13 @@ TEST(RespBreaths, ACoughIsNoBreath)
                         trace.samples = t.samples;
                         const Found f = FindBreaths(trace, 0, static_cast<long>(trace.samples.size()), rate);
                         ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
+                        // Also where air that still comes back as the next inspiration sets in (at
+                        // 0.88 of a breath) hides its beginning: that breath began after the air's
+                        // return, 15 to 18 samples late at 100 points a second.
                         const double allowance = 0.02 * t.period + RiseTime(in, p.tidal, noise);
-                        // Air that still comes back as the next inspiration sets in (at 0.88 of a
-                        // breath) hides its beginning: the breath begins after it, by the flow's
-                        // span of a fiftieth of a breath at most.
-                        const double returned = start + 3.0 * burst;
-                        for (size_t k = 0; k < f.bounds.size(); ++k) {
-                            const double onset = t.breaths[k].onset;
-                            if (back && onset > start && onset < returned) {
-                                EXPECT_GE(f.bounds[k], onset - allowance) << "bound " << k;
-                                EXPECT_LE(f.bounds[k], returned + 0.02 * t.period + allowance) << "bound " << k;
-                            } else {
-                                EXPECT_NEAR(f.bounds[k], onset, allowance) << "bound " << k;
-                            }
-                        }
+                        for (size_t k = 0; k < f.bounds.size(); ++k)
+                            EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
                     }
 }
+
+
