@@ -287,14 +287,14 @@ double HeightNoiseSds(size_t count)
 
 // The highest of n samples of unit noise lies about 1.35 SD high for n = 7, with a spread of
 // 0.6: a row's heights stay within 2 SDs of their clean peaks in the root mean square. Over few
-// spikes the mean square itself scatters: e^2 of e ~ N(1.35, 0.6^2) has the mean
-// 1.35^2 + 0.6^2 = 2.18 and the SD sqrt(4 x 1.35^2 x 0.6^2 + 2 x 0.6^4) = 1.70, so the mean
-// square of n spikes stays below 2.18 + 4 x 1.70 / sqrt(n) (four of its SDs).
+// spikes one spike weighs in the mean square: with one of n spikes at the bound that a single
+// height is held to (`bound` SDs) and the others at the mean square of e ~ N(1.35, 0.6^2),
+// 1.35^2 + 0.6^2 = 2.18, the mean square is ((n - 1) x 2.18 + bound^2) / n.
 constexpr double kRmsNoiseSds = 2.0;
-double RmsNoiseSds(size_t count)
+double RmsNoiseSds(size_t count, double bound)
 {
     const double n = static_cast<double>(std::max<size_t>(count, 1));
-    return std::sqrt(std::max(kRmsNoiseSds * kRmsNoiseSds, 2.18 + 4.0 * 1.70 / std::sqrt(n)));
+    return std::sqrt(std::max(kRmsNoiseSds * kRmsNoiseSds, ((n - 1.0) * 2.18 + bound * bound) / n));
 }
 
 } // namespace
@@ -545,7 +545,7 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
             }
             if (!expected.empty()) {
                 EXPECT_LE(std::sqrt(squares / static_cast<double>(expected.size())),
-                          0.01 + RmsNoiseSds(expected.size()) * row.noise);
+                          0.01 + RmsNoiseSds(expected.size(), sds) * row.noise);
             }
         }
     }
