@@ -307,18 +307,61 @@ CHillFit::Outcome CHillFit::Fit(const std::vector<double>& x, const std::vector<
         }
     }
     // The half-way response must lie among the concentrations tested, with its 95 % confidence
-    // interval, or the EC50 is an extrapolation.
+    // interval, or the EC50 is an extrapolation. The interval is the profile of the sum of squares:
+    // the LogEC50s at which the best curve through the means, its slope, top and bottom fitted
+    // anew, lies within t^2 scatters of the best fit's. Where the concentrations stop short of a
+    // plateau the sum of squares is far from a parabola in LogEC50 (it levels out beyond the
+    // concentrations tested, where a larger top trades for a later EC50); an interval drawn from
+    // its curvature at the minimum is then too narrow, and would pass an extrapolated EC50 about
+    // three times as often as its level allows. Where the parabola holds, both intervals agree.
     // A mean of m responses carries 1/m of one response's variance.
     double per_mean = 0.0;
     for (double w : weight)
         per_mean += 1.0 / w;
     per_mean /= static_cast<double>(n);
-    const double variance = outcome.result.variances.size() == NUM_PARAMS ? outcome.result.variances[LOG_EC50] : NAN;
-    const double half_width = dof > 0.0 && std::isfinite(variance)
-                                  ? gsl_cdf_tdist_Qinv(0.025, dof) * std::sqrt(variance * curve / dof * per_mean)
-                              : dof > 0.0 && !std::isnan(variance) && curve > 0.0 ? HUGE_VAL
-                                                                                  : 0.0;
-    if (!(log_ec50 - half_width >= *x_lo && log_ec50 + half_width <= *x_hi)) {
+    bool ec50_inside = log_ec50 >= *x_lo && log_ec50 <= *x_hi;
+    if (ec50_inside && !outcome.result.Ok() && dof > 0.0) {
+        // A fit that stopped short of its minimum has no profile to go by: the curvature where it
+        // stopped says how loosely the data hold the EC50.
+        const double variance = outcome.result.variances.size() == NUM_PARAMS ? outcome.result.variances[LOG_EC50] : NAN;
+        const double half_width = std::isfinite(variance)
+                                      ? gsl_cdf_tdist_Qinv(0.025, dof) * std::sqrt(variance * curve / dof * per_mean)
+                                  : !std::isnan(variance) && curve > 0.0 ? HUGE_VAL
+                                                                         : 0.0;
+        ec50_inside = log_ec50 - half_width >= *x_lo && log_ec50 + half_width <= *x_hi;
+    }
+    if (ec50_inside && dof > 0.0 && curve > 0.0) {
+        const double t = gsl_cdf_tdist_Qinv(0.025, dof);
+        const double best = outcome.result.residual_norm * outcome.result.residual_norm;
+        const double allowed = best + t * t * curve / dof * per_mean;
+        const double span = *x_hi - *x_lo;
+        // LogEC50s beyond either end of the range, each step's curve starting from the one
+        // before: at the end itself, where a sum of squares rising away from its minimum is
+        // lowest outside the range, and on out to where the curve's rise leaves the data.
+        for (const double edge : {*x_lo, *x_hi}) {
+            const double away = edge == *x_lo ? -1.0 : 1.0;
+            std::vector<double> q{p[SLOPE], p[TOP], p[BOTTOM]};
+            for (const double d : {0.0, 0.125, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0}) {
+                const double held = edge + away * d * span;
+                const auto held_model = [held](double xv, const double* r) {
+                    const double full[NUM_PARAMS] = {r[0], r[1], r[2], held};
+                    return HillEquation(xv, full);
+                };
+                std::vector<double> trial = q;
+                const LMResult r = CLevenbergMarquardtFit::CurveFit(trial, xs, ys, held_model, LMControl::Defaults(3));
+                if (!std::isfinite(r.residual_norm))
+                    continue;
+                q = trial;
+                if (r.residual_norm * r.residual_norm <= allowed) {
+                    ec50_inside = false;
+                    break;
+                }
+            }
+            if (!ec50_inside)
+                break;
+        }
+    }
+    if (!ec50_inside) {
         outcome.status =
             _("Fit not done: the concentrations do not reach both plateaus of the response, the EC50 is not determined");
         return outcome;

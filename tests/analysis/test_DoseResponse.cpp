@@ -10,6 +10,8 @@
 #include "common/NumberText.h"
 #include "support/TestNoise.h"
 
+#include <gsl/gsl_cdf.h>
+
 namespace {
 
 CDoseResponseData Selection(double conc, double baseline, double response, std::vector<double> trace = {},
@@ -446,6 +448,34 @@ std::array<double, 4> ExpectedErrors(const CHillFit::Params& truth, const std::v
     return se;
 }
 
+// How often the noise alone leaves a design's EC50 undetermined: the EC50's 95 %
+// interval is the range of LogEC50s over which the sum of squares of the means, the other three
+// parameters fitted anew, stays within t^2 variances of a mean of its minimum; the interval passes
+// an end of the tested range when the sum of squares with LogEC50 held there does. Noise-free, that
+// sum is D, the misfit of the best curve through the true means whose LogEC50 is the end; with
+// noise, its signed root lies about normally around sqrt(D) with the SD of a mean, so the chance
+// is near Phi(t - sqrt(D) / sd) at the nearer end (the larger of the two ends' chances).
+double ChanceEc50PassesTheRange(const CHillFit::Params& truth, const std::vector<double>& x, double sd_mean, int dof)
+{
+    if (sd_mean <= 0.0 || dof <= 0)
+        return 0.0;
+    std::vector<double> y;
+    for (double xi : x)
+        y.push_back(HillEquation(xi, truth.data()));
+    const double t = gsl_cdf_tdist_Qinv(0.025, dof);
+    double chance = 0.0;
+    for (const double end : {*std::min_element(x.begin(), x.end()), *std::max_element(x.begin(), x.end())}) {
+        std::vector<double> q{truth[0], truth[1], truth[2]};
+        const auto held = [end](double xv, const double* r) {
+            const double full[4] = {r[0], r[1], r[2], end};
+            return HillEquation(xv, full);
+        };
+        const LMResult r = CLevenbergMarquardtFit::CurveFit(q, x, y, held, LMControl::Defaults(3));
+        chance = std::max(chance, 0.5 * std::erfc((r.residual_norm / sd_mean - t) / std::sqrt(2.0)));
+    }
+    return chance;
+}
+
 struct DoseCase
 {
     const char* name;
@@ -488,6 +518,9 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
         {"flat", {1.0, 50.0, 50.0, -6.0}, -9, -3, 0.5, 0.05, false},
         {"flat, noisy", {1.0, 50.0, 50.0, -6.0}, -9, -3, 0.5, 0.2, false},
         {"lower half only", {1.0, 100.0, 0.0, -6.0}, -9, -6.5, 0.5, 0.05, false},
+        // The EC50 at the top concentration: its 95 % interval lies wholly below it in 2.5 % of
+        // the draws, however poorly the top is fixed.
+        {"EC50 at the top concentration", {1.0, 100.0, 0.0, -6.5}, -9, -6.5, 0.5, 0.05, false},
         {"upper plateau only", {1.0, 100.0, 0.0, -6.0}, -4.5, -2, 0.5, 0.05, false},
         {"three concentrations", {1.0, 100.0, 0.0, -6.0}, -7, -5, 1.0, 0.02, false},
     };
@@ -519,7 +552,13 @@ TEST(DRResults, FitsGeneratedCurvesWithinTheirNoise)
                 fitted += schild.fit.fitted ? 1 : 0;
                 continue;
             }
-            ASSERT_TRUE(schild.fit.fitted) << what;
+            const double chance =
+                ChanceEc50PassesTheRange(c.truth, log_conc, sd / std::sqrt(3.0), static_cast<int>(3 * log_conc.size()) - 4);
+            // Where the noise lets the EC50's interval pass an end of the range in more than one
+            // draw of a thousand, the fit may be refused for that reason alone.
+            if (!schild.fit.fitted && chance > 1e-3 && schild.fit.status.Contains("both plateaus"))
+                continue;
+            ASSERT_TRUE(schild.fit.fitted) << what << " (chance of a refusal " << chance << ")";
             const auto se = ExpectedErrors(c.truth, log_conc, sd / std::sqrt(3.0));
             for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
                 EXPECT_NEAR(schild.fit.params[k], c.truth[k], 5.0 * se[k] + 1e-6 * std::max(1.0, std::fabs(c.truth[k])))
@@ -589,7 +628,11 @@ TEST(DRResults, FitsOtherDesignsWithinTheirNoise)
                 EXPECT_FALSE(schild.fit.fitted) << what;
                 continue;
             }
-            EXPECT_TRUE(schild.fit.fitted) << what;
+            const double chance =
+                ChanceEc50PassesTheRange(d.truth, d.log_conc, sd / std::sqrt(3.0), static_cast<int>(3 * d.log_conc.size()) - 4);
+            if (!schild.fit.fitted && chance > 1e-3 && schild.fit.status.Contains("both plateaus"))
+                continue;
+            EXPECT_TRUE(schild.fit.fitted) << what << " (chance of a refusal " << chance << ")";
             if (!schild.fit.fitted)
                 continue;
             // Five standard errors of least squares at the true curve; an outlier moves its

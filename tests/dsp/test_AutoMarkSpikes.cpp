@@ -286,8 +286,16 @@ double HeightNoiseSds(size_t count)
 }
 
 // The highest of n samples of unit noise lies about 1.35 SD high for n = 7, with a spread of
-// 0.6: a row's heights stay within 2 SDs of their clean peaks in the root mean square.
+// 0.6: a row's heights stay within 2 SDs of their clean peaks in the root mean square. Over few
+// spikes one spike weighs in the mean square: with one of n spikes at the bound that a single
+// height is held to (`bound` SDs) and the others at the mean square of e ~ N(1.35, 0.6^2),
+// 1.35^2 + 0.6^2 = 2.18, the mean square is ((n - 1) x 2.18 + bound^2) / n.
 constexpr double kRmsNoiseSds = 2.0;
+double RmsNoiseSds(size_t count, double bound)
+{
+    const double n = static_cast<double>(std::max<size_t>(count, 1));
+    return std::sqrt(std::max(kRmsNoiseSds * kRmsNoiseSds, ((n - 1.0) * 2.18 + bound * bound) / n));
+}
 
 } // namespace
 
@@ -303,7 +311,11 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
     for (double noise : {0.0, 2.0, 4.0, 6.0})
         // On draw 20 the noise lifts a sample of a falling flank back over the amplitude just inside
         // a range that opens after the peak: part of a spike outside the range, no spike of its own.
-        for (unsigned seed : {1u, 2u, 20u}) {
+        // On draw 6 B, 9 samples after C, rises from the trough between them by 24.6, just under
+        // four SDs of the noise that a range closing 3 samples after B's peak measures (and just
+        // over those of the whole trace); on draw 29 the noise digs the trace under B's shoulder on
+        // A's flank deep enough for B to be found.
+        for (unsigned seed : {1u, 2u, 6u, 20u, 29u}) {
             rows.push_back({"slow", noise, 5.0, 2.0, two, seed, {}});
             rows.push_back({"normal", noise, 40.0, 2.0, three, seed, {}});
             rows.push_back({"burst", noise, 150.0, 2.0, two, seed, {}});
@@ -329,8 +341,14 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
             int unit;
             double height;
             HalfWidth width;
+            bool optional = false;  // found or not as the noise falls
         };
         std::vector<Truth> truth;
+        // The lower of two spikes that one excursion holds: still a spike of its own, which the
+        // search tells apart where the noise digs the trace between them down to half its height
+        // and by four noise SDs (a shoulder 1 above the trough, as B puts 8 samples after A,
+        // needs about two SDs of noise at each of both samples: some draws in a hundred at noise 6).
+        std::vector<Truth> partners;
         for (const Placed& p : placed) {
             // Spikes so close that the clean trace stays above the amplitude between them are
             // one excursion: no threshold can tell them apart, and the higher peak stands.
@@ -349,11 +367,30 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                           HalfWidthOf(shape, static_cast<double>(best), clean[static_cast<size_t>(best)])};
             if (!truth.empty() && std::all_of(clean.begin() + truth.back().at, clean.begin() + best,
                                               [](float v) { return v >= THRESHOLD; })) {
+                Truth lower = t;
                 if (t.height > truth.back().height)
-                    truth.back() = t;
+                    std::swap(lower, truth.back());
+                lower.optional = true;
+                partners.push_back(lower);
                 continue;
             }
             truth.push_back(t);
+        }
+
+        // Two spikes closer than half the window are two where the trace between them falls to
+        // half the lower one's height and by four noise SDs; the rise from that trough is the
+        // difference of two noisy samples (SD sqrt(2) times one sample's). Where the clean trace
+        // passes either mark by less than three of those SDs, the noise decides whether the lower
+        // one is found (B 9 samples after C: 30 above the trough, 24 needed at noise 6).
+        const long half_window = static_cast<long>(SPIKE_RATE * row.windowMs / 1000.0) / 2;
+        for (size_t j = 1; row.noise > 0.0 && j < truth.size(); ++j) {
+            if (truth[j].at - truth[j - 1].at >= half_window)
+                continue;
+            Truth& lower = truth[j].height < truth[j - 1].height ? truth[j] : truth[j - 1];
+            const double trough = *std::min_element(clean.begin() + truth[j - 1].at, clean.begin() + truth[j].at);
+            const double margin = std::min(lower.height / 2.0 - trough, lower.height - trough - 4.0 * row.noise);
+            if (margin <= 3.0 * std::sqrt(2.0) * row.noise)
+                lower.optional = true;
         }
 
         // Search ranges: the whole trace, and ranges opening and closing on a spike's flanks.
@@ -366,11 +403,96 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
             Found f;
             CAutoMarkCalculation().FindSpike_Location(data, f.indices, f.records, f.waveforms, SPIKE_RATE, first, last,
                                                       {0.0, THRESHOLD, row.windowMs}, nullptr);
+            // Noise moves a peak within about a standard deviation of its lobe, and with it the
+            // spike's highest sample, which decides whether the spike is the range's: a spike
+            // whose clean peak lies that near an end of the range is the range's where the highest
+            // sample of the noisy trace that near its clean peak lies inside.
+            const auto reach = [&](const Truth& t) {
+                return row.noise > 0.0 ? static_cast<long>(std::ceil(row.units[static_cast<size_t>(t.unit)].sigma)) : 0L;
+            };
+            const auto inside = [&](long at) { return (first < 0 || at >= first) && (last < 0 || at < last); };
+            std::vector<Truth> candidates;
+            for (Truth t : truth) {
+                const bool near_end = (first >= 0 && std::labs(t.at - first) <= reach(t)) ||
+                                      (last >= 0 && std::labs(t.at - last) <= reach(t));
+                if (near_end) {
+                    long top = t.at;
+                    for (long i = t.at - reach(t); i <= t.at + reach(t); ++i)
+                        if (data[static_cast<size_t>(i)] > data[static_cast<size_t>(top)])
+                            top = i;
+                    if (inside(top))
+                        candidates.push_back(t);
+                } else if (inside(t.at)) {
+                    candidates.push_back(t);
+                }
+            }
+            for (const Truth& t : partners)
+                if (inside(t.at))
+                    candidates.push_back(t);
+            std::sort(candidates.begin(), candidates.end(), [](const Truth& x, const Truth& y) { return x.at < y.at; });
+            // An optional spike counts where a spike was found within its reach, nearer to it than
+            // to any other spike.
+            std::vector<Truth> kept;
+            for (const Truth& t : candidates) {
+                if (!t.optional) {
+                    kept.push_back(t);
+                    continue;
+                }
+                const bool found = std::any_of(f.indices.begin(), f.indices.end(), [&](int x) {
+                    if (std::labs(x - t.at) > reach(t))
+                        return false;
+                    return std::none_of(candidates.begin(), candidates.end(), [&](const Truth& o) {
+                        return &o != &t && std::labs(x - o.at) < std::labs(x - t.at);
+                    });
+                });
+                if (found)
+                    kept.push_back(t);
+            }
             std::vector<const Truth*> expected;
-            for (const Truth& t : truth)
-                if ((first < 0 || t.at >= first) && (last < 0 || t.at < last))
-                    expected.push_back(&t);
+            for (const Truth& t : kept)
+                expected.push_back(&t);
             ASSERT_EQ(f.indices.size() + 2, f.records.size());
+            // Spikes of chance: a sample of the quiet trace that the noise lifts over the
+            // amplitude, and a flank sample lifted over it while the one next to it towards the
+            // peak falls to half the amplitude and four noise SDs below it (a maximum of its own
+            // that no dip rule can tell from a small spike). Their expected number, from the
+            // clean trace and the normal distribution, bounds the spikes found far from any.
+            double chance = 0.0;
+            if (row.noise > 0.0) {
+                const auto lifted = [&](double v) { return 0.5 * std::erfc((THRESHOLD - v) / row.noise / std::sqrt(2.0)); };
+                const double dip = std::min(THRESHOLD / 2.0, THRESHOLD - 4.0 * row.noise);
+                long quiet = 0;
+                for (long i = std::max(first, 0L); i < (last < 0 ? TRAIN_SIZE : last); ++i)
+                    quiet += std::fabs(clean[static_cast<size_t>(i)]) < 1.0;
+                chance += static_cast<double>(quiet) * lifted(0.0);
+                for (const Placed& p : placed)
+                    for (const long step : {-1L, 1L})
+                        for (long k = 1; k < 40; ++k) {
+                            const long i = p.at + step * k;
+                            // The spike's own flank: as far as the trace falls away from its peak.
+                            if (i <= 0 || i >= TRAIN_SIZE - 1 || clean[static_cast<size_t>(i)] > clean[static_cast<size_t>(i - step)])
+                                break;
+                            if (!inside(i) || clean[static_cast<size_t>(i)] >= THRESHOLD)
+                                continue;
+                            chance += lifted(clean[static_cast<size_t>(i)]) *
+                                      0.5 * std::erfc((clean[static_cast<size_t>(i - step)] - dip) / row.noise / std::sqrt(2.0));
+                        }
+            }
+            // Three Poisson SDs over that number; a row where the chance is below a thousandth
+            // must find none.
+            const int allowed = chance > 1e-3 ? static_cast<int>(std::ceil(chance + 3.0 * std::sqrt(chance))) : 0;
+            int invented = 0;
+            for (size_t k = f.indices.size(); k-- > 0;) {
+                const int x = f.indices[k];
+                if (std::any_of(kept.begin(), kept.end(), [&](const Truth& t) { return std::labs(x - t.at) <= reach(t); }))
+                    continue;
+                ++invented;
+                f.indices.erase(f.indices.begin() + static_cast<long>(k));
+                f.records.erase(f.records.begin() + static_cast<long>(k));
+                if (k < f.waveforms.size())
+                    f.waveforms.erase(f.waveforms.begin() + static_cast<long>(k));
+            }
+            EXPECT_LE(invented, allowed) << "chance " << chance;
             if (expected.size() != f.indices.size()) {
                 testing::Message m;
                 for (const Truth* t : expected) m << t->at << "/" << t->unit << " ";
@@ -393,7 +515,10 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                 squares += std::pow(r.m_height - t.height, 2);
                 // The width's crossings move by the noise over the flank's slope; linear
                 // interpolation between samples adds up to a few tenths of a sample.
-                EXPECT_NEAR(t.width.width, r.m_width, 0.35 + 2.0 * sds * row.noise / t.width.slope) << "spike at " << t.at;
+                const bool partner = std::any_of(partners.begin(), partners.end(), [&](const Truth& q) { return q.at == t.at; });
+                if (!partner) {
+                    EXPECT_NEAR(t.width.width, r.m_width, 0.35 + 2.0 * sds * row.noise / t.width.slope) << "spike at " << t.at;
+                }
                 // An isolated spike's unit is the one whose height lies nearest; an overlapped
                 // one's height is the sum of both units' traces (checked above).
                 const bool isolated = std::none_of(placed.begin(), placed.end(), [&](const Placed& q) {
@@ -406,13 +531,21 @@ TEST(AutoMarkSpikes, KnownUnitsOverNoiseRatesAndWindows)
                     if (std::fabs(row.units[u].peak - r.m_height) <
                         std::fabs(row.units[static_cast<size_t>(nearest)].peak - r.m_height))
                         nearest = static_cast<int>(u);
-                EXPECT_EQ(t.unit, nearest) << "spike at " << t.at << " of height " << r.m_height;
+                // Where the height's bound reaches half-way to another unit's peak, the noise may
+                // carry the height nearer to that unit.
+                const bool ambiguous = std::any_of(row.units.begin(), row.units.end(), [&](const Unit& other) {
+                    return &other != &unit && std::fabs((other.peak + unit.peak) / 2.0 - t.height) <= 0.01 + sds * row.noise;
+                });
+                if (!ambiguous) {
+                    EXPECT_EQ(t.unit, nearest) << "spike at " << t.at << " of height " << r.m_height;
+                }
                 if (i < f.waveforms.size() && t.at - h > 0 && t.at + h <= TRAIN_SIZE) {
                     EXPECT_EQ(r.m_height, f.waveforms[i][static_cast<size_t>(h)]);
                 }
             }
             if (!expected.empty()) {
-                EXPECT_LE(std::sqrt(squares / static_cast<double>(expected.size())), 0.01 + kRmsNoiseSds * row.noise);
+                EXPECT_LE(std::sqrt(squares / static_cast<double>(expected.size())),
+                          0.01 + RmsNoiseSds(expected.size(), sds) * row.noise);
             }
         }
     }
@@ -463,7 +596,9 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
     for (double noise : {8.0, 10.0})
         rows.push_back({"amplitude 50", 10000.0, 40.0, noise, 0.0, 4.0 * noise, {SMALL_A}});
 
-    const std::vector<unsigned> seeds{1u, 2u};
+    // On draw 22 the noise lifts a flank sample of a drifted B at 40 kHz over the amplitude next
+    // to one it digs to half of it: a spike of chance.
+    const std::vector<unsigned> seeds{1u, 2u, 22u};
     for (const ProbeRow& row : rows)
         for (unsigned seed : seeds) {
             const long size = static_cast<long>(2.0 * row.rate);
@@ -515,6 +650,25 @@ TEST(AutoMarkSpikes, TrainsAtOtherRatesDriftsBurstsAndNoise)
                         all *= below(clean[static_cast<size_t>(i)]);
                     chance += all;
                 }
+                // A flank sample below the amplitude that the noise lifts over it, while the
+                // sample next to it towards the peak falls to half the amplitude and four noise
+                // SDs below it, is a maximum of its own that no dip rule can tell from a small
+                // spike: the chance of both, summed over every flank sample within the half window.
+                const double dip = std::min(row.threshold / 2.0, row.threshold - 4.0 * row.noise);
+                const long half = std::lround(perMs);
+                for (const Placed& p : placed)
+                    for (const long step : {-1L, 1L})
+                        for (long k = 1; k <= half; ++k) {
+                            const long i = p.at + step * k;
+                            // The spike's own flank: as far as the trace falls away from its peak.
+                            if (i <= 0 || i >= size - 1 || clean[static_cast<size_t>(i)] > clean[static_cast<size_t>(i - step)])
+                                break;
+                            if (clean[static_cast<size_t>(i)] >= row.threshold)
+                                continue;
+                            const double lifted = 1.0 - below(clean[static_cast<size_t>(i)]);
+                            const double dug = 0.5 * std::erfc((clean[static_cast<size_t>(i - step)] - dip) / row.noise / std::sqrt(2.0));
+                            chance += lifted * dug;
+                        }
             }
             const int allowed = chance > 0.01 ? static_cast<int>(std::ceil(chance + 3.0 * std::sqrt(chance))) : 0;
             int missed = 0;

@@ -550,7 +550,10 @@ TEST_F(DoseResponseDialog, MolarConcentrationsCountsAndGuessesThatFollowTheData)
     const double ec50 = 1e-7;
     const std::vector<std::pair<const char*, double>> typed = {
         {"1e-9", 1e-9}, {"1e-8", 1e-8}, {"3.16e-8", 3.16e-8}, {"1e-7", 1e-7}, {"1e-6", 1e-6}, {"1e-5", 1e-5}};
-    // Hill curve, top 100, bottom 0, slope 1: 100 c / (c + EC50); file B holds 3 times as much.
+    // Hill curve, top 100, bottom 0, slope 1: 100 c / (c + EC50); file B holds 1.2 times as much,
+    // a scatter between the files that still fixes the EC50 (with three times as much, responses
+    // of 1 and 3 times the curve at every concentration, a curve with its EC50 at the top
+    // concentration fits the means within the scatter's 95 % reach).
     const auto hill = [ec50](double c) { return 100.0 * c / (c + ec50); };
     const auto write = [&](const std::string& path, double scale) {
         std::vector<CDoseResponseData> records;
@@ -566,7 +569,7 @@ TEST_F(DoseResponseDialog, MolarConcentrationsCountsAndGuessesThatFollowTheData)
     const std::string file_a = dir.File("a.tvxdrd");
     const std::string file_b = dir.File("b.tvxdrd");
     write(file_a, 1.0);
-    write(file_b, 3.0);
+    write(file_b, 1.2);
 
     MakeRecording();
     CDRcalculationsdialog* d = Open();
@@ -624,16 +627,16 @@ TEST_F(DoseResponseDialog, MolarConcentrationsCountsAndGuessesThatFollowTheData)
     EXPECT_NE(text.find("Yes,3.16e-08,"), std::string::npos) << text;
     EXPECT_NE(text.find("Yes,1e-06,0.000,90.909,"), std::string::npos) << text;
 
-    // A typed log EC50 stays; the pooled data (mean 2 x the curve) moves the automatic top guess
-    // to 198.02.
+    // A typed log EC50 stays; the pooled data (mean 1.1 x the curve) moves the automatic top guess
+    // to 1.1 x 99.0099 = 108.911.
     d->m_fit_table->SetCellValue(3, CDRcalculationsdialog::FIT_GUESS_COL, wxT("-7.5"));
     testsupport::ExpectFileDialog(file_b, {false});
     Command(d, CDRcalculationsdialog::ID_LOAD_DATA);
-    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, CDRcalculationsdialog::FIT_GUESS_COL)), "198.02");
+    EXPECT_EQ(T(d->m_fit_table->GetCellValue(1, CDRcalculationsdialog::FIT_GUESS_COL)), "108.911");
     EXPECT_EQ(T(d->m_fit_table->GetCellValue(3, CDRcalculationsdialog::FIT_GUESS_COL)), "-7.5");
     EXPECT_EQ(T(d->m_table->GetCellValue(first, count)), "4");
     ASSERT_TRUE(d->m_fit.fitted) << T(d->m_fit.status);
-    EXPECT_NEAR(d->m_fit.params[1], 200.0, 0.01);
+    EXPECT_NEAR(d->m_fit.params[1], 110.0, 0.01);
 
     d->SetSize(1000, 800);
     d->Show();
