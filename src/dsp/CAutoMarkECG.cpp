@@ -1943,6 +1943,21 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
     const bool noisy = to > start && NoiseOffCalmBeat(f, start, to) > kPOnsetNoiseFraction * std::fabs(pValue - iso);
     const std::deque<float>& traced = noisy ? calm : f.beat;
+    // Where the noise made the walk go over the averaged beat, the wave's end is also read there:
+    // a sample the noise took down to the end's level on the wave's own fall is not where the
+    // wave has come down (a P wave of 36 uV under mains hum ended 12 ms after its peak so, and
+    // the stretch after it, which shows whether the next wave is alike, held its own fall).
+    double calm_end = result[28];
+    if (noisy) {
+        const float thr = static_cast<float>(p[21] == 0.0 ? iso + p[22] / 100.0 * (pValue - iso) : iso);
+        long found = -1;
+        for (long j = Pi + 1; j < Qi; ++j)
+            if (calm[static_cast<size_t>(j)] <= thr) {
+                found = j;
+                break;
+            }
+        calm_end = found >= 0 ? found : (Pi + Qi) / 2;
+    }
     auto search = [&](double thr) {
         return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
                                  kEdgeFraction);
@@ -2152,9 +2167,28 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // swing, running on into the QRS does not.
     const double peak_level = MeanNear(f.beat, Pi, smooth);
     const double averaged_range = flat.range / std::sqrt(2.0 * static_cast<double>(smooth) + 1.0);
+    // Over one period of 50 Hz mains (20 ms) a P wave's rounded top keeps nearly all its height,
+    // while the beat's mean there holds none of the hum and less of the white noise again: the
+    // root of the samples so averaged (a third at 500 samples/s). A low P wave under mains hum
+    // stands clear of twice that share of the range at the crest of the mean, climbed to from
+    // the highest sample within the window, where the beat over 4 ms either side of that sample
+    // does not stand clear of twice its share (a P wave of 36 uV under 25 uV of noise and 10 uV
+    // of hum, averaged five beats a group: 24 uV up against 20, and 26 against 28).
+    const double mains = std::max(1.0, f.rate / kMainsFrequencies[0]);
+    const auto sample_at = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
+    const double sense = pValue >= iso ? 1.0 : -1.0;
+    const auto over_mains = [&](long k) { return sense * PeriodMean(sample_at, k, mains); };
+    long crest = Pi;
+    while (crest > start && over_mains(crest - 1) > over_mains(crest))
+        --crest;
+    if (crest == Pi)
+        while (crest + 1 < to && over_mains(crest + 1) > over_mains(crest))
+            ++crest;
+    const double crest_height = std::fabs(sense * over_mains(crest) - iso);
     const bool ends_before_qrs = result[28] + static_cast<double>(flat_width) <= static_cast<double>(onset);
     if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) &&
-        !(ends_before_qrs && std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range)) {
+        !(ends_before_qrs && (std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range ||
+                              crest_height > kPWaveNoiseFactor * flat.range / std::sqrt(mains)))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
     }
@@ -2287,7 +2321,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         result[26] = result[27] = result[28] = kNone;
         return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
     }
-    const long after = std::max({e + 1, back, on_line ? fall_end : -1L});
+    const long after = std::max(
+        {e + 1, static_cast<long>(std::min(calm_end, static_cast<double>(onset))) + 1, back, on_line ? fall_end : -1L});
     double beside = 0.0;
     for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
         beside = std::max(beside, MeanNear(f.beat, j, smooth) - baseline(j));

@@ -1077,6 +1077,21 @@ TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWa
     }
 }
 
+TEST(ECGGeneratedTable, ALowPWaveUnderMainsHumIsFoundOnEveryGroup)
+{
+    // A low-voltage lead (a P wave of 36 uV) under 25 uV of noise and 10 uV of 50 Hz hum,
+    // averaged five beats a group, at a slow, a normal and a fast rate: twice what a group keeps
+    // of the noise is 22 uV, so every group shows its P wave, peaking within a quarter of its
+    // length of the generator's middle. On one group the beat over 4 ms either side of the
+    // wave's highest sample stood within twice the noise's share of the flattest stretch's range
+    // (26 uV for 28); on two others the wave's end, read where the noise dipped to its level
+    // 12 ms after the peak, left the wave's own fall to be taken for a next wave as high: those
+    // groups showed no P wave.
+    ExpectEveryGroupsPWave({Shape::LowVoltage, 1, 2, 0.56, 500.0, 2u}, 27, PMiddleOf, 22.5);
+    ExpectEveryGroupsPWave({Shape::LowVoltage, 0, 2, 0.56, 500.0, 1u}, 27, PMiddleOf, 22.5);
+    ExpectEveryGroupsPWave({Shape::LowVoltage, 2, 2, 0.56, 1000.0}, 27, PMiddleOf, 22.5);
+}
+
 TEST(ECGGeneratedTable, APWavesGentleStartUnderTheNoiseBeginsWhereItsFlankEases)
 {
     // 50 bpm under an electrode in motion, averaged five beats a group, on two draws of the noise
