@@ -2024,7 +2024,14 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                 if (count > 0)
                     depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(doubt), pValue - iso));
             }
-            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
+            // The walk below the level goes over the beat averaged over kPOnsetSmoothMs either
+            // side, also where the walk up to it did not: where the flank eases is judged by its
+            // slope over kEdgeHalfMs either side against a tenth of its steepest, which the
+            // noise of a few averaged beats reaches (10 uV of noise, five beats a group, at 360
+            // samples/s: some 0.4 uV/ms, a tenth of a 0.12-mV P wave's steepest), and a P wave
+            // rising out of a baseline 30 uV under the PR level at 150 bpm was walked back to the
+            // level itself, -156 ms for -170.
+            const long eased = ecgwave::WaveEdge(calm, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
             const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
             // Below the level all the way: a sample of the traced beat's white noise may stray above

@@ -556,7 +556,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
-        "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "baseline wander, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
@@ -639,7 +638,6 @@ const std::set<std::string>& OtherRowsStillWrong()
 const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
-        "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
@@ -1090,6 +1088,17 @@ TEST(ECGGeneratedTable, ALowPWaveUnderMainsHumIsFoundOnEveryGroup)
     ExpectEveryGroupsPWave({Shape::LowVoltage, 1, 2, 0.56, 500.0, 2u}, 27, PMiddleOf, 22.5);
     ExpectEveryGroupsPWave({Shape::LowVoltage, 0, 2, 0.56, 500.0, 1u}, 27, PMiddleOf, 22.5);
     ExpectEveryGroupsPWave({Shape::LowVoltage, 2, 2, 0.56, 1000.0}, 27, PMiddleOf, 22.5);
+}
+
+TEST(ECGGeneratedTable, APWaveRisingOutOfALowerBaselineUnderTheNoiseBeginsThere)
+{
+    // A wandering baseline at 150 bpm under 10 uV of noise, averaged five beats a group: the P
+    // wave rises out of a baseline up to 30 uV under the PR level, 15 ms after the previous
+    // beat's T end. Every group shows its P onset within 10 ms of the generator's -170 ms, at
+    // 360 samples/s (one group's walk stopped where the flank crossed the PR level, -156 ms)
+    // and on another draw at 500 (one group's onset was left empty).
+    for (const Row& row : {Row{Shape::Wander, 2, 1, 0.33, 360.0}, Row{Shape::Wander, 2, 1, 0.33, 500.0, 1u}})
+        ExpectEveryGroupsPWave(row, 26, POnsetOf, 10.0);
 }
 
 TEST(ECGGeneratedTable, APWavesGentleStartUnderTheNoiseBeginsWhereItsFlankEases)
