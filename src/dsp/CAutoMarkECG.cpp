@@ -2066,8 +2066,20 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             // wave has not begun where its flank meets the level, nor is it known to begin where
             // the flank eases below: where these lie more than a reader's tolerance apart, where
             // it begins is not known (under an electrode in motion a P onset at the PR level,
-            // 71 uV above the baseline before the wave, read -152 ms for -170).
-            unknown = under && eased < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
+            // 71 uV above the baseline before the wave, read -152 ms for -170). Where the walk met
+            // the level that depth below still on the flank, the flank eases further back yet:
+            // the two lie as far apart as where it has run out (a P wave rising out of a wander's
+            // baseline deeper than the 45 uV the beats' spread allowed, under mains hum, met that
+            // level 8 ms before the PR level's crossing and ran out 18 ms before it, where it
+            // began: -150 ms was read for -170).
+            long run_out = eased;
+            if (eased >= 0 && calm[static_cast<size_t>(eased)] <= iso - depth) {
+                const long further = ecgwave::WaveEdge(calm, Pi, stop, -1, -std::numeric_limits<float>::max(),
+                                                       f.Samples(kEdgeHalfMs), kEdgeFraction);
+                if (further >= 0)
+                    run_out = further;
+            }
+            unknown = under && run_out < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
                       below > kPOnsetNoiseFraction * (pValue - iso);
             // A beat that comes back to the level between that lower baseline and the rise (rests
             // there, or strays above it) leaves the wave's start at either: where the beats'

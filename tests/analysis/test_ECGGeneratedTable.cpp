@@ -556,7 +556,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
         "atrial fibrillation, 75 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
-        "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "baseline wander, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -622,7 +621,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -1048,9 +1046,12 @@ TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWa
     // empty with it, the status saying the noise hides where the P wave begins. At 150 bpm and
     // 1000 samples/s one group's beat rests at the level for 10 ms between a stretch 37 uV lower
     // and the P wave's rise, where its beats' baselines spread by more than half the wave's
-    // height: the onset read at that rest was -149 ms for -170.
+    // height: the onset read at that rest was -149 ms for -170. Under 25 uV of noise and 10 uV
+    // of mains hum, at 150 bpm with a wandering baseline (another draw), two groups' P waves
+    // rise out of a baseline deeper than their beats' spread allows: onsets read where the flank
+    // met the PR level were -152 and -150 ms for -170.
     for (const Row& row : {Row{Shape::Wander, 2, 3, 0.79}, Row{Shape::LowVoltage, 1, 3, 0.79},
-                           Row{Shape::SmallQAndS, 2, 3, 0.79, 1000.0}}) {
+                           Row{Shape::SmallQAndS, 2, 3, 0.79, 1000.0}, Row{Shape::Wander, 2, 2, 0.56, 500.0, 2u}}) {
         RowRun run;
         ASSERT_TRUE(RunRow(row, run));
         const double ms = 1000.0 / run.rec.rate;
