@@ -2030,10 +2030,10 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             // noise of a few averaged beats reaches (10 uV of noise, five beats a group, at 360
             // samples/s: some 0.4 uV/ms, a tenth of a 0.12-mV P wave's steepest), and a P wave
             // rising out of a baseline 30 uV under the PR level at 150 bpm was walked back to the
-            // level itself, -156 ms for -170.
+            // level itself, -156 ms for -170. How far below the level it eased is read there too.
             const long eased = ecgwave::WaveEdge(calm, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
-            const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
+            const double below = eased >= 0 ? iso - calm[static_cast<size_t>(eased)] : 0.0;
             // Below the level all the way: a sample of the traced beat's white noise may stray above
             // it where the beat passes through the level on the flank, not where the beat rests at
             // the level (within that noise over kEdgeHalfMs or longer about the crossing), which is
