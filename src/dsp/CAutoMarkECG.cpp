@@ -1977,6 +1977,21 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
     const bool noisy = to > start && NoiseOffCalmBeat(f, start, to) > kPOnsetNoiseFraction * std::fabs(pValue - iso);
     const std::deque<float>& traced = noisy ? calm : f.beat;
+    // Where the noise made the walk go over the averaged beat, the wave's end is also read there:
+    // a sample the noise took down to the end's level on the wave's own fall is not where the
+    // wave has come down (a P wave of 36 uV under mains hum ended 12 ms after its peak so, and
+    // the stretch after it, which shows whether the next wave is alike, held its own fall).
+    double calm_end = result[28];
+    if (noisy) {
+        const float thr = static_cast<float>(p[21] == 0.0 ? iso + p[22] / 100.0 * (pValue - iso) : iso);
+        long found = -1;
+        for (long j = Pi + 1; j < Qi; ++j)
+            if (calm[static_cast<size_t>(j)] <= thr) {
+                found = j;
+                break;
+            }
+        calm_end = found >= 0 ? found : (Pi + Qi) / 2;
+    }
     auto search = [&](double thr) {
         return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
                                  kEdgeFraction);
@@ -2043,9 +2058,16 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                 if (count > 0)
                     depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(doubt), pValue - iso));
             }
-            const long eased = ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(iso - depth),
+            // The walk below the level goes over the beat averaged over kPOnsetSmoothMs either
+            // side, also where the walk up to it did not: where the flank eases is judged by its
+            // slope over kEdgeHalfMs either side against a tenth of its steepest, which the
+            // noise of a few averaged beats reaches (10 uV of noise, five beats a group, at 360
+            // samples/s: some 0.4 uV/ms, a tenth of a 0.12-mV P wave's steepest), and a P wave
+            // rising out of a baseline 30 uV under the PR level at 150 bpm was walked back to the
+            // level itself, -156 ms for -170. How far below the level it eased is read there too.
+            const long eased = ecgwave::WaveEdge(calm, Pi, stop, -1, static_cast<float>(iso - depth),
                                                  f.Samples(kEdgeHalfMs), kEdgeFraction);
-            const double below = eased >= 0 ? iso - traced[static_cast<size_t>(eased)] : 0.0;
+            const double below = eased >= 0 ? iso - calm[static_cast<size_t>(eased)] : 0.0;
             // Below the level all the way: a sample of the traced beat's white noise may stray above
             // it where the beat passes through the level on the flank, not where the beat rests at
             // the level (within that noise over kEdgeHalfMs or longer about the crossing), which is
@@ -2078,8 +2100,20 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             // wave has not begun where its flank meets the level, nor is it known to begin where
             // the flank eases below: where these lie more than a reader's tolerance apart, where
             // it begins is not known (under an electrode in motion a P onset at the PR level,
-            // 71 uV above the baseline before the wave, read -152 ms for -170).
-            unknown = under && eased < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
+            // 71 uV above the baseline before the wave, read -152 ms for -170). Where the walk met
+            // the level that depth below still on the flank, the flank eases further back yet:
+            // the two lie as far apart as where it has run out (a P wave rising out of a wander's
+            // baseline deeper than the 45 uV the beats' spread allowed, under mains hum, met that
+            // level 8 ms before the PR level's crossing and ran out 18 ms before it, where it
+            // began: -150 ms was read for -170).
+            long run_out = eased;
+            if (eased >= 0 && calm[static_cast<size_t>(eased)] <= iso - depth) {
+                const long further = ecgwave::WaveEdge(calm, Pi, stop, -1, -std::numeric_limits<float>::max(),
+                                                       f.Samples(kEdgeHalfMs), kEdgeFraction);
+                if (further >= 0)
+                    run_out = further;
+            }
+            unknown = under && run_out < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
                       below > kPOnsetNoiseFraction * (pValue - iso);
             // A beat that comes back to the level between that lower baseline and the rise (rests
             // there, or strays above it) leaves the wave's start at either: where the beats'
@@ -2186,9 +2220,28 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     // swing, running on into the QRS does not.
     const double peak_level = MeanNear(f.beat, Pi, smooth);
     const double averaged_range = flat.range / std::sqrt(2.0 * static_cast<double>(smooth) + 1.0);
+    // Over one period of 50 Hz mains (20 ms) a P wave's rounded top keeps nearly all its height,
+    // while the beat's mean there holds none of the hum and less of the white noise again: the
+    // root of the samples so averaged (a third at 500 samples/s). A low P wave under mains hum
+    // stands clear of twice that share of the range at the crest of the mean, climbed to from
+    // the highest sample within the window, where the beat over 4 ms either side of that sample
+    // does not stand clear of twice its share (a P wave of 36 uV under 25 uV of noise and 10 uV
+    // of hum, averaged five beats a group: 24 uV up against 20, and 26 against 28).
+    const double mains = std::max(1.0, f.rate / kMainsFrequencies[0]);
+    const auto sample_at = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
+    const double sense = pValue >= iso ? 1.0 : -1.0;
+    const auto over_mains = [&](long k) { return sense * PeriodMean(sample_at, k, mains); };
+    long crest = Pi;
+    while (crest > start && over_mains(crest - 1) > over_mains(crest))
+        --crest;
+    if (crest == Pi)
+        while (crest + 1 < to && over_mains(crest + 1) > over_mains(crest))
+            ++crest;
+    const double crest_height = std::fabs(sense * over_mains(crest) - iso);
     const bool ends_before_qrs = result[28] + static_cast<double>(flat_width) <= static_cast<double>(onset);
     if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) &&
-        !(ends_before_qrs && std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range)) {
+        !(ends_before_qrs && (std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range ||
+                              crest_height > kPWaveNoiseFactor * flat.range / std::sqrt(mains)))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
     }
@@ -2321,7 +2374,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         result[26] = result[27] = result[28] = kNone;
         return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
     }
-    const long after = std::max({e + 1, back, on_line ? fall_end : -1L});
+    const long after = std::max(
+        {e + 1, static_cast<long>(std::min(calm_end, static_cast<double>(onset))) + 1, back, on_line ? fall_end : -1L});
     double beside = 0.0;
     for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
         beside = std::max(beside, MeanNear(f.beat, j, smooth) - baseline(j));

@@ -553,8 +553,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
-        "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
-        "baseline wander, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "baseline wander, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -594,7 +592,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
-        "low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -619,7 +616,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -635,7 +631,6 @@ const std::set<std::string>& OtherRowsStillWrong()
 const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
-        "baseline wander, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
@@ -1046,9 +1041,12 @@ TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWa
     // empty with it, the status saying the noise hides where the P wave begins. At 150 bpm and
     // 1000 samples/s one group's beat rests at the level for 10 ms between a stretch 37 uV lower
     // and the P wave's rise, where its beats' baselines spread by more than half the wave's
-    // height: the onset read at that rest was -149 ms for -170.
+    // height: the onset read at that rest was -149 ms for -170. Under 25 uV of noise and 10 uV
+    // of mains hum, at 150 bpm with a wandering baseline (another draw), two groups' P waves
+    // rise out of a baseline deeper than their beats' spread allows: onsets read where the flank
+    // met the PR level were -152 and -150 ms for -170.
     for (const Row& row : {Row{Shape::Wander, 2, 3, 0.79}, Row{Shape::LowVoltage, 1, 3, 0.79},
-                           Row{Shape::SmallQAndS, 2, 3, 0.79, 1000.0}}) {
+                           Row{Shape::SmallQAndS, 2, 3, 0.79, 1000.0}, Row{Shape::Wander, 2, 2, 0.56, 500.0, 2u}}) {
         RowRun run;
         ASSERT_TRUE(RunRow(row, run));
         const double ms = 1000.0 / run.rec.rate;
@@ -1071,6 +1069,32 @@ TEST(ECGGeneratedTable, WhereThePWaveBeginsUnderTheNoiseOrASwingIsEmptyAndThePWa
                 << RowName(row) << ": " << run.a.status;
         }
     }
+}
+
+TEST(ECGGeneratedTable, ALowPWaveUnderMainsHumIsFoundOnEveryGroup)
+{
+    // A low-voltage lead (a P wave of 36 uV) under 25 uV of noise and 10 uV of 50 Hz hum,
+    // averaged five beats a group, at a slow, a normal and a fast rate: twice what a group keeps
+    // of the noise is 22 uV, so every group shows its P wave, peaking within a quarter of its
+    // length of the generator's middle. On one group the beat over 4 ms either side of the
+    // wave's highest sample stood within twice the noise's share of the flattest stretch's range
+    // (26 uV for 28); on two others the wave's end, read where the noise dipped to its level
+    // 12 ms after the peak, left the wave's own fall to be taken for a next wave as high: those
+    // groups showed no P wave.
+    ExpectEveryGroupsPWave({Shape::LowVoltage, 1, 2, 0.56, 500.0, 2u}, 27, PMiddleOf, 22.5);
+    ExpectEveryGroupsPWave({Shape::LowVoltage, 0, 2, 0.56, 500.0, 1u}, 27, PMiddleOf, 22.5);
+    ExpectEveryGroupsPWave({Shape::LowVoltage, 2, 2, 0.56, 1000.0}, 27, PMiddleOf, 22.5);
+}
+
+TEST(ECGGeneratedTable, APWaveRisingOutOfALowerBaselineUnderTheNoiseBeginsThere)
+{
+    // A wandering baseline at 150 bpm under 10 uV of noise, averaged five beats a group: the P
+    // wave rises out of a baseline up to 30 uV under the PR level, 15 ms after the previous
+    // beat's T end. Every group shows its P onset within 10 ms of the generator's -170 ms, at
+    // 360 samples/s (one group's walk stopped where the flank crossed the PR level, -156 ms)
+    // and on another draw at 500 (one group's onset was left empty).
+    for (const Row& row : {Row{Shape::Wander, 2, 1, 0.33, 360.0}, Row{Shape::Wander, 2, 1, 0.33, 500.0, 1u}})
+        ExpectEveryGroupsPWave(row, 26, POnsetOf, 10.0);
 }
 
 TEST(ECGGeneratedTable, APWavesGentleStartUnderTheNoiseBeginsWhereItsFlankEases)
