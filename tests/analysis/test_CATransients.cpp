@@ -853,15 +853,14 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // first transient rises from rest, and the rest falls under the others (2.5 s on it is
         // 8 nM lower). Decayed towards that first baseline, the constants read short without
         // noise, the more so the later the row: at 1 Hz 272 to 282 for 300, at 3 Hz 135 to 138
-        // for 150, a 1500-ms decay at 0.2 Hz 1362 to 1410.
-        // Still wrong at 1 Hz: at 2 and 3 % noise (seed 4) the first transient is read as
-        // riding on a decay, the whole train's decays go towards one flat level, and the first
-        // reads 324 to 327; a selection opening inside the train fits them towards a flat level
-        // as well (Tau L up to 318). At 0.2 Hz a selection opening inside the train reads Tau L
-        // 1575 to 1580 at 2 and 3 % noise.
-        {"bleaching 20 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
+        // for 150, a 1500-ms decay at 0.2 Hz 1362 to 1410. Decayed towards one flat level where
+        // the selection opens inside the train, a 1500-ms decay read 1575 to 1580 at 2 and 3 %
+        // noise; and at 1 Hz, 2 % noise, where a noise draw had the first transient read as
+        // riding on a decay, Tau W read 262 for 300 all along the train.
+        {"bleaching 20 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.2, {}},
         {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {}},
-        {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {"Tau L"}},
+        {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {}},
+        {"bleaching 30 % at 2 Hz at 10000 a second", 10000.0, 300.0, 500.0, 20.0, 0.3, {}},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
