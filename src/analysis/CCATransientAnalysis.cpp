@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <wx/intl.h>
 
@@ -90,6 +91,193 @@ float FitLevel(const std::deque<float>& values, long a, long b, double baseline,
         return 0.0f;
     const float high = *std::max_element(values.begin() + a, values.begin() + b);
     return static_cast<float>((high - baseline) * (percent / 100.0));
+}
+
+// The falling (or rising) rest a train's decays all head to under a bleaching dye: the
+// least-squares fit of y = a_i·exp(-t / tau) + c0 + c1·t to every decay [from, to) of the train
+// at once (its own amplitude each, one constant for all, and one straight line for the rest),
+// with the samples at rest before the train, [rest_from, rest_to), held to the same line (none
+// where rest_from is rest_to: a selection that opens inside the train has no rest before it). The
+// tails of exponentials of one constant add up to one exponential of it, so each decay of the
+// train is such an exponential on the rest wherever the next rise begins on it.
+struct RestLine
+{
+    bool found = false;
+    bool sloped = false; // the rest falls or rises beyond the noise
+    double level = 0.0; // at sample `origin`
+    double slope = 0.0; // a sample
+    double slope_error = std::numeric_limits<double>::infinity();
+    long origin = 0;
+    double span = 1.0;
+    // The line's covariance, over (level, slope · span).
+    double var00 = 0.0, var01 = 0.0, var11 = 0.0;
+    double At(long j) const { return level + slope * static_cast<double>(j - origin); }
+    // The standard error of At(j).
+    double ErrorAt(long j) const
+    {
+        const double u = static_cast<double>(j - origin) / span;
+        return std::sqrt(std::max(0.0, var00 + 2.0 * u * var01 + u * u * var11));
+    }
+};
+
+RestLine TrainRestLine(const std::deque<float>& values, const std::vector<std::pair<long, long>>& decays,
+                       long rest_from, long rest_to)
+{
+    RestLine line;
+    const bool anchored = rest_to > rest_from;
+    if (decays.empty() || (anchored && rest_to - rest_from < 3) || decays.back().second < 1)
+        return line;
+    const long origin = anchored ? rest_from : decays.front().first;
+    line.origin = origin;
+    const double span = static_cast<double>(std::max(1L, decays.back().second - origin));
+    line.span = span;
+    const auto u_of = [&](long j) { return static_cast<double>(j - origin) / span; };
+    // What does not change with tau: each stretch's count and sums of u, u², y, u·y and y² (y
+    // from the rest's mean, or the train's last sample, to keep the sums small).
+    double reference = values[static_cast<size_t>(decays.back().second - 1)];
+    if (anchored) {
+        reference = 0.0;
+        for (long j = rest_from; j < rest_to; ++j)
+            reference += values[static_cast<size_t>(j)];
+        reference /= static_cast<double>(rest_to - rest_from);
+    }
+    struct Sums
+    {
+        double n = 0.0, u = 0.0, uu = 0.0, y = 0.0, uy = 0.0, yy = 0.0;
+    };
+    const auto sums_of = [&](long from, long to) {
+        Sums z;
+        for (long j = from; j < to; ++j) {
+            const double u = u_of(j), y = values[static_cast<size_t>(j)] - reference;
+            z.n += 1.0;
+            z.u += u;
+            z.uu += u * u;
+            z.y += y;
+            z.uy += u * y;
+            z.yy += y * y;
+        }
+        return z;
+    };
+    const Sums rest = sums_of(rest_from, rest_to);
+    std::vector<Sums> fixed;
+    size_t longest = 0, total = static_cast<size_t>(rest.n);
+    for (const auto& [from, to] : decays) {
+        if (to - from < 3)
+            return line;
+        fixed.push_back(sums_of(from, to));
+        longest = std::max(longest, static_cast<size_t>(to - from));
+        total += static_cast<size_t>(to - from);
+    }
+    if (total < decays.size() + 6)
+        return line;
+    // For one tau (in samples) each amplitude follows from the line; the line from the 2 x 2
+    // system left once the amplitudes are taken out. The residual, and the line's normal matrix.
+    struct Fit
+    {
+        double rss = 0.0, c0 = 0.0, c1 = 0.0, m00 = 0.0, m01 = 0.0, m11 = 0.0, det = 0.0;
+    };
+    const auto fit = [&](double tau, bool flat) {
+        const double q = std::exp(-1.0 / tau);
+        Fit f;
+        double m01 = 0.0, r0 = rest.y, r1 = rest.uy, rss = rest.yy;
+        f.m00 = rest.n;
+        f.m11 = rest.uu;
+        m01 = rest.u;
+        for (size_t k = 0; k < decays.size(); ++k) {
+            const auto [from, to] = decays[k];
+            double e = 1.0, ee = 0.0, e1 = 0.0, eu = 0.0, ey = 0.0;
+            for (long j = from; j < to; ++j) {
+                const double y = values[static_cast<size_t>(j)] - reference;
+                ee += e * e;
+                e1 += e;
+                eu += e * u_of(j);
+                ey += e * y;
+                e *= q;
+            }
+            const Sums& z = fixed[k];
+            f.m00 += z.n - e1 * e1 / ee;
+            m01 += z.u - e1 * eu / ee;
+            f.m11 += z.uu - eu * eu / ee;
+            r0 += z.y - e1 * ey / ee;
+            r1 += z.uy - eu * ey / ee;
+            rss += z.yy - ey * ey / ee;
+        }
+        f.m01 = m01;
+        f.det = f.m00 * f.m11 - m01 * m01;
+        if (!(f.det > 0.0)) {
+            f.rss = std::numeric_limits<double>::infinity();
+            return f;
+        }
+        if (flat) {
+            f.c0 = r0 / f.m00;
+            f.rss = std::max(0.0, rss - f.c0 * r0);
+            return f;
+        }
+        f.c0 = (f.m11 * r0 - m01 * r1) / f.det;
+        f.c1 = (f.m00 * r1 - m01 * r0) / f.det;
+        f.rss = std::max(0.0, rss - (f.c0 * r0 + f.c1 * r1));
+        return f;
+    };
+    // The least residual over tau: a logarithmic grid from one sample to ten times the longest
+    // decay, narrowed by golden sections; none (an infinite residual) when its minimum lies at
+    // either end.
+    constexpr int kGrid = 24;
+    const double lo = 0.0, hi = std::log(10.0 * static_cast<double>(longest));
+    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
+    const auto least = [&](bool flat) {
+        int best = -1;
+        double best_rss = 0.0;
+        for (int k = 0; k < kGrid; ++k) {
+            const double r = fit(tau_at(k), flat).rss;
+            if (std::isfinite(r) && (best < 0 || r < best_rss)) {
+                best = k;
+                best_rss = r;
+            }
+        }
+        if (best <= 0 || best >= kGrid - 1) {
+            Fit none;
+            none.rss = std::numeric_limits<double>::infinity();
+            return none;
+        }
+        double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
+        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+        double x1 = right - g * (right - left), x2 = left + g * (right - left);
+        double f1 = fit(std::exp(x1), flat).rss, f2 = fit(std::exp(x2), flat).rss;
+        for (int i = 0; i < 60 && right - left > 1e-6; ++i) {
+            if (f1 < f2) {
+                right = x2;
+                x2 = x1;
+                f2 = f1;
+                x1 = right - g * (right - left);
+                f1 = fit(std::exp(x1), flat).rss;
+            } else {
+                left = x1;
+                x1 = x2;
+                f1 = f2;
+                x2 = left + g * (right - left);
+                f2 = fit(std::exp(x2), flat).rss;
+            }
+        }
+        return fit(std::exp((left + right) / 2.0), flat);
+    };
+    const Fit f = least(false);
+    if (!std::isfinite(f.rss))
+        return line;
+    const double freedom = static_cast<double>(total) - static_cast<double>(decays.size()) - 3.0;
+    const double variance = f.rss / freedom;
+    line.found = true;
+    // The slope stands out of the noise where the best flat rest, its constant fitted again
+    // (the slope and the tails' constant trade against each other), leaves a residual larger
+    // by nine of the noise's variance (three standard errors of one more unknown).
+    const Fit level = least(true);
+    line.sloped = std::isfinite(level.rss) && level.rss - f.rss > 9.0 * variance;
+    line.level = reference + f.c0;
+    line.slope = f.c1 / span;
+    line.slope_error = std::sqrt(variance * f.m00 / f.det) / span;
+    line.var00 = variance * f.m11 / f.det;
+    line.var01 = -variance * f.m01 / f.det;
+    line.var11 = variance * f.m00 / f.det;
+    return line;
 }
 
 } // namespace
@@ -251,10 +439,10 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
                 return rises[j].baseline;
         return std::numeric_limits<double>::quiet_NaN();
     };
-    const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0) {
+    const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0, bool known = false) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base, rest_level, drift);
+                                          settings.m_level_b, base, rest_level, drift, known);
     };
     // How far the baseline moves a sample under transient i (a bleaching dye, a baseline that
     // drifts up): from its baseline to the next one's, where both rose from rest and they differ
@@ -280,6 +468,38 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
+    // Under a bleaching dye the rest falls while a train lasts: its decays head to where the rest
+    // has come by then, not to the level the train rose from (at 1 Hz, 20 % bleaching over 6.5 s
+    // leaves the rest 8 nM lower 2.5 s on, and a 300-ms decay fitted towards the first baseline
+    // read 272 to 282). The rest under a train that rose from rest is the straight line its
+    // decays and the baseline before it head to together (TrainRestLine); where its slope stands
+    // out of the noise (the residual test there, and three of its standard errors), each decay
+    // of the train, the first too, is fitted towards the line at its onset carried on by the
+    // line's slope. A flat rest keeps the first baseline.
+    std::vector<double> rest_at(rises.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<double> slope_under(rises.size(), 0.0);
+    {
+        const long guard = std::max(2L, std::lround(0.02 * m_rate));
+        for (size_t j = 0; j + 2 < rises.size(); ++j) {
+            if (!rises[j].from_rest || rises[j + 1].from_rest)
+                continue;
+            size_t last = j + 1;
+            while (last + 2 < rises.size() && !rises[last + 1].from_rest)
+                ++last;
+            std::vector<std::pair<long, long>> decays;
+            for (size_t k = j; k <= last; ++k)
+                decays.emplace_back(rises[k].peak + guard, rises[k + 1].onset - guard);
+            const long rest_to = rises[j].onset;
+            const long rest_from = std::max(result.m_start, rest_to - window);
+            const RestLine line = TrainRestLine(m_values, decays, rest_from, rest_to);
+            if (!line.found || !line.sloped || !(std::fabs(line.slope) > 3.0 * line.slope_error))
+                continue;
+            for (size_t k = j; k <= last; ++k) {
+                slope_under[k] = line.slope;
+                rest_at[k] = line.At(rises[k].onset);
+            }
+        }
+    }
     // Each transient runs to the next one's onset; the last has none and gives no row.
     long longest = 0;
     for (size_t i = 0; i < rises.size(); ++i) {
@@ -289,7 +509,10 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long a = rises[i].onset;
         const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
-        result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i)));
+        if (slope_under[i] != 0.0)
+            result.m_rows.push_back(row(a, b, rises[i].baseline, rest_at[i], slope_under[i], true));
+        else
+            result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i)));
     }
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each
@@ -309,34 +532,59 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         const long guard = std::max(2L, std::lround(0.02 * m_rate));
         const double ms = 1000.0 / m_rate;
         std::vector<std::vector<double>> decays;
+        std::vector<std::pair<long, long>> spans;
         for (const size_t i : riding) {
             const long from = std::max(static_cast<long>(result.m_rows[i][23]), rises[i].onset);
             const long to = rises[i + 1].onset - guard;
+            spans.emplace_back(from, to);
             decays.emplace_back();
             for (long j = from; j < to; ++j)
                 decays.back().push_back(m_values[static_cast<size_t>(j)]);
         }
         double error = 0.0;
         const double level = CommonDecayLevel(decays, ms, &error);
+        // Under a bleaching dye the level falls while the train lasts: where the straight line
+        // the decays head to together falls (or rises) beyond the noise (TrainRestLine's test,
+        // and three of its slope's standard errors), each decay is read towards the line, with
+        // the line's standard error at the decay's middle for the level's (a flat level read a
+        // 1500-ms decay at 0.2 Hz as 1575 to 1580 at 2 and 3 % noise).
+        const RestLine line = TrainRestLine(m_values, spans, 0, 0);
+        const bool sloped = std::isfinite(level) && line.found && line.sloped &&
+                            std::fabs(line.slope) > 3.0 * line.slope_error;
+        // The level decay k heads to `j` samples into it, and that level's standard error.
+        const auto level_at = [&](size_t k, size_t j) {
+            return sloped ? line.At(spans[k].first + static_cast<long>(j)) : level;
+        };
+        const auto error_of = [&](size_t k) {
+            return sloped ? line.ErrorAt((spans[k].first + spans[k].second) / 2) : error;
+        };
         // They ride on a decay when each starts above that level by a hundredth of its height or
-        // more (at 1 Hz a 300-ms decay leaves 4 %); a baseline that only drifts (a bleaching
-        // dye) starts on it.
-        bool rode = std::isfinite(level);
+        // more (at 1 Hz a 300-ms decay leaves 4 %); a baseline that only drifts starts on it.
+        // Under a falling rest the first of them may have risen from it, taken for one riding on
+        // a decay where the noise moved its decay's own level (at 1 Hz and 2 % noise all the
+        // train's decays were then read towards its baseline, Tau W 262 for 300): there they ride
+        // on a decay when one of them starts above the line so, and all are read towards it.
+        bool rode = std::isfinite(level) && !sloped;
         for (size_t k = 0; k < riding.size() && rode; ++k) {
             const std::vector<double>& r = result.m_rows[riding[k]];
             rode = r[4] - level >= 0.01 * (r[3] - r[4]);
         }
+        for (size_t k = 0; k < riding.size() && sloped && !rode; ++k) {
+            const std::vector<double>& r = result.m_rows[riding[k]];
+            rode = r[4] - line.At(rises[riding[k]].onset) >= 0.01 * (r[3] - r[4]);
+        }
         bool holds = rode && std::isfinite(error);
         for (size_t k = 0; k < decays.size() && holds; ++k) {
+            const double spread = error_of(k);
             std::vector<double> time(decays[k].size()), above(time.size()), below(time.size());
             for (size_t j = 0; j < time.size(); ++j) {
                 time[j] = static_cast<double>(j) * ms;
-                above[j] = decays[k][j] - (level + 2.0 * error);
-                below[j] = decays[k][j] - (level - 2.0 * error);
+                above[j] = decays[k][j] - (level_at(k, j) + 2.0 * spread);
+                below[j] = decays[k][j] - (level_at(k, j) - 2.0 * spread);
             }
             std::vector<double> at(time.size());
             for (size_t j = 0; j < time.size(); ++j)
-                at[j] = decays[k][j] - level;
+                at[j] = decays[k][j] - level_at(k, j);
             RelaxationFault fault = RelaxationFault::None;
             double own = 0.0;
             const double tau = FitDecayToKnownLevel(time, at, 1e9, fault, &own);
@@ -349,7 +597,10 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         }
         if (holds) {
             for (const size_t i : riding)
-                result.m_rows[i] = row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, level);
+                result.m_rows[i] =
+                    sloped ? row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, line.At(rises[i].onset),
+                                 line.slope, true)
+                           : row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, level);
         } else if (rode) {
             for (const size_t i : riding)
                 for (const size_t column : {13, 14, 15})

@@ -377,13 +377,15 @@ public:
     // (the baseline of a transient that rose from rest before it): its decay heads there, and its
     // three constants are fitted towards it; not a number when none is known. `drift` is how far
     // the baseline itself moves a sample under the transient (a bleaching dye): the decay's levels
-    // are measured from the baseline carried on by it.
+    // are measured from the baseline carried on by it. With `rest_known` every decay, one that
+    // rose from rest too, is fitted towards `rest` carried on by `drift` (the falling rest of a
+    // train under a bleaching dye, which its decays fixed together).
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,
                                               double baseline = std::numeric_limits<double>::quiet_NaN(),
                                               double rest = std::numeric_limits<double>::quiet_NaN(),
-                                              double drift = 0.0) const;
+                                              double drift = 0.0, bool rest_known = false) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
     // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.

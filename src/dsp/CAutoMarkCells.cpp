@@ -1524,7 +1524,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
                                                                 float level_b, double baseline, double rest,
-                                                                double drift) const
+                                                                double drift, bool rest_known) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -1777,7 +1777,9 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
-        const bool to_rest = std::isfinite(rest) && base - rest >= 0.01 * (static_cast<double>(high) - base);
+        // With `rest_known` the decay heads to `rest` wherever it rose from.
+        const bool to_rest =
+            std::isfinite(rest) && (rest_known || base - rest >= 0.01 * (static_cast<double>(high) - base));
         const bool towards_rest = to_rest || (!rode && cut_short);
         double decay_to = 0.0;
         bool lasting = true;

@@ -850,13 +850,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"bleaching 30 % at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.3, {}, 300.0, 10},
         {"bleaching 30 % at 10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.3, {}},
         // A dye bleaching under a train whose decays never end before the next rise: only the
-        // first transient rises from rest, and the others decay towards that first baseline,
-        // which the bleaching has long left (the rest 2.5 s on is 8 nM lower). Without noise the
-        // constants read short, the more so the later the row: at 1 Hz 272 to 282 for 300, at
-        // 3 Hz 135 to 138 for 150, a 1500-ms decay at 0.2 Hz 1362 to 1410.
-        {"bleaching 20 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
-        {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
-        {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {"Tau W", "Tau L", "Tau G"}},
+        // first transient rises from rest, and the rest falls under the others (2.5 s on it is
+        // 8 nM lower). Decayed towards that first baseline, the constants read short without
+        // noise, the more so the later the row: at 1 Hz 272 to 282 for 300, at 3 Hz 135 to 138
+        // for 150, a 1500-ms decay at 0.2 Hz 1362 to 1410. Decayed towards one flat level where
+        // the selection opens inside the train, a 1500-ms decay read 1575 to 1580 at 2 and 3 %
+        // noise; and at 1 Hz, 2 % noise, where a noise draw had the first transient read as
+        // riding on a decay, Tau W read 262 for 300 all along the train.
+        {"bleaching 20 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.2, {}},
+        {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {}},
+        {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {}},
+        {"bleaching 30 % at 2 Hz at 10000 a second", 10000.0, 300.0, 500.0, 20.0, 0.3, {}},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
