@@ -2577,10 +2577,14 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // the tolerance: a smooth wave meets its baseline tangentially, and the lower it stands
     // against the noise and the slower it falls, the longer its tail stays within that noise
     // before it meets the baseline (TailWithinNoise, on the beat traced as the T wave's fall is,
-    // smoothed over kEdgeHalfMs either side, against the mean of the 20 ms after the T end and
-    // the noise NoiseHidesPoint reads there). Where the wave reaches its baseline in that span
-    // the noise decides, not the wave (a 90-uV T wave at 75 bpm under an electrode in motion at
-    // 360 samples/s, its tail within 4 uV of noise for 67 ms, was read 23 ms late).
+    // smoothed over kEdgeHalfMs either side, against the mean of the 20 ms after the T end). The
+    // noise is what NoiseHidesPoint reads there (mains hum and the faster swings with it), or
+    // what that smoothing leaves of the white noise over the fall and those 20 ms where that is
+    // more: at 250 samples/s a mean over 2 ms either side is one over three samples, hardly less
+    // smoothed than the traced beat, and what it reads of the noise shrinks with the rate. Where
+    // the wave reaches its baseline within that span the noise decides, not the wave (a 90-uV T
+    // wave at 75 bpm under an electrode in motion at 360 samples/s, its tail within 4 uV of noise
+    // for 67 ms, was read 23 ms late).
     if (!out.m_t_end && std::isfinite(result[35]) && std::isfinite(result[36])) {
         const long peak = Position(result[35], f.n);
         const long end = Position(result[36], f.n);
@@ -2595,7 +2599,9 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                 sum += calm[static_cast<size_t>(j)];
             const double level = sum / static_cast<double>(flat + 1);
             const double side = calm[static_cast<size_t>(peak)] >= level ? 1.0 : -1.0;
-            const double noise = NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs));
+            const double noise =
+                std::max(NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs)),
+                         WhiteNoise(f.beat, peak, end + flat) / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0));
             out.m_t_end = TailWithinNoise(calm, peak, end, level, side, noise) >
                           static_cast<double>(f.Samples(kTEndToleranceMs));
         }
