@@ -2566,6 +2566,37 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
     return false;
 }
 
+// How many samples a smooth wave's tail, falling from `peak` towards `level` (on the side
+// `side` of it), stays within `noise` of that level before it meets it. Near its end a wave meets
+// its baseline tangentially (locally a parabola): the root of its height comes down linearly, and
+// reaches the root of the noise that long before zero. The root is fitted (least squares) over the
+// fall from half the wave's height down to twice the noise, which stands clear of it, up to
+// `last`. -1 where that part holds fewer than three samples or does not fall.
+double TailWithinNoise(const std::deque<float>& beat, long peak, long last, double level, double side, double noise)
+{
+    const double height = side * (static_cast<double>(beat[static_cast<size_t>(peak)]) - level);
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (long j = peak; j <= last; ++j) {
+        const double h = side * (static_cast<double>(beat[static_cast<size_t>(j)]) - level);
+        if (h > 0.5 * height)
+            continue;
+        if (h < 2.0 * noise)
+            break;
+        const double x = static_cast<double>(j - peak);
+        const double y = std::sqrt(h);
+        n += 1.0;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double det = n * sxx - sx * sx;
+    if (n < 3.0 || det <= 0.0)
+        return -1.0;
+    const double k = (n * sxy - sx * sy) / det;
+    return k < 0.0 ? std::sqrt(noise) / -k : -1.0;
+}
+
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty, and a T end that
 // is not known (`t_end_unknown`: the level's doubt moves it, or the beats' swings leave open
 // whether the T wave ends at a crossing or with the dip after it), and a P onset that is not
@@ -2594,6 +2625,39 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
             const long smooth = f.Samples(kHiddenSmoothMs);
             out.m_t_end = std::fabs(MeanNear(f.beat, at, smooth) - MeanNear(f.beat, j, smooth)) <
                           kHiddenNoiseFactor * (*spread)[static_cast<size_t>(j)];
+        }
+    }
+    // Nor can a reader tell where a wave ends whose tail lies within the noise for longer than
+    // the tolerance: a smooth wave meets its baseline tangentially, and the lower it stands
+    // against the noise and the slower it falls, the longer its tail stays within that noise
+    // before it meets the baseline (TailWithinNoise, on the beat traced as the T wave's fall is,
+    // smoothed over kEdgeHalfMs either side, against the mean of the 20 ms after the T end). The
+    // noise is what NoiseHidesPoint reads there (mains hum and the faster swings with it), or
+    // what that smoothing leaves of the white noise over the fall and those 20 ms where that is
+    // more: at 250 samples/s a mean over 2 ms either side is one over three samples, hardly less
+    // smoothed than the traced beat, and what it reads of the noise shrinks with the rate. Where
+    // the wave reaches its baseline within that span the noise decides, not the wave (a 90-uV T
+    // wave at 75 bpm under an electrode in motion at 360 samples/s, its tail within 4 uV of noise
+    // for 67 ms, was read 23 ms late).
+    if (!out.m_t_end && std::isfinite(result[35]) && std::isfinite(result[36])) {
+        const long peak = Position(result[35], f.n);
+        const long end = Position(result[36], f.n);
+        const long flat = f.Samples(kFlatMs);
+        if (peak < end && end + flat < f.n) {
+            const long calm_half = f.Samples(kEdgeHalfMs);
+            std::deque<float> calm(f.beat.size());
+            for (long j = 0; j < f.n; ++j)
+                calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, calm_half));
+            double sum = 0.0;
+            for (long j = end; j <= end + flat; ++j)
+                sum += calm[static_cast<size_t>(j)];
+            const double level = sum / static_cast<double>(flat + 1);
+            const double side = calm[static_cast<size_t>(peak)] >= level ? 1.0 : -1.0;
+            const double noise =
+                std::max(NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs)),
+                         WhiteNoise(f.beat, peak, end + flat) / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0));
+            out.m_t_end = TailWithinNoise(calm, peak, end, level, side, noise) >
+                          static_cast<double>(f.Samples(kTEndToleranceMs));
         }
     }
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against

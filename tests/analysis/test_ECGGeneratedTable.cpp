@@ -601,7 +601,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
         "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
-        "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",

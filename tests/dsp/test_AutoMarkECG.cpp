@@ -561,6 +561,49 @@ TEST(AutoMarkECG, ATEndOnABaselineTheAveragedBeatsMovedIsRightOrEmpty)
     }
 }
 
+TEST(AutoMarkECG, ALowSlowTWaveWhoseTailLiesWithinTheNoiseHasNoEnd)
+{
+    // R at 300 ms: a narrow QRS and a T wave of half cosines (`t` mV at 220 ms after R, back on
+    // the baseline at 400 ms), under the same white noise at 1000 and at 250 samples/s (12 and 6
+    // uV a sample: the same power over a quarter of the band). A half cosine falling over 180 ms
+    // meets its baseline tangentially: it stands under an `n`-th of its height for the last
+    // (360 / pi) / sqrt(n) ms. A 0.3-mV wave stands under 5 uV for its last 15 ms, within a
+    // reader's tolerance: its end is read, within 20 ms of 400 ms. A 50-uV wave stands under 5 uV
+    // for its last 36 ms: where it meets the baseline the noise hides, and the T end is empty
+    // with the noise as its reason, whichever way the noise is drawn.
+    for (const float rate : {1000.0f, 250.0f})
+        for (const double t : {0.3, 0.05})
+            for (const unsigned seed : {1u, 2u, 3u}) {
+                const double ms = 1000.0 / rate;
+                const long n = std::lround(752.0 / ms);
+                const std::vector<double> noise = testsupport::WhiteNoise(n, 0.012 / std::sqrt(ms), seed);
+                const std::vector<std::pair<double, double>> qrs = {
+                    {-30.0, 0.0}, {-15.0, -0.1}, {0.0, 1.0}, {15.0, -0.2}, {30.0, 0.0}};
+                const std::deque<float> beat = signals::Sample(n, [&](long i) {
+                    const double x = static_cast<double>(i) * ms - 300.0;
+                    double y = noise[static_cast<size_t>(i)] + Polyline(x, qrs);
+                    if (x >= 100.0 && x < 220.0)
+                        y += HalfCosine(x, 100.0, 0.0, 220.0, t);
+                    else if (x >= 220.0 && x < 400.0)
+                        y += HalfCosine(x, 220.0, t, 400.0, 0.0);
+                    return y;
+                });
+                std::vector<double> p = EcgSettings();
+                p[28] = p[30] = 0.0;
+                std::vector<double> r(38, 0.0);
+                CAutoMarkCalculation::HiddenPoints hidden;
+                CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, rate, p, n, nullptr, nullptr, &hidden);
+                const std::string name = "T " + std::to_string(t) + " mV at " + std::to_string(rate) +
+                                         " samples/s, noise drawn from " + std::to_string(seed);
+                ASSERT_TRUE(std::isfinite(r[35])) << name << ": the T wave";
+                EXPECT_EQ(hidden.m_t_end, t < 0.1) << name << ", T end at " << r[36] * ms - 300.0;
+                if (t < 0.1)
+                    EXPECT_TRUE(std::isnan(r[36])) << name;
+                else
+                    EXPECT_NEAR(r[36] * ms - 300.0, 400.0, 20.0) << name;
+            }
+}
+
 TEST(AutoMarkECG, ADipAfterTheTWaveNoDeeperThanTheBeatsSwingIsNoSecondLobe)
 {
     // R at 300: a narrow QRS, then a T wave of half cosines (`t` mV at 220 ms after R, back at the
