@@ -52,7 +52,8 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // makes on that mean within a wave's time); a turn of the slope that is no wave then breaks no
 // run of flat slopes. Without it, the first turn is read on the mean within half of
 // `slope_half` samples either side, or where that is no sample, on the mean over `near_half`
-// samples (2 ms) either side with each sample standing for its own sampling period.
+// samples (2 ms) either side with each sample standing for its own sampling period; there a
+// wave after R's that is steeper than the end's noise is small on those means too.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
