@@ -435,6 +435,8 @@ constexpr double kQrsWaveHeightFraction = 0.03;
 // average over another lead's groups) may lie on a flank of this lead's R wave: the QRS's slopes
 // are followed from this lead's own apex within 10 ms of it.
 constexpr double kQrsApexMs = 10.0;
+// Whether the beat goes back before a first wave is read on its mean over 2 ms either side.
+constexpr double kQrsNearMs = 2.0;
 constexpr double kQrsReachMs = 40.0;
 constexpr double kQrsSpanMs = 150.0;
 // A beat whose baseline's noise exceeds 2 % of its QRS's height is also searched smoothed
@@ -889,7 +891,8 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
-                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least);
+                                        kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least,
+                                        kQrsNearMs * f.rate / 1000.0);
 }
 
 // The standard deviation of the white noise on beat[lo, hi): from the second differences (the
@@ -3120,7 +3123,7 @@ double Slope(const std::deque<float>& beat, long j, long half)
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
                               double floor, double end_floor, long wave_longest, double wave_least,
-                              double level_noise, double wave_noise, double mean_least)
+                              double level_noise, double wave_noise, double mean_least, double near_half)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -3223,6 +3226,41 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         }
         return flat;
     };
+    // The beat's mean near j, against which the first turn walking back from r is read where no
+    // least for the mean over `slope_half` samples is given: each value the mean of the samples
+    // within half the slopes' half width (2 ms) of it: at 1000 samples/s one sample of the noise, 13 uV under its neighbours and a 30-uV
+    // bump of the noise before it, passed for a q wave before an R wave rising straight
+    // off the level (its onset at -52 ms for -40); a q wave lasts 10 ms at least. At 360
+    // samples/s and below, where half the half width is no sample, the mean over 2 ms either
+    // side (`near_half` samples) weighs each sample by the part of its own sampling period
+    // that span covers: a dip of the noise two samples wide at 360 samples/s, 38 uV under
+    // a bump of the noise before it against a least wave of 31 uV, passed for a q wave
+    // before an R wave rising straight off the level (its onset at -58 ms for -40).
+    const long h = slope_half / 2;
+    const auto near = [&](long j) {
+        if (h == 0 && near_half > 0.5 && j - 1 >= lo && j + 1 < n) {
+            // Each sample stands for the beat over its own sampling period: the mean over
+            // `near_half` either side of j (under one sample) takes in the part of each
+            // neighbour's period that it reaches (none at 250 samples/s, whose 4-ms period
+            // is the whole span).
+            const double w = std::min(near_half, 1.5);
+            const double side = (w - 0.5) / (2.0 * w);
+            return value(j) / (2.0 * w) + side * (value(j - 1) + value(j + 1));
+        }
+        const long a = std::max(lo, j - h);
+        const long b = std::min(n - 1, j + h);
+        double sum = 0.0;
+        for (long k = a; k <= b; ++k)
+            sum += value(k);
+        return sum / static_cast<double>(b - a + 1);
+    };
+    // The furthest `towards` one side of those means within a sample of j: a sharp wave's extreme.
+    const auto near_extreme = [&](long j, int towards) {
+        double e = near(j);
+        for (long k = std::max(lo + 1, j - 1); k <= std::min(n - 2, j + 1); ++k)
+            e = towards * near(k) > towards * e ? near(k) : e;
+        return e;
+    };
     long ext = before;
     // The first turn is read on the beat's mean (`mean`) where a least for that is given: one
     // sample of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of
@@ -3240,20 +3278,6 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 back = std::max(back, sign * (mean(k) - extreme));
             return back > mean_least;
         }
-        // Each value the mean of the samples within half the slopes' half width (2 ms) of it:
-        // at 1000 samples/s one sample of the noise, 13 uV under its neighbours and a 30-uV
-        // bump of the noise before it, passed for a q wave before an R wave rising straight
-        // off the level (its onset at -52 ms for -40); a q wave lasts 10 ms at least. At 360
-        // samples/s and below each sample stands alone.
-        const long h = slope_half / 2;
-        const auto near = [&](long j) {
-            const long a = std::max(lo, j - h);
-            const long b = std::min(n - 1, j + h);
-            double sum = 0.0;
-            for (long k = a; k <= b; ++k)
-                sum += value(k);
-            return sum / static_cast<double>(b - a + 1);
-        };
         for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
             back = std::max(back, sign * (near(k) - near(from)));
         return back > least;
@@ -3591,9 +3615,15 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         // mean, passed for an s wave and its return. A steeper return is the wave's own (the
         // mean over 3 samples at 250 samples/s blunts a sharp s wave's).
         const bool on_mean = mean_least >= 0.0 && w.top <= end_noise;
+        // Where a sample spans more than 2 ms, a steeper wave's way is read from the furthest of
+        // the means over 2 ms either side (`near`) near its two ends: at 360 samples/s a dip of the
+        // noise 19 uV under the level after R's fall and, 4 samples on, one sample of it 22 uV
+        // over the level (41 uV, against a least wave of 31 uV; 27 uV on the mean), steep over
+        // 2.8 ms either side, passed for an s wave and its return (+61 ms for +40).
         const bool small =
             on_mean ? d * (extreme_mean(w.ext, d, r, hi - 1) - extreme_mean(from, -d, r, hi - 1)) <= mean_least
-                    : d * (at(w.ext) - at(from)) <= least;
+                    : d * (h == 0 ? near_extreme(w.ext, d) - near_extreme(from, -d) : at(w.ext) - at(from)) <=
+                          least;
         if (w.over >= 0 && small) {
             // What goes back is slow and small: no wave, the main wave's end holds.
             out.end = eased >= 0 ? eased : flattest_between(after, from);

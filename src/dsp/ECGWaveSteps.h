@@ -50,7 +50,10 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // wave's turn after r, is a wave only when the beat's mean over `slope_half` samples either side
 // goes back from that wave's extreme by more than it (the largest swing the baseline's noise
 // makes on that mean within a wave's time); a turn of the slope that is no wave then breaks no
-// run of flat slopes.
+// run of flat slopes. Without it, the first turn is read on the mean within half of
+// `slope_half` samples either side, or where that is no sample, on the mean over `near_half`
+// samples (2 ms) either side with each sample standing for its own sampling period; there a
+// wave after R's that is steeper than the end's noise is small on those means too.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
@@ -65,7 +68,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                               double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
                               double wave_least = 0.0, double level_noise = 0.0,
                               double wave_noise = std::numeric_limits<double>::infinity(),
-                              double mean_least = -1.0);
+                              double mean_least = -1.0, double near_half = 0.0);
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one

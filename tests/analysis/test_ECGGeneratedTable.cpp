@@ -531,7 +531,6 @@ std::vector<Row> OtherDrawsAndRates()
 const std::set<std::string>& OtherRowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
@@ -541,11 +540,9 @@ const std::set<std::string>& OtherRowsStillWrong()
         "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
-        "R only, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "R only, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "R only, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2",

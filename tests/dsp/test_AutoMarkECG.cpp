@@ -957,6 +957,56 @@ TEST(ECGWaveSteps, OneSampleOfNoiseIsNoWaveOfTheQrsWhenItsTurnsAreReadOnTheMean)
     EXPECT_GT(raw.end, 166) << "the spike taken for an s wave";
 }
 
+TEST(ECGWaveSteps, ADipOfTheNoiseShorterThanAQWaveIsNoneAtAnyRate)
+{
+    // 360 samples/s (2 ms is 0.72 of a sample): an R wave rising straight off the level from 100
+    // to 130, after the noise's bump of 0.019 at 88 and a dip of two samples (-0.020 and -0.018
+    // at 93 and 94) 0.039 under it, against a least wave of 0.031. Each sample read alone, the dip
+    // passes for a q wave and the QRS begins at the bump; read on the mean over 2 ms either side,
+    // each sample standing for its own 2.8 ms, the dip is 0.029 under the bump and no wave. A
+    // q wave lasting 11 ms (0.04 deep at 96, from 92 to 100) is one either way. (The level's
+    // noise reaches 0.05.)
+    std::deque<float> beat = Line({{0, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 400);
+    beat[88] = 0.019f;
+    beat[93] = -0.020f;
+    beat[94] = -0.018f;
+    std::deque<float> q_wave = Line({{0, 0}, {92, 0}, {96, -0.04}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 400);
+    const auto onset = [](const std::deque<float>& b, double near_half) {
+        return ecgwave::QrsBoundsFromSlopes(b, 130, 14, 0, 400, 6, 0.05, 0.15, 1, 1, 0.004, 0.004, 14, 0.031, 0.05,
+                                            std::numeric_limits<double>::infinity(), -1.0, near_half)
+            .onset;
+    };
+    EXPECT_LT(onset(beat, 0.0), 95) << "the dip taken for a q wave";
+    EXPECT_NEAR(onset(beat, 0.72), 100, 1);
+    EXPECT_NEAR(onset(q_wave, 0.0), 92, 1);
+    EXPECT_NEAR(onset(q_wave, 0.72), 92, 1);
+    // At 250 samples/s (2 ms is half a sample) each sample is the mean over its own 4 ms.
+    EXPECT_EQ(onset(beat, 0.5), onset(beat, 0.0));
+}
+
+TEST(ECGWaveSteps, ADipAndABumpOfTheNoiseAfterRAreNoSWaveAtAnyRate)
+{
+    // 360 samples/s: an R wave falling to the level at 160, then the noise: a dip of 0.019 at 163
+    // and, 4 samples on, one sample 0.022 over the level (0.041 against a least wave of 0.031,
+    // steep over one sample either side). Read sample by sample it passes for an s wave and its
+    // return; read on the means over 2 ms either side it is 0.027 and none. A sharp s wave (0.11
+    // deep at 163, back at 170) ends the QRS either way.
+    std::deque<float> beat = Line({{0, 0}, {100, 0}, {130, 1.0}, {160, 0}, {400, 0}}, 400);
+    const float noise[] = {-0.017f, 0.001f, -0.019f, -0.005f, -0.001f, -0.020f, 0.022f, -0.012f, -0.012f};
+    for (size_t k = 0; k < std::size(noise); ++k)
+        beat[161 + k] = noise[k];
+    const std::deque<float> s_wave = Line({{0, 0}, {100, 0}, {130, 1.0}, {163, -0.11}, {170, 0}, {400, 0}}, 400);
+    const auto end = [](const std::deque<float>& b, double near_half) {
+        return ecgwave::QrsBoundsFromSlopes(b, 130, 14, 0, 400, 6, 0.05, 0.15, 1, 1, 0.004, 0.004, 14, 0.031, 0.05,
+                                            std::numeric_limits<double>::infinity(), -1.0, near_half)
+            .end;
+    };
+    EXPECT_GT(end(beat, 0.0), 164) << "the noise taken for an s wave";
+    EXPECT_NEAR(end(beat, 0.72), 160, 2);
+    EXPECT_NEAR(end(s_wave, 0.0), 170, 2);
+    EXPECT_NEAR(end(s_wave, 0.72), 170, 2);
+}
+
 TEST(ECGWaveSteps, ApexNearIsTheLargerWaveAtEitherEndOfTheFlank)
 {
     // An R wave (0.5 at 100) and an S wave (-0.2 at 106) on a baseline of 0; a fiducial point on
