@@ -131,6 +131,11 @@ public:
     // interpolated between the two samples; -1 when it does not.
     static double RisingCrossing(const std::deque<float>& trace, long first, long last, double level);
     static double TraceNoise(const std::deque<float>& trace, long first, long last, long half);
+    // The same, given the running means it reads (means[j - first] at sample j, the mean of the
+    // samples within `half` of j inside [first, last), summed in order from `first`): a search
+    // that has them does not work them out again.
+    static double TraceNoise(const std::deque<float>& trace, long first, long last, long half,
+                             const std::vector<double>& means);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the

@@ -303,7 +303,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     const auto Mean = [&means, first](long j) { return means[static_cast<size_t>(j - first)]; };
     const auto cached = std::find_if(noises.begin(), noises.end(), [half](const auto& n) { return n.first == half; });
     const double noise =
-        cached != noises.end() ? cached->second : CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+        cached != noises.end() ? cached->second : CAutoMarkCalculation::TraceNoise(pressure, first, last, half, means);
     if (cached == noises.end())
         noises.emplace_back(half, noise);
     // Running sums of the slope, its square and its cube where it is known, for its skewness:
