@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -449,6 +451,36 @@ int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const st
 
 namespace {
 
+// The upper median of `values` (the one at index size / 2 once they are sorted), none of them
+// negative or NaN, bit for bit what the sort gives: the values are counted by the upper half of
+// their bits (which orders such floats as their values do) and only those of the median's bucket
+// are sorted out. Reorders nothing; for many values, where a partial sort of them all costs more.
+float UpperMedianOfNonNegative(const std::vector<float>& values)
+{
+    std::vector<uint32_t> counts(1u << 16, 0);
+    for (const float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        ++counts[bits >> 16];
+    }
+    const size_t k = values.size() / 2;
+    size_t below = 0;
+    uint32_t bucket = 0;
+    while (below + counts[bucket] <= k)
+        below += counts[bucket++];
+    std::vector<float> in;
+    in.reserve(counts[bucket]);
+    for (const float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if ((bits >> 16) == bucket)
+            in.push_back(v);
+    }
+    const auto middle = in.begin() + static_cast<std::ptrdiff_t>(k - below);
+    std::nth_element(in.begin(), middle, in.end());
+    return *middle;
+}
+
 // TraceNoise over the n samples `x` (read in order, x(j) the j-th) whose running means over `half`
 // samples either side are mean(j), as TraceNoise works them out.
 template <typename Sample, typename Mean>
@@ -480,12 +512,14 @@ double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
             continue;
         deviations.push_back(static_cast<float>(std::fabs(x(j) - mean(j))));
     }
+    std::erase_if(deviations, [](float v) { return std::isnan(v); });
     if (deviations.empty())
         return 0.0;
     // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
     const double span = static_cast<double>(2 * half + 1);
-    double noise =
-        1.4826 * robust::Median(deviations, robust::EvenCount::UpperMiddle) / std::sqrt(1.0 - 1.0 / span);
+    const double median = deviations.size() >= 16384 ? UpperMedianOfNonNegative(deviations)
+                                                      : robust::Median(deviations, robust::EvenCount::UpperMiddle);
+    double noise = 1.4826 * median / std::sqrt(1.0 - 1.0 / span);
     if (std::isfinite(step))
         noise = std::max(noise, step / std::sqrt(12.0));
     return std::isfinite(noise) ? noise : 0.0;
