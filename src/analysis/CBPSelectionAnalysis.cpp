@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include <wx/intl.h>
 
@@ -153,7 +155,8 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     // The boundaries are searched past the selection's end: the first one after it closes the
     // last whole beat for the values that need the next beat (its end-diastole), and no beat
     // runs past the end. A selection opening within a beat starts at the next foot.
-    std::vector<int> boundaries = calc.FindPressureBeatsFrom(first, start, n, s, m_rate, !use_derivative);
+    std::vector<std::pair<long, long>> plateaus;
+    std::vector<int> boundaries = calc.FindPressureBeatsFrom(first, start, n, s, m_rate, !use_derivative, &plateaus);
     if (boundaries.empty()) {
         if (no_pulses)
             *no_pulses = true;
@@ -232,8 +235,18 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     for (size_t j = 0; j < beats; ++j) {
         const long b0 = boundaries[j];
         const long b1 = boundaries[j + 1];
-        longest = std::max(longest, static_cast<int>(b1 - b0));
         std::vector<double>& row = out.m_rows[j];
+        const bool plateau = CAutoMarkCalculation::HoldsPlateau(plateaus, b0, b1);
+        // The overlay's window fits the beats of a heart.
+        if (!plateau)
+            longest = std::max(longest, static_cast<int>(b1 - b0));
+        if (plateau) {
+            // No heart's values: the plateau's level, the beat it cut and the time across it.
+            out.m_plateau_beats.push_back(static_cast<int>(j));
+            for (size_t e = 2; e < row.size(); ++e)
+                if (e < static_cast<size_t>(kBarometricEntry) || e > static_cast<size_t>(kMarkEntry))
+                    row[e] = std::numeric_limits<double>::quiet_NaN();
+        }
         wxString notes;
         for (const CBPDisplayMark& mark : marks)
             if (b0 <= mark.m_display_index && mark.m_display_index < b1)
@@ -251,6 +264,21 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
 wxString CBPSelectionAnalysis::NoPulsesText()
 {
     return _("No pulses found: the channel shows no beats above its noise");
+}
+
+wxString CBPSelectionAnalysis::PlateauText(const std::vector<int>& plateau_beats)
+{
+    if (plateau_beats.empty())
+        return wxString();
+    wxString numbers;
+    for (const int j : plateau_beats)
+        numbers += (numbers.empty() ? wxString() : wxString(wxT(", "))) + wxString::Format(wxT("%d"), j + 1);
+    return wxString::Format(wxPLURAL("beat %s holds a flat or saturated stretch (a flush, a zeroing, the "
+                                     "transducer's end of scale) and has no values",
+                                     "beats %s hold a flat or saturated stretch (a flush, a zeroing, the "
+                                     "transducer's end of scale) and have no values",
+                                     static_cast<int>(plateau_beats.size())),
+                            numbers);
 }
 
 std::vector<wxString> CBPSelectionAnalysis::UnitTexts(const std::vector<wxString>& standard,

@@ -28,6 +28,7 @@ public:
     static constexpr int kRowSize = 125;
     static constexpr int kBarometricEntry = 112;
     static constexpr int kTemperatureEntry = 113;
+    static constexpr int kMarkEntry = 114;
     static constexpr double kMinSensitivity = 2.0;
     static constexpr double kMaxSensitivity = 100.0;
     // Pressure k's result columns are kFirstPressureColumn + kColumnsPerPressure * k onwards.
@@ -58,6 +59,10 @@ public:
         long m_after = 0;                           // the first boundary past the selection, or the data end
         unsigned long long m_load = 0;              // which Load of which analysis found it (0: none)
         std::vector<double> m_params;               // the settings' entries the rows were worked out with
+        // The beats (row indexes, ascending) that hold a stretch where the pressure stood still
+        // above or below the pulses (a flush, a saturated transducer, a zeroing): their rows keep
+        // their number, time and mark values, every other value empty (NaN).
+        std::vector<int> m_plateau_beats;
 
         int NumBeats() const { return static_cast<int>(m_rows.size()); }
     };
@@ -94,13 +99,16 @@ public:
     // boundaries and the same beat after it, found in the same loaded copies under the same
     // settings entries, keeps its row (a cursor move keeps the rows of the beats it leaves as they
     // were); its notes and mark values are read anew. The rows of many new beats are worked out
-    // on a few threads.
+    // on a few threads. A beat that holds a plateau of the pressure (m_plateau_beats) has no
+    // values but its number, time and mark values.
     bool Analyse(const COfflineCalcData& settings, double cursor_a, double cursor_b, bool use_derivative,
                  const std::vector<CBPDisplayMark>& marks, Result& result, bool* no_pulses = nullptr,
                  const Result* earlier = nullptr) const;
 
     // The status of an analysis that found no pulse.
     static wxString NoPulsesText();
+    // What the status adds for the beats of `plateau_beats` (0-based), empty for none.
+    static wxString PlateauText(const std::vector<int>& plateau_beats);
 
     // The unit of every result column (`standard`, the module's table, in which the values of the
     // pressures read "mmHg") for pressures recorded in `pressure_units` (empty for a pressure not

@@ -397,9 +397,10 @@ public:
     }
     int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                       std::vector<wxString>& texts, CProgress* progress,
-                                      int* no_pulse_windows = nullptr)
+                                      int* no_pulse_windows = nullptr, int* plateau_beats = nullptr)
     {
-        return m_data_module.CalculateBPParametersDocument(settings, rows, texts, progress, no_pulse_windows);
+        return m_data_module.CalculateBPParametersDocument(settings, rows, texts, progress, no_pulse_windows,
+                                                           plateau_beats);
     }
     int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
                                    CProgress* progress)

@@ -163,10 +163,11 @@ public:
     int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
                                    CProgress* progress);
     // `no_pulse_windows`, when given, counts up the windows searched that show no pulse above the
-    // pressure's noise.
+    // pressure's noise; `plateau_beats` the cycles left out of their windows' rows for holding a
+    // plateau of the pressure (a flush, a saturated transducer, a zeroing).
     int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                       std::vector<wxString>& row_texts, CProgress* progress, wxDateTime& file_start,
-                                      int* no_pulse_windows = nullptr);
+                                      int* no_pulse_windows = nullptr, int* plateau_beats = nullptr);
 
     // The block folder in the data file and on disk. Codes: 15 writing, 16 reading, 44 folder.
     int WriteDataToZippedFile(wxZipOutputStream& zip, const wxString& folder, CProgress* progress,

@@ -301,7 +301,7 @@ int CBlock::FindDoseResponseSelections(std::vector<CDoseResponseData>& records, 
 
 int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                           std::vector<wxString>& row_texts, CProgress* progress,
-                                          wxDateTime& file_start, int* no_pulse_windows)
+                                          wxDateTime& file_start, int* no_pulse_windows, int* plateau_beats)
 {
     const std::vector<double>& p = settings.m_params;
     const std::vector<int32_t>& ids = settings.m_channels;
@@ -370,11 +370,12 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
     // A window may end at the data's last sample.
     while (a < N && b <= N) {
         std::vector<int> minima;
+        std::vector<std::pair<long, long>> plateaus;
         if (detect && a >= 0 && b > a) {
             const int last = static_cast<int>(std::min(N, b + beyond_window));
             // Beats judged by their slope (dP/dt) or, without the derivative, by their rise in
             // pressure; any value but 0 means the derivative, as the module's settings read it.
-            minima = calc.FindPressureBeatsFrom(*p1, a, last, std::fabs(divisor), r, p[35] == 0.0);
+            minima = calc.FindPressureBeatsFrom(*p1, a, last, std::fabs(divisor), r, p[35] == 0.0, &plateaus);
             if (minima.empty() && no_pulse_windows)
                 ++*no_pulse_windows;
         }
@@ -389,16 +390,31 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
         ReportLabel(progress, wxString::Format(_(": Sel#: %d  #cycles= %d"), selection, cycles));
         ReportYield(progress);
 
-        if (cycles > 0) {
+        // A cycle that holds a plateau of the pressure (a flush, a saturated transducer, a zeroing)
+        // has no values of a heart: it is left out of its window's row, its time too, and a window
+        // of such cycles alone has no row.
+        int held = 0;
+        for (int k = 0; k < cycles; ++k)
+            held += CAutoMarkCalculation::HoldsPlateau(plateaus, minima[static_cast<size_t>(k)],
+                                                       minima[static_cast<size_t>(k) + 1]);
+        if (plateau_beats)
+            *plateau_beats += held;
+        if (cycles > held) {
             // Each entry is the mean of the cycles that have it: an empty one (a fill time that a
             // beat cut short by a premature one never reaches, NaN; a relaxation constant that
             // could not be fitted, -1) is no number in it. An entry no cycle has stays empty:
             // -1 for a relaxation constant, NaN for the others.
             std::vector<double> row(BP_ROW_SIZE, 0.0);
             std::vector<int> known(BP_ROW_SIZE, 0);
+            int measured = 0;
+            long span = 0;
             for (int k = 0; k < cycles; ++k) {
                 const long begin = minima[static_cast<size_t>(k)];
                 const long end = minima[static_cast<size_t>(k) + 1];
+                if (CAutoMarkCalculation::HoldsPlateau(plateaus, begin, end))
+                    continue;
+                ++measured;
+                span += end - begin;
                 const long next = static_cast<size_t>(k) + 2 < minima.size() ? minima[static_cast<size_t>(k) + 2] : after;
                 const std::vector<double> values =
                     calc.CalculateBPParameters(settings, pressures, derivatives, ecg, s2, s4, rate, begin, end, next);
@@ -415,9 +431,8 @@ int CBlock::CalculateBPParametersDocument(COfflineCalcData& settings, std::vecto
             // The heart rate over the cycles is beats per minute over their whole span (60 / the
             // mean cycle length), not the mean of the cycles' own rates, which the jitter of the
             // pressure minima bounding them drives up.
-            const long span = minima[static_cast<size_t>(cycles)] - minima[0];
             if (span > 0)
-                row[2] = 60.0 * r * cycles / static_cast<double>(span);
+                row[2] = 60.0 * r * measured / static_cast<double>(span);
             row[1] = static_cast<double>(a) / r + offset;
             const wxString text = mark_texts.Between(a, b);
             // Barometric pressure and temperature noted in the marks; without them the entries

@@ -351,10 +351,12 @@ public:
     int CalculateERGParametersDocument(COfflineCalcData& settings, std::vector<const std::deque<float>*>& series,
                                        CProgress* progress, std::vector<CERGClassifierData>& records);
     // Blood-pressure rows of fixed-length selections of every block; `no_pulse_windows`, when
-    // given, gets the number of windows that show no pulse above the pressure's noise.
+    // given, gets the number of windows that show no pulse above the pressure's noise;
+    // `plateau_beats` the number of cycles left out of the rows for holding a plateau of the
+    // pressure (a flush, a saturated transducer, a zeroing).
     int CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                       std::vector<wxString>& texts, CProgress* progress,
-                                      int* no_pulse_windows = nullptr);
+                                      int* no_pulse_windows = nullptr, int* plateau_beats = nullptr);
     // Dose-response selections of every block (no block label, channels as they stand).
     int FindDoseResponseSelections(std::vector<CDoseResponseData>& records, COfflineCalcData& settings,
                                    CProgress* progress);

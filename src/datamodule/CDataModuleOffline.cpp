@@ -221,13 +221,16 @@ int CDataModule::CalculateERGParametersDocument(COfflineCalcData& settings,
 
 int CDataModule::CalculateBPParametersDocument(COfflineCalcData& settings, std::vector<std::vector<double>>& rows,
                                                std::vector<wxString>& texts, CProgress* progress,
-                                               int* no_pulse_windows)
+                                               int* no_pulse_windows, int* plateau_beats)
 {
     wxDateTime file_start = m_file_start_time;
     if (no_pulse_windows)
         *no_pulse_windows = 0;
+    if (plateau_beats)
+        *plateau_beats = 0;
     ForEachOfflineBlock(progress, [&](CBlock& block, CProgress* block_progress) {
-        block.CalculateBPParametersDocument(settings, rows, texts, block_progress, file_start, no_pulse_windows);
+        block.CalculateBPParametersDocument(settings, rows, texts, block_progress, file_start, no_pulse_windows,
+                                            plateau_beats);
     });
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -447,6 +449,84 @@ int CAutoMarkCalculation::FindMinIndices(const std::deque<float>& data, const st
     return 0;
 }
 
+namespace {
+
+// The upper median of `values` (the one at index size / 2 once they are sorted), none of them
+// negative or NaN, bit for bit what the sort gives: the values are counted by the upper half of
+// their bits (which orders such floats as their values do) and only those of the median's bucket
+// are sorted out. Reorders nothing; for many values, where a partial sort of them all costs more.
+float UpperMedianOfNonNegative(const std::vector<float>& values)
+{
+    std::vector<uint32_t> counts(1u << 16, 0);
+    for (const float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        ++counts[bits >> 16];
+    }
+    const size_t k = values.size() / 2;
+    size_t below = 0;
+    uint32_t bucket = 0;
+    while (below + counts[bucket] <= k)
+        below += counts[bucket++];
+    std::vector<float> in;
+    in.reserve(counts[bucket]);
+    for (const float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if ((bits >> 16) == bucket)
+            in.push_back(v);
+    }
+    const auto middle = in.begin() + static_cast<std::ptrdiff_t>(k - below);
+    std::nth_element(in.begin(), middle, in.end());
+    return *middle;
+}
+
+// TraceNoise over the n samples `x` (read in order, x(j) the j-th) whose running means over `half`
+// samples either side are mean(j), as TraceNoise works them out.
+template <typename Sample, typename Mean>
+double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
+{
+    // Whether the samples of a mean's window differ: the last sample that differs from the one
+    // before, up to the window's end, walked along with the windows.
+    long seen = 0;
+    long last_change = -1;
+    float at_seen = x(0);
+    double step = std::numeric_limits<double>::infinity();
+    std::vector<float> deviations;
+    deviations.reserve(static_cast<size_t>(n));
+    for (long j = 0; j < n; ++j) {
+        const long lo = std::max(0L, j - half);
+        const long hi = std::min(n, j + half + 1);
+        for (; seen < hi - 1; ) {
+            const float before = at_seen;
+            at_seen = x(++seen);
+            if (at_seen != before)
+                last_change = seen;
+            const double d = std::fabs(static_cast<double>(at_seen) - before);
+            if (d > 0.0)
+                step = std::min(step, d);
+        }
+        // A stretch that does not change at all (a flat or saturated trace) shows no noise: it
+        // does not water the noise of the rest down.
+        if (last_change <= lo)
+            continue;
+        deviations.push_back(static_cast<float>(std::fabs(x(j) - mean(j))));
+    }
+    std::erase_if(deviations, [](float v) { return std::isnan(v); });
+    if (deviations.empty())
+        return 0.0;
+    // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
+    const double span = static_cast<double>(2 * half + 1);
+    const double median = deviations.size() >= 16384 ? UpperMedianOfNonNegative(deviations)
+                                                      : robust::Median(deviations, robust::EvenCount::UpperMiddle);
+    double noise = 1.4826 * median / std::sqrt(1.0 - 1.0 / span);
+    if (std::isfinite(step))
+        noise = std::max(noise, step / std::sqrt(12.0));
+    return std::isfinite(noise) ? noise : 0.0;
+}
+
+} // namespace
+
 double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long first, long last, long half)
 {
     first = std::max(first, 0L);
@@ -460,38 +540,26 @@ double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long fir
     std::vector<double> sums(static_cast<size_t>(n) + 1, 0.0);
     for (long j = 0; j < n; ++j)
         sums[static_cast<size_t>(j) + 1] = sums[static_cast<size_t>(j)] + x[static_cast<size_t>(j)];
-    // changes[k]: how many of the samples 1 .. k differ from the one before.
-    std::vector<long> changes(static_cast<size_t>(n), 0);
-    double step = std::numeric_limits<double>::infinity();
-    for (long j = 1; j < n; ++j) {
-        const float v = x[static_cast<size_t>(j)], before = x[static_cast<size_t>(j - 1)];
-        changes[static_cast<size_t>(j)] = changes[static_cast<size_t>(j - 1)] + (v != before ? 1 : 0);
-        const double d = std::fabs(static_cast<double>(v) - before);
-        if (d > 0.0)
-            step = std::min(step, d);
-    }
-    std::vector<float> deviations;
-    deviations.reserve(static_cast<size_t>(n));
-    for (long j = 0; j < n; ++j) {
-        const long lo = std::max(0L, j - half);
-        const long hi = std::min(n, j + half + 1);
-        // A stretch that does not change at all (a flat or saturated trace) shows no noise: it
-        // does not water the noise of the rest down.
-        if (changes[static_cast<size_t>(hi - 1)] == changes[static_cast<size_t>(lo)])
-            continue;
-        const double mean =
-            (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
-        deviations.push_back(static_cast<float>(std::fabs(x[static_cast<size_t>(j)] - mean)));
-    }
-    if (deviations.empty())
-        return 0.0;
-    // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
-    const double span = static_cast<double>(2 * half + 1);
-    double noise =
-        1.4826 * robust::Median(deviations, robust::EvenCount::UpperMiddle) / std::sqrt(1.0 - 1.0 / span);
-    if (std::isfinite(step))
-        noise = std::max(noise, step / std::sqrt(12.0));
-    return std::isfinite(noise) ? noise : 0.0;
+    return NoiseAboutMeans(
+        n, half, [&x](long j) { return x[static_cast<size_t>(j)]; },
+        [&](long j) {
+            const long lo = std::max(0L, j - half);
+            const long hi = std::min(n, j + half + 1);
+            return (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
+        });
+}
+
+double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long first, long last, long half,
+                                        const std::vector<double>& means)
+{
+    half = std::max(half, 1L);
+    if (first < 0 || last > static_cast<long>(trace.size()) || last - first < 2 ||
+        static_cast<long>(means.size()) < last - first)
+        return TraceNoise(trace, first, last, half);
+    const std::vector<float> x(trace.begin() + first, trace.begin() + last);
+    return NoiseAboutMeans(
+        last - first, half, [&x](long j) { return x[static_cast<size_t>(j)]; },
+        [&means](long j) { return means[static_cast<size_t>(j)]; });
 }
 
 int CAutoMarkCalculation::FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,

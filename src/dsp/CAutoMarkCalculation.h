@@ -18,6 +18,7 @@
 #include "dsp/RelaxationFit.h"
 
 #include <bitset>
+#include <utility>
 #include <deque>
 #include <limits>
 #include <functional>
@@ -130,6 +131,11 @@ public:
     // interpolated between the two samples; -1 when it does not.
     static double RisingCrossing(const std::deque<float>& trace, long first, long last, double level);
     static double TraceNoise(const std::deque<float>& trace, long first, long last, long half);
+    // The same, given the running means it reads (means[j - first] at sample j, the mean of the
+    // samples within `half` of j inside [first, last), summed in order from `first`): a search
+    // that has them does not work them out again.
+    static double TraceNoise(const std::deque<float>& trace, long first, long last, long half,
+                             const std::vector<double>& means);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the
@@ -159,14 +165,22 @@ public:
     //    while the pressure keeps falling, by at most 40 ms or an eighth of the typical period;
     //    an upstroke that began before `first` has no foot.
     // No beats without a positive sensitivity or rate.
+    // `plateaus`, when given, gets the stretches [start, end) where the pressure stood still well
+    // above or below the pulses around it for half a second or more (a flush, a transducer at its
+    // end of scale or opened to be zeroed, steps included), in order: the beats are searched on
+    // either side of each apart, and a beat that holds one has no values of a heart.
     std::vector<int> FindPressureBeats(const std::deque<float>& pressure, long first, long last, double sensitivity,
-                                       double rate, bool by_rise = false) const;
+                                       double rate, bool by_rise = false,
+                                       std::vector<std::pair<long, long>>* plateaus = nullptr) const;
     // The beats of a window or selection that opens at `from`: those of FindPressureBeats whose
     // feet lie in [from, last), judged with the samples from three seconds before `from` (or the
     // data's start) on, so that a stretch opening on an upstroke or a dicrotic wave starts at the
     // first foot in it.
     std::vector<int> FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last, double sensitivity,
-                                           double rate, bool by_rise = false) const;
+                                           double rate, bool by_rise = false,
+                                           std::vector<std::pair<long, long>>* plateaus = nullptr) const;
+    // Whether the beat [b0, b1) holds any of `plateaus` (as FindPressureBeats gives them).
+    static bool HoldsPlateau(const std::vector<std::pair<long, long>>& plateaus, long b0, long b1);
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,
                           std::vector<int>& maxima, std::vector<int>& minima, int count, float a, float b,
                           int first, int last) const;

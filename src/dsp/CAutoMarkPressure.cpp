@@ -303,7 +303,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     const auto Mean = [&means, first](long j) { return means[static_cast<size_t>(j - first)]; };
     const auto cached = std::find_if(noises.begin(), noises.end(), [half](const auto& n) { return n.first == half; });
     const double noise =
-        cached != noises.end() ? cached->second : CAutoMarkCalculation::TraceNoise(pressure, first, last, half);
+        cached != noises.end() ? cached->second : CAutoMarkCalculation::TraceNoise(pressure, first, last, half, means);
     if (cached == noises.end())
         noises.emplace_back(half, noise);
     // Running sums of the slope, its square and its cube where it is known, for its skewness:
@@ -1231,17 +1231,19 @@ long FallLeavesPeak(const std::deque<float>& p, long peak, long to, double pulse
     return to;
 }
 
-// The stretches [start, end) of [first, last) where the pressure stands still well above the
-// pulses around it for half a second or more: an arterial line's flush (the flush bag's pressure
-// through the open valve) or a transducer driven to its end of scale. No heart holds its pressure
-// at one level above its own beats' peaks for that long, and the steps up to it and down from it
-// are no upstrokes: the beats are searched on either side apart (searched together, a flush to
-// 300 mmHg for 2 s over pulses of 80 to 120 made a beat of its own, and the dicrotic waves of the
-// beats after it beats, the flush's rise and fall having set the typical pulse and slope). Still
-// is within ten noise SDs (the range of a second of white noise is about 6.5 of them) or a
-// two-hundredth of the trace's range; above, higher than every sample in the second before the
-// step up and after the step down by that much again. The step itself, down to the highest
-// pulse beside it, belongs to the plateau.
+// The stretches [start, end) of [first, last) where the pressure stands still well above or
+// well below the pulses around it for half a second or more: an arterial line's flush (the flush
+// bag's pressure through the open valve), a transducer driven to its end of scale, or one opened
+// to the air to be zeroed. No heart holds its pressure at one level above its own beats' peaks or
+// below their feet for that long, and the steps to it and back are no upstrokes: the beats are
+// searched on either side apart (searched together, a flush to 300 mmHg for 2 s over pulses of 80
+// to 120 made a beat of its own, and the dicrotic waves of the beats after it beats, the flush's
+// rise and fall having set the typical pulse and slope; a zeroing to 0 mmHg for 3 s hid every
+// beat from the slope's search, and its step back up was a beat by level). Still is within ten
+// noise SDs (the range of a second of white noise is about 6.5 of them) or a two-hundredth of the
+// trace's range; above (below), higher (lower) than every sample in the second before the step
+// and after the step back by that much again. The steps themselves, to the highest pulse (the
+// lowest foot) beside each, belong to the plateau.
 std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, long first, long last, double rate)
 {
     std::vector<std::pair<long, long>> plateaus;
@@ -1266,6 +1268,14 @@ std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, lon
             high = std::max(high, x[static_cast<size_t>(j)]);
         return high;
     };
+    const auto Lowest = [&](long from, long to) {
+        from = std::clamp(from, 0L, n);
+        to = std::clamp(to, 0L, n);
+        float low = std::numeric_limits<float>::infinity();
+        for (long j = from; j < to; ++j)
+            low = std::min(low, x[static_cast<size_t>(j)]);
+        return low;
+    };
     for (long i = 0; i + hold <= n;) {
         float lo = x[static_cast<size_t>(i)], hi = lo;
         long j = i + 1;
@@ -1289,8 +1299,25 @@ std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, lon
         while (end < n && x[static_cast<size_t>(end)] > after)
             ++end;
         const float outside = std::max(Highest(start - side, start), Highest(end, end + side));
-        if (level - band > outside && (start > 0 || end < n))
+        if (level - band > outside && (start > 0 || end < n)) {
             plateaus.emplace_back(first + start, first + end);
+        } else {
+            // Up the steps, to the lowest foot beside each.
+            start = i;
+            end = j;
+            const float low_before = Lowest(start - side, start), low_after = Lowest(end, end + side);
+            while (start > 0 && x[static_cast<size_t>(start - 1)] < low_before)
+                --start;
+            while (end < n && x[static_cast<size_t>(end)] < low_after)
+                ++end;
+            const float low_outside = std::min(Lowest(start - side, start), Lowest(end, end + side));
+            // Below the feet by a quarter of the pulses beside it at least: a pause's floor, a
+            // still stretch before the first beat, lies at the feet's level.
+            const float high_outside = std::max(Highest(start - side, start), Highest(end, end + side));
+            const double gap = std::max(band, 0.25 * (static_cast<double>(high_outside) - low_outside));
+            if (level + gap < low_outside && (start > 0 || end < n))
+                plateaus.emplace_back(first + start, first + end);
+        }
         i = j;
     }
     return plateaus;
@@ -1299,8 +1326,11 @@ std::vector<std::pair<long, long>> FlushPlateaus(const std::deque<float>& p, lon
 } // namespace
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>& pressure, long first, long last,
-                                                         double sensitivity, double rate, bool by_rise) const
+                                                         double sensitivity, double rate, bool by_rise,
+                                                         std::vector<std::pair<long, long>>* plateaus) const
 {
+    if (plateaus)
+        plateaus->clear();
     const long n = static_cast<long>(pressure.size());
     first = std::max(first, 0L);
     if (last < 0 || last > n)
@@ -1325,7 +1355,10 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
     // The stretches on either side of a plateau (an arterial line's flush) are searched apart.
     std::vector<int> feet;
     long from = first;
-    for (const auto& [start, end] : FlushPlateaus(pressure, first, last, rate)) {
+    const std::vector<std::pair<long, long>> held = FlushPlateaus(pressure, first, last, rate);
+    if (plateaus)
+        *plateaus = held;
+    for (const auto& [start, end] : held) {
         const std::vector<int> before = Search(from, start);
         feet.insert(feet.end(), before.begin(), before.end());
         from = end;
@@ -1352,13 +1385,23 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
 }
 
 std::vector<int> CAutoMarkCalculation::FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last,
-                                                             double sensitivity, double rate, bool by_rise) const
+                                                             double sensitivity, double rate, bool by_rise,
+                                                             std::vector<std::pair<long, long>>* plateaus) const
 {
     from = std::max(from, 0L);
     const long before = std::isfinite(rate) && rate > 0.0 ? std::lround(std::min(3.0 * rate, 1.0e9)) : 0L;
-    std::vector<int> feet = FindPressureBeats(pressure, std::max(0L, from - before), last, sensitivity, rate, by_rise);
+    std::vector<int> feet =
+        FindPressureBeats(pressure, std::max(0L, from - before), last, sensitivity, rate, by_rise, plateaus);
     feet.erase(feet.begin(), std::lower_bound(feet.begin(), feet.end(), from));
     return feet;
+}
+
+bool CAutoMarkCalculation::HoldsPlateau(const std::vector<std::pair<long, long>>& plateaus, long b0, long b1)
+{
+    for (const auto& [start, end] : plateaus)
+        if (start < b1 && end > b0)
+            return true;
+    return false;
 }
 
 std::bitset<128> CAutoMarkCalculation::BPNoValueEntries()

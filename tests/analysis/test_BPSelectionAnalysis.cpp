@@ -334,7 +334,9 @@ TEST(BPSelectionAnalysis, FlatNoisyOrMissingPressureGivesNoBeats)
 // swing of breathing of 15 mmHg at 15 a minute; from a fibrillating atrium (intervals 0.4 to
 // 1.2 s at random, each pulse's height following the interval before it, two draws); through an
 // overdamped catheter (two lags at 5 Hz: the notch is gone, the foot is the damped trace's lowest
-// point, flat, within 30 ms); and with an arterial line flushed at 300 mmHg for 2 s from 8 s.
+// point, flat, within 30 ms); with an arterial line flushed at 300 mmHg for 2 s from 8 s, the
+// transducer held at the amplifier's top (200 mmHg, no noise) for 1 s, or opened to be zeroed
+// (0 mmHg) for 3 s.
 // Every beat once, its foot within 10 ms of its onset (30 damped; see below for the fibrillating
 // atrium's), its row's HR that of the
 // interval from its onset to the next within what the feet's tolerance makes of it, its systolic
@@ -342,8 +344,9 @@ TEST(BPSelectionAnalysis, FlatNoisyOrMissingPressureGivesNoBeats)
 // samples), its diastolic pressure the one at its onset within a tenth of the pulse and three
 // SDs. The flush is no beat, and no beat after it is its hidden beat's dicrotic wave (searched
 // with the flush, the flush's own step was a beat and every dicrotic wave after it a beat: 42
-// rows for 21 by level under noise); the one row whose beat the flush cuts spans it and is not
-// checked.
+// rows for 21 by level under noise; a zeroing hid every beat from the slope's search, and its step
+// back up was a beat by level); the one row whose beat the plateau cuts spans it and has no value
+// but its time (its HR was 18.7 and its SBP 303.1 by the flush), the others keep theirs.
 TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
 {
     using namespace pulsetest;
@@ -362,11 +365,20 @@ TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
     Setting flush;
     flush.flush_at = 8.0;
     flush.flush_s = 2.0;
+    Setting saturated = flush;
+    saturated.flush_s = 1.0;
+    saturated.flush_mmHg = 200.0;
+    saturated.flush_clipped = true;
+    Setting zeroing = flush;
+    zeroing.flush_s = 3.0;
+    zeroing.flush_mmHg = 0.0;
     const Recording recordings[] = {{"breathing", breathing},
                                     {"fibrillation", fibrillation},
                                     {"fibrillation, second draw", fibrillation2},
                                     {"overdamped", damped},
-                                    {"flush", flush}};
+                                    {"flush", flush},
+                                    {"saturated", saturated},
+                                    {"zeroing", zeroing}};
     for (const Recording& rec : recordings)
         for (const double sd : {0.0, 1.0}) {
             const Wave w = MakeWave(75.0, 20.0, kBpRate, Shape::Dicrotic,
@@ -397,18 +409,25 @@ TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
                     EXPECT_GE(r.m_boundaries[k], w.beats[k].onset - within) << "beat " << k;
                     EXPECT_LE(r.m_boundaries[k], w.beats[k].onset + late) << "beat " << k;
                 }
+                std::vector<int> held;
                 for (size_t k = 0; k < static_cast<size_t>(r.NumBeats()); ++k) {
                     const double length = w.beats[k + 1].onset - w.beats[k].onset;
-                    if (rec.setting.flush_s > 0.0 && w.beats[k + 1].onset > rec.setting.flush_at * kBpRate &&
-                        w.beats[k].onset < rec.setting.flush_at * kBpRate)
-                        continue;
                     const std::vector<double>& row = r.m_rows[k];
+                    if (rec.setting.flush_s > 0.0 && w.beats[k + 1].onset > rec.setting.flush_at * kBpRate &&
+                        w.beats[k].onset < rec.setting.flush_at * kBpRate) {
+                        held.push_back(static_cast<int>(k));
+                        EXPECT_NEAR(row[1], w.beats[k].onset / kBpRate, within / 1000.0) << "time of beat " << k;
+                        for (const size_t e : {2u, 3u, 5u, 8u, 9u, 10u, 12u, 16u, 18u, 116u, 117u, 120u, 124u})
+                            EXPECT_TRUE(std::isnan(row[e])) << "entry " << e << " of beat " << k << ": " << row[e];
+                        continue;
+                    }
                     const double drift = within + late;
                     EXPECT_NEAR(row[2], 60.0 * kBpRate / length, 60.0 * kBpRate * drift / (length * (length - drift)))
                         << "HR of beat " << k;
                     EXPECT_NEAR(row[8], w.beats[k].systolic, 0.1 + 0.02 * kPulse + 4.0 * sd) << "SBP of beat " << k;
                     EXPECT_NEAR(row[9], w.beats[k].diastolic, 0.1 * kPulse + level + 3.0 * sd) << "DBP of beat " << k;
                 }
+                EXPECT_EQ(r.m_plateau_beats, held);
             }
         }
 }
@@ -531,6 +550,47 @@ TEST(BPSelectionAnalysis, BeatsOfASpanAreThoseTheFileWindowsFind)
         for (const std::vector<double>& row : r.m_rows)
             systolic += row[8];
         EXPECT_NEAR(rows[k][8], systolic / r.NumBeats(), 1e-3) << "window " << k;
+    }
+}
+
+// A file window over a plateau of the pressure (an arterial line flushed at 300 mmHg for 2 s, the
+// amplifier's top of 200 mmHg for 1 s, a zeroing to 0 mmHg for 3 s, each from 8 s of 20 s of
+// pulses at 75 a minute) leaves the beat the plateau cuts out: its rate is the other beats' 75 a
+// minute and its systolic pressure their peak (with the flush's beat in, 65.6 and 129.1), and the
+// count of the beats left out is one.
+TEST(BPSelectionAnalysis, FileWindowsLeaveOutTheBeatOfAPlateau)
+{
+    using namespace pulsetest;
+    Setting flush;
+    flush.flush_at = 8.0;
+    flush.flush_s = 2.0;
+    Setting saturated = flush;
+    saturated.flush_s = 1.0;
+    saturated.flush_mmHg = 200.0;
+    saturated.flush_clipped = true;
+    Setting zeroing = flush;
+    zeroing.flush_s = 3.0;
+    zeroing.flush_mmHg = 0.0;
+    for (const Setting& setting : {flush, saturated, zeroing}) {
+        SCOPED_TRACE(testing::Message() << setting.flush_mmHg << " mmHg");
+        const Wave w = MakeWave(75.0, 20.0, kBpRate, Shape::Dicrotic, {}, 7u, setting);
+        CDataModule data;
+        signaltest::AddSignalBlock(data, 0, static_cast<int>(w.samples.size()),
+                                   {[&](int i) { return w.samples[static_cast<size_t>(i)]; }}, kBpRate, 0);
+        COfflineCalcData settings = BpRecord();
+        settings.m_channels = {0};
+        settings.m_params[29] = 0.0;
+        settings.m_params[30] = 20.0;
+        settings.m_params[31] = 0.0;
+        std::vector<std::vector<double>> rows;
+        std::vector<wxString> texts;
+        int no_pulses = 0, held = 0;
+        ASSERT_EQ(data.CalculateBPParametersDocument(settings, rows, texts, nullptr, &no_pulses, &held), 0);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(held, 1);
+        EXPECT_EQ(no_pulses, 0);
+        EXPECT_NEAR(rows[0][2], 75.0, 0.5);
+        EXPECT_NEAR(rows[0][8], w.beats[1].systolic, 0.1 + 0.02 * kPulse);
     }
 }
 

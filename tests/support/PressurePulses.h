@@ -50,6 +50,9 @@ struct Setting
     double flush_at = 0.0;
     double flush_s = 0.0;
     double flush_mmHg = 300.0;
+    // The stretch holds `flush_mmHg` exactly, without the noise: an amplifier driven to the top of
+    // its range, a converter's end of scale.
+    bool flush_clipped = false;
 };
 
 enum class NoiseKind
@@ -185,7 +188,7 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
         extra = testsupport::LowPassedNoise(n, rate, noise.cutoff, noise.sd, seed);
     w.samples.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        w.samples[i] = w.clean[i] + extra[i];
+        w.samples[i] = setting.flush_clipped && Flushed(static_cast<double>(i)) ? w.clean[i] : w.clean[i] + extra[i];
     for (std::size_t k = 0; k < onsets.size(); ++k) {
         if (Flushed(onsets[k]))
             continue;

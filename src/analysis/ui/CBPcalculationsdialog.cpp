@@ -588,10 +588,16 @@ int CBPcalculationsdialog::CalculateBPParametersForSelection()
     m_num_rows = m_selection.NumBeats();
     m_max_beat_length = m_selection.m_max_beat_length;
     FillCycleList(m_num_rows);
+    // A beat over a plateau of the pressure has no values to draw or sum up.
+    for (const int j : m_selection.m_plateau_beats)
+        if (static_cast<unsigned>(j) < m_cycle_list->GetCount())
+            m_cycle_list->Check(static_cast<unsigned>(j), false);
     m_graph_pending = true;
     // The status says what the table shows, never the "no pulses" of an earlier stretch.
     if (CProgress* progress = GetProgress()) {
         wxString status = wxString::Format(wxPLURAL("%d beat found", "%d beats found", m_num_rows), m_num_rows);
+        if (!m_selection.m_plateau_beats.empty())
+            status += wxT("; ") + CBPSelectionAnalysis::PlateauText(m_selection.m_plateau_beats);
         if (!m_unit_note.empty())
             status += wxT(". ") + m_unit_note;
         progress->SetStatusText(status);
@@ -636,13 +642,24 @@ int CBPcalculationsdialog::CalculateBPParameters()
     std::vector<std::vector<double>> rows;
     std::vector<wxString> texts;
     int no_pulses = 0;
+    int plateau_beats = 0;
     if (m_doc) {
-        m_doc->CalculateBPParametersDocument(m_calc_data, rows, texts, GetProgress(), &no_pulses);
+        m_doc->CalculateBPParametersDocument(m_calc_data, rows, texts, GetProgress(), &no_pulses, &plateau_beats);
         m_sel_start = m_doc->GetFileStartTime();
         m_sel_start_seconds = 0.0;
     }
+    // The cycles over a plateau of the pressure are left out of the windows' rows.
+    const wxString plateaus =
+        plateau_beats > 0
+            ? wxString::Format(wxPLURAL("; %d beat held a flat or saturated stretch (a flush, a zeroing, the "
+                                        "transducer's end of scale) and was left out",
+                                        "; %d beats held a flat or saturated stretch (a flush, a zeroing, the "
+                                        "transducer's end of scale) and were left out",
+                                        plateau_beats),
+                               plateau_beats)
+            : wxString();
     if (rows.empty()) {
-        ClearResults(no_pulses > 0 ? CBPSelectionAnalysis::NoPulsesText() : _("No cycles found"));
+        ClearResults((no_pulses > 0 ? CBPSelectionAnalysis::NoPulsesText() : _("No cycles found")) + plateaus);
         return 0;
     }
     texts.resize(rows.size());
@@ -658,9 +675,9 @@ int CBPcalculationsdialog::CalculateBPParameters()
         if (no_pulses > 0)
             progress->SetStatusText(wxString::Format(
                 _("Done: %d windows with cycles; %d without pulses, in which the channel shows no beats above its noise"),
-                m_num_rows, no_pulses));
+                m_num_rows, no_pulses) + plateaus);
         else
-            progress->SetStatusText(wxString::Format(_("Done: %d windows with cycles"), m_num_rows));
+            progress->SetStatusText(wxString::Format(_("Done: %d windows with cycles"), m_num_rows) + plateaus);
     }
     return 1;
 }

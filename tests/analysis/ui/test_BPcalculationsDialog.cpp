@@ -1204,3 +1204,86 @@ TEST_F(BPDialogTest, APulseWaveInItsOwnUnitIsLabelledWithIt)
     EXPECT_EQ(Cell(0, 8), "mmHg");
     EXPECT_EQ(Cell(0, 10), "mmHg/sec");
 }
+
+// An arterial line flushed at 300 mmHg for 2 s from 8 s of 20 s of pulses at 75 a minute (the
+// beats due under it lost), a transducer at the amplifier's top of 200 mmHg for 1 s, or one
+// opened to be zeroed (0 mmHg for 3 s): between the cursors the row of the beat the plateau cuts
+// keeps its number and time but shows no rate or pressure (across the flush it read 18.7 bpm and
+// 303.1 mmHg) and is not ticked, the status says which beat and why, and the beats on either side
+// read their 75 bpm and 120.6 mmHg peak (the generator's); the file window of the 20 s leaves
+// that beat out (75 bpm, where it made 65.6) and says so.
+namespace {
+
+struct Plateau
+{
+    double seconds, mmHg;
+    bool clipped;
+};
+
+class BPPlateauTest : public BPDialogTest, public testing::WithParamInterface<Plateau>
+{
+};
+
+} // namespace
+
+TEST_P(BPPlateauTest, TheBeatOfAFlushSaturationOrZeroingShowsNoValues)
+{
+    const Plateau plateau = GetParam();
+    {
+        pulsetest::Setting setting;
+        setting.flush_at = 8.0;
+        setting.flush_s = plateau.seconds;
+        setting.flush_mmHg = plateau.mmHg;
+        setting.flush_clipped = plateau.clipped;
+        const pulsetest::Wave w = pulsetest::MakeWave(75.0, 20.0, kRate, pulsetest::Shape::Dicrotic, {}, 7u, setting);
+        auto samples = std::make_shared<std::vector<double>>(w.samples);
+        wave = [samples](long i) { return (*samples)[static_cast<size_t>(i)]; };
+        unit_names = {wxT("mmHg")};
+        MakeRecording(20000);
+        BPDlg& d = Open();
+        d.SetSize(wxSize(1200, 800));
+        Choose(BPDlg::ID_SELECTION_COMBO, "Selection");
+        Calculate();
+        // From half a period before beat 2 to half a period after the last whole beat.
+        Cursors(static_cast<float>(w.beats[2].onset - 0.5 * w.period),
+                static_cast<float>(w.beats.back().onset - 0.5 * w.period));
+        // Beats 2 to the last but one start between the cursors.
+        const int rows = static_cast<int>(w.beats.size()) - 4;
+        ASSERT_EQ(d.m_num_rows, rows);
+        int cut = -1;
+        for (int r = 0; r < rows; ++r) {
+            const pulsetest::Beat& beat = w.beats[static_cast<size_t>(r) + 2];
+            const double length = w.beats[static_cast<size_t>(r) + 3].onset - beat.onset;
+            EXPECT_NEAR(std::stod(Cell(1 + r, 1)), beat.onset / kRate, 0.002) << "row " << r + 1;
+            if (length > 1.5 * w.period) {
+                cut = r;
+                for (const int param : {2, 5, 8, 9, 16})
+                    EXPECT_EQ(Cell(1 + r, param), "") << "row " << r + 1 << ", column " << param;
+                EXPECT_EQ(d.GetResultsTable().Cells()[static_cast<size_t>((1 + r) * d.GetResultsTable().Cols())], "No");
+                continue;
+            }
+            EXPECT_NEAR(std::stod(Cell(1 + r, 2)), 75.0, 0.1) << "row " << r + 1;
+            EXPECT_NEAR(std::stod(Cell(1 + r, 8)), beat.systolic, 0.05) << "row " << r + 1;
+        }
+        ASSERT_GE(cut, 0);
+        const std::string status = d.m_status_text->GetLabel().utf8_string();
+        EXPECT_NE(status.find(wxString::Format("beat %d holds a flat or saturated stretch", cut + 1).utf8_string()),
+                  std::string::npos)
+            << status;
+        // The mean of the ticked beats is the regular beats' rate.
+        EXPECT_NEAR(std::stod(Cell(1 + rows + 2, 2)), 75.0, 0.1);
+        testsupport::RunPendingEvents();
+        if (plateau.mmHg > 250.0)
+            EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-flush-row.png"));
+
+        CalculateFileWindows("20");
+        ASSERT_EQ(d.m_num_rows, 1);
+        EXPECT_NEAR(std::stod(Cell(1, 2)), 75.0, 0.1);
+        EXPECT_NEAR(std::stod(Cell(1, 8)), w.beats[2].systolic, 0.1 + 0.02 * pulsetest::kPulse);
+        const std::string done = d.m_status_text->GetLabel().utf8_string();
+        EXPECT_NE(done.find("1 beat held a flat or saturated stretch"), std::string::npos) << done;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FlushSaturationZeroing, BPPlateauTest,
+                         testing::Values(Plateau{2.0, 300.0, false}, Plateau{1.0, 200.0, true}, Plateau{3.0, 0.0, false}));
