@@ -1273,8 +1273,9 @@ TEST_P(BPPlateauTest, TheBeatOfAFlushSaturationOrZeroingShowsNoValues)
         // The mean of the ticked beats is the regular beats' rate.
         EXPECT_NEAR(std::stod(Cell(1 + rows + 2, 2)), 75.0, 0.1);
         testsupport::RunPendingEvents();
-        if (plateau.mmHg > 250.0)
+        if (plateau.mmHg > 250.0) {
             EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "bp-flush-row.png"));
+        }
 
         CalculateFileWindows("20");
         ASSERT_EQ(d.m_num_rows, 1);
