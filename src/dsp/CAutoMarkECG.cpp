@@ -1227,22 +1227,16 @@ double TWaveLeast(const BeatFrame& f, double iso)
     return std::max(kTWaveNoiseFactor * flat.range, kTWaveRFraction * std::fabs(f.At(f.R) - iso));
 }
 
-// Where a smooth wave's fall, from `peak` to `last`, reaches the baseline it ends on, which may lie
-// below `level` by as much as `deepest`: a wave meets its baseline tangentially (locally a
-// parabola), so the square root of its height above the level comes down near linearly on the
-// tail and reaches zero where the wave ends. It is fitted (least squares) over the part of the
-// fall from half the wave's `height` down to `floor` above the level, which stands clear of the
-// noise, and extended to zero. -1 where that part holds fewer than `least` samples (a span in
-// ms made samples at the beat's rate; three at the fewest, as a line through two says nothing of
-// how straight the tail falls) or does not fall, or where the fitted wave would still stand more
-// than `deepest` above its own end at `last`, where the beat met the level (its baseline would
-// lie deeper than the level's doubt allows).
-long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float level, double height, double floor,
-                      long least, double deepest)
+// The line root(h) = c + k (j - peak) fitted (least squares) over a smooth wave's fall from
+// `peak` to `last`, h being the beat's height over `level` on the side `side` of it, from half the
+// wave's `height` down to `floor`, the part that stands clear of the noise. False where that part
+// holds fewer than `least` samples.
+bool RootOfFallLine(const std::deque<float>& beat, long peak, long last, double level, double side, double height,
+                    double floor, long least, double& k, double& c)
 {
     double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
     for (long j = peak; j <= last; ++j) {
-        const double h = static_cast<double>(beat[static_cast<size_t>(j)]) - level;
+        const double h = side * (static_cast<double>(beat[static_cast<size_t>(j)]) - level);
         if (h > 0.5 * height)
             continue;
         if (h < floor)
@@ -1256,11 +1250,28 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
         sxy += x * y;
     }
     const double det = n * sxx - sx * sx;
-    if (n < static_cast<double>(std::max(3L, least)) || det <= 0.0)
-        return -1;
-    const double k = (n * sxy - sx * sy) / det;
-    const double c = (sy - k * sx) / n;
-    if (k >= 0.0)
+    if (n < static_cast<double>(least) || det <= 0.0)
+        return false;
+    k = (n * sxy - sx * sy) / det;
+    c = (sy - k * sx) / n;
+    return true;
+}
+
+// Where a smooth wave's fall, from `peak` to `last`, reaches the baseline it ends on, which may lie
+// below `level` by as much as `deepest`: a wave meets its baseline tangentially (locally a
+// parabola), so the square root of its height above the level comes down near linearly on the
+// tail and reaches zero where the wave ends. It is fitted (least squares) over the part of the
+// fall from half the wave's `height` down to `floor` above the level, which stands clear of the
+// noise, and extended to zero. -1 where that part holds fewer than `least` samples (a span in
+// ms made samples at the beat's rate; three at the fewest, as a line through two says nothing of
+// how straight the tail falls) or does not fall, or where the fitted wave would still stand more
+// than `deepest` above its own end at `last`, where the beat met the level (its baseline would
+// lie deeper than the level's doubt allows).
+long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float level, double height, double floor,
+                      long least, double deepest)
+{
+    double k = 0.0, c = 0.0;
+    if (!RootOfFallLine(beat, peak, last, level, 1.0, height, floor, std::max(3L, least), k, c) || k >= 0.0)
         return -1;
     const double reached = -c / k;
     if (reached - static_cast<double>(last - peak) > std::sqrt(deepest) / -k)
@@ -2578,25 +2589,9 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
 double TailWithinNoise(const std::deque<float>& beat, long peak, long last, double level, double side, double noise)
 {
     const double height = side * (static_cast<double>(beat[static_cast<size_t>(peak)]) - level);
-    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (long j = peak; j <= last; ++j) {
-        const double h = side * (static_cast<double>(beat[static_cast<size_t>(j)]) - level);
-        if (h > 0.5 * height)
-            continue;
-        if (h < 2.0 * noise)
-            break;
-        const double x = static_cast<double>(j - peak);
-        const double y = std::sqrt(h);
-        n += 1.0;
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double det = n * sxx - sx * sx;
-    if (n < 3.0 || det <= 0.0)
+    double k = 0.0, c = 0.0;
+    if (!RootOfFallLine(beat, peak, last, level, side, height, 2.0 * noise, 3, k, c))
         return -1.0;
-    const double k = (n * sxy - sx * sy) / det;
     return k < 0.0 ? std::sqrt(noise) / -k : -1.0;
 }
 
