@@ -221,44 +221,15 @@ RestLine TrainRestLine(const std::deque<float>& values, const std::vector<std::p
     // The least residual over tau: a logarithmic grid from one sample to ten times the longest
     // decay, narrowed by golden sections; none (an infinite residual) when its minimum lies at
     // either end.
-    constexpr int kGrid = 24;
     const double lo = 0.0, hi = std::log(10.0 * static_cast<double>(longest));
-    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
     const auto least = [&](bool flat) {
-        int best = -1;
-        double best_rss = 0.0;
-        for (int k = 0; k < kGrid; ++k) {
-            const double r = fit(tau_at(k), flat).rss;
-            if (std::isfinite(r) && (best < 0 || r < best_rss)) {
-                best = k;
-                best_rss = r;
-            }
-        }
-        if (best <= 0 || best >= kGrid - 1) {
+        const double tau = LeastOverLogTau([&](double t) { return fit(t, flat).rss; }, lo, hi);
+        if (std::isnan(tau)) {
             Fit none;
             none.rss = std::numeric_limits<double>::infinity();
             return none;
         }
-        double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
-        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-        double x1 = right - g * (right - left), x2 = left + g * (right - left);
-        double f1 = fit(std::exp(x1), flat).rss, f2 = fit(std::exp(x2), flat).rss;
-        for (int i = 0; i < 60 && right - left > 1e-6; ++i) {
-            if (f1 < f2) {
-                right = x2;
-                x2 = x1;
-                f2 = f1;
-                x1 = right - g * (right - left);
-                f1 = fit(std::exp(x1), flat).rss;
-            } else {
-                left = x1;
-                x1 = x2;
-                f1 = f2;
-                x2 = left + g * (right - left);
-                f2 = fit(std::exp(x2), flat).rss;
-            }
-        }
-        return fit(std::exp((left + right) / 2.0), flat);
+        return fit(tau, flat);
     };
     const Fit f = least(false);
     if (!std::isfinite(f.rss))

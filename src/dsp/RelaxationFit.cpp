@@ -327,41 +327,12 @@ double CommonDecayLevel(const std::vector<std::vector<double>>& decays, double s
     };
     // The least residual over tau: a logarithmic grid from one step to ten times the longest
     // decay, narrowed by golden sections; false when its minimum lies at either end.
-    constexpr int kGrid = 24;
     const double lo = std::log(step), hi = std::log(10.0 * step * static_cast<double>(longest));
-    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
     const auto least = [&](double& level, double& rss) {
-        int best = -1;
-        double best_rss = 0.0;
-        for (int k = 0; k < kGrid; ++k) {
-            const double r = fit(tau_at(k), level);
-            if (std::isfinite(r) && (best < 0 || r < best_rss)) {
-                best = k;
-                best_rss = r;
-            }
-        }
-        if (best <= 0 || best >= kGrid - 1)
+        const double tau = LeastOverLogTau([&](double t) { return fit(t, level); }, lo, hi);
+        if (std::isnan(tau))
             return false;
-        double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
-        const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-        double x1 = right - g * (right - left), x2 = left + g * (right - left);
-        double f1 = fit(std::exp(x1), level), f2 = fit(std::exp(x2), level);
-        for (int i = 0; i < 60 && right - left > 1e-6; ++i) {
-            if (f1 < f2) {
-                right = x2;
-                x2 = x1;
-                f2 = f1;
-                x1 = right - g * (right - left);
-                f1 = fit(std::exp(x1), level);
-            } else {
-                left = x1;
-                x1 = x2;
-                f1 = f2;
-                x2 = left + g * (right - left);
-                f2 = fit(std::exp(x2), level);
-            }
-        }
-        rss = fit(std::exp((left + right) / 2.0), level);
+        rss = fit(tau, level);
         return std::isfinite(level) && std::isfinite(rss);
     };
     double level = 0.0, rss = 0.0;

@@ -4,7 +4,9 @@
 // gives no constant a decay can have leaves -1 and says why.
 #pragma once
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <vector>
 
 enum class RelaxationFault
@@ -51,6 +53,47 @@ void KeepOnlyALastingFall(RelaxationConstants& constants);
 // set its offset. A constant is kept only when it lies within the fitted stretch: longer than
 // one sample interval and no longer than the stretch's duration.
 RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope);
+
+// Where `residual(tau)` is least over tau from e^lo to e^hi: a grid of 24 points even in log tau,
+// narrowed by golden sections between the best point's neighbours. NaN where the least lies at
+// either end of the grid or no point of it is finite.
+template <class Residual>
+double LeastOverLogTau(const Residual& residual, double lo, double hi)
+{
+    constexpr int kGrid = 24;
+    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
+    int best = -1;
+    double best_rss = 0.0;
+    for (int k = 0; k < kGrid; ++k) {
+        const double r = residual(tau_at(k));
+        if (std::isfinite(r) && (best < 0 || r < best_rss)) {
+            best = k;
+            best_rss = r;
+        }
+    }
+    if (best <= 0 || best >= kGrid - 1)
+        return std::numeric_limits<double>::quiet_NaN();
+    double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
+    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
+    double x1 = right - g * (right - left), x2 = left + g * (right - left);
+    double f1 = residual(std::exp(x1)), f2 = residual(std::exp(x2));
+    for (int i = 0; i < 60 && right - left > 1e-6; ++i) {
+        if (f1 < f2) {
+            right = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = right - g * (right - left);
+            f1 = residual(std::exp(x1));
+        } else {
+            left = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = left + g * (right - left);
+            f2 = residual(std::exp(x2));
+        }
+    }
+    return std::exp((left + right) / 2.0);
+}
 
 // The decay time of the least-squares exponential y = a·exp(-t / tau) of the levels themselves,
 // with an offset (+ c) when `offset`: noise on the levels, even a level below zero, does not bias
