@@ -188,8 +188,9 @@ bool FindRecord(const std::string& text, RecordPlace& place, unsigned long long&
         if (line_end == std::string::npos)
             break;
         unsigned long long number = 0;
+        const size_t digits = at + sizeof RECORD_LINE - 1;
         if (text.compare(at, sizeof RECORD_LINE - 1, RECORD_LINE) != 0 ||
-            !ParseNumber(text.substr(at + sizeof RECORD_LINE - 1, line_end - at - sizeof RECORD_LINE + 1).c_str(), number)) {
+            !ParseNumber(text.substr(digits, line_end - digits).c_str(), number)) {
             at = line_end + 1;
             continue;
         }

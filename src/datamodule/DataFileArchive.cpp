@@ -942,8 +942,9 @@ struct FoldersAside
         const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
         wxString name;
         for (int n = 1; n <= 20 && name.empty(); ++n) {
-            const wxString candidate = PathInFolder(data.GetUserFolder(), wxString::FromUTF8(KEPT_BLOCKS_FOLDER_PREFIX) + stamp +
-                                                                       (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
+            const wxString candidate =
+                PathInFolder(data.GetUserFolder(), wxString::FromUTF8(KEPT_BLOCKS_FOLDER_PREFIX) + stamp +
+                                                       (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
             if (!wxFileName::Exists(candidate))
                 name = candidate;
         }
@@ -953,7 +954,8 @@ struct FoldersAside
         for (const CBlock& block : data.m_block_list) {
             const wxString from = block.GetDataFolder();
             if (!from.empty())
-                moves.push_back({std::string(from.fn_str()), folder + "/" + std::string(wxFileName(from).GetFullName().fn_str())});
+                moves.push_back(
+                    {std::string(from.fn_str()), folder + "/" + std::string(wxFileName(from).GetFullName().fn_str())});
         }
         const wxString lost = wxString::Format(
             _("%s: there is not enough memory to open it, nor to put the open document back; the document is empty."),
