@@ -43,7 +43,7 @@ const char CRASH_DATA_FILE[] = "crash_data.tvxdata";
 const char TRACE_LOG_FILE[] = "tovix.log";
 const char HTML_PRINT_FILE[] = "htmlprint.htm";
 // The name start of a working folder kept after a crash whose recovery did not stand for it.
-const char UNRECOVERED_PREFIX[] = "unrecovered_";
+const auto& UNRECOVERED_PREFIX = KEPT_BLOCKS_FOLDER_PREFIX;
 // The name start of a crash archive that its start did not open.
 const char UNOPENED_PREFIX[] = "unopened_crash_data_";
 

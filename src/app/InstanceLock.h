@@ -9,7 +9,10 @@
 //
 // The file also records the holder's process id, the working folder its session uses and the
 // saves that run, so that the next start knows which folder the last session worked in and where a
-// save killed with it left its temporary file. The file is never deleted (a start
+// save killed with it left its temporary file. A new record never covers the one before it until
+// it is whole (the file cannot be replaced by a renamed one: the lock is on the open file), so a
+// program killed while it writes, or a full disk, leaves the last record readable. The file is
+// never deleted (a start
 // that deleted it could lock a new file while another program still holds the old one).
 #pragma once
 
@@ -84,6 +87,11 @@ public:
     // The name of the lock file in the user folder.
     static const char* FileName();
 
+    // For tests: a write of the record stopped partway, as by a kill or a full disk. Before each
+    // change of the lock file (a write of `size` bytes, or the cut of the file after a record,
+    // with `size` 1) `limit` says how many of them are done; fewer fail the rest. Null: all.
+    static void SetWriteLimitForTests(std::function<size_t(size_t size)> limit);
+
 private:
     void Listen();
     void ServeOne(int client);
@@ -103,6 +111,10 @@ private:
     wxString m_working_folder;
     std::vector<wxString> m_saves;
     std::vector<wxString> m_previous_saves;
+    // The newest whole record in the file: where it lies and its number.
+    unsigned long long m_record_number = 0;
+    size_t m_record_begin = 0;
+    size_t m_record_end = 0;
 
     // The answering side: the listening socket, a pipe that wakes the thread to end, the thread.
     int m_listen_fd = -1;

@@ -38,6 +38,10 @@ inline constexpr char CURSET_FILE[] = "cur_set.tvxset";
 // Working folder inside the user data folder: holds the folders of the blocks recorded or loaded
 // since the program started; emptied at every start.
 inline constexpr char CURRENT_TEMP_FILE_FOLDER[] = "cur_file";
+// Name start of a folder in the user data folder that holds block folders kept after a crash or
+// a failed load (followed by a date): the next start offers it for recovery, and a reset of the
+// preferences keeps it.
+inline constexpr char KEPT_BLOCKS_FOLDER_PREFIX[] = "unrecovered_";
 // Audit log in the user data folder, appended to line by line.
 inline constexpr char AUDIT_FILE[] = "audit.txt";
 // Mail settings in the user data folder (server, port and recipient of bug reports).

@@ -36,6 +36,7 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -451,8 +452,17 @@ public:
     {
         // The writer is done before its folders go.
         m_blocks.files.reset();
-        if (!m_blocks.root.empty())
-            CDataModule::DeleteDirectory(m_blocks.root);
+        if (m_blocks.root.empty())
+            return;
+        // Memory that ran out while it was removed leaves the rest for once more; then the
+        // loading folder stays in the working folder, which every start empties.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                CDataModule::DeleteDirectory(m_blocks.root);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
 
     // 0 when the whole file was read; otherwise 16 with m_problem saying why (empty for a file
@@ -901,8 +911,75 @@ int LoadOutputSeqFileWhole(CDataModule& data, const wxString& path);
 struct DocumentKept
 {
 };
+// Thrown when memory ran out again while the document was put back: its blocks' folders were set
+// aside (FoldersAside).
+struct DocumentSetAside
+{
+};
+
+// Where the folders of the open document's blocks go should memory run out both while a file
+// replaces the document and while the document is put back: a folder of the user folder that the
+// next start offers for recovery. All of it is made before the document changes, so that setting
+// the folders aside allocates nothing.
+struct FoldersAside
+{
+    std::string folder;
+    struct FolderMove
+    {
+        std::string from;
+        std::string to;
+    };
+    std::vector<FolderMove> moves;
+    // What the user is told when the folders went aside, and when they could not.
+    wxString kept_message;
+    wxString left_message;
+    bool kept = false;
+
+    void Prepare(const CDataModule& data, const wxString& fileName)
+    {
+        if (data.GetUserFolder().empty() || data.m_block_list.empty())
+            return;
+        const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
+        wxString name;
+        for (int n = 1; n <= 20 && name.empty(); ++n) {
+            const wxString candidate =
+                PathInFolder(data.GetUserFolder(), wxString::FromUTF8(KEPT_BLOCKS_FOLDER_PREFIX) + stamp +
+                                                       (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
+            if (!wxFileName::Exists(candidate))
+                name = candidate;
+        }
+        if (name.empty())
+            return;
+        folder = std::string(name.fn_str());
+        for (const CBlock& block : data.m_block_list) {
+            const wxString from = block.GetDataFolder();
+            if (!from.empty())
+                moves.push_back(
+                    {std::string(from.fn_str()), folder + "/" + std::string(wxFileName(from).GetFullName().fn_str())});
+        }
+        const wxString lost = wxString::Format(
+            _("%s: there is not enough memory to open it, nor to put the open document back; the document is empty."),
+            fileName);
+        kept_message = lost + wxT("\n") + _("Its recording is kept in the folder") + wxT("\n") + name + wxT("\n") +
+                       _("The program offers it at its next start.");
+        left_message = lost + wxT("\n") + _("Its recording is still in the folder") + wxT("\n") +
+                       data.GetTempFolder() + wxT("\n") + _("Copy it elsewhere before the program ends or records.");
+    }
+
+    // Moves the folders aside; only where the kept folder can be made.
+    void Move() noexcept
+    {
+        if (moves.empty() || ::mkdir(folder.c_str(), 0777) != 0)
+            return;
+        kept = true;
+        for (const FolderMove& m : moves)
+            ::rename(m.from.c_str(), m.to.c_str());
+    }
+};
+
 // Takes a file read whole into the document.
-void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path);
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path,
+                  FoldersAside& aside);
 
 int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, bool load_journal,
                       bool* checksum_mismatch, bool* cancelled)
@@ -942,12 +1019,26 @@ int LoadDataFileWhole(CDataModule& data, CDocumentFileSide& document, const wxSt
 
     // The file was read whole; taking it in allocates little. Should memory still run out before
     // it has replaced the document, the document is put back; should it run out again then, the
-    // document is left empty, and the user is told.
+    // document is left empty, its blocks' folders go where the next start offers them, and the
+    // user is told where.
+    FoldersAside aside;
     try {
-        ApplyReading(data, document, reading, path);
+        ApplyReading(data, document, reading, path, aside);
     } catch (const DocumentKept&) {
         wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
         wxLogMessage(_("%s: there is not enough memory to open it; the open document stays as it was."), fileName);
+        return kFileReadError;
+    } catch (const DocumentSetAside&) {
+        // Where the recording is comes first: the messages were made before, but saying them may
+        // still need memory.
+        wxLogMessage(wxT("%s"), aside.kept ? aside.kept_message : aside.left_message);
+        try {
+            document.Reset();
+            data.SetCurrentFilename(wxString());
+        } catch (const std::bad_alloc&) {
+            // The reset is done again after the load (the document's side knows it was cut short).
+        }
+        wxLogMessage(wxT("%s"), CDataModule::GetError(kFileReadError));
         return kFileReadError;
     } catch (const std::bad_alloc&) {
         document.Reset();
@@ -1113,7 +1204,8 @@ private:
     bool m_moved = false;
 };
 
-void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path)
+void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path,
+                  FoldersAside& aside)
 {
     const wxString fileName = wxFileName(path).GetFullName();
     // Memory that runs out here has changed nothing yet.
@@ -1121,6 +1213,7 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
     std::unique_ptr<JournalAside> oldJournal;
     try {
         KeepDocument(data, document, kept);
+        aside.Prepare(data, fileName);
         const bool journal = std::any_of(reading.m_entries.begin(), reading.m_entries.end(),
                                          [](const StagedEntry& e) { return e.kind == EntryKind::Journal; });
         oldJournal = std::make_unique<JournalAside>(data.GetUserFolder().empty() ? wxString() : data.GetJournalPath(),
@@ -1145,7 +1238,16 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
     } catch (const std::bad_alloc&) {
         data.GiveBackLoadedBlocks(reading.m_blocks);
         oldJournal->PutBack();
-        PutBack(data, document, kept);
+        try {
+            PutBack(data, document, kept);
+        } catch (const std::bad_alloc&) {
+            // The blocks cannot come back: their folders, untouched so far, are kept before the
+            // blocks go.
+            if (aside.moves.empty())
+                throw;
+            aside.Move();
+            throw DocumentSetAside();
+        }
         throw DocumentKept();
     }
     // From here on the file is the document: its blocks' folders take their places.

@@ -336,3 +336,153 @@ TEST_F(DataFileMemoryTest, AChartFillThatRunsOutOfMemoryShowsNothingAndSaysWhy)
     EXPECT_EQ(data.GetMarkContainer()->size(), 302u);
     EXPECT_EQ(data.m_display_channels.front().GetDisplayData().at(2999), 0.25f * 2999);
 }
+
+namespace {
+
+// The samples and marks of the block folders in `folder`: relative names, and the bytes' hash.
+std::map<std::string, size_t> Recording(const std::string& folder)
+{
+    std::map<std::string, size_t> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        const std::string name = std::filesystem::relative(item.path(), folder).string();
+        const std::string file = item.path().filename().string();
+        if (name.rfind("blk", 0) == 0 && item.is_regular_file() && (file == DATA_FILE || file == MARK_FILE))
+            files[name] = std::hash<std::string>()(ReadAll(item.path().string()));
+    }
+    return files;
+}
+
+// Counts where the document's side is reset and told the settings changed, in allocations.
+class CountingDocument : public TestDocument
+{
+public:
+    using TestDocument::TestDocument;
+    void OnAcquisitionSettingsChanged() override
+    {
+        TestDocument::OnAcquisitionSettingsChanged();
+        last_settings_changed = testsupport::t_allocations;
+    }
+    long last_settings_changed = 0;
+};
+
+} // namespace
+
+// Memory that runs out twice: once while the file replaces the document, and again at any
+// allocation while the document is put back. The recording is never lost: the document comes
+// back as it was, or its blocks' folders (and the working folder's settings), byte for byte, are
+// in a folder of the user folder that the next start offers, and the message says which.
+TEST_F(DataFileMemoryTest, MemoryThatRunsOutAgainWhileTheDocumentIsPutBackKeepsItsRecordingWhereTheUserIsTold)
+{
+    const std::string user = data.GetUserFolder().utf8_string();
+    const std::string working = data.GetTempFolder().utf8_string();
+    CDataModule source;
+    ASSERT_EQ(source.Initialize(U(File("source"))), 0);
+    TestDocument side(source);
+    AddStoredBlock(source, 0, 700, 100.0);
+    source.m_setting_info.SetAuthor(wxT("Other"));
+    source.UpdateBlockList();
+    const std::string other = File("other.tvxdata");
+    ASSERT_EQ(SaveDataFile(source, side, U(other), false, true), 0);
+    const wxString name = U(other);
+    const std::map<std::string, size_t> recording = Recording(working);
+    ASSERT_EQ(recording.count("blk0/data.txt") + recording.count("blk1/data.txt"), 2u);
+
+    CountingDocument counting(data);
+    // The document as the next attempt needs it.
+    const auto restore = [&] {
+        data.Reset();
+        std::filesystem::remove_all(working);
+        AddBlock(0, 3000, true);
+        AddBlock(1, 500);
+        data.m_setting_info.SetAuthor(wxT("Before"));
+    };
+    const auto kept_folders = [&] {
+        std::vector<std::string> kept;
+        for (const auto& item : std::filesystem::directory_iterator(user))
+            if (item.path().filename().string().rfind("unrecovered_", 0) == 0)
+                kept.push_back(item.path().string());
+        return kept;
+    };
+    int set_aside = 0;
+    // The open with the `n`-th allocation failing, and the `then`-th after it; the number of
+    // failures.
+    const auto attempt = [&](long n, long then) -> int {
+        SCOPED_TRACE("failing at " + std::to_string(n) + ", then " + std::to_string(then));
+        LogCapture log;
+        int result = 0;
+        int failures = 0;
+        {
+            FailingAllocation failing(n, then);
+            result = LoadDataFile(data, counting, name, true);
+            failures = failing.Failures();
+        }
+        const std::vector<std::string> kept = kept_folders();
+        if (log.All().find("the document is empty") != std::string::npos) {
+            ++set_aside;
+            EXPECT_EQ(result, kFileReadError);
+            EXPECT_EQ(failures, 2);
+            EXPECT_TRUE(data.m_block_list.empty());
+            EXPECT_EQ(kept.size(), 1u) << log.All();
+            if (!kept.empty()) {
+                EXPECT_NE(log.All().find("Its recording is kept in the folder\n" + kept[0] + "\n"), std::string::npos)
+                    << log.All();
+                EXPECT_EQ(Recording(kept[0]), recording);
+            }
+            for (const std::string& folder : kept)
+                std::filesystem::remove_all(folder);
+            restore();
+        } else {
+            EXPECT_NE(result, 0);
+            EXPECT_TRUE(kept.empty());
+            EXPECT_EQ(Recording(working), recording);
+            EXPECT_EQ(data.m_block_list.size(), 2u) << log.All();
+            EXPECT_EQ(data.m_block_list.empty() ? 0 : data.m_block_list.front().GetNumPoints(), 3000);
+            EXPECT_EQ(data.m_setting_info.GetAuthor(), wxT("Before"));
+        }
+        return failures;
+    };
+    // The first failures that come after the file's blocks joined the document (it was reset for
+    // the file, then again to be put back).
+    CDataModule measuring;
+    ASSERT_EQ(measuring.Initialize(U(File("measuring"))), 0);
+    TestDocument measuringSide(measuring);
+    const long total =
+        testsupport::AllocationsOf([&] { EXPECT_EQ(LoadDataFile(measuring, measuringSide, U(other), true), 0); });
+    std::vector<long> firsts;
+    for (const long n : FailurePoints(total)) {
+        counting.resets = 0;
+        LogCapture log;
+        {
+            FailingAllocation failing(n);
+            LoadDataFile(data, counting, name, true);
+        }
+        if (counting.resets == 2 && log.All().find("stays as it was") != std::string::npos)
+            firsts.push_back(n);
+        if (data.m_block_list.size() != 2)
+            restore();
+    }
+    ASSERT_GE(firsts.size(), 2u);
+    // At the first and the last of them, the allocations of the put-back fail in turn: spread over
+    // it, and every one of its last steps.
+    for (const long n : {firsts.front(), firsts.back()}) {
+        long span = 0;
+        {
+            LogCapture log;
+            const long start = testsupport::t_allocations;
+            FailingAllocation failing(n);
+            LoadDataFile(data, counting, name, true);
+            ASSERT_EQ(failing.Failures(), 1);
+            span = counting.last_settings_changed - start - n - 1;
+        }
+        ASSERT_GT(span, 10);
+        // (What the toolkit allocates once and keeps makes a later open a little shorter.)
+        std::vector<long> thens = FailurePoints(span, 100);
+        for (long then = std::max(0L, span - 40); then < span; ++then)
+            thens.push_back(then);
+        size_t twice = 0;
+        for (const long then : thens)
+            twice += then < span && attempt(n, then) == 2 ? 1 : 0;
+        EXPECT_GT(twice, thens.size() / 2);
+    }
+    EXPECT_GT(set_aside, 10);
+}

@@ -24,6 +24,10 @@ namespace testsupport {
 // thread made.
 inline thread_local long t_fail_after = -1;
 inline thread_local long t_allocations = 0;
+// After that failure: the allocations before a second one fails (negative: none), and how many
+// failed.
+inline thread_local long t_fail_again_after = -1;
+inline thread_local int t_failures = 0;
 
 // Allocations of this thread of at least this many bytes fail (0: none).
 inline thread_local std::size_t t_fail_from_size = 0;
@@ -32,29 +36,34 @@ inline thread_local std::size_t t_fail_from_size = 0;
 inline std::atomic<std::thread::id> g_failing_thread{};
 inline std::atomic<long> g_thread_fail_after{-1};
 
-// Fails the `n`-th allocation of this thread from now on while it lives. What the toolkit
+// Fails the `n`-th allocation of this thread from now on while it lives, and when `then` is not
+// negative, the `then`-th after that one as well (memory that runs out twice). What the toolkit
 // allocated when an allocation failed inside it is not always given back (an archive entry handed
 // to it, a text conversion): the leak checker does not count what is allocated meanwhile.
 class FailingAllocation
 {
 public:
-    explicit FailingAllocation(long n)
+    explicit FailingAllocation(long n, long then = -1)
     {
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_disable();
 #endif
+        t_failures = 0;
+        t_fail_again_after = then;
         t_fail_after = n;
     }
     ~FailingAllocation()
     {
         t_fail_after = -1;
+        t_fail_again_after = -1;
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_enable();
 #endif
     }
     FailingAllocation(const FailingAllocation&) = delete;
     FailingAllocation& operator=(const FailingAllocation&) = delete;
-    bool Failed() const { return t_fail_after < 0; }
+    bool Failed() const { return t_failures > 0; }
+    int Failures() const { return t_failures; }
 };
 
 // Fails the `n`-th allocation from now on of the thread `thread` while it lives.
@@ -93,8 +102,8 @@ public:
     ExhaustedMemory& operator=(const ExhaustedMemory&) = delete;
 };
 
-// True when an allocation is asked for from inside the toolkit's libraries, or from the program's
-// code that the toolkit called: a std::bad_alloc cannot leave them (some of their frames hand a
+// True when an allocation is asked for from inside the toolkit's or the standard library's shared
+// libraries, or from the program's code that they called: a std::bad_alloc cannot leave them (some of their frames hand a
 // buffer over in a destructor, others have no unwinding information), so memory that runs out
 // there ends any program. The failing allocation is the next one the program asks for itself.
 // The toolkit's frames below the program's last one (a thread's start) are not in the way.
@@ -111,7 +120,9 @@ inline bool InsideTheToolkit()
         Dl_info info;
         if (::dladdr(frames[i], &info) == 0 || !info.dli_fname)
             continue;
-        toolkit[i] = std::strstr(info.dli_fname, "libwx_") != nullptr;
+        // The standard library's own frames too: some are noexcept (a directory iterator made
+        // with an error code), so a std::bad_alloc from them ends the program as well.
+        toolkit[i] = std::strstr(info.dli_fname, "libwx_") != nullptr || std::strstr(info.dli_fname, "libstdc++") != nullptr;
         if (own.dli_fname && std::strcmp(info.dli_fname, own.dli_fname) == 0)
             deepest = i;
     }
@@ -136,7 +147,12 @@ inline bool AllocationFails(std::size_t size)
     if (t_fail_after >= 0) {
         if (t_fail_after == 0 && InsideTheToolkit())
             t_fail_after = 1;
-        return t_fail_after-- == 0;
+        if (t_fail_after-- != 0)
+            return false;
+        ++t_failures;
+        t_fail_after = t_fail_again_after;
+        t_fail_again_after = -1;
+        return true;
     }
     if (g_thread_fail_after.load(std::memory_order_relaxed) < 0 ||
         g_failing_thread.load(std::memory_order_relaxed) != std::this_thread::get_id())
