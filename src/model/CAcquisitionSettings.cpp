@@ -27,15 +27,9 @@ CAcquisitionSettings& CAcquisitionSettings::operator=(const CAcquisitionSettings
     return *this;
 }
 
-CAcquisitionSettings::~CAcquisitionSettings()
-{
-    m_analog_units.clear();
-    m_dac_units.clear();
-    m_din_units.clear();
-    m_comp_units.clear();
-    m_comp_settings.clear();
-    m_dac_settings.clear();
-}
+// The members go with their own destructors: clearing a shared list first would make it a new
+// empty one, an allocation that could fail while a failed open is being unwound.
+CAcquisitionSettings::~CAcquisitionSettings() = default;
 
 void CAcquisitionSettings::CopyFrom(const CAcquisitionSettings& o)
 {

@@ -7,7 +7,10 @@
 #include "DataFileFixture.h"
 #include "DataModuleFixture.h"
 
+#include "model/CAcquisitionSettings.h"
 #include "support/FailingAllocations.h"
+
+#include <wx/mstream.h>
 
 #include <filesystem>
 #include <functional>
@@ -485,4 +488,30 @@ TEST_F(DataFileMemoryTest, MemoryThatRunsOutAgainWhileTheDocumentIsPutBackKeepsI
         EXPECT_GT(twice, thens.size() / 2);
     }
     EXPECT_GT(set_aside, 10);
+}
+
+// The blocks of a file share the units lists their settings hold alike; a failed open lets them go
+// while memory is short, so letting them go asks for none.
+TEST(SettingsMemory, SettingsThatShareTheirUnitsListsAreLetGoWithoutAskingForMemory)
+{
+    const CAcquisitionSettings written;
+    wxMemoryOutputStream out;
+    ASSERT_EQ(written.WriteFile(out, 10.0, 0, 0), 0);
+    std::string text(out.GetSize(), '\0');
+    out.CopyTo(text.data(), text.size());
+    CUnitsListCache cache;
+    std::vector<std::unique_ptr<CAcquisitionSettings>> blocks;
+    for (int i = 0; i < 2; ++i) {
+        wxMemoryInputStream in(text.data(), text.size());
+        double display = 0.0;
+        long cursor1 = 0, cursor2 = 0;
+        blocks.push_back(std::make_unique<CAcquisitionSettings>());
+        ASSERT_EQ(blocks.back()->ReadFile(in, display, cursor1, cursor2, &cache), 0);
+    }
+    const CAcquisitionSettings& last = *blocks.back();
+    ASSERT_TRUE(last.m_analog_units.IsShared() || last.m_dac_units.IsShared() || last.m_din_units.IsShared() ||
+                last.m_comp_units.IsShared());
+    testsupport::FailingAllocation failing(0);
+    blocks.pop_back();
+    EXPECT_EQ(testsupport::t_failures, 0);
 }
