@@ -245,6 +245,18 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
             return 16;
         }
     }
+    // What the end of a whole load needs to know of the path is asked before the load: memory
+    // that runs out after it must not leave the document loaded but half noted (or the open
+    // reported as failed while the file is open).
+    bool settings_file = false, crash_archive = false;
+    try {
+        settings_file = path == PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE));
+        crash_archive = IsCrashArchive(path);
+    } catch (const std::bad_alloc&) {
+        checksum_mismatch = false;
+        wxLogMessage(_("%s: there is not enough memory to open it"), wxFileName(path).GetFullName());
+        return 16;
+    }
     CSettingsSaveHold hold(*this, m_settings_save_held);
     CDocumentArchiveSide side(*this);
     const int result = LoadDataFile(m_data_module, side, path, load_journal, &checksum_mismatch, cancelled);
@@ -254,15 +266,23 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
     }
     // The settings are the file's now: the current settings file follows when the load ends.
     m_settings_loaded = true;
-    if (path != PathInFolder(m_user_folder, wxString::FromUTF8(CURSET_FILE)))
+    if (!settings_file)
         m_settings_save_pending = true;
     // Recovered data is kept nowhere yet: the archive it came from is no file of the user's (the
     // next recovery moves it aside), so it is not a recent file, and leaving it asks to save.
-    if (IsCrashArchive(path)) {
-        m_data_module.RemoveFromFileHistory(path);
+    if (crash_archive) {
         m_data_module.SetFileChanged();
+        try {
+            m_data_module.RemoveFromFileHistory(path);
+        } catch (const std::bad_alloc&) {
+            // Left among the recent files: opening it from there reads it again.
+        }
     }
-    DocumentTrace(wxT("CPtlDocument::LoadFile: exit \n"));
+    try {
+        DocumentTrace(wxT("CPtlDocument::LoadFile: exit \n"));
+    } catch (const std::bad_alloc&) {
+        // A trace line is no part of the document.
+    }
     return result;
 }
 
