@@ -2592,7 +2592,9 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     double off = 0.0;
     for (long k = before; k <= static_cast<long>(std::floor(best)); ++k)
         off += f.At(k) - iso;
-    off = std::fabs(off) / static_cast<double>(std::floor(best) - static_cast<double>(before) + 1.0);
+    const double counted = std::floor(best) - static_cast<double>(before) + 1.0;
+    off = std::fabs(off) / counted;
+    off = std::sqrt(std::max(0.0, off * off - white * white / counted)); // beyond that mean's own noise
     double level2 = 0.0;
     for (long k = first; k <= last; ++k)
         level2 += std::pow((*level_spread)[static_cast<size_t>(k)], 2);
