@@ -2480,10 +2480,11 @@ bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
 // width does, rises by pi^2 H t^2 / W^2 over a time t from its start. Where that rise is less
 // than `onset_spread` at the onset (how far the average's step over the tolerance there may lie
 // off that of all such beats: the noise, an electrode in motion), the onset cannot be told to
-// within the tolerance. Height and width are read on the beat averaged over 8 ms either side,
-// which the noise hardly moves.
-bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& result,
-                            const std::vector<float>& onset_spread)
+// within the tolerance, unless the wave's rise fitted as a whole tells it (below; `level_spread`,
+// the beats' spread about their own baselines, when given). Height and width are read on the
+// beat averaged over 8 ms either side, which the noise hardly moves.
+bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, const std::vector<float>& onset_spread,
+                            const std::vector<float>* level_spread = nullptr)
 {
     if (!std::isfinite(result[26]) || !POnsetTracedCalm(f, result))
         return false;
@@ -2511,7 +2512,101 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, const std::vector<double>& resul
     // spread are independent: their root sum of squares is how far the average's step over the
     // tolerance may lie off the wave's own rise.
     const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
-    return rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise);
+    if (!(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise)))
+        return false;
+    // The walk's onset is then one draw of the noise where the wave barely rises. The wave's
+    // lower half, from its start to its half height, rises ever steeper, and where it is steep the
+    // noise moves it little in time: the raised cosine of the wave's height and width, shifted
+    // to fit the beat over that half in least squares, begins where the wave does, to within the
+    // noise over its slope there. Where twice that standard error is within a reader's tolerance,
+    // the fitted onset is where the wave begins (entry 26 is moved there, and the onset shown).
+    const double rate_ms = f.rate / 1000.0;
+    const double sense = height > 0.0 ? 1.0 : -1.0;
+    const auto rel = [&](double k) { // the smoothed beat's share of the height, between samples too
+        const long k0 = std::clamp(static_cast<long>(std::floor(k)), 0L, f.n - 1);
+        const long k1 = std::min(k0 + 1, f.n - 1);
+        const double a = (MeanNear(f.beat, k0, smooth) - iso) / height;
+        const double b = (MeanNear(f.beat, k1, smooth) - iso) / height;
+        return a + (k - static_cast<double>(k0)) * (b - a);
+    };
+    // Where the beat crosses half height on either side of the peak, between samples.
+    const auto crossing = [&](long inside, long outside) {
+        const double a = rel(static_cast<double>(inside));
+        const double b = rel(static_cast<double>(outside));
+        const double x = a != b ? (a - 0.5) / (a - b) : 0.0;
+        return static_cast<double>(inside) + x * static_cast<double>(outside - inside);
+    };
+    if (lo < 1 || hi + 1 >= f.n)
+        return true;
+    const double up = crossing(lo, lo - 1);
+    const double down = crossing(hi, hi + 1);
+    const double span = 2.0 * (down - up); // the raised cosine's whole width, samples
+    if (!(span > 4.0))
+        return true;
+    const double two_pi = 2.0 * pi;
+    const auto model = [&](double k, double t0) {
+        const double x = k - t0;
+        return x <= 0.0 ? 0.0 : x >= 0.5 * span ? 1.0 : 0.5 * (1.0 - std::cos(two_pi * x / span));
+    };
+    const long first = static_cast<long>(std::floor(up - 0.5 * span));
+    const long last = static_cast<long>(std::floor(up));
+    if (first < 1 || last <= first || !level_spread || static_cast<size_t>(last) >= level_spread->size())
+        return true;
+    const double guess = up - 0.25 * span;
+    const double reach = 2.0 * kPOnsetToleranceMs * rate_ms;
+    double best = guess;
+    double best_squares = std::numeric_limits<double>::max();
+    for (double t0 = guess - reach; t0 <= guess + reach; t0 += 0.05) {
+        double squares = 0.0;
+        for (long k = first; k <= last; ++k)
+            squares += std::pow(sense * (f.At(k) - iso) - std::fabs(height) * model(static_cast<double>(k), t0), 2);
+        if (squares < best_squares) {
+            best_squares = squares;
+            best = t0;
+        }
+    }
+    double slopes2 = 0.0;
+    long rising = 0;
+    for (long k = first; k <= last; ++k) {
+        const double x = static_cast<double>(k) - best;
+        if (x > 0.0 && x < 0.5 * span) {
+            slopes2 += std::pow(std::fabs(height) * pi / span * std::sin(two_pi * x / span), 2);
+            ++rising;
+        }
+    }
+    if (rising < 2 || !(slopes2 > 0.0))
+        return true;
+    // The noise moves the fitted onset by the noise over the wave's slope. Each sample's white
+    // noise (what the beat's bends show, or the fit's own misfit where that is larger: hum, a
+    // wave not of that shape) counts once. What lifts the whole half alike moves the onset by
+    // that over the half's mean slope: the part of the beats' steps over the tolerance at the
+    // onset (`onset_spread`, a step holding two samples' noise) the white noise does not make,
+    // the beat over the 20 ms before the fitted onset lying off the level (a wander, hum the
+    // mean keeps), and how far the beats' baselines there spread about their own levels beyond
+    // the white noise (`level_spread`: an electrode in motion).
+    const double bends = WhiteNoise(f.beat, first, last + 1);
+    const double white =
+        std::max(bends, std::sqrt(best_squares / static_cast<double>(std::max(last - first, 1L))));
+    const double spread = onset_spread[static_cast<size_t>(j)];
+    const long before = std::max(1L, static_cast<long>(std::floor(best)) - f.Samples(kFlatMs));
+    double off = 0.0;
+    for (long k = before; k <= static_cast<long>(std::floor(best)); ++k)
+        off += f.At(k) - iso;
+    const double counted = std::floor(best) - static_cast<double>(before) + 1.0;
+    off = std::fabs(off) / counted;
+    off = std::sqrt(std::max(0.0, off * off - white * white / counted)); // beyond that mean's own noise
+    double level2 = 0.0;
+    for (long k = first; k <= last; ++k)
+        level2 += std::pow((*level_spread)[static_cast<size_t>(k)], 2);
+    level2 /= static_cast<double>(last - first + 1);
+    const double moved = std::sqrt(std::max(0.0, level2 - bends * bends));
+    const double slow = std::hypot(std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), off), moved);
+    const double error =
+        std::hypot(white / std::sqrt(slopes2), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
+    if (!(2.0 * error < kPOnsetToleranceMs * rate_ms))
+        return true;
+    result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));
+    return false;
 }
 
 // The level is only as sure as the baseline holds still under the averaged beats. Each beat is
@@ -2602,7 +2697,8 @@ double TailWithinNoise(const std::deque<float>& beat, long peak, long last, doub
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
                                                      const std::vector<float>* spread,
                                                      const std::vector<float>* onset_spread,
-                                                     bool t_end_unknown, bool p_onset_unknown = false)
+                                                     bool t_end_unknown, bool p_onset_unknown = false,
+                                                     const std::vector<float>* level_spread = nullptr)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -2671,7 +2767,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                          POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
     }
     if (!out.m_p_onset && onset_spread)
-        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread);
+        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread);
     out.m_p_onset = out.m_p_onset || (std::isfinite(result[26]) && p_onset_unknown);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
@@ -2996,7 +3092,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope)),
-                          p_onset_unknown);
+                          p_onset_unknown, beat_level_spread);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
