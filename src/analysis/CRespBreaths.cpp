@@ -675,6 +675,39 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         AfterReturn(in);
         inspirations.push_back(in);
     }
+    // A wander of the pause's noise that rose above the rising threshold and came back down
+    // before the inspiration, with no expiration between, can hold a faster flow than the
+    // inspiration's own (low-passed noise at its cutoff): the peak is the inspiration's, read after
+    // the volume's lowest before its top, from which the walk to its beginning sets out (from the
+    // wander's peak it began the breath at the wander, 0.3 to 0.45 of a breath early).
+    for (Inspiration& in : inspirations) {
+        long top_at = in.rise;
+        for (long k = in.rise; k < in.expiration; ++k)
+            if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                top_at = k;
+        long lowest_at = in.rise;
+        for (long k = in.rise; k < top_at; ++k)
+            if (v[static_cast<size_t>(k)] < v[static_cast<size_t>(lowest_at)])
+                lowest_at = k;
+        // A cough's burst within the inspiration takes the volume far below where it rose from:
+        // the peak before the burst stays (see above).
+        const float low_volume = v[static_cast<size_t>(lowest_at)];
+        if (in.peak_at >= lowest_at ||
+            low_volume < v[static_cast<size_t>(in.rise)] -
+                             static_cast<float>(kFootPart) * (v[static_cast<size_t>(top_at)] - low_volume))
+            continue;
+        float peak = high;
+        long peak_at = -1;
+        for (long k = std::max(lowest_at, half); k < std::min(in.expiration, n - half); ++k)
+            if (flow[static_cast<size_t>(k)] > peak) {
+                peak = flow[static_cast<size_t>(k)];
+                peak_at = k;
+            }
+        if (peak_at >= 0) {
+            in.peak = peak;
+            in.peak_at = peak_at;
+        }
+    }
     // A leak is steady over the recording: the middle of the pauses' slopes, where it stands
     // clear of their noise, is the drift of every pause whose own slope does not (under 1 % of
     // noise a single pause's did not, and its breath began a seventh of a breath early).

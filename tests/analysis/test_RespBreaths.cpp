@@ -585,7 +585,8 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
         double rate, cutoff, sd; // cutoff 0: white
         Drift drift;
     } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
-                       {1000.0, 2.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},  {100.0, 0.0, 2.0, STEADY},
+                       {1000.0, 2.0, 5.0, NONE},   {100.0, 5.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},
+                       {100.0, 0.0, 2.0, STEADY},
                        {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE}};
     for (const Case& c : cases)
         for (const unsigned seed : kSeeds) {
