@@ -38,10 +38,13 @@ constexpr long kPauseSearch = 10;
 constexpr double kBreathClearOfNoise = 10.0;
 // Where the trace holds kLevelsLeast inspirations so clear, each fills the lung by this many times
 // the scatter of the end-expiratory levels from one to the next, beyond kWhiteScatter times the
-// volume's noise (which the placing of a beginning under white noise gives them: up to 1.5 times
-// under 2 % of it): a minute of low-passed noise alone filled it by up to 23 times that scatter
-// (16 where it held 50 such inspirations and more), irregular breaths of 250 to 750 mL under 5 mL
-// of it, also on a drift of 1 VT a minute, by 35 times and more.
+// white part of the volume's noise (which the placing of a beginning under white noise gives
+// them: up to 1.5 times under 2 % of it): a minute of low-passed noise alone filled it by up to
+// 23 times that scatter (16 where it held 50 such inspirations and more), irregular breaths of
+// 250 to 750 mL under 5 mL of it, also on a drift of 1 VT a minute, by 35 times and more. Noise
+// low-passed at 5 to 15 Hz at 100 points a second keeps much of its deviation about a mean of
+// five samples, and three times that took the whole scatter of its levels: the white part is
+// read where low-passed noise has little of it (its fourth differences).
 constexpr std::size_t kLevelsLeast = 7;
 constexpr double kBreathClearOfLevels = 25.0;
 constexpr double kWhiteScatter = 3.0;
@@ -52,6 +55,12 @@ constexpr double kFlowSpan = 0.02;
 // it lengthens the typical breath by more than kCoarseLonger and stays within kCoarseSpanMost of it.
 constexpr double kCoarseLonger = 1.2;
 constexpr double kCoarseSpanMost = 0.125;
+// The typical breath is the breaths' own, not the pauses between them: at most kOwnBreath times the
+// middle of their inspirations and expirations as the flow reads them (from the rise above the
+// rising threshold to the last fall below the falling one; 0.94 of a half-cosine breath at the
+// default sensitivity). Two breaths 20 s apart were read as a breath of 20 s, and the second's
+// inspiration of 1.6 s, under 15 % of it, taken for a cough's returning air.
+constexpr double kOwnBreath = 1.5;
 // The peak flows are read on the flow over a tenth of the inspiration (or expiration) either
 // side, which the noise of the three-sample flow does not raise: at 6 breaths a minute 0.5 mL of
 // noise raised its peak by 6 %.
@@ -104,6 +113,27 @@ double VolumeNoise(const std::vector<float>& v)
     }
     // The deviation from a mean of five that holds the sample itself has the variance 4/5.
     return 1.4826 * robust::Median(deviations, robust::EvenCount::UpperMiddle) / std::sqrt(0.8);
+}
+
+// The white part of the noise of a volume trace: the spread of its fourth differences (1, -4, 6,
+// -4, 1; 70 times white noise's variance), which pass little of a noise low-passed below a tenth
+// of the sampling rate (2 % of its variance at that tenth) and nothing of a breath, as a
+// standard deviation, from at most 100 000 of them spread over the trace.
+double WhiteNoisePart(const std::vector<float>& v)
+{
+    const long n = static_cast<long>(v.size());
+    if (n < 5)
+        return 0.0;
+    const long stride = std::max(1L, n / 100000);
+    std::vector<float>& differences = Scratch(3);
+    differences.clear();
+    for (long i = 2; i + 2 < n; i += stride) {
+        const double d = static_cast<double>(v[static_cast<size_t>(i - 2)]) - 4.0 * v[static_cast<size_t>(i - 1)] +
+                         6.0 * v[static_cast<size_t>(i)] - 4.0 * v[static_cast<size_t>(i + 1)] +
+                         v[static_cast<size_t>(i + 2)];
+        differences.push_back(static_cast<float>(std::fabs(d)));
+    }
+    return 1.4826 * robust::Median(differences, robust::EvenCount::UpperMiddle) / std::sqrt(70.0);
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
@@ -444,26 +474,46 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     {
         const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
-        // The middle spacing of the inspirations on the flow over `span` means either side, 0
-        // where fewer than two fill the lung clear of the noise.
+        // The middle spacing of the inspirations on the flow over `span` means either side, at
+        // most kOwnBreath times the middle of their own lengths; 0 where fewer than two fill the
+        // lung clear of the noise.
         const auto Typical = [&](long span) -> long {
             float smallest = 0.0f, largest = 0.0f;
             SpanFlow(means, span, rate / static_cast<double>(block), coarse);
             TypicalFlowExtremes(coarse, span, smallest, largest);
             float high = 0.0f, low = 0.0f;
             Thresholds(smallest, largest, high, low);
-            std::vector<long> spacings;
+            std::vector<long> spacings, owns;
             long previous = -1;
-            for (const Inspiration& in : Inspirations(coarse, means, span, high, low)) {
+            const std::vector<Inspiration> found = Inspirations(coarse, means, span, high, low);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                const Inspiration& in = found[k];
                 if (in.top - means[static_cast<size_t>(in.rise)] < coarse_filled)
                     continue;
                 if (previous >= 0)
                     spacings.push_back((in.rise - previous) * block);
                 previous = in.rise;
+                // Its own inspiration and expiration: about its peak flow while the flow stays
+                // above the rising threshold, and about its expiration's most negative flow while
+                // the flow stays below the falling one (noise in a pause before it that rose above
+                // the threshold, with no expiration between, is no part of it).
+                const long next = k + 1 < found.size() ? found[k + 1].rise : static_cast<long>(coarse.size());
+                long filling = in.peak_at;
+                while (filling > in.rise && coarse[static_cast<size_t>(filling - 1)] > high)
+                    --filling;
+                long emptied = in.expiration;
+                for (long j = in.expiration; j < next; ++j)
+                    if (coarse[static_cast<size_t>(j)] < coarse[static_cast<size_t>(emptied)])
+                        emptied = j;
+                while (emptied < next && coarse[static_cast<size_t>(emptied)] < low)
+                    ++emptied;
+                owns.push_back((emptied - filling) * block);
             }
             if (spacings.empty())
                 return 0;
-            return static_cast<long>(robust::Median(spacings, robust::EvenCount::UpperMiddle));
+            const long spacing = static_cast<long>(robust::Median(spacings, robust::EvenCount::UpperMiddle));
+            const long own = static_cast<long>(robust::Median(owns, robust::EvenCount::UpperMiddle));
+            return std::min(spacing, std::lround(kOwnBreath * static_cast<double>(own)));
         };
         long span = 1;
         long typical = Typical(span);
@@ -624,6 +674,39 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
         AfterReturn(in);
         inspirations.push_back(in);
+    }
+    // A wander of the pause's noise that rose above the rising threshold and came back down
+    // before the inspiration, with no expiration between, can hold a faster flow than the
+    // inspiration's own (low-passed noise at its cutoff): the peak is the inspiration's, read after
+    // the volume's lowest before its top, from which the walk to its beginning sets out (from the
+    // wander's peak it began the breath at the wander, 0.3 to 0.45 of a breath early).
+    for (Inspiration& in : inspirations) {
+        long top_at = in.rise;
+        for (long k = in.rise; k < in.expiration; ++k)
+            if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                top_at = k;
+        long lowest_at = in.rise;
+        for (long k = in.rise; k < top_at; ++k)
+            if (v[static_cast<size_t>(k)] < v[static_cast<size_t>(lowest_at)])
+                lowest_at = k;
+        // A cough's burst within the inspiration takes the volume far below where it rose from:
+        // the peak before the burst stays (see above).
+        const float low_volume = v[static_cast<size_t>(lowest_at)];
+        if (in.peak_at >= lowest_at ||
+            low_volume < v[static_cast<size_t>(in.rise)] -
+                             static_cast<float>(kFootPart) * (v[static_cast<size_t>(top_at)] - low_volume))
+            continue;
+        float peak = high;
+        long peak_at = -1;
+        for (long k = std::max(lowest_at, half); k < std::min(in.expiration, n - half); ++k)
+            if (flow[static_cast<size_t>(k)] > peak) {
+                peak = flow[static_cast<size_t>(k)];
+                peak_at = k;
+            }
+        if (peak_at >= 0) {
+            in.peak = peak;
+            in.peak_at = peak_at;
+        }
     }
     // A leak is steady over the recording: the middle of the pauses' slopes, where it stands
     // clear of their noise, is the drift of every pause whose own slope does not (under 1 % of
@@ -789,7 +872,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 }
             }
             const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
-            const double white = kWhiteScatter * noise;
+            const double white = kWhiteScatter * std::min(noise, WhiteNoisePart(v));
             scatter = std::sqrt(std::max(0.0, read * read - white * white));
         }
         for (const Candidate& c : candidates) {

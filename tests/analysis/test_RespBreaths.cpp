@@ -461,7 +461,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
     }
     for (const double rate : {100.0, 1000.0})
         for (const double sd : {0.5, 5.0, 50.0})
-            for (const double cutoff : {2.0, 5.0, 20.0})
+            for (const double cutoff : {2.0, 5.0, 7.5, 10.0, 20.0})
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     SCOPED_TRACE(testing::Message() << rate << " points a second, noise of " << sd
                                                     << " low-passed at " << cutoff << " Hz, seed " << seed);
@@ -507,6 +507,65 @@ TEST(RespBreaths, BreathsInLowPassedNoiseAreRead)
             }
 }
 
+// Breaths far apart, with apnoeic pauses of 5 to 20 s between them, and a sigh of 2 VT, under
+// 5 mL of white noise at 100 points a second: each half-cosine breath of 1.6 s in and 2.4 s out
+// is a breath by its own inspiration and expiration, whatever the pause after it (two breaths
+// 20 s apart made no row: the typical breath was read as the 20 s between them, and the
+// second's inspiration, under 15 % of that, was taken for a cough's returning air). Every breath
+// but the last makes a row that begins where its inspiration does, its VT its own.
+TEST(RespBreaths, SparseBreathsAndApnoeicPauses)
+{
+    struct Breath
+    {
+        double onset, tidal; // s, mL
+    };
+    struct Case
+    {
+        const char* name;
+        double seconds;
+        std::vector<Breath> breaths;
+    } const cases[] = {
+        {"two breaths 20 s apart", 60.0, {{15.0, 500.0}, {35.0, 500.0}}},
+        {"pauses of 5, 10 and 20 s", 60.0, {{3.0, 500.0}, {12.0, 500.0}, {26.0, 500.0}, {50.0, 500.0}}},
+        {"pauses of 5 to 20 s, shallow and deep",
+         90.0,
+         {{2.0, 400.0}, {15.0, 600.0}, {24.0, 450.0}, {44.0, 550.0}, {60.0, 500.0}, {76.0, 500.0}}},
+        {"a sigh of 2 VT among breaths with pauses of 5 s",
+         60.0,
+         {{2.0, 500.0}, {11.0, 500.0}, {20.0, 1000.0}, {29.0, 500.0}, {38.0, 500.0}, {47.0, 500.0}}},
+    };
+    const double in = 1.6 * kRate, out = 2.4 * kRate, sd = 5.0;
+    for (const Case& c : cases)
+        for (const unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            const std::size_t n = static_cast<std::size_t>(c.seconds * kRate);
+            breathtest::Trace t;
+            t.samples = testsupport::WhiteNoise(n, sd, seed);
+            for (const Breath& b : c.breaths) {
+                const double onset = b.onset * kRate;
+                for (long i = static_cast<long>(std::ceil(onset)); i < onset + in + out; ++i) {
+                    const double s = static_cast<double>(i) - onset;
+                    t.samples[static_cast<size_t>(i)] += s < in ? 0.5 * b.tidal * (1.0 - std::cos(M_PI * s / in))
+                                                                : 0.5 * b.tidal * (1.0 + std::cos(M_PI * (s - in) / out));
+                }
+            }
+            const Found f = FindBreaths(t, 0, static_cast<long>(n), kRate);
+            EXPECT_TRUE(f.above_noise);
+            ASSERT_EQ(f.rows.size() + 1, c.breaths.size());
+            for (size_t k = 0; k < f.bounds.size(); ++k) {
+                const double tidal = c.breaths[k].tidal;
+                EXPECT_NEAR(f.bounds[k], c.breaths[k].onset * kRate, 0.02 * (in + out) + RiseTime(in, tidal, sd))
+                    << "bound " << k;
+                if (k < f.rows.size()) {
+                    EXPECT_NEAR(f.rows[k][4], tidal * 0.001, 2e-4 * tidal * 0.001 + 9.0 * sd * 0.001) << "VT " << k;
+                    EXPECT_NEAR(f.rows[k][2], 60.0 / (c.breaths[k + 1].onset - c.breaths[k].onset),
+                                0.02 * 60.0 / (c.breaths[k + 1].onset - c.breaths[k].onset))
+                        << "rate " << k;
+                }
+            }
+        }
+}
+
 // Irregular breathing (15 breaths of 250 to 750 mL at 15 a minute) under 2 mL of white noise and
 // under 5 mL low-passed at 2 and 5 Hz, also on a spirometer's drift of 1 VT (500 mL) a minute,
 // steady or (under white noise) a sine over a minute: every breath once, its VT its own, beginning
@@ -526,7 +585,8 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
         double rate, cutoff, sd; // cutoff 0: white
         Drift drift;
     } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
-                       {1000.0, 2.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},  {100.0, 0.0, 2.0, STEADY},
+                       {1000.0, 2.0, 5.0, NONE},   {100.0, 5.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},
+                       {100.0, 0.0, 2.0, STEADY},
                        {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE}};
     for (const Case& c : cases)
         for (const unsigned seed : kSeeds) {
@@ -891,5 +951,3 @@ TEST(RespBreaths, ACoughIsNoBreath)
                             EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
                     }
 }
-
-
