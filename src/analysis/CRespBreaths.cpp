@@ -396,12 +396,7 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     }
     if (changes.size() < 16)
         return 0.0;
-    const double centre = robust::Median(changes);
-    for (double& d : changes)
-        d = std::fabs(d - centre);
-    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
-    std::nth_element(changes.begin(), quarter, changes.end());
-    return *quarter / 0.31864 / std::sqrt(2.0);
+    return robust::NoiseOfChanges(changes);
 }
 
 } // namespace

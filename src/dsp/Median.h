@@ -47,6 +47,23 @@ double MedianAbsoluteDeviation(std::vector<T>& values, EvenCount even = EvenCoun
     return Median(values, even);
 }
 
+// The noise that changes of a trace over one span, x[j + lag] - x[j], show, as NoiseAtTimeScale
+// reads them (the lower quarter of their deviations about their median); `changes` is reordered.
+// 0 where there are none.
+inline double NoiseOfChanges(std::vector<double>& changes)
+{
+    if (changes.empty())
+        return 0.0;
+    const double centre = Median(changes);
+    for (double& c : changes)
+        c = std::fabs(c - centre);
+    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
+    std::nth_element(changes.begin(), quarter, changes.end());
+    // A change between two independent draws has the variance of two samples.
+    const double noise = *quarter / 0.31864 / std::sqrt(2.0);
+    return std::isfinite(noise) ? noise : 0.0;
+}
+
 // The noise of the samples [first, last) of `trace` (indexable, of `size()` samples) at a time
 // scale of `lag` samples, as a standard deviation: the spread of the trace's changes over that
 // span, x[j + lag] - x[j], about their median, scaled so that noise whose samples `lag` apart are
@@ -74,14 +91,7 @@ double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, lon
     for (long j = first; j + lag < last; j += stride)
         changes.push_back(static_cast<double>(trace[static_cast<std::size_t>(j + lag)]) -
                           static_cast<double>(trace[static_cast<std::size_t>(j)]));
-    const double centre = Median(changes);
-    for (double& c : changes)
-        c = std::fabs(c - centre);
-    const auto quarter = changes.begin() + static_cast<std::ptrdiff_t>(changes.size() / 4);
-    std::nth_element(changes.begin(), quarter, changes.end());
-    // A change between two independent draws has the variance of two samples.
-    const double noise = *quarter / 0.31864 / std::sqrt(2.0);
-    return std::isfinite(noise) ? noise : 0.0;
+    return NoiseOfChanges(changes);
 }
 
 } // namespace robust
