@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/intl.h>
+
 #include "common/NumberText.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxGenMath.h"
@@ -249,8 +251,6 @@ bool CAdvCalcCore::BloodPressure(long c1r, long c2r)
         return false;
     const std::deque<float> A = CopyBuffer();
     const CAutoMarkCalculation marks;
-    std::deque<float> B(static_cast<size_t>(n) + 10, 0.0f);
-    marks.CalcLVEDPData(A, B, static_cast<int>(n), 0);
 
     CTvxDerivativeMath slope(V(c1r), rate);
     CTvxGenMath range(V(c1r));
@@ -260,11 +260,42 @@ bool CAdvCalcCore::BloodPressure(long c1r, long c2r)
     }
     const double base = V(c1r);
     const double p_max = range.Max();
+    const long peak = c1r + range.MaxIndex();
+    const long dmax_idx = c1r + slope.MaxIndex();
+    const long dmin_idx = c1r + slope.MinIndex();
+
+    // Where the pressure stood still above or below the pulses (an arterial line's flush, a
+    // transducer at its end of scale or open to the air), no heart made it: the highest sample,
+    // the steepest slopes and the mean are shown for what they are, marked as the plateau's, and
+    // no value of a cardiac cycle is read off them.
+    const std::vector<std::pair<long, long>> plateaus = CAutoMarkCalculation::FindPlateaus(A, 0, n, rate);
+    const auto Held = [&plateaus](long i) { return CAutoMarkCalculation::HoldsPlateau(plateaus, i, i + 1); };
+    // The smoothed slope at i is made of the samples i - 5 to i.
+    const auto SlopeHeld = [&plateaus](long i) { return CAutoMarkCalculation::HoldsPlateau(plateaus, i - 5, i + 1); };
+    const auto SetMarked = [&](int column, double v, bool held) {
+        SetNumber(column, v);
+        if (held)
+            m_texts[static_cast<size_t>(column)] += _(" (plateau)");
+    };
+    const bool peak_held = Held(peak);
+    const bool rise_held = SlopeHeld(dmax_idx);
+    const bool fall_held = SlopeHeld(dmin_idx);
+    SetMarked(2, p_max, peak_held);
+    SetTime(3, peak);
+    SetMarked(8, slope.Max(), rise_held);
+    SetTime(9, dmax_idx);
+    SetMarked(10, slope.Min(), fall_held);
+    SetTime(11, dmin_idx);
+    SetMarked(12, range.Mean(), CAutoMarkCalculation::HoldsPlateau(plateaus, c1r, c2r));
+    if (peak_held)
+        return true;
+
+    std::deque<float> B(static_cast<size_t>(n) + 10, 0.0f);
+    marks.CalcLVEDPData(A, B, static_cast<int>(n), 0);
     const float level1 = static_cast<float>(base + 0.7 * (p_max - base));
     const float level2 = static_cast<float>(base + 0.5 * (p_max - base));
     std::vector<int> minima;
     marks.FindMinIndices(A, A, minima, static_cast<int>(n), level1, level2, 0, -1);
-    const long peak = c1r + range.MaxIndex();
     long before = -1;
     long after = -1;
     for (size_t k = 1; k < minima.size(); ++k) {
@@ -278,32 +309,30 @@ bool CAdvCalcCore::BloodPressure(long c1r, long c2r)
         return false;
     const long lvedp = marks.FindMaxIndex(before, peak, B);
     const long next_lvedp = marks.FindMaxIndex(after, c2r, B);
-    const long dmax_idx = c1r + slope.MaxIndex();
-    const long dmin_idx = c1r + slope.MinIndex();
     long j = after;
     while (j > peak && At(B, j) > 0.0f)
         --j;
     const long notch = marks.FindMaxIndex(peak, j, B);
+    // A cycle a plateau cuts into has no end-diastole, minimum or notch of a heart.
+    if (CAutoMarkCalculation::HoldsPlateau(plateaus, std::min(before, lvedp),
+                                           std::max({after, next_lvedp, notch}) + 1))
+        return true;
 
     auto ms = [this](long samples) { return samples * 1000.0 / rate; };
     SetNumber(0, V(lvedp));
     SetTime(1, lvedp);
-    SetNumber(2, p_max);
-    SetTime(3, peak);
     SetNumber(4, V(after));
     SetTime(5, after);
     SetNumber(6, V(notch));
     SetTime(7, notch);
-    SetNumber(8, slope.Max());
-    SetTime(9, dmax_idx);
-    SetNumber(10, slope.Min());
-    SetTime(11, dmin_idx);
-    SetNumber(12, range.Mean());
     const float at_rise = At(A, dmax_idx);
-    SetNumber(13, at_rise != 0.0f ? slope.Max() / at_rise : 0.0);
+    if (!rise_held)
+        SetNumber(13, at_rise != 0.0f ? slope.Max() / at_rise : 0.0);
+    SetNumber(16, ms(next_lvedp - lvedp));
+    if (fall_held)
+        return true;
     SetNumber(14, ms(dmin_idx - lvedp));
     SetNumber(15, ms(next_lvedp - dmin_idx));
-    SetNumber(16, ms(next_lvedp - lvedp));
     const float at_fall = At(A, dmin_idx);
     SetNumber(17, at_fall != 0.0f ? slope.Min() / at_fall : 0.0);
     // Tau: the time from the steepest fall until the pressure has halved.

@@ -2,7 +2,10 @@
 // (spirometry), the times and intervals of one ECG beat, the values of one pressure cycle and the
 // parameters of one response peak. Window-free: the caller hands in the samples, the cursors,
 // the rate, the number of decimals and the clock text of a sample; the results are one text per
-// column ("-" where a value could not be found) and success or failure.
+// column ("-" where a value could not be found) and success or failure. In the pressure cycle's
+// columns a value made by a stretch where the pressure stood still above or below the pulses (a
+// flush, a saturated or zeroed transducer) is marked " (plateau)", and the cycle such a stretch
+// cuts into has no values.
 #pragma once
 
 #include <functional>

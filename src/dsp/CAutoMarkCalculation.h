@@ -179,6 +179,11 @@ public:
     std::vector<int> FindPressureBeatsFrom(const std::deque<float>& pressure, long from, long last, double sensitivity,
                                            double rate, bool by_rise = false,
                                            std::vector<std::pair<long, long>>* plateaus = nullptr) const;
+    // The stretches of [first, last) of `pressure` where it stands still well above or below the
+    // pulses around it for half a second or more (a flush, a transducer at its end of scale or
+    // opened to be zeroed, steps included), in order: what FindPressureBeats gives `plateaus`.
+    static std::vector<std::pair<long, long>> FindPlateaus(const std::deque<float>& pressure, long first, long last,
+                                                         double rate);
     // Whether the beat [b0, b1) holds any of `plateaus` (as FindPressureBeats gives them).
     static bool HoldsPlateau(const std::vector<std::pair<long, long>>& plateaus, long b0, long b1);
     int FindMaxMinIndices(const std::deque<float>& data, const std::deque<float>& detector,

@@ -1396,6 +1396,18 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeatsFrom(const std::deque<fl
     return feet;
 }
 
+std::vector<std::pair<long, long>> CAutoMarkCalculation::FindPlateaus(const std::deque<float>& pressure, long first,
+                                                                    long last, double rate)
+{
+    const long n = static_cast<long>(pressure.size());
+    first = std::max(first, 0L);
+    if (last < 0 || last > n)
+        last = n;
+    if (!(rate > 0.0) || !std::isfinite(rate) || last - first < 3)
+        return {};
+    return FlushPlateaus(pressure, first, last, rate);
+}
+
 bool CAutoMarkCalculation::HoldsPlateau(const std::vector<std::pair<long, long>>& plateaus, long b0, long b1)
 {
     for (const auto& [start, end] : plateaus)

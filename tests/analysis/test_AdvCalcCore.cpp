@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CAdvCalcCore.h"
+#include "support/PressurePulses.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -238,6 +239,112 @@ TEST(AdvCalcBloodPressure, NoBracketingMinimaOrAnEmptyRangeFail)
     const std::vector<float> none;
     CAdvCalcCore nothing = CoreOn(none, 1000.0f, 0, 5);
     EXPECT_FALSE(nothing.Calculate(CAdvCalcCore::BLOOD_PRESSURE));
+}
+
+// Cursors over a stretch where the pressure stood still above or below the pulses (an arterial
+// line flushed at 300 mmHg for 2 s, the amplifier's top of 200 mmHg for 1 s, a zeroing to 0 mmHg
+// for 3 s, each from 8 s of 75 beats a minute under 1 mmHg of noise): "Max Pressure", the slopes
+// and the mean show what the stretch holds, marked as the plateau's where it made them; the
+// values of a cardiac cycle are left empty where the plateau cuts into it, and none of the
+// unmarked cells holds a number no heart of the recording showed (across the zeroing the cells
+// read a minimum of -3.3 mmHg, a notch of -1.2 mmHg and a diastole of 2996 ms as the beat's;
+// across the flush no cycle was found and the cells kept what they showed before). A beat away
+// from the plateau reads its own pressures.
+TEST(AdvCalcBloodPressure, APlateauBetweenTheCursorsIsShownAsOne)
+{
+    using namespace pulsetest;
+    constexpr double kRate = 1000.0;
+    constexpr double kSd = 1.0;
+    Setting flush;
+    flush.flush_at = 8.0;
+    flush.flush_s = 2.0;
+    Setting saturated = flush;
+    saturated.flush_s = 1.0;
+    saturated.flush_mmHg = 200.0;
+    saturated.flush_clipped = true;
+    Setting zeroing = flush;
+    zeroing.flush_s = 3.0;
+    zeroing.flush_mmHg = 0.0;
+    const wxString marked = wxT(" (plateau)");
+    const auto Marked = [&](const CAdvCalcCore& core, int column) {
+        return core.texts().at(static_cast<size_t>(column)).EndsWith(marked);
+    };
+    enum Kind { HEART, PLATEAU, EMPTY };
+    struct Case
+    {
+        const char* name;
+        const Setting& setting;
+        long c1, c2;
+        Kind max;         // "Max Pressure"
+        Kind max_slope;   // "Max dP/dT"
+        Kind min_slope;   // "Min dP/dT"
+        Kind mean;        // "Mean Pressure"
+        Kind cycle;       // the end-diastole, minimum, notch, indices, durations and tau
+    };
+    const Case cases[] = {
+        {"across the flush", flush, 7000, 11000, PLATEAU, PLATEAU, PLATEAU, PLATEAU, EMPTY},
+        {"a beat and the flush's rise", flush, 7300, 8500, PLATEAU, PLATEAU, HEART, PLATEAU, EMPTY},
+        {"across the amplifier's top", saturated, 7000, 11000, PLATEAU, PLATEAU, PLATEAU, PLATEAU, EMPTY},
+        {"across the zeroing", zeroing, 7000, 11000, HEART, HEART, PLATEAU, PLATEAU, EMPTY},
+        {"after the flush", flush, 10500, 13000, HEART, HEART, HEART, HEART, HEART},
+        {"a beat before the flush", flush, 2640, 3440, HEART, HEART, HEART, HEART, HEART},
+        {"a beat before the zeroing", zeroing, 2640, 3440, HEART, HEART, HEART, HEART, HEART},
+    };
+    // The steepest the beats rise or fall clean (the half-cosine upstroke of 40 mmHg over 100 ms;
+    // the relaxation is slower), and five SDs of what the noise adds to the smoothed slope.
+    const double steepest = kPulse * pulsetest::kPi / (2.0 * 0.1) + 5.0 * kSd * std::sqrt(6.0) * kRate / 9.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Wave w = MakeWave(75.0, 20.0, kRate, Shape::Dicrotic, {NoiseKind::White, kSd}, 7u, c.setting);
+        const std::vector<float> trace(w.samples.begin(), w.samples.end());
+        CAdvCalcCore core = CoreOn(trace, static_cast<float>(kRate), c.c1, c.c2);
+        ASSERT_TRUE(core.Calculate(CAdvCalcCore::BLOOD_PRESSURE));
+        // The highest pressure and the lowest foot any beat of the recording reached.
+        double top = 0.0, floor = 1e9;
+        for (const pulsetest::Beat& b : w.beats) {
+            top = std::max(top, b.systolic);
+            floor = std::min(floor, b.diastolic);
+        }
+        const auto Expect = [&](int column, Kind kind, double low, double high) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ": " << core.texts()[static_cast<size_t>(column)]);
+            const wxString& text = core.texts()[static_cast<size_t>(column)];
+            if (kind == EMPTY) {
+                EXPECT_EQ(text, wxT("-"));
+                return;
+            }
+            ASSERT_NE(text, wxT("-"));
+            EXPECT_EQ(Marked(core, column), kind == PLATEAU);
+            if (kind == HEART) {
+                EXPECT_GE(Num(core, column), low);
+                EXPECT_LE(Num(core, column), high);
+            }
+        };
+        const double noisy = 4.0 * kSd;
+        Expect(2, c.max, floor, top + noisy);
+        if (c.max == PLATEAU)
+            EXPECT_NEAR(Num(core, 2), c.setting.flush_mmHg, c.setting.flush_clipped ? 1e-3 : noisy);
+        Expect(8, c.max_slope, 0.0, steepest);
+        Expect(10, c.min_slope, -steepest, 0.0);
+        Expect(12, c.mean, floor - noisy, top);
+        for (const int column : {0, 4, 6})
+            Expect(column, c.cycle, floor - noisy, top + noisy);
+        for (const int column : {13, 14, 15, 16, 17})
+            Expect(column, c.cycle, -1e9, 1e9);
+        // The times of the values shown.
+        for (const int column : {1, 5, 7})
+            EXPECT_EQ(core.texts()[static_cast<size_t>(column)] == wxT("-"), c.cycle == EMPTY) << column;
+        for (const int column : {3, 9, 11})
+            EXPECT_NE(core.texts()[static_cast<size_t>(column)], wxT("-")) << column;
+    }
+    // The beat before the flush, measured from its foot to the next: its own pressures and length.
+    const Wave w = MakeWave(75.0, 20.0, kRate, Shape::Dicrotic, {NoiseKind::White, kSd}, 7u, flush);
+    const std::vector<float> trace(w.samples.begin(), w.samples.end());
+    ASSERT_NEAR(w.beats[3].onset, 2640.0, 0.5);
+    CAdvCalcCore beat = CoreOn(trace, static_cast<float>(kRate), 2640, 3440);
+    ASSERT_TRUE(beat.Calculate(CAdvCalcCore::BLOOD_PRESSURE));
+    EXPECT_NEAR(Num(beat, 2), w.beats[3].systolic, 0.02 * kPulse + 4.0 * kSd);
+    EXPECT_NEAR(Num(beat, 0), w.beats[3].diastolic, 0.1 * kPulse + 3.0 * kSd);
+    EXPECT_NEAR(Num(beat, 16), 800.0, 20.0);
 }
 
 // A Gaussian response of height 4 on a level of 5, centred at 200, at 100 samples per second.
