@@ -52,7 +52,8 @@ bool SameEntries(const std::vector<double>& a, const std::vector<double>& b)
 }
 
 // The row `earlier` holds for the beat [b0, b1) followed by the beat starting at `next`; null
-// when it holds no such beat.
+// when it holds no such beat, or holds it emptied for a plateau: whether a beat holds one is
+// judged anew with each search, and a beat that now holds none has a heart's row.
 const std::vector<double>* EarlierRow(const CBPSelectionAnalysis::Result& earlier, long b0, long b1, long next)
 {
     const std::vector<int>& bounds = earlier.m_boundaries;
@@ -63,7 +64,10 @@ const std::vector<double>* EarlierRow(const CBPSelectionAnalysis::Result& earlie
     if (i + 1 >= bounds.size() || i >= earlier.m_rows.size() || bounds[i + 1] != b1)
         return nullptr;
     const long after = i + 2 < bounds.size() ? bounds[i + 2] : earlier.m_after;
-    return after == next ? &earlier.m_rows[i] : nullptr;
+    if (after != next || std::binary_search(earlier.m_plateau_beats.begin(), earlier.m_plateau_beats.end(),
+                                            static_cast<int>(i)))
+        return nullptr;
+    return &earlier.m_rows[i];
 }
 
 } // namespace

@@ -207,6 +207,16 @@ TEST(BPSelectionAnalysis, RowsKeptFromAnEarlierResultAreThoseOfAFreshOne)
     CBPSelectionAnalysis::Result redone;
     ASSERT_TRUE(a.Analyse(settings, 100.0, 6300.0, true, {}, redone, nullptr, &otherNext));
     EXPECT_EQ(redone.m_rows, earlier.m_rows);
+    // A row emptied for a plateau the beat no longer holds (here a made-up verdict) is worked out
+    // again: an empty row the status does not account for is never shown.
+    CBPSelectionAnalysis::Result heldBefore = earlier;
+    heldBefore.m_plateau_beats = {2};
+    for (size_t e = 2; e < 112; ++e)
+        heldBefore.m_rows[2][e] = std::numeric_limits<double>::quiet_NaN();
+    CBPSelectionAnalysis::Result unheld;
+    ASSERT_TRUE(a.Analyse(settings, 100.0, 6300.0, true, {}, unheld, nullptr, &heldBefore));
+    EXPECT_TRUE(unheld.m_plateau_beats.empty());
+    EXPECT_EQ(unheld.m_rows, earlier.m_rows);
 
     // New pressures loaded into the same analysis: 1.5 times the waves give 1.5 times the peaks.
     CBPSelectionAnalysis::Series louder;
