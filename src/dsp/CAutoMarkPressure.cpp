@@ -288,8 +288,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     }
 
     // The noise of the trace about its running mean over the slope's width. A pulse stands clear
-    // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations or
-    // more, which noise alone does not.
+    // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations of the
+    // smoothed pressure's own noise, twice over, which noise alone does not. A mean of 2 half + 1
+    // samples of white noise varies by 1 / sqrt(2 half + 1) of the samples' SD: asked to rise by
+    // six SDs of the samples themselves (30 of its own over 25 samples), the weak beat of an
+    // alternating rhythm under 3 mmHg of white noise was no pulse (at 300 a minute none was), nor
+    // a mouse's beat of 40 mmHg under 5 mmHg. Noise low-passed below the smoothing barely moves
+    // about its running mean and passes either way; the beats' noise judges it further on.
     const long half = std::max(1L, width / 2);
     // The running mean at every sample, worked out once: the search reads it many times over.
     std::vector<double> means(static_cast<size_t>(last - first));
@@ -354,6 +359,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
+    const double clear_of_noise = CAutoMarkCalculation::kClearOfNoise * noise *
+                                  std::min(1.0, 2.0 / std::sqrt(static_cast<double>(2 * half + 1)));
     for (long j = first; j < last; ++j) {
         if (!(S(j) > 0.0f))
             continue;
@@ -378,7 +385,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             rise.push_back(static_cast<float>(high - low));
             rise_low.push_back(static_cast<float>(low));
             rise_high.push_back(static_cast<float>(high));
-            clear.push_back(high - low >= CAutoMarkCalculation::kClearOfNoise * noise);
+            clear.push_back(high - low >= clear_of_noise);
         }
         if (by_rise) {
             // The slope at a sample spans `width` samples either side of it.

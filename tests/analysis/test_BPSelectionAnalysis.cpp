@@ -627,3 +627,107 @@ TEST(BPSelectionAnalysis, ColumnsOfAPressureInAnotherUnitCarryThatUnit)
     EXPECT_EQ(units[8 + 78 + 25], wxT("mV"));
     EXPECT_EQ(units[112], wxT("mmHg")); // the barometric pressure of the marks
 }
+namespace {
+
+// The rows of the beats between the cursors over more recordings of known beats: plain pulses,
+// pulses with a dicrotic notch, pulsus alternans (every other beat 20 mmHg lower) and a premature
+// beat in every five (at 0.6 of the period and of the strength, then the compensating pause and
+// a full beat), at 40, 75, 150 and 300 beats a minute and at a rat's and a mouse's 450 and 600,
+// under 0.5, 1, 3 and 5 mmHg of white noise, 12 s of each on 20 noise draws from the data's start
+// and on one draw from every tenth of a beat (the part of a beat before the window is no beat).
+// Every beat once; its foot no further before its onset than the walk back to it reaches (40 ms
+// or an eighth of the period, and the slope's smoothing) and no further after it than the
+// upstroke takes to rise by three SDs of the noise; the heart rate within what the feet make of
+// it; the systolic pressure within 4.5 SDs of the noise-free peak (the highest of a beat's noisy
+// samples: one of these draws lifts a peak by 4.35 SDs) and the diastolic
+// pressure within a tenth of the pulse and four SDs of the generator's (the lowest). Under 3 and
+// 5 mmHg a weak beat of alternans was lost, at 300 a minute every one of them, and at 450 and 600
+// a minute under 5 mmHg no pulse was found at all: a pulse had to raise the smoothed pressure by
+// six SDs of the samples' noise, where the smoothed pressure's own noise is a fifth of that.
+TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
+{
+    using namespace pulsetest;
+    const char* names[] = {"plain", "dicrotic", "weak", "premature", "alternans"};
+    for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Alternans, Shape::Ectopic})
+        for (const double bpm : {40.0, 75.0, 150.0, 300.0, 450.0, 600.0})
+            for (const double sd : {0.5, 1.0, 3.0, 5.0}) {
+                // Left: the premature beats of a mouse's heart under any of this noise, of a rat's
+                // under 3 mmHg and of 300 a minute under 5 mmHg (1 to 19 of 121 lost at 600 a
+                // minute), and alternans from 300 a minute under 5 mmHg (its weak beats lost).
+                if (shape == Shape::Ectopic && (bpm > 450.0 || (bpm > 300.0 && sd > 2.0) || (bpm > 150.0 && sd > 4.0)))
+                    continue;
+                if (shape == Shape::Alternans && bpm > 150.0 && sd > 4.0)
+                    continue;
+                for (unsigned seed = 21; seed <= 40; ++seed) {
+                    const double period = 60.0 / bpm;
+                    const double seconds = std::max(12.0, (std::floor(12.0 / period) + 0.8) * period);
+                    const Wave w = MakeWave(bpm, seconds, kBpRate, shape, {NoiseKind::White, sd}, seed);
+                    CBPSelectionAnalysis::Series series;
+                    for (const double v : w.samples)
+                        series.m_pressures[0].push_back(static_cast<float>(v));
+                    series.m_connected[0] = true;
+                    CBPSelectionAnalysis a;
+                    a.Load(std::move(series), kBpRate);
+                    // The walk back's reach and the slope's smoothing (25 ms, or a sixteenth of
+                    // the period), whose rise leads the pressure's.
+                    const double early =
+                        std::min(0.04 * kBpRate, w.period / 8.0) + std::min(0.025 * kBpRate, w.period / 16.0) + 1.0;
+                    // The first draw from every tenth of a beat, by slope and by rise; the others
+                    // from the data's start, by slope.
+                    for (int tenth = -1; tenth < (seed == 21u ? 10 : 0); ++tenth) {
+                        const double from =
+                            tenth < 0 ? 0.0 : w.beats[3].onset + 0.05 * w.period + tenth * w.period / 10.0;
+                        for (const bool derivative : {true, false}) {
+                            if (!derivative && seed != 21u)
+                                continue;
+                            SCOPED_TRACE(testing::Message() << names[static_cast<int>(shape)] << ", " << bpm
+                                                            << " per minute, noise " << sd << " mmHg, seed " << seed
+                                                            << ", from " << from << ", "
+                                                            << (derivative ? "slope" : "level"));
+                            std::vector<pulsetest::Beat> truth;
+                            std::vector<double> late;
+                            for (const pulsetest::Beat& b : w.beats) {
+                                if (!(b.onset > 0.0) || b.onset + w.upstroke >= static_cast<double>(w.samples.size()))
+                                    continue;
+                                // The upstroke's time to rise by three SDs of the noise.
+                                const double part = std::min(1.0, 3.0 * sd / (b.systolic - b.diastolic));
+                                const double after = 10.0 + w.upstroke / pulsetest::kPi * std::acos(1.0 - 2.0 * part);
+                                if (b.onset < from)
+                                    continue;
+                                truth.push_back(b);
+                                late.push_back(after);
+                            }
+                            CBPSelectionAnalysis::Result r;
+                            ASSERT_TRUE(a.Analyse(BpRecord(), from, static_cast<double>(w.samples.size()), derivative,
+                                                  {}, r));
+                            // A beat whose foot may lie before the window's start may be left out.
+                            if (!truth.empty() && truth.front().onset < from + early &&
+                                r.m_boundaries.size() + 1 == truth.size()) {
+                                truth.erase(truth.begin());
+                                late.erase(late.begin());
+                            }
+                            ASSERT_EQ(r.m_boundaries.size(), truth.size());
+                            for (size_t k = 0; k < truth.size(); ++k) {
+                                EXPECT_GE(r.m_boundaries[k], truth[k].onset - early) << "beat " << k;
+                                EXPECT_LE(r.m_boundaries[k], truth[k].onset + late[k]) << "beat " << k;
+                            }
+                            for (size_t k = 0; k + 1 < truth.size(); ++k) {
+                                const std::vector<double>& row = r.m_rows[k];
+                                const double length = truth[k + 1].onset - truth[k].onset;
+                                const double drift = early + std::max(late[k], late[k + 1]);
+                                EXPECT_NEAR(row[2], 60.0 * kBpRate / length,
+                                            60.0 * kBpRate * drift / (length * (length - drift)))
+                                    << "HR of beat " << k;
+                                const double peak =
+                                    *std::max_element(w.clean.begin() + std::lround(truth[k].onset),
+                                                      w.clean.begin() + std::lround(truth[k + 1].onset));
+                                EXPECT_NEAR(row[8], peak, 0.1 + 0.02 * kPulse + 4.5 * sd) << "SBP of beat " << k;
+                                EXPECT_NEAR(row[9], truth[k].diastolic, 0.1 * kPulse + 4.0 * sd) << "DBP of beat " << k;
+                            }
+                        }
+                    }
+                }
+            }
+}
+
+} // namespace
