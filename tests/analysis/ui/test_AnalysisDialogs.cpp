@@ -25,6 +25,7 @@
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "model/CDisplayChannel.h"
+#include "support/PressurePulses.h"
 #include "windows/ui/CAWinChartPanel.h"
 #include "windows/ui/CAnalysisWindow.h"
 #include "windows/ui/CAwinChart.h"
@@ -397,6 +398,45 @@ TEST_F(AnalysisDialogTest, AutoFindSavesLoadsAndRedirects)
         wxID_CANCEL);
     Send(AUTOFIND_COMMAND);
     EXPECT_TRUE(doc->GetFindCalcData().m_export_filename.empty());
+}
+
+// The blood-pressure calculation over an arterial line's flush (300 mmHg for 2 s from 8 s of
+// 75 beats a minute) in the journal channel's display buffer: "Max Pressure" reads the flush's
+// level as the plateau's and the cycle's cells stay empty; on the beat before it they read the
+// beat's own pressures.
+TEST_F(AnalysisDialogTest, BloodPressureAcrossAFlushShowsThePlateau)
+{
+    BuildWithData();
+    testsupport::RunPendingEvents();
+    int mapped = doc->m_journal_channel;
+    CDisplayChannel* channel = doc->FindDsplChannelByMappedIndex(mapped);
+    ASSERT_NE(channel, nullptr);
+    const double rate = CDisplayChannel::m_current_display_speed;
+    ASSERT_GT(rate, 0.0);
+    pulsetest::Setting flush;
+    flush.flush_at = 8.0;
+    flush.flush_s = 2.0;
+    const pulsetest::Wave w = pulsetest::MakeWave(75.0, 20.0, rate, pulsetest::Shape::Dicrotic, {}, 7u, flush);
+    channel->ReserveDataSize(static_cast<int>(w.samples.size()), 1);
+    for (const double v : w.samples)
+        channel->AddData(static_cast<float>(v));
+    CAdvCalcDlg dialog(frame, channel, 2, 0);
+    EXPECT_EQ(dialog.GetTitle(), wxT("Blood Pressure Calculations"));
+    CSheet* sheet = dialog.GetSheet();
+    MoveCursors(dialog.GetGraph(), static_cast<float>(7.0 * rate), static_cast<float>(11.0 * rate));
+    EXPECT_EQ(sheet->GetCellValue(0, 2), wxT("300.000 (plateau)"));
+    for (const int column : {0, 4, 6, 13, 14, 15, 16, 17, 18})
+        EXPECT_EQ(sheet->GetCellValue(0, column), wxT("-")) << sheet->GetColLabelValue(column);
+    EXPECT_TRUE(sheet->GetCellValue(0, 12).EndsWith(wxT(" (plateau)"))) << sheet->GetCellValue(0, 12);
+
+    const pulsetest::Beat& beat = w.beats[3];
+    MoveCursors(dialog.GetGraph(), static_cast<float>(beat.onset), static_cast<float>(w.beats[4].onset));
+    double systolic = 0.0;
+    ASSERT_TRUE(sheet->GetCellValue(0, 2).ToCDouble(&systolic)) << sheet->GetCellValue(0, 2);
+    EXPECT_NEAR(systolic, beat.systolic, 0.02 * pulsetest::kPulse);
+    double minimum = 0.0;
+    ASSERT_TRUE(sheet->GetCellValue(0, 4).ToCDouble(&minimum)) << sheet->GetCellValue(0, 4);
+    EXPECT_NEAR(minimum, w.beats[4].diastolic, 0.1 * pulsetest::kPulse);
 }
 
 TEST_F(AnalysisDialogTest, PeakModeReadsItsSetupAtEachMove)
