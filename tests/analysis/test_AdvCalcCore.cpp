@@ -321,8 +321,9 @@ TEST(AdvCalcBloodPressure, APlateauBetweenTheCursorsIsShownAsOne)
         };
         const double noisy = 4.0 * kSd;
         Expect(2, c.max, floor, top + noisy);
-        if (c.max == PLATEAU)
+        if (c.max == PLATEAU) {
             EXPECT_NEAR(Num(core, 2), c.setting.flush_mmHg, c.setting.flush_clipped ? 1e-3 : noisy);
+        }
         Expect(8, c.max_slope, 0.0, steepest);
         Expect(10, c.min_slope, -steepest, 0.0);
         Expect(12, c.mean, floor - noisy, top);
