@@ -3768,10 +3768,23 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         // the onset lies on the level (a PR segment sinking a few microvolts into a QS wave
         // keeps its onset).
         double level = mean(out.onset);
+        // There the tangent meets the level of the PR segment the walk ended on (its flat run up
+        // to the onset), not the mean about the onset, which takes in the wave's first few
+        // milliseconds: under an electrode in motion a QS wave's tangent met a level read 23 uV
+        // inside the wave (at 1000 samples/s, -41 ms for -50).
+        double pr_level = level;
+        bool on_flat_run = false; // the tangent's level is the flat run's
         if (mean_least >= 0.0) {
             const Stretch flat = quietest(out.onset - wave_longest - hold, out.onset - hold);
-            if (flat.first >= 0 && std::fabs(level - flat.level) > mean_least)
-                level = flat.level;
+            if (flat.first >= 0 && std::fabs(level - flat.level) > mean_least) {
+                level = pr_level = flat.level;
+            } else {
+                pr_level = 0.0;
+                for (long k = flat_from; k <= out.onset; ++k)
+                    pr_level += value(k);
+                pr_level /= static_cast<double>(out.onset - flat_from + 1);
+                on_flat_run = true;
+            }
         }
         long clear = out.onset;
         // Off the level there: `slope_half` samples in a row beyond the noise on one side (one
@@ -3785,12 +3798,25 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         };
         while (clear + 1 < before && !stays_off(clear + 1))
             ++clear;
-        const int away = mean(clear) < level ? -1 : 1;
+        const int away = mean(clear) < pr_level ? -1 : 1;
         const double pace = away * (mean(clear + slope_half) - mean(clear - slope_half)) /
                             static_cast<double>(2 * slope_half);
-        const double off_level = away * (mean(clear) - level);
+        const double off_level = away * (mean(clear) - pr_level);
         out.onset = steep_wave ? std::min(clear, walked) : clear;
-        if (pace >= on && off_level > 0.0) {
+        // A beat whose mean there lies off the flat run's level by no more than twice what the
+        // white noise (read on the PR segment's bends) makes of the difference of the two means is
+        // still on the level, and a tangent there meets it wherever the noise tilts it: the onset
+        // stays there (a QS wave at 250 samples/s under 10 uV of noise, its mean 5 uV off the
+        // level, began a sample early: -60 ms for -50).
+        double off_noise = 0.0;
+        if (on_flat_run) {
+            const double white = WhiteNoise(beat, std::max(lo, walked - wave_longest - hold), walked);
+            const long at_clear = std::min(n - 1, clear + slope_half) - std::max(lo, clear - slope_half) + 1;
+            off_noise = 2.0 * white *
+                        std::sqrt(1.0 / static_cast<double>(at_clear) +
+                                  1.0 / static_cast<double>(walked - flat_from + 1));
+        }
+        if (pace >= on && off_level > off_noise) {
             const long tangent = static_cast<long>(std::lround(static_cast<double>(clear) - off_level / pace));
             out.onset = std::clamp(tangent, flat_from, clear);
             if (steep_wave)

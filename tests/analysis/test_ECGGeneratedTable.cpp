@@ -531,7 +531,6 @@ std::vector<Row> OtherDrawsAndRates()
 const std::set<std::string>& OtherRowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -614,7 +613,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -849,6 +847,32 @@ TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoe
                           Case{Shape::QS, 2, 2, -50.0}, Case{Shape::ROnly, 0, 3, -40.0}, Case{Shape::ROnly, 1, 3, -40.0},
                           Case{Shape::ROnly, 2, 3, -40.0}})
         ExpectEveryGroupsBound({c.shape, c.rate, c.level, 0.1 + 0.23 * c.level}, 29, c.onset, 8.0);
+}
+
+TEST(ECGGeneratedTable, AGentleQrsStartUnderNoiseIsReadAgainstThePrLevelBeforeIt)
+{
+    // Where the noise sets the least wave the walk over flat slopes may end on a wave leaving the
+    // level gently; the tangent at the first point off the level meets the PR segment's level,
+    // read over the flat run up to the onset: read as the mean about the onset it took in the
+    // wave's first milliseconds, and under an electrode in motion a QS wave began at -41 ms for
+    // -50 at 1000 samples/s, the first peak of a wide notched QRS at -81 for -90 at 360 samples/s
+    // and -78 on another draw. A beat whose mean at the onset lies within the white noise of that
+    // level is still on it: a QS wave under 10 uV of noise at 250 samples/s begins where the walk
+    // ended, not a sample early (-60 ms). Every group's QRS begins within 8 ms of the generator's.
+    struct Case
+    {
+        Shape shape;
+        int rate;
+        int level;
+        double samples_per_s;
+        unsigned draw;
+        double onset;
+    };
+    for (const Case& c : {Case{Shape::QS, 2, 3, 1000.0, 0u, -50.0}, Case{Shape::QS, 0, 1, 250.0, 0u, -50.0},
+                          Case{Shape::WideNotched, 0, 3, 360.0, 0u, -90.0},
+                          Case{Shape::WideNotched, 2, 3, 500.0, 1u, -90.0}})
+        ExpectEveryGroupsBound({c.shape, c.rate, c.level, 0.1 + 0.23 * c.level, c.samples_per_s, c.draw}, 29, c.onset,
+                               8.0);
 }
 
 TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
