@@ -68,9 +68,15 @@ double TauTolerance(const Shape& shape)
 // the baseline does) with chance Phi(2 - h / sd), two in a row with the product of theirs, and
 // the reading is let reach up the rise until that chance summed over the samples above is under
 // a thousandth (at 10000 a second and 3 % noise, 3.6 SDs up a 20-ms rise, 1.1 ms late, in 2 of
-// 150 rows of draws 1 to 30; after a 100-ms rise 3.9 SDs, 6 ms late). Early by two samples and,
-// where `falling`, by the time a decay still falling into the onset takes to fall one noise SD
-// (up to 20 ms).
+// 150 rows of draws 1 to 30; after a 100-ms rise 3.9 SDs, 6 ms late). Early by two samples, or
+// as far as the noise carries the walk back past the onset: it goes on past a sample inside the
+// band unless the one before it is inside too, so it passes k samples before the onset where no
+// two in a row of the k + 1 from the onset back lie inside (each with chance Phi(2) on the
+// baseline, a sample's chance of lying within two noise SDs of it), and the reading is let reach
+// back until that chance is under a thousandth (three samples: 1.6e-3 for three, 5.6e-4 for four;
+// at 1 Hz, 1 % noise, draw 24, two draws of 2.1 noise SDs on the two samples before an onset put
+// it three samples early). And where `falling`, by the time a decay still falling into the onset
+// takes to fall one noise SD (up to 20 ms).
 struct OnsetReach
 {
     double late = 0.0;
@@ -95,6 +101,21 @@ OnsetReach ReachOfOnset(const Clean& clean, double onset, double sd, double samp
         reach.late = std::max(reach.late, static_cast<double>(j) * sample);
     }
     reach.early = 2.0 * sample;
+    if (sd > 0.0) {
+        // The chances of no two samples in a row inside the band among the first m from the
+        // onset back, the m-th inside (ends_inside) or outside (ends_outside).
+        const double in = 0.5 * std::erfc(-2.0 / std::sqrt(2.0));
+        double ends_inside = in, ends_outside = 1.0 - in;
+        int k = 0;
+        for (; ends_inside + ends_outside >= 1e-3 && k < 100; ++k) {
+            const double inside = ends_outside * in;
+            ends_outside = (ends_inside + ends_outside) * (1.0 - in);
+            ends_inside = inside;
+        }
+        // Now no two in a row among k + 1 samples has a chance under a thousandth: the walk stops
+        // within k - 1 samples before the onset.
+        reach.early = std::max(reach.early, static_cast<double>(k - 1) * sample);
+    }
     double back = sample;
     while (falling && back < 20.0 && clean(onset - back) - level < sd)
         back += sample;
@@ -829,11 +850,12 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
         // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
         // through the last 10 samples it is up to three of that line's SDs off (0.56 noise SDs
-        // at the onset), and Amplitude with it. The decays, 48 samples each, leave their constants empty at 2 and 3 %
-        // noise (a fit towards the baseline not held to 5 % by three of its standard errors),
-        // and from a selection that opens inside the train even at 1 %.
-        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude", "Tau W", "Tau L", "Tau G"}, 300.0,
-         10},
+        // at the onset), and Amplitude with it. The decays, 48 samples each and 30 a constant,
+        // read their constants within the tolerance of so few samples (they were left empty at 2
+        // and 3 % noise, and from a selection that opens inside the train even at 1 %, where a fit
+        // towards the baseline was held to 5 % by three of its standard errors, as one of 300
+        // samples a constant is).
+        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -928,10 +950,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // An onset between two samples (every third one at 3 Hz) is read on
                         // the grid: the sample before it is where the rise starts, and the two
                         // samples early count from there. The period is read between two such
-                        // grid readings, each up to a sample off its onset's time.
+                        // grid readings, each up to a sample off its onset's time and each
+                        // within its own reach (the next one may rise on a steeper decay: at
+                        // 3 Hz, 1 % noise, draw 24, the next onset read 5.3 ms early where the
+                        // decay into it fell a noise SD in 5 ms, and the period 328 for 333).
+                        const auto [next_late, next_early] = ReachOfOnset(
+                            [&train](double t) { return train.Clean(t); }, next, sd, sample, true);
                         EXPECT_GE(row[1] * 1000.0, std::floor(onset / sample + 1e-9) * sample - early) << "Time";
                         EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
-                        EXPECT_NEAR(row[11], next - onset, late + early + 2.0 * sample) << "Period";
+                        EXPECT_GE(row[11], next - onset - next_early - late - 2.0 * sample) << "Period";
+                        EXPECT_LE(row[11], next - onset + next_late + early + 2.0 * sample) << "Period";
                         // The peak as the samples show it; the level the transient starts from
                         // within what the trace moves over the sample before its onset.
                         double peak = level;
