@@ -883,6 +883,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {}},
         {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {}},
         {"bleaching 30 % at 2 Hz at 10000 a second", 10000.0, 300.0, 500.0, 20.0, 0.3, {}},
+        {"bleaching 50 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.5, {}},
+        // Each onset rises on a decay still falling into it by less than its baseline's noise
+        // tells (3.7 SDs of the slope over 100 ms): the mean of that baseline sat 3.4 nM above
+        // the level at the onset, and in draw 26 at 3 % noise an onset read 1.4 ms late.
+        {"bleaching 50 % at 1 Hz at 10000 a second", 10000.0, 300.0, 1000.0, 20.0, 0.5, {}, 300.0, 5, 0.0, 500.0,
+         {26}},
+        // Decays of 30 samples a time constant, fitted towards the falling rest: their constants
+        // were left empty in draw 10 at 3 % noise, held to the precision of 300 samples a
+        // constant. Min and Amplitude as at 2 Hz at 100 a second: the fall into each onset (0.4
+        // nM a sample) is read on a line through the last 10 samples.
+        {"bleaching 30 % at 1 Hz at 100 a second", 100.0, 300.0, 1000.0, 20.0, 0.3, {"Min", "Amplitude"}, 300.0, 10},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
@@ -890,6 +901,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // read 6 to 11 % long; read as each transient riding on the first one's tail, up to
         // twice the generator's.
         {"30 nM on a baseline rising 10 nM", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 30.0, 5, 10.0},
+        // The dye loading: the baseline rises by a tenth under a train whose transients ride on
+        // each other's decays.
+        {"1 Hz on a baseline rising 10 nM", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 10.0},
         // A recording that starts 10 ms before its first transient: that one has no baseline
         // and is left out, the others are read as ever.
         {"first transient 10 ms in", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 10.0},
