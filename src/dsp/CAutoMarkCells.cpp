@@ -1832,8 +1832,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // level it rose from, to where that decay was heading: without the resting level the
         // exponential without offset decays towards the level the fit with an offset finds (down
         // to the fit level above it), and without that fit it has no level to decay to and is
-        // left empty. Towards the level it rose from, a 200-ms decay read 47 to 237 ms.
-        if (rode && !towards_rest) {
+        // left empty. Towards the level it rose from, a 200-ms decay read 47 to 237 ms. A decay
+        // whose fit heads above that level, or below it by less than a hundredth of its height,
+        // rose at rest however the trace still fell into its onset (the last 0.6 nM of a slow
+        // second constant of 800 ms on a clean trace; decayed towards its offset, which the slow
+        // part lifts, Tau W read 288 where the first transient of the train read 338).
+        const bool past = !(out[14] > 0.0 && !time.empty()) || decay_to < -0.01 * (static_cast<double>(high) - base);
+        if (rode && !towards_rest && past) {
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
                 std::vector<double> rode_time, rode_level;

@@ -1146,3 +1146,101 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                         }
                     }
 }
+
+// The least-squares a exp(-t / tau) (+ c where `offset`) of the levels `y` at `t` (ms), by golden
+// sections over log tau from 1 ms to 100 s.
+double LeastSquaresConstant(const std::vector<double>& t, const std::vector<double>& y, bool offset)
+{
+    const auto residual = [&](double tau) {
+        double n = 0.0, se = 0.0, see = 0.0, sy = 0.0, sey = 0.0, syy = 0.0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double e = std::exp(-(t[i] - t[0]) / tau);
+            n += 1.0;
+            se += e;
+            see += e * e;
+            sy += y[i];
+            sey += e * y[i];
+            syy += y[i] * y[i];
+        }
+        if (!offset)
+            return syy - sey * sey / see;
+        const double a = (n * sey - se * sy) / (n * see - se * se), c = (sy - a * se) / n;
+        return syy - a * sey - c * sy;
+    };
+    double lo = std::log(1.0), hi = std::log(1e5);
+    for (int k = 0; k < 80; ++k) {
+        const double m1 = lo + 0.382 * (hi - lo), m2 = lo + 0.618 * (hi - lo);
+        if (residual(std::exp(m1)) < residual(std::exp(m2)))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    return std::exp((lo + hi) / 2.0);
+}
+
+// A decay of two constants, as many cells show (70 % of it falling with 100 ms and 30 % with
+// 800 ms), in a train at 0.25 Hz whose transients are all alike, at 100 to 10000 a second and, at
+// 1000 and 10000, under 1 % noise. No one exponential is the decay: from its peak the least-squares one has 285 ms
+// towards the baseline down to a tenth of its height (Tau W) and 268 ms with an offset over the
+// whole decay (Tau L), from 36 ms after the peak 339 and 343. So each row's Tau W and Tau L are
+// the generator's least-squares exponential over the stretch the row says its fits take, from
+// its steepest fall (which smoothing over 20 ms either side places up to 40 ms after the peak):
+// Tau W down to where the clean decay comes within a tenth of its height of the level it rose
+// from, Tau L with an offset to 20 ms before the next onset, within 5 % or three of the standard
+// errors the noise gives such a fit. Every row reads alike: on a clean trace the last 0.6 nM of
+// the slow part still falling into each onset had Tau W decay towards the offset of Tau L's fit,
+// which the slow part lifts, and read 288 where the first row read 338. Under more noise (3 %, and
+// 1 % at 100 a second) the stretch's end, where the slow part crosses a tenth of the height at
+// 0.04 nM a millisecond, moves with the noise of the baseline and the peak by tens of
+// milliseconds, and the constant of a decay that is no exponential moves with it beyond what the
+// fit's own noise gives (Tau W 295 to 314 for 319 to 334, Tau L 317 to 372 for 334 to 344): no
+// reading of a single constant holds there.
+TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
+{
+    for (const double rate : {100.0, 1000.0, 10000.0})
+        for (const double noise_percent : {0.0, 1.0})
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed) {
+                if (rate < 1000.0 && noise_percent > 0.0)
+                    continue;
+                catest::CaTrain train;
+                train.rate = rate;
+                train.tau_ms = 100.0;
+                train.slow_part = 0.3;
+                train.slow_tau_ms = 800.0;
+                train.rise_ms = 20.0;
+                train.period_ms = 4000.0;
+                train.noise = noise_percent / 100.0 * train.amplitude;
+                train.seed = seed;
+                SCOPED_TRACE(testing::Message() << rate << " a second, noise " << noise_percent << " %, seed " << seed);
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ASSERT_EQ(r.NumTransients(), train.count - 1);
+                const double sample = 1000.0 / rate;
+                for (int k = 0; k + 1 < train.count; ++k) {
+                    SCOPED_TRACE(testing::Message() << "row " << k);
+                    const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                    const double peak = train.Onset(k) + train.rise_ms, start = train.Ms(std::lround(row[23]));
+                    EXPECT_GE(start, peak - sample) << "steepest fall";
+                    EXPECT_LE(start, peak + 40.0 + sample) << "steepest fall";
+                    const double level = train.Clean(train.Onset(k)), height = train.Clean(peak) - level;
+                    std::vector<double> weiss_t, weiss_y, whole_t, whole_y;
+                    for (double t = start; t < train.Onset(k + 1) - 20.0; t += sample) {
+                        const double y = train.Clean(t) - level;
+                        if (weiss_t.size() == whole_t.size() && y > 0.1 * height) {
+                            weiss_t.push_back(t - start);
+                            weiss_y.push_back(y);
+                        }
+                        whole_t.push_back(t - start);
+                        whole_y.push_back(y);
+                    }
+                    const double weiss = LeastSquaresConstant(weiss_t, weiss_y, false);
+                    const double logistic = LeastSquaresConstant(whole_t, whole_y, true);
+                    const double amplitude = train.Clean(start) - level;
+                    const double weiss_error =
+                        DecayConstantError(weiss_t, amplitude, weiss, train.noise, false, 50);
+                    const double logistic_error =
+                        DecayConstantError(whole_t, amplitude, logistic, train.noise, true, 50);
+                    EXPECT_NEAR(row[13], weiss, std::max(0.05 * weiss, 3.0 * weiss_error)) << "Tau W";
+                    EXPECT_NEAR(row[14], logistic, std::max(0.05 * logistic, 3.0 * logistic_error)) << "Tau L";
+                }
+            }
+}
