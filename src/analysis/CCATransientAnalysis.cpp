@@ -491,7 +491,7 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     // read again towards it where it holds their constants as well as a known level holds any:
     // each decay's constant, with the error the level's standard error moves it by added to the
     // error of its own fit, is kept at the precision of a fit towards a known level (three of
-    // its errors within 5 %). Where it is not, a decay alone fixes its constant no better (at
+    // its errors within 5 %, or within what its fewer samples a constant allow). Where it is not, a decay alone fixes its constant no better (at
     // 3 Hz a 150-ms decay read Tau L 161 to 162 from its own offset): the cells are left empty
     // and the status says why. Three 290-ms decays of 300 ms at 3 % noise fix the level to some
     // 9 nM, which moves their constants by 3 %: no reading of them holds 5 %.
@@ -564,7 +564,7 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
             // The level's two standard errors either way span four of the error it gives tau.
             const double moved = (longer - shorter) / 4.0 / tau;
             holds = tau > 0.0 && shorter > 0.0 && longer > 0.0 &&
-                    std::hypot(own, moved) <= kKnownLevelPrecision;
+                    std::hypot(own, moved) <= KnownLevelPrecision(tau / ms);
         }
         if (holds) {
             for (const size_t i : riding)

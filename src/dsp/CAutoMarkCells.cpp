@@ -1051,7 +1051,15 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             // A thousandth of the rise at least: on a clean trace the line's misfit to a drifting
             // baseline is no rise either (it put onsets 5 ms early).
             const double reach = std::max(2.0 * noise, 1e-3 * (S(swing.peak) - S(swing.low)));
-            const auto band = [&](long j) { return line.At(j) + reach; };
+            // The band follows the baseline's line as fitted even where its slope is not told from
+            // the noise: a decay still falling into the onset by less than that (at 1 Hz a 300-ms
+            // decay falls 0.04 nM a millisecond, 3.7 SDs of the slope over 100 ms) puts the mean
+            // of the stretch above the level at the onset by the fall over half of it, and the
+            // band with it (at 10000 a second and 3 % noise 3.4 nM, and onsets 1.4 ms late where
+            // the clean rise stood 4.5 noise SDs up). The line's end carries the noise of some 2
+            // of the stretch's samples over the root of their count, well inside the band.
+            const BaselineLevel walk = line.slope == 0.0 && !decaying ? rising : line;
+            const auto band = [&](long j) { return walk.At(j) + reach; };
             // On a falling baseline the rise starts no earlier than the lowest sample between
             // the baseline and the rise, where the fall turns into the rise: the line only
             // approximates the decay it rides on, which bends away above it.
@@ -1800,9 +1808,15 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                     weiss_level.push_back(above[k]);
                 }
             }
-            out[14] = FitDecayToKnownLevel(time, above, kKnownLevelPrecision, fault);
+            // Each constant is kept at the precision its samples a constant allow.
+            const auto known = [&](const std::vector<double>& t, const std::vector<double>& y) {
+                double error = 0.0;
+                const double tau = FitDecayToKnownLevel(t, y, 1e9, fault, &error);
+                return tau > 0.0 && error <= KnownLevelPrecision(tau / ms) ? tau : -1.0;
+            };
+            out[14] = known(time, above);
             lasting = out[14] > 0.0;
-            out[13] = FitDecayToKnownLevel(weiss_time, weiss_level, kKnownLevelPrecision, fault);
+            out[13] = known(weiss_time, weiss_level);
         } else {
             const std::vector<double> weiss_time(time.begin(),
                                                  time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
@@ -1818,8 +1832,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // level it rose from, to where that decay was heading: without the resting level the
         // exponential without offset decays towards the level the fit with an offset finds (down
         // to the fit level above it), and without that fit it has no level to decay to and is
-        // left empty. Towards the level it rose from, a 200-ms decay read 47 to 237 ms.
-        if (rode && !towards_rest) {
+        // left empty. Towards the level it rose from, a 200-ms decay read 47 to 237 ms. A decay
+        // whose fit heads above that level, or below it by less than a hundredth of its height,
+        // rose at rest however the trace still fell into its onset (the last 0.6 nM of a slow
+        // second constant of 800 ms on a clean trace; decayed towards its offset, which the slow
+        // part lifts, Tau W read 288 where the first transient of the train read 338).
+        const bool past = !(out[14] > 0.0 && !time.empty()) || decay_to < -0.01 * (static_cast<double>(high) - base);
+        if (rode && !towards_rest && past) {
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
                 std::vector<double> rode_time, rode_level;

@@ -4,6 +4,7 @@
 // gives no constant a decay can have leaves -1 and says why.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -111,6 +112,16 @@ double FitDecayToKnownLevel(const std::vector<double>& time, const std::vector<d
 // The precision a decay constant fitted towards a known level is kept at: a standard error of a
 // third of the 5 % a cell's decay is read to.
 constexpr double kKnownLevelPrecision = 0.05 / 3.0;
+// That precision for a decay of `samples` samples a time constant: the 5 % holds for 300 samples
+// a constant or more (the 300 ms at 1000 a second of a cardiac cell); a fit's standard error grows
+// as one over the square root of the samples it has, so a decay of fewer is read to 5 % times the
+// root of how many fewer. At 100 a second a whole 300-ms decay under noise of 3 % of its height
+// has a standard error of some 1.7 % (sd / height times the root of 8 / 30 samples), which the
+// fixed third of 5 % refused in one draw of three, leaving its cells empty.
+inline double KnownLevelPrecision(double samples)
+{
+    return kKnownLevelPrecision * std::sqrt(std::max(1.0, 300.0 / samples));
+}
 // The one level that several decays of a train all head to: the least-squares fit of
 // y = a_i·exp(-t / tau) + c to every decay i at once (its own amplitude each, one constant and
 // one level for all), each decay's levels one `step` apart from its first. The level c, or not a

@@ -99,7 +99,8 @@ namespace catest {
 // added to the tail of those before (with a short period it rides on the last one's decay); the
 // recording ends one period after the last onset; Gaussian noise of SD `noise` drawn from `seed`.
 // With `bleach` the dye bleaches: the base falls exponentially by that fraction of itself over the
-// recording; with `creep` the base rises in a straight line by that much over the recording.
+// recording; with `creep` the base rises in a straight line by that much over the recording; with
+// `slow_part` that part of each decay falls with a second, slower constant `slow_tau_ms`.
 struct CaTrain
 {
     double rate = 1000.0;
@@ -113,6 +114,8 @@ struct CaTrain
     double noise = 0.0;
     double bleach = 0.0;
     double creep = 0.0;
+    double slow_part = 0.0;
+    double slow_tau_ms = 800.0;
     unsigned seed = 1;
 
     // One transient's clean shape, 0 to 1, `s` ms after its onset.
@@ -124,7 +127,10 @@ struct CaTrain
             const double u = 1.0 - s / rise_ms;
             return 1.0 - u * u;
         }
-        return std::exp(-(s - rise_ms) / tau_ms);
+        const double fast = std::exp(-(s - rise_ms) / tau_ms);
+        if (slow_part <= 0.0)
+            return fast;
+        return (1.0 - slow_part) * fast + slow_part * std::exp(-(s - rise_ms) / slow_tau_ms);
     }
     double Onset(int k) const { return first_ms + k * period_ms; }
     // The base at `t` ms, bleached.

@@ -68,9 +68,15 @@ double TauTolerance(const Shape& shape)
 // the baseline does) with chance Phi(2 - h / sd), two in a row with the product of theirs, and
 // the reading is let reach up the rise until that chance summed over the samples above is under
 // a thousandth (at 10000 a second and 3 % noise, 3.6 SDs up a 20-ms rise, 1.1 ms late, in 2 of
-// 150 rows of draws 1 to 30; after a 100-ms rise 3.9 SDs, 6 ms late). Early by two samples and,
-// where `falling`, by the time a decay still falling into the onset takes to fall one noise SD
-// (up to 20 ms).
+// 150 rows of draws 1 to 30; after a 100-ms rise 3.9 SDs, 6 ms late). Early by two samples, or
+// as far as the noise carries the walk back past the onset: it goes on past a sample inside the
+// band unless the one before it is inside too, so it passes k samples before the onset where no
+// two in a row of the k + 1 from the onset back lie inside (each with chance Phi(2) on the
+// baseline, a sample's chance of lying within two noise SDs of it), and the reading is let reach
+// back until that chance is under a thousandth (three samples: 1.6e-3 for three, 5.6e-4 for four;
+// at 1 Hz, 1 % noise, draw 24, two draws of 2.1 noise SDs on the two samples before an onset put
+// it three samples early). And where `falling`, by the time a decay still falling into the onset
+// takes to fall one noise SD (up to 20 ms).
 struct OnsetReach
 {
     double late = 0.0;
@@ -95,6 +101,21 @@ OnsetReach ReachOfOnset(const Clean& clean, double onset, double sd, double samp
         reach.late = std::max(reach.late, static_cast<double>(j) * sample);
     }
     reach.early = 2.0 * sample;
+    if (sd > 0.0) {
+        // The chances of no two samples in a row inside the band among the first m from the
+        // onset back, the m-th inside (ends_inside) or outside (ends_outside).
+        const double in = 0.5 * std::erfc(-2.0 / std::sqrt(2.0));
+        double ends_inside = in, ends_outside = 1.0 - in;
+        int k = 0;
+        for (; ends_inside + ends_outside >= 1e-3 && k < 100; ++k) {
+            const double inside = ends_outside * in;
+            ends_outside = (ends_inside + ends_outside) * (1.0 - in);
+            ends_inside = inside;
+        }
+        // Now no two in a row among k + 1 samples has a chance under a thousandth: the walk stops
+        // within k - 1 samples before the onset.
+        reach.early = std::max(reach.early, static_cast<double>(k - 1) * sample);
+    }
     double back = sample;
     while (falling && back < 20.0 && clean(onset - back) - level < sd)
         back += sample;
@@ -829,11 +850,12 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
         // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
         // through the last 10 samples it is up to three of that line's SDs off (0.56 noise SDs
-        // at the onset), and Amplitude with it. The decays, 48 samples each, leave their constants empty at 2 and 3 %
-        // noise (a fit towards the baseline not held to 5 % by three of its standard errors),
-        // and from a selection that opens inside the train even at 1 %.
-        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude", "Tau W", "Tau L", "Tau G"}, 300.0,
-         10},
+        // at the onset), and Amplitude with it. The decays, 48 samples each and 30 a constant,
+        // read their constants within the tolerance of so few samples (they were left empty at 2
+        // and 3 % noise, and from a selection that opens inside the train even at 1 %, where a fit
+        // towards the baseline was held to 5 % by three of its standard errors, as one of 300
+        // samples a constant is).
+        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -861,6 +883,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"bleaching 20 % at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.2, {}},
         {"bleaching 20 %, tau 1500 ms at 0.2 Hz", 1000.0, 1500.0, 5000.0, 20.0, 0.2, {}},
         {"bleaching 30 % at 2 Hz at 10000 a second", 10000.0, 300.0, 500.0, 20.0, 0.3, {}},
+        {"bleaching 50 % at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.5, {}},
+        // Each onset rises on a decay still falling into it by less than its baseline's noise
+        // tells (3.7 SDs of the slope over 100 ms): the mean of that baseline sat 3.4 nM above
+        // the level at the onset, and in draw 26 at 3 % noise an onset read 1.4 ms late.
+        {"bleaching 50 % at 1 Hz at 10000 a second", 10000.0, 300.0, 1000.0, 20.0, 0.5, {}, 300.0, 5, 0.0, 500.0,
+         {26}},
+        // Decays of 30 samples a time constant, fitted towards the falling rest: their constants
+        // were left empty in draw 10 at 3 % noise, held to the precision of 300 samples a
+        // constant. Min and Amplitude as at 2 Hz at 100 a second: the fall into each onset (0.4
+        // nM a sample) is read on a line through the last 10 samples.
+        {"bleaching 30 % at 1 Hz at 100 a second", 100.0, 300.0, 1000.0, 20.0, 0.3, {"Min", "Amplitude"}, 300.0, 10},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
@@ -868,6 +901,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // read 6 to 11 % long; read as each transient riding on the first one's tail, up to
         // twice the generator's.
         {"30 nM on a baseline rising 10 nM", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 30.0, 5, 10.0},
+        // The dye loading: the baseline rises by a tenth under a train whose transients ride on
+        // each other's decays.
+        {"1 Hz on a baseline rising 10 nM", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 10.0},
         // A recording that starts 10 ms before its first transient: that one has no baseline
         // and is left out, the others are read as ever.
         {"first transient 10 ms in", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 10.0},
@@ -928,10 +964,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // An onset between two samples (every third one at 3 Hz) is read on
                         // the grid: the sample before it is where the rise starts, and the two
                         // samples early count from there. The period is read between two such
-                        // grid readings, each up to a sample off its onset's time.
+                        // grid readings, each up to a sample off its onset's time and each
+                        // within its own reach (the next one may rise on a steeper decay: at
+                        // 3 Hz, 1 % noise, draw 24, the next onset read 5.3 ms early where the
+                        // decay into it fell a noise SD in 5 ms, and the period 328 for 333).
+                        const auto [next_late, next_early] = ReachOfOnset(
+                            [&train](double t) { return train.Clean(t); }, next, sd, sample, true);
                         EXPECT_GE(row[1] * 1000.0, std::floor(onset / sample + 1e-9) * sample - early) << "Time";
                         EXPECT_LE(row[1] * 1000.0, onset + late + sample) << "Time";
-                        EXPECT_NEAR(row[11], next - onset, late + early + 2.0 * sample) << "Period";
+                        EXPECT_GE(row[11], next - onset - next_early - late - 2.0 * sample) << "Period";
+                        EXPECT_LE(row[11], next - onset + next_late + early + 2.0 * sample) << "Period";
                         // The peak as the samples show it; the level the transient starts from
                         // within what the trace moves over the sample before its onset.
                         double peak = level;
@@ -1103,4 +1145,102 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                             }
                         }
                     }
+}
+
+// The least-squares a exp(-t / tau) (+ c where `offset`) of the levels `y` at `t` (ms), by golden
+// sections over log tau from 1 ms to 100 s.
+double LeastSquaresConstant(const std::vector<double>& t, const std::vector<double>& y, bool offset)
+{
+    const auto residual = [&](double tau) {
+        double n = 0.0, se = 0.0, see = 0.0, sy = 0.0, sey = 0.0, syy = 0.0;
+        for (size_t i = 0; i < t.size(); ++i) {
+            const double e = std::exp(-(t[i] - t[0]) / tau);
+            n += 1.0;
+            se += e;
+            see += e * e;
+            sy += y[i];
+            sey += e * y[i];
+            syy += y[i] * y[i];
+        }
+        if (!offset)
+            return syy - sey * sey / see;
+        const double a = (n * sey - se * sy) / (n * see - se * se), c = (sy - a * se) / n;
+        return syy - a * sey - c * sy;
+    };
+    double lo = std::log(1.0), hi = std::log(1e5);
+    for (int k = 0; k < 80; ++k) {
+        const double m1 = lo + 0.382 * (hi - lo), m2 = lo + 0.618 * (hi - lo);
+        if (residual(std::exp(m1)) < residual(std::exp(m2)))
+            hi = m2;
+        else
+            lo = m1;
+    }
+    return std::exp((lo + hi) / 2.0);
+}
+
+// A decay of two constants, as many cells show (70 % of it falling with 100 ms and 30 % with
+// 800 ms), in a train at 0.25 Hz whose transients are all alike, at 100 to 10000 a second and, at
+// 1000 and 10000, under 1 % noise. No one exponential is the decay: from its peak the least-squares one has 285 ms
+// towards the baseline down to a tenth of its height (Tau W) and 268 ms with an offset over the
+// whole decay (Tau L), from 36 ms after the peak 339 and 343. So each row's Tau W and Tau L are
+// the generator's least-squares exponential over the stretch the row says its fits take, from
+// its steepest fall (which smoothing over 20 ms either side places up to 40 ms after the peak):
+// Tau W down to where the clean decay comes within a tenth of its height of the level it rose
+// from, Tau L with an offset to 20 ms before the next onset, within 5 % or three of the standard
+// errors the noise gives such a fit. Every row reads alike: on a clean trace the last 0.6 nM of
+// the slow part still falling into each onset had Tau W decay towards the offset of Tau L's fit,
+// which the slow part lifts, and read 288 where the first row read 338. Under more noise (3 %, and
+// 1 % at 100 a second) the stretch's end, where the slow part crosses a tenth of the height at
+// 0.04 nM a millisecond, moves with the noise of the baseline and the peak by tens of
+// milliseconds, and the constant of a decay that is no exponential moves with it beyond what the
+// fit's own noise gives (Tau W 295 to 314 for 319 to 334, Tau L 317 to 372 for 334 to 344): no
+// reading of a single constant holds there.
+TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
+{
+    for (const double rate : {100.0, 1000.0, 10000.0})
+        for (const double noise_percent : {0.0, 1.0})
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed) {
+                if (rate < 1000.0 && noise_percent > 0.0)
+                    continue;
+                catest::CaTrain train;
+                train.rate = rate;
+                train.tau_ms = 100.0;
+                train.slow_part = 0.3;
+                train.slow_tau_ms = 800.0;
+                train.rise_ms = 20.0;
+                train.period_ms = 4000.0;
+                train.noise = noise_percent / 100.0 * train.amplitude;
+                train.seed = seed;
+                SCOPED_TRACE(testing::Message() << rate << " a second, noise " << noise_percent << " %, seed " << seed);
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ASSERT_EQ(r.NumTransients(), train.count - 1);
+                const double sample = 1000.0 / rate;
+                for (int k = 0; k + 1 < train.count; ++k) {
+                    SCOPED_TRACE(testing::Message() << "row " << k);
+                    const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                    const double peak = train.Onset(k) + train.rise_ms, start = train.Ms(std::lround(row[23]));
+                    EXPECT_GE(start, peak - sample) << "steepest fall";
+                    EXPECT_LE(start, peak + 40.0 + sample) << "steepest fall";
+                    const double level = train.Clean(train.Onset(k)), height = train.Clean(peak) - level;
+                    std::vector<double> weiss_t, weiss_y, whole_t, whole_y;
+                    for (double t = start; t < train.Onset(k + 1) - 20.0; t += sample) {
+                        const double y = train.Clean(t) - level;
+                        if (weiss_t.size() == whole_t.size() && y > 0.1 * height) {
+                            weiss_t.push_back(t - start);
+                            weiss_y.push_back(y);
+                        }
+                        whole_t.push_back(t - start);
+                        whole_y.push_back(y);
+                    }
+                    const double weiss = LeastSquaresConstant(weiss_t, weiss_y, false);
+                    const double logistic = LeastSquaresConstant(whole_t, whole_y, true);
+                    const double amplitude = train.Clean(start) - level;
+                    const double weiss_error =
+                        DecayConstantError(weiss_t, amplitude, weiss, train.noise, false, 50);
+                    const double logistic_error =
+                        DecayConstantError(whole_t, amplitude, logistic, train.noise, true, 50);
+                    EXPECT_NEAR(row[13], weiss, std::max(0.05 * weiss, 3.0 * weiss_error)) << "Tau W";
+                    EXPECT_NEAR(row[14], logistic, std::max(0.05 * logistic, 3.0 * logistic_error)) << "Tau L";
+                }
+            }
 }
