@@ -628,13 +628,7 @@ const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
-        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
-        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
-        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
         "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
     };
     return rows;
 }
