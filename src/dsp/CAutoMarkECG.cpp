@@ -2512,14 +2512,20 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // spread are independent: their root sum of squares is how far the average's step over the
     // tolerance may lie off the wave's own rise.
     const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
-    if (!(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise)))
-        return false;
+    // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept, but
+    // for one more than a tolerance before where the fitted wave begins, below.)
+    const bool walk_sure = !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
     // The walk's onset is then one draw of the noise where the wave barely rises. The wave's
     // lower half, from its start to its half height, rises ever steeper, and where it is steep the
     // noise moves it little in time: the raised cosine of the wave's height and width, shifted
     // to fit the beat over that half in least squares, begins where the wave does, to within the
     // noise over its slope there. Where twice that standard error is within a reader's tolerance,
     // the fitted onset is where the wave begins (entry 26 is moved there, and the onset shown).
+    // Where the wave rises clear of the noise, the walk back over the smoothed beat may still go
+    // on past its start, below the level and on into a dip of the noise: an onset more than a
+    // tolerance before where the fit, so sure, has the wave begin is that dip (-212 ms for -200
+    // under an electrode in motion at 250 samples/s, -217 for -200 under 10 uV of noise at 360),
+    // and the fit's is taken.
     const double rate_ms = f.rate / 1000.0;
     const double sense = height > 0.0 ? 1.0 : -1.0;
     const auto rel = [&](double k) { // the smoothed beat's share of the height, between samples too
@@ -2537,12 +2543,12 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         return static_cast<double>(inside) + x * static_cast<double>(outside - inside);
     };
     if (lo < 1 || hi + 1 >= f.n)
-        return true;
+        return !walk_sure;
     const double up = crossing(lo, lo - 1);
     const double down = crossing(hi, hi + 1);
     const double span = 2.0 * (down - up); // the raised cosine's whole width, samples
     if (!(span > 4.0))
-        return true;
+        return !walk_sure;
     const double two_pi = 2.0 * pi;
     const auto model = [&](double k, double t0) {
         const double x = k - t0;
@@ -2559,7 +2565,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
             first = std::max(first, static_cast<long>(std::floor(result[36] - rr)) + 1);
     }
     if (first < 1 || last <= first || !level_spread || static_cast<size_t>(last) >= level_spread->size())
-        return true;
+        return !walk_sure;
     // The wave leaves its own baseline, which the average's noise, a wander or the swings of an
     // electrode put a few microvolts off the level read elsewhere: with the wave's height and
     // width from the level, the fit places the start and that baseline together (the lift d
@@ -2615,10 +2621,10 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         }
     }
     if (rising < 2 || !(slopes2 > 0.0) || !(flats > 0.0))
-        return true;
+        return !walk_sure;
     const double told = slopes2 - shared * shared / flats;
     if (!(told > 0.0))
-        return true;
+        return !walk_sure;
     // The noise moves the fitted start by the noise over the wave's slope. Each sample's white
     // noise (what the beat's bends show over all of it before the QRS: read over the half's
     // few samples alone they came out a third low as often as not, and took the beats' spread
@@ -2644,7 +2650,9 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     const double error =
         std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
     if (!(2.0 * error < kPOnsetToleranceMs * rate_ms))
-        return true;
+        return !walk_sure;
+    if (walk_sure && !(static_cast<double>(j) < best - kPOnsetToleranceMs * rate_ms))
+        return false;
     result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));
     return false;
 }
