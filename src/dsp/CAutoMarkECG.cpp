@@ -2556,13 +2556,15 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     };
     // The baseline the wave leaves lies after the previous beat's T wave: at a fast rate the
     // half's stretch before the onset reaches back into that T wave's tail (a biphasic T
-    // wave's second lobe, 15 ms before the P wave at 150 bpm), which is no part of it.
+    // wave's second lobe, 15 ms before the P wave at 150 bpm), which is no part of it. (A T end
+    // after the walk's onset lies in the wave itself: it bounds nothing.)
     long first = static_cast<long>(std::floor(up - 0.5 * span));
     const long last = static_cast<long>(std::floor(up));
     {
         const double rr = result[3] * f.rate / 1000.0;
-        if (std::isfinite(result[36]) && std::isfinite(rr) && rr > 0.0)
-            first = std::max(first, static_cast<long>(std::floor(result[36] - rr)) + 1);
+        const double previous_t_end = result[36] - rr;
+        if (std::isfinite(previous_t_end) && rr > 0.0 && previous_t_end < static_cast<double>(j))
+            first = std::max(first, static_cast<long>(std::floor(previous_t_end)) + 1);
     }
     if (first < 1 || last <= first || !level_spread || static_cast<size_t>(last) >= level_spread->size())
         return !walk_sure;
