@@ -2512,14 +2512,20 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // spread are independent: their root sum of squares is how far the average's step over the
     // tolerance may lie off the wave's own rise.
     const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
-    if (!(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise)))
-        return false;
+    // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept, but
+    // for one more than a tolerance before where the fitted wave begins, below.)
+    const bool walk_sure = !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
     // The walk's onset is then one draw of the noise where the wave barely rises. The wave's
     // lower half, from its start to its half height, rises ever steeper, and where it is steep the
     // noise moves it little in time: the raised cosine of the wave's height and width, shifted
     // to fit the beat over that half in least squares, begins where the wave does, to within the
     // noise over its slope there. Where twice that standard error is within a reader's tolerance,
     // the fitted onset is where the wave begins (entry 26 is moved there, and the onset shown).
+    // Where the wave rises clear of the noise, the walk back over the smoothed beat may still go
+    // on past its start, below the level and on into a dip of the noise: an onset more than a
+    // tolerance before where the fit, so sure, has the wave begin is that dip (-212 ms for -200
+    // under an electrode in motion at 250 samples/s, -217 for -200 under 10 uV of noise at 360),
+    // and the fit's is taken.
     const double rate_ms = f.rate / 1000.0;
     const double sense = height > 0.0 ? 1.0 : -1.0;
     const auto rel = [&](double k) { // the smoothed beat's share of the height, between samples too
@@ -2537,74 +2543,118 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         return static_cast<double>(inside) + x * static_cast<double>(outside - inside);
     };
     if (lo < 1 || hi + 1 >= f.n)
-        return true;
+        return !walk_sure;
     const double up = crossing(lo, lo - 1);
     const double down = crossing(hi, hi + 1);
     const double span = 2.0 * (down - up); // the raised cosine's whole width, samples
     if (!(span > 4.0))
-        return true;
+        return !walk_sure;
     const double two_pi = 2.0 * pi;
     const auto model = [&](double k, double t0) {
         const double x = k - t0;
         return x <= 0.0 ? 0.0 : x >= 0.5 * span ? 1.0 : 0.5 * (1.0 - std::cos(two_pi * x / span));
     };
-    const long first = static_cast<long>(std::floor(up - 0.5 * span));
+    // The baseline the wave leaves lies after the previous beat's T wave: at a fast rate the
+    // half's stretch before the onset reaches back into that T wave's tail (a biphasic T
+    // wave's second lobe, 15 ms before the P wave at 150 bpm), which is no part of it. (A T end
+    // after the walk's onset lies in the wave itself: it bounds nothing.)
+    long first = static_cast<long>(std::floor(up - 0.5 * span));
     const long last = static_cast<long>(std::floor(up));
+    {
+        const double rr = result[3] * f.rate / 1000.0;
+        const double previous_t_end = result[36] - rr;
+        if (std::isfinite(previous_t_end) && rr > 0.0 && previous_t_end < static_cast<double>(j))
+            first = std::max(first, static_cast<long>(std::floor(previous_t_end)) + 1);
+    }
     if (first < 1 || last <= first || !level_spread || static_cast<size_t>(last) >= level_spread->size())
-        return true;
+        return !walk_sure;
+    // The wave leaves its own baseline, which the average's noise, a wander or the swings of an
+    // electrode put a few microvolts off the level read elsewhere: with the wave's height and
+    // width from the level, the fit places the start and that baseline together (the lift d
+    // before the start, the wave rising from it to the height: d + (H - d) m(t)). Where the
+    // level alone was the baseline, a baseline lying 5 uV under it under 10 uV of noise moved
+    // the fitted start 5 ms late, and what the beat lay off the level was counted again as
+    // doubt of the start, which left low P waves' starts empty that the fit reads within the
+    // tolerance.
+    const double h = std::fabs(height);
+    const auto lift_at = [&](double t0) { // the baseline's lift that fits best with a start at t0
+        double along = 0.0;
+        double flats = 0.0;
+        for (long k = first; k <= last; ++k) {
+            const double m = model(static_cast<double>(k), t0);
+            along += (sense * (f.At(k) - iso) - h * m) * (1.0 - m);
+            flats += (1.0 - m) * (1.0 - m);
+        }
+        return flats > 0.0 ? along / flats : 0.0;
+    };
     const double guess = up - 0.25 * span;
     const double reach = 2.0 * kPOnsetToleranceMs * rate_ms;
     double best = guess;
+    double lift = 0.0;
     double best_squares = std::numeric_limits<double>::max();
     for (double t0 = guess - reach; t0 <= guess + reach; t0 += 0.05) {
+        const double d = lift_at(t0);
         double squares = 0.0;
-        for (long k = first; k <= last; ++k)
-            squares += std::pow(sense * (f.At(k) - iso) - std::fabs(height) * model(static_cast<double>(k), t0), 2);
+        for (long k = first; k <= last; ++k) {
+            const double m = model(static_cast<double>(k), t0);
+            squares += std::pow(sense * (f.At(k) - iso) - h * m - d * (1.0 - m), 2);
+        }
         if (squares < best_squares) {
             best_squares = squares;
             best = t0;
+            lift = d;
         }
     }
+    // How well the samples tell the start: the wave's slopes, less what of them the baseline's
+    // lift, fitted with it, takes (the least squares' information about the start).
     double slopes2 = 0.0;
+    double shared = 0.0;
+    double flats = 0.0;
     long rising = 0;
     for (long k = first; k <= last; ++k) {
         const double x = static_cast<double>(k) - best;
+        const double m = model(static_cast<double>(k), best);
+        flats += (1.0 - m) * (1.0 - m);
         if (x > 0.0 && x < 0.5 * span) {
-            slopes2 += std::pow(std::fabs(height) * pi / span * std::sin(two_pi * x / span), 2);
+            const double slope = (h - lift) * pi / span * std::sin(two_pi * x / span);
+            slopes2 += slope * slope;
+            shared += slope * (1.0 - m);
             ++rising;
         }
     }
-    if (rising < 2 || !(slopes2 > 0.0))
-        return true;
-    // The noise moves the fitted onset by the noise over the wave's slope. Each sample's white
-    // noise (what the beat's bends show, or the fit's own misfit where that is larger: hum, a
-    // wave not of that shape) counts once. What lifts the whole half alike moves the onset by
-    // that over the half's mean slope: the part of the beats' steps over the tolerance at the
-    // onset (`onset_spread`, a step holding two samples' noise) the white noise does not make,
-    // the beat over the 20 ms before the fitted onset lying off the level (a wander, hum the
-    // mean keeps), and how far the beats' baselines there spread about their own levels beyond
-    // the white noise (`level_spread`: an electrode in motion).
-    const double bends = WhiteNoise(f.beat, first, last + 1);
-    const double white =
-        std::max(bends, std::sqrt(best_squares / static_cast<double>(std::max(last - first, 1L))));
+    if (rising < 2 || !(slopes2 > 0.0) || !(flats > 0.0))
+        return !walk_sure;
+    const double told = slopes2 - shared * shared / flats;
+    if (!(told > 0.0))
+        return !walk_sure;
+    // The noise moves the fitted start by the noise over the wave's slope. Each sample's white
+    // noise (what the beat's bends show over all of it before the QRS: read over the half's
+    // few samples alone they came out a third low as often as not, and took the beats' spread
+    // for motion; or the fit's own misfit where that is larger: hum, a wave not of that shape)
+    // counts once. A lift of the whole half alike is fitted; what moves
+    // the half against the baseline before it moves the start by that over the half's mean
+    // slope: the part of the beats' steps over the tolerance at the onset (`onset_spread`, a
+    // step holding two samples' noise) the white noise does not make, and how far the beats
+    // spread about their own baselines there beyond the white noise (`level_spread`: an
+    // electrode in motion). Each beat's baseline is the mean of 20 ms of its own samples, whose
+    // noise shifts the whole beat alike and is in that spread too: it is none of the motion.
+    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
+    const double bends = WhiteNoise(f.beat, 1, std::max(last + 1, qrs_onset));
+    const double white = std::max(bends, std::sqrt(best_squares / static_cast<double>(std::max(last - first - 1, 1L))));
     const double spread = onset_spread[static_cast<size_t>(j)];
-    const long before = std::max(1L, static_cast<long>(std::floor(best)) - f.Samples(kFlatMs));
-    double off = 0.0;
-    for (long k = before; k <= static_cast<long>(std::floor(best)); ++k)
-        off += f.At(k) - iso;
-    const double counted = std::floor(best) - static_cast<double>(before) + 1.0;
-    off = std::fabs(off) / counted;
-    off = std::sqrt(std::max(0.0, off * off - white * white / counted)); // beyond that mean's own noise
     double level2 = 0.0;
     for (long k = first; k <= last; ++k)
         level2 += std::pow((*level_spread)[static_cast<size_t>(k)], 2);
     level2 /= static_cast<double>(last - first + 1);
-    const double moved = std::sqrt(std::max(0.0, level2 - bends * bends));
-    const double slow = std::hypot(std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), off), moved);
+    const double own_level = 1.0 / static_cast<double>(std::max(f.Samples(kFlatMs), 1L));
+    const double moved = std::sqrt(std::max(0.0, level2 - (1.0 + own_level) * bends * bends));
+    const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), moved);
     const double error =
-        std::hypot(white / std::sqrt(slopes2), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
+        std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
     if (!(2.0 * error < kPOnsetToleranceMs * rate_ms))
-        return true;
+        return !walk_sure;
+    if (walk_sure && !(static_cast<double>(j) < best - kPOnsetToleranceMs * rate_ms))
+        return false;
     result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));
     return false;
 }

@@ -542,7 +542,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "R only, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -626,13 +625,7 @@ const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
-        "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
-        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
-        "low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
         "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
     };
     return rows;
 }

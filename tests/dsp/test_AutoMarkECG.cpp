@@ -1224,3 +1224,54 @@ TEST(AutoMarkECG, TEndLimitSaysWhatEndedTheSearch)
             EXPECT_NEAR(r[36], c.found, 3.0) << c.name;
     }
 }
+
+TEST(AutoMarkECG, ALowPWaveUnderTheNoiseOfAFewAveragedBeatsShowsWhereItBegins)
+{
+    // R at 300 ms: a P wave of 36 uV, a raised cosine 90 ms wide beginning 200 ms before R, a low
+    // QRS (0.3 mV) and T wave, under the white noise five averaged beats of 10 uV keep (4.5 uV a
+    // sample at any rate), with the spreads such beats give: about their own baselines (each
+    // baseline the mean of 20 ms of its beat) and of their steps over the P onset's tolerance on
+    // the beat averaged over 4 ms either side. The noise lifts the baseline before the wave a few
+    // microvolts off the level read elsewhere; the wave's start is read from its whole lower
+    // half, within a reader's 10 ms of where it begins, and shown, however the noise is drawn. At
+    // 250 samples/s the half holds 11 samples, and the start's doubt lies near the tolerance: it
+    // is right or empty, as one the noise hides.
+    for (const float rate : {250.0f, 360.0f, 500.0f})
+        for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+            const double ms = 1000.0 / rate;
+            const long n = std::lround(752.0 / ms);
+            const double white = 0.010 / std::sqrt(5.0);
+            const std::vector<double> noise = testsupport::WhiteNoise(static_cast<size_t>(n), white, seed);
+            const std::vector<std::pair<double, double>> qrs = {
+                {-40.0, 0.0}, {-26.0, -0.024}, {0.0, 0.3}, {18.0, -0.036}, {36.0, 0.0}};
+            const std::deque<float> beat = signals::Sample(n, [&](long i) {
+                const double x = static_cast<double>(i) * ms - 300.0;
+                double y = noise[static_cast<size_t>(i)] + Polyline(x, qrs);
+                if (x > -200.0 && x < -110.0)
+                    y += 0.036 * 0.5 * (1.0 - std::cos(2.0 * M_PI * (x + 200.0) / 90.0));
+                if (x >= 100.0 && x < 250.0)
+                    y += HalfCosine(x, 100.0, 0.0, 250.0, 0.09);
+                else if (x >= 250.0 && x < 330.0)
+                    y += HalfCosine(x, 250.0, 0.09, 330.0, 0.0);
+                return y;
+            });
+            const double baseline = static_cast<double>(std::max(1L, std::lround(20.0 / ms)));
+            const double smoothed = 2.0 * static_cast<double>(std::max(1L, std::lround(4.0 / ms))) + 1.0;
+            const std::vector<float> level_spread(beat.size(), static_cast<float>(white * std::sqrt(1.0 + 1.0 / baseline)));
+            const std::vector<float> onset_spread(beat.size(), static_cast<float>(white * std::sqrt(2.0 / smoothed)));
+            std::vector<double> p = EcgSettings();
+            p[28] = p[30] = 0.0;
+            std::vector<double> r(38, 0.0);
+            r[3] = 800.0;
+            CAutoMarkCalculation::HiddenPoints hidden;
+            CAutoMarkCalculation().DetectECGPointsForSingleCycle(beat, r, rate, p, n, nullptr, nullptr, &hidden, nullptr,
+                                                                 &level_spread, &onset_spread);
+            const std::string name = std::to_string(rate) + " samples/s, noise drawn from " + std::to_string(seed);
+            ASSERT_TRUE(std::isfinite(r[27])) << name << ": the P wave";
+            EXPECT_TRUE(rate < 300.0f || !hidden.m_p_onset) << name;
+            EXPECT_EQ(std::isnan(r[26]), hidden.m_p_onset) << name;
+            if (!hidden.m_p_onset) {
+                EXPECT_NEAR(r[26] * ms - 300.0, -200.0, 10.0) << name;
+            }
+        }
+}
