@@ -251,8 +251,15 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // A single sample above that, with the next back at the rest, is a draw of the noise
         // (one of 2.7 SDs at 1000 samples a second under 1 mV stopped the walk 3 ms before a 2-ms
         // upstroke and read Rise 4.9 ms).
+        // A slow diastolic depolarisation (a sinoatrial cell's 20 mV over its whole diastole, under
+        // a fiftieth of its upstroke's slope) carries the rest's level on along its slope: held
+        // level, its samples left it at once and the take-off stayed where the walk back had
+        // stopped, a millisecond before a 20-ms upstroke at 10 000 samples a second.
+        const double per_sample = static_cast<double>(diastolic) / rate;
+        const double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
+        const auto Rest = [&](long j) { return level + per_sample * (static_cast<double>(j) - centre) + near; };
         const long last = std::min(steepest, t + 2 * m);
-        while (t < last && (At(A, t + 1) <= level + near || (t + 2 <= last && At(A, t + 2) <= level + near)))
+        while (t < last && (At(A, t + 1) <= Rest(t + 1) || (t + 2 <= last && At(A, t + 2) <= Rest(t + 2))))
             ++t;
     }
     return t;

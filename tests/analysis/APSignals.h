@@ -48,6 +48,10 @@ namespace aptest {
 // `hum_mv` adds mains hum of that amplitude at `hum_hz`. With `drift_mv` the whole potential moves
 // in a straight line by that much over the recording (an electrode's drifting offset); with
 // `peak_alternans_mv` every odd beat peaks that much higher and every even one that much lower.
+// `ramp_ms` sets how long the pacemaker's ramp rises before a take-off; a sinoatrial cell's runs
+// over the whole diastole, from the end of the repolarisation on (no flat rest). With `notch_mv`
+// the spike falls past the plateau by that much (a ventricular cell's notch, at 40 % of the
+// spike's time) and rises back to the plateau's dome over the rest of it.
 struct ApTrain
 {
     double rate = 10000.0;
@@ -70,6 +74,8 @@ struct ApTrain
     double hum_hz = 50.0;
     double drift_mv = 0.0;          // the whole potential moves by this over the recording, in a line
     double peak_alternans_mv = 0.0; // odd beats peak this much higher, even ones this much lower
+    double ramp_ms = 100.0;
+    double notch_mv = 0.0;
 
     static double HalfCosine(double from, double to, double s, double duration)
     {
@@ -104,15 +110,20 @@ struct ApTrain
                 return HalfCosine(EadFootMv(), EadFootMv() + ead_mv, r - 0.4 * fall, ead_ms);
             return HalfCosine(EadFootMv() + ead_mv, rest_mv, r - 0.4 * fall - ead_ms, 0.6 * fall);
         }
+        if (s < SpikeEnd() && notch_mv > 0.0) {
+            const double spike = SpikeEnd() - upstroke_ms, r = s - upstroke_ms;
+            return r < 0.4 * spike ? HalfCosine(top, plateau_mv - notch_mv, r, 0.4 * spike)
+                                   : HalfCosine(plateau_mv - notch_mv, plateau_mv, r - 0.4 * spike, 0.6 * spike);
+        }
         if (s < SpikeEnd())
             return HalfCosine(top, plateau_mv, s - upstroke_ms, SpikeEnd() - upstroke_ms);
         if (s < PlateauEnd(apd))
             return plateau_mv;
         if (s < RepolarisationEnd(apd))
             return HalfCosine(plateau_mv, rest_mv, s - PlateauEnd(apd), RepolarisationEnd(apd) - PlateauEnd(apd));
-        const double ramp_from = period_ms - 100.0;
+        const double ramp_from = period_ms - ramp_ms;
         if (ramp_mv > 0.0 && s >= ramp_from)
-            return rest_mv + ramp_mv * (s - ramp_from) / 100.0;
+            return rest_mv + ramp_mv * (s - ramp_from) / ramp_ms;
         return rest_mv;
     }
     // The recording at `t` ms: the rest (with its ramp) before the first take-off.
@@ -120,7 +131,7 @@ struct ApTrain
     {
         const double s = t - first_ms;
         if (s < 0.0)
-            return (ramp_mv > 0.0 && s >= -100.0 ? rest_mv + ramp_mv * (s + 100.0) / 100.0 : rest_mv) + Drift(t);
+            return (ramp_mv > 0.0 && s >= -ramp_ms ? rest_mv + ramp_mv * (s + ramp_ms) / ramp_ms : rest_mv) + Drift(t);
         const int k = static_cast<int>(std::floor(s / period_ms));
         if (k == skipped)
             return rest_mv + Drift(t);
@@ -130,7 +141,7 @@ struct ApTrain
     // take-off.
     double RepolarisedTo(double mv, double apd = 1.0) const
     {
-        if (triangular || ead_ms > 0.0) {
+        if (triangular || ead_ms > 0.0 || notch_mv > 0.0) {
             double s = RepolarisationEnd(apd);
             while (s > 0.0 && Phase(s, apd) <= mv)
                 s -= 0.001;
@@ -145,7 +156,8 @@ struct ApTrain
     std::deque<float> Samples() const
     {
         return testsupport::NoisySamples(Points(), rate, noise_mv, seed, [this](double t) {
-            return Clean(t) + hum_mv * std::sin(2.0 * 3.14159265358979323846 * hum_hz * t / 1000.0);
+            return Clean(t) +
+                   (hum_mv != 0.0 ? hum_mv * std::sin(2.0 * 3.14159265358979323846 * hum_hz * t / 1000.0) : 0.0);
         });
     }
 };

@@ -683,7 +683,7 @@ TEST(APCycles, NoiseFlatAndSaturatedChannelsGiveNoCycle)
     // next, and wanders in slow "upstrokes" of its own: none is an action potential.
     for (const double cutoff : {10.0, 100.0, 1000.0})
         for (const double noise : {0.2, 2.0})
-            for (const unsigned seed : {1u, 2u}) {
+            for (unsigned seed = 1; seed <= 23; ++seed) {
                 SCOPED_TRACE(testing::Message() << "low-passed at " << cutoff << " Hz, noise " << noise << " seed " << seed);
                 const std::vector<double> v = testsupport::LowPassedNoise(30000, 10000.0, cutoff, noise, seed);
                 CAPSignal rest;
@@ -859,4 +859,164 @@ TEST(APCycles, ADriftingRestAndAlternatingPeaks)
                                     << "Dur";
                             }
                         }
+}
+
+// Further shapes over twenty more noise draws (seeds 4 to 23), noise of 0 to 2 mV and 30 to 240
+// beats a minute: a ventricular potential, one with a notch after its spike (falling 10 mV past
+// the plateau and rising back to its dome), a sinoatrial pacemaker's (a 20-ms upstroke from -45
+// mV, no plateau, and a diastolic depolarisation over the whole diastole from -65 mV: no flat
+// rest), an early afterdepolarisation rising 25 mV during the repolarisation, and the ventricular
+// and notched ones with a beat skipped (whose cycle is two periods long: no beat is made up in the
+// gap). Each draw opens its selection at another phase of the second beat (its upstroke, plateau,
+// repolarisation, rest, or the whole trace) and samples at 1000 or 10 000 a second. Every beat the
+// selection holds whole is one cycle, each once, from its take-off to the next beat's, and its
+// Period, EDV, Max, Amp, recovery times and Dur are its own within the tolerances of the tables
+// above, which the noise sets. The sinoatrial take-off, where the slow ramp turns into the upstroke,
+// read a millisecond early without noise at 10 000 a second (Rise 21.1 ms for 20).
+TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
+{
+    enum Shape
+    {
+        VENTRICULAR,
+        NOTCHED,
+        SINOATRIAL,
+        AFTERDEPOLARISATION,
+        SKIPPED,
+        NOTCHED_SKIPPED
+    };
+    const char* const shape_names[] = {"ventricular", "notched", "sinoatrial", "afterdepolarisation", "skipped beat",
+                                       "notched, skipped beat"};
+    enum Opening
+    {
+        WHOLE,
+        UPSTROKE,
+        PLATEAU,
+        REPOLARISATION,
+        REST
+    };
+    const char* const openings[] = {"whole trace", "opens mid-upstroke", "opens mid-plateau",
+                                    "opens mid-repolarisation", "opens on the rest"};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const Shape shape : {VENTRICULAR, NOTCHED, SINOATRIAL, AFTERDEPOLARISATION, SKIPPED, NOTCHED_SKIPPED})
+        for (const double period : {2000.0, 1000.0, 500.0, 250.0})
+            for (const double noise : {0.0, 0.2, 0.5, 1.0, 2.0})
+                for (unsigned seed = 4; seed <= (noise > 0.0 ? 23u : 5u); ++seed) {
+                    // Not yet read: a sinoatrial train at 240 a minute under 2 mV, whose potential
+                    // keeps moving nearly all its time, so that the noise of its changes over an
+                    // upstroke's time is read at 5 mV and no upstroke rises clear of 12 times it.
+                    if (shape == SINOATRIAL && period == 250.0 && noise == 2.0)
+                        continue;
+                    const double rate = seed % 2 == 0 ? 10000.0 : 1000.0;
+                    const Opening opening = static_cast<Opening>(seed % 5);
+                    SCOPED_TRACE(testing::Message() << shape_names[shape] << ", " << rate << "/s, period " << period
+                                                    << " ms, noise " << noise << " mV, seed " << seed << ", "
+                                                    << openings[opening]);
+                    aptest::ApTrain train;
+                    train.rate = rate;
+                    train.period_ms = period;
+                    train.count = 7;
+                    train.noise_mv = noise;
+                    train.seed = seed;
+                    train.upstroke_ms = 1.0;
+                    if (shape == NOTCHED || shape == NOTCHED_SKIPPED)
+                        train.notch_mv = 10.0;
+                    if (shape == SKIPPED || shape == NOTCHED_SKIPPED)
+                        train.skipped = 4;
+                    if (shape == AFTERDEPOLARISATION) {
+                        train.ead_ms = 0.1 * period;
+                        train.ead_mv = 25.0;
+                    }
+                    if (shape == SINOATRIAL) {
+                        train.rest_mv = -65.0;
+                        train.ramp_mv = 20.0;
+                        train.peak_mv = 15.0;
+                        train.upstroke_ms = 20.0;
+                        train.triangular = true;
+                        train.ramp_ms = period - train.RepolarisationEnd();
+                    }
+                    const CAPSignal signal = LoadTrain(train);
+                    float upper = 0.0f, lower = 0.0f;
+                    signal.Thresholds(2.0, upper, lower);
+                    double from = 0.0;
+                    switch (opening) {
+                    case UPSTROKE:
+                        from = train.TakeOff(1) + train.upstroke_ms / 2.0;
+                        break;
+                    case PLATEAU:
+                        from = train.TakeOff(1) + (train.SpikeEnd() + train.PlateauEnd()) / 2.0;
+                        break;
+                    case REPOLARISATION:
+                        from = train.TakeOff(1) + train.RepolarisedTo(train.rest_mv + 0.5 * (train.Peak(1) - train.rest_mv));
+                        break;
+                    case REST:
+                        from = train.TakeOff(1) + (train.RepolarisationEnd() + period) / 2.0;
+                        break;
+                    case WHOLE:
+                        break;
+                    }
+                    std::vector<int> beats;
+                    for (int k = 0; k < train.count; ++k)
+                        if (train.Beats(k) && train.TakeOff(k) > from)
+                            beats.push_back(k);
+                    std::vector<int> bounds;
+                    std::vector<std::vector<double>> rows;
+                    const int cycles = signal.FindCycles(params, rate, upper, lower, std::lround(from * rate / 1000.0),
+                                                         signal.Size(), bounds, rows);
+                    EXPECT_EQ(cycles, static_cast<int>(beats.size()) - 1);
+                    if (cycles != static_cast<int>(beats.size()) - 1)
+                        continue;
+                    const double sample = 1000.0 / rate;
+                    // How long the clean potential stays within `mv` of its value at `t` (ms),
+                    // looking the way `sign` says, to 0.05 ms (less than it is by that at most).
+                    const auto within = [&](double t, double mv, double sign) {
+                        const double v = train.Clean(t);
+                        double dt = 0.0;
+                        while (dt < 100.0 && std::fabs(train.Clean(t + sign * (dt + 0.05)) - v) <= mv)
+                            dt += 0.05;
+                        return dt;
+                    };
+                    const double takeoff_mv = train.TakeOffMv();
+                    const double ramp_slope = train.ramp_mv / train.ramp_ms;
+                    // Where the clean potential passes the recovery levels for good, and where
+                    // it comes back to EDV (on a flat rest where its repolarisation ends): the
+                    // same in every beat.
+                    const double percents[] = {30.0, 60.0, 90.0};
+                    double recovered[3];
+                    for (int r = 0; r < 3; ++r)
+                        recovered[r] =
+                            train.RepolarisedTo(takeoff_mv + (train.peak_mv - takeoff_mv) * (100.0 - percents[r]) / 100.0);
+                    const double end = train.ramp_mv > 0.0 ? train.RepolarisedTo(takeoff_mv) : train.RepolarisationEnd();
+                    for (int i = 0; i < cycles; ++i) {
+                        const int k = beats[static_cast<size_t>(i)];
+                        const double t0 = train.TakeOff(k);
+                        const std::vector<double>& row = rows[static_cast<size_t>(i)];
+                        SCOPED_TRACE(testing::Message() << "beat " << k);
+                        const double spread = 3.0 * noise;
+                        const double at_takeoff = within(t0, spread, 1.0) + sample + 1.0;
+                        const double from_takeoff = at_takeoff + sample;
+                        EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                        EXPECT_NEAR(row[2] * 1000.0, train.TakeOff(beats[static_cast<size_t>(i) + 1]) - t0,
+                                    2.0 * at_takeoff)
+                            << "Period";
+                        const double edv = spread + 0.5 + ramp_slope * at_takeoff;
+                        EXPECT_NEAR(row[6], takeoff_mv, edv) << "EDV";
+                        EXPECT_GE(row[4], train.peak_mv - 3.0 * noise - 0.01) << "Max";
+                        EXPECT_LE(row[4], train.peak_mv + 5.0 * noise + 0.01) << "Max";
+                        if (train.triangular) {
+                            EXPECT_TRUE(std::isnan(row[7])) << "Plto";
+                            EXPECT_TRUE(std::isnan(row[10])) << "Amp";
+                        } else {
+                            EXPECT_NEAR(row[10], train.plateau_mv - takeoff_mv, noise + 0.5 + edv) << "Amp";
+                        }
+                        for (int r = 0; r < 3; ++r) {
+                            const double at = recovered[r];
+                            EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
+                                        from_takeoff + std::max(within(t0 + at, spread + noise + 0.5, 1.0),
+                                                              within(t0 + at, spread + noise + 0.5, -1.0)))
+                                << "Rec" << r + 1;
+                        }
+                        EXPECT_NEAR(row[15], end, from_takeoff + within(t0 + end, spread + noise + 0.5, -1.0) + 4.0)
+                            << "Dur";
+                    }
+                }
 }

@@ -5,6 +5,7 @@
 // 60, P 90 + 10 sin) and isovolumic relaxation at 60 uL with P(t) = 2 + 88 exp(-t / 30 ms), or
 // with `linear_relaxation` a straight fall from 90 to 2 over 200 ms, which no exponential
 // describes.
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -36,6 +37,14 @@ inline PvSample PhasedPvLoopAt(long i, bool linear_relaxation)
 // P = 2 + 88 exp(-t / tau_ms); sampled from `offset_ms` into a loop on, at `rate` per second,
 // with Gaussian noise of SD `pressure_noise` mmHg on the pressure and `volume_noise` uL on the
 // volume, independent of each other, from `seed`. Volumes in uL.
+// With `preload_fall_ul` the loops are those of a vena cava occlusion: loop k fills to EDV_k = 120
+// - k x that, at the EDP of P = 0.5 exp(ln 16 / 120 x V) (8 mmHg at 120 uL), against an
+// unchanged afterload (ESP / SV = 1.5 mmHg/uL) and contractility (ESP = 2 (ESV - 15)), so that
+// ESV_k = (1.5 EDV_k + 30) / 3.5; its contraction rises to ESP_k, its ejection is ESP_k + 10 sin and
+// its relaxation 2 + (ESP_k - 2) exp(-t / tau), and the next filling starts from ESV_k. With
+// `regurgitation_ul` the mitral valve leaks: the volume falls by that much, linearly, over the
+// isovolumic contraction, before the pressure has risen, and the ejection takes the rest of the
+// stroke. Without either the loop is the steady one above, sample for sample.
 struct PhasedPvLoop
 {
     double period_ms = 1000.0;
@@ -45,11 +54,34 @@ struct PhasedPvLoop
     double pressure_noise = 0.0;
     double volume_noise = 0.0;
     unsigned seed = 1;
+    double preload_fall_ul = 0.0;
+    double regurgitation_ul = 0.0;
+
+    static constexpr double kEes = 2.0, kV0 = 15.0, kEa = 1.5, kEdpAmplitude = 0.5;
+    static double EdpBeta() { return std::log(16.0) / 120.0; }
+    // Loop k's (0 the one the recording opens in) end-diastolic and end-systolic points.
+    double Edv(int k) const { return 120.0 - preload_fall_ul * std::max(k, 0); }
+    double Esv(int k) const { return (kEa * Edv(k) + kEes * kV0) / (kEa + kEes); }
+    double Esp(int k) const { return kEes * (Esv(k) - kV0); }
+    double Edp(int k) const { return kEdpAmplitude * std::exp(EdpBeta() * Edv(k)); }
 
     // The clean loop `t` ms after the recording's first sample.
     PvSample At(double t) const
     {
         constexpr double pi = 3.14159265358979323846;
+        if (preload_fall_ul != 0.0 || regurgitation_ul != 0.0) {
+            const int k = static_cast<int>(std::floor((t + offset_ms) / period_ms));
+            const double f = (t + offset_ms) / period_ms - k;
+            const double edv = Edv(k), esv = Esv(k), esp = Esp(k), edp = Edp(k), from = Esv(k - 1);
+            const double leaked = edv - regurgitation_ul;
+            if (f < 0.5)
+                return {2.0 + (edp - 2.0) * f / 0.5, from + (edv - from) * f / 0.5};
+            if (f < 0.55)
+                return {edp + (esp - edp) * (f - 0.5) / 0.05, edv - regurgitation_ul * (f - 0.5) / 0.05};
+            if (f < 0.8)
+                return {esp + 10.0 * std::sin(pi * (f - 0.55) / 0.25), leaked - (leaked - esv) * (f - 0.55) / 0.25};
+            return {2.0 + (esp - 2.0) * std::exp(-(f - 0.8) * period_ms / tau_ms), esv};
+        }
         const double f = std::fmod(t + offset_ms, period_ms) / period_ms;
         if (f < 0.5)
             return {2.0 + 6.0 * f / 0.5, 60.0 + 60.0 * f / 0.5};
