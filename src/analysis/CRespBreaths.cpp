@@ -48,6 +48,22 @@ constexpr double kBreathClearOfNoise = 10.0;
 constexpr std::size_t kLevelsLeast = 7;
 constexpr double kBreathClearOfLevels = 25.0;
 constexpr double kWhiteScatter = 3.0;
+// Noise low-passed near the sampling rate holds little of the sample-to-sample noise: at 100
+// points a second low-passed at 12 to 17 Hz the noise of the samples about a mean of five reads
+// under half its deviation, so that its excursions of four and a half deviations filled the lung
+// by ten times that, while its fourth differences still pass much of it, and three times that
+// white part took the whole scatter of the 7 to 50 levels; at 1000 a second low-passed at 22 to 38
+// Hz it reads a tenth of the deviation, and the troughs of the excursions it then keeps scatter
+// little against their rises. 2000 minutes of such noise read rows in 16 to 32 runs of 2000. Where
+// the white part is under kWhiteLeast of the sample-to-sample noise and the candidates' middle rise
+// under kFarAboveNoise times it, each breath also rises kBreathClearOfNoise times clear of the
+// noise at its own rise time: over 4000 runs of noise alone (10 to 300 s, low-passed at 1 to 40 Hz,
+// 0.5 to 50 of deviation, 100 and 1000 points a second) none rose by more than 0.89 of that, and
+// where the scatter alone let one through, the middle rise was under 82 times the noise (a
+// noise-free trace reads the bend of its breaths as its noise, and they rise by 600 times it and
+// more). White noise, where the scatter is read well, is left to the scatter.
+constexpr double kWhiteLeast = 0.5;
+constexpr double kFarAboveNoise = 200.0;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -847,7 +863,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // noise at its own time scale (its rise time), read over the trace the breaths leave free.
     {
         const std::size_t count = candidates.size();
-        double scatter = 0.0;
+        double scatter = 0.0, white_part = 0.0;
         if (count >= kLevelsLeast) {
             // Each level against the middle of its neighbours, two either side (one next to the
             // first and the last): a drift, steady or slow, hardly moves it, and a level that a
@@ -867,12 +883,30 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 }
             }
             const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
-            const double white = kWhiteScatter * std::min(noise, WhiteNoisePart(v));
+            white_part = std::min(noise, WhiteNoisePart(v));
+            const double white = kWhiteScatter * white_part;
             scatter = std::sqrt(std::max(0.0, read * read - white * white));
         }
+        // Where the trace's noise is mostly not white and the candidates rise within reach of it,
+        // they are also judged at their own time scale (see kWhiteLeast).
+        std::vector<double> rises;
+        for (const Candidate& c : candidates)
+            rises.push_back(c.rise);
+        const bool at_scale = count < kLevelsLeast ||
+                              (white_part < kWhiteLeast * noise &&
+                               robust::Median(rises, robust::EvenCount::UpperMiddle) < kFarAboveNoise * noise);
+        // The noise at a candidate's rise time between the candidates; with many of them, also over
+        // the whole trace, where a few breaths among the noise's own excursions leave the short
+        // stretches between those excursions holding the breaths' expirations.
+        const auto NoiseAtRise = [&](const Candidate& c) {
+            const double between = NoiseBetween(v, candidates, c);
+            if (count < kLevelsLeast)
+                return between;
+            return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
+        };
         for (const Candidate& c : candidates) {
-            if (count >= kLevelsLeast ? c.rise >= kBreathClearOfLevels * scatter
-                                      : c.rise >= kBreathClearOfNoise * NoiseBetween(v, candidates, c))
+            if ((count < kLevelsLeast || c.rise >= kBreathClearOfLevels * scatter) &&
+                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
     }

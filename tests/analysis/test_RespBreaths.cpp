@@ -470,6 +470,28 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
                     EXPECT_TRUE(f.rows.empty());
                     EXPECT_FALSE(f.above_noise);
                 }
+    // Noise low-passed near the sampling rate, whose sample-to-sample noise is under half its
+    // deviation: draws whose 7 to 50 excursions read 6 to 17 breaths (their levels' scatter read 0
+    // or far under their rises).
+    struct Draw
+    {
+        double rate, cutoff, sd, seconds;
+        unsigned seed;
+    } const draws[] = {{100.0, 12.7, 6.64, 44.0, 1076u},  {100.0, 13.3, 0.91, 112.0, 1082u},
+                       {100.0, 14.1, 23.6, 223.0, 1107u}, {100.0, 17.8, 1.83, 270.0, 1931u},
+                       {100.0, 12.3, 13.1, 232.0, 3002u}, {1000.0, 38.2, 24.4, 232.0, 1783u},
+                       {1000.0, 24.7, 43.5, 27.0, 1858u}, {1000.0, 30.3, 1.91, 66.0, 2576u}};
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(testing::Message() << d.rate << " points a second, noise of " << d.sd << " low-passed at "
+                                        << d.cutoff << " Hz over " << d.seconds << " s, seed " << d.seed);
+        breathtest::Trace t;
+        for (const double x : testsupport::LowPassedNoise(static_cast<std::size_t>(d.seconds * d.rate), d.rate,
+                                                          d.cutoff, d.sd, d.seed))
+            t.samples.push_back(1000.0 + x);
+        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), d.rate);
+        EXPECT_TRUE(f.rows.empty());
+        EXPECT_FALSE(f.above_noise);
+    }
     breathtest::Trace flat;
     for (const double level : {300.0, 0.0, 1e6}) {
         flat.samples.assign(6000, level);
