@@ -48,6 +48,12 @@ constexpr double kBreathClearOfNoise = 10.0;
 constexpr std::size_t kLevelsLeast = 7;
 constexpr double kBreathClearOfLevels = 25.0;
 constexpr double kWhiteScatter = 3.0;
+// The levels' strays from the middle of their neighbours follow a curving drift where one
+// level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
+// 0.31 in 999 of 1000 draws of 15 levels); a level kLevelOutlier deviations of those strays from
+// their middle is left out of the cubic.
+constexpr double kCurving = 0.5;
+constexpr double kLevelOutlier = 4.0;
 // Noise low-passed near the sampling rate holds little of the sample-to-sample noise: at 100
 // points a second low-passed at 12 to 17 Hz the noise of the samples about a mean of five reads
 // under half its deviation, so that its excursions of four and a half deviations filled the lung
@@ -868,19 +874,56 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             // Each level against the middle of its neighbours, two either side (one next to the
             // first and the last): a drift, steady or slow, hardly moves it, and a level that a
             // cough's air took down moves its neighbours' little. Noise gives the middle of four
-            // neighbours 0.30 of its variance, the mean of two a half.
-            std::vector<double> off;
-            for (std::size_t k = 1; k + 1 < count; ++k) {
-                const double level = candidates[k].level;
-                if (k >= 2 && k + 2 < count) {
-                    double around[4] = {candidates[k - 2].level, candidates[k - 1].level, candidates[k + 1].level,
-                                        candidates[k + 2].level};
-                    std::sort(around, around + 4);
-                    off.push_back((level - 0.5 * (around[1] + around[2])) / std::sqrt(1.30));
-                } else {
-                    off.push_back((level - 0.5 * (candidates[k - 1].level + candidates[k + 1].level)) /
-                                  std::sqrt(1.5));
+            // neighbours 0.30 of its variance, the mean of two a half. A drift that curves within
+            // a few breaths (a leak's sine of 0.02 Hz) strays from that middle by up to
+            // 1 - cos(2 pi f T), an eighth of its height at a breath T of 4 s, and those strays
+            // follow each other from one level to the next, where noise's alternate: the levels are
+            // then read against the cubic through the two either side, (4 (L-1 + L+1) -
+            // (L-2 + L+2)) / 6, which a sine strays from by 2 (1 - cos x)^2 / 3 of its height (x =
+            // 2 pi f T: a twelfth of the middle's stray at 0.02 Hz) and noise gives 35/18 of its
+            // variance about it. Levels that stray far from the middle of their neighbours (a cough's) are
+            // left out of it first.
+            const auto Off = [](const std::vector<double>& levels, bool cubic) {
+                std::vector<double> off;
+                const std::size_t m = levels.size();
+                for (std::size_t k = 1; k + 1 < m; ++k) {
+                    if (k >= 2 && k + 2 < m && cubic) {
+                        const double near = levels[k - 1] + levels[k + 1], far = levels[k - 2] + levels[k + 2];
+                        off.push_back((levels[k] - (4.0 * near - far) / 6.0) / std::sqrt(35.0 / 18.0));
+                    } else if (k >= 2 && k + 2 < m) {
+                        double around[4] = {levels[k - 2], levels[k - 1], levels[k + 1], levels[k + 2]};
+                        std::sort(around, around + 4);
+                        off.push_back((levels[k] - 0.5 * (around[1] + around[2])) / std::sqrt(1.30));
+                    } else {
+                        off.push_back((levels[k] - 0.5 * (levels[k - 1] + levels[k + 1])) / std::sqrt(1.5));
+                    }
                 }
+                return off;
+            };
+            std::vector<double> levels;
+            for (const Candidate& c : candidates)
+                levels.push_back(c.level);
+            std::vector<double> off = Off(levels, false);
+            double together = 0.0, alone = 0.0, mean = 0.0;
+            for (const double x : off)
+                mean += x;
+            mean /= static_cast<double>(off.size());
+            for (std::size_t k = 0; k < off.size(); ++k) {
+                alone += (off[k] - mean) * (off[k] - mean);
+                if (k + 1 < off.size())
+                    together += (off[k] - mean) * (off[k + 1] - mean);
+            }
+            if (alone > 0.0 && together > kCurving * alone) {
+                std::vector<double> deviations = off;
+                const double centre = robust::Median(deviations);
+                const double spread = 1.4826 * robust::MedianAbsoluteDeviation(deviations);
+                std::vector<double> kept{levels.front()};
+                for (std::size_t k = 1; k + 1 < count; ++k)
+                    if (std::fabs(off[k - 1] - centre) <= kLevelOutlier * spread)
+                        kept.push_back(levels[k]);
+                kept.push_back(levels.back());
+                if (kept.size() >= kLevelsLeast)
+                    off = Off(kept, true);
             }
             const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
             white_part = std::min(noise, WhiteNoisePart(v));

@@ -590,7 +590,10 @@ TEST(RespBreaths, SparseBreathsAndApnoeicPauses)
 
 // Irregular breathing (15 breaths of 250 to 750 mL at 15 a minute) under 2 mL of white noise and
 // under 5 mL low-passed at 2 and 5 Hz, also on a spirometer's drift of 1 VT (500 mL) a minute,
-// steady or (under white noise) a sine over a minute: every breath once, its VT its own, beginning
+// steady or a sine over a minute, and on a leaking spirometer's sine of 250 mL at 1/60 and 0.02 Hz
+// and of 500 mL at 0.02 Hz (3 to 8 VT a minute at its steepest; at 0.02 Hz the end-expiratory
+// levels stray from the middle of their neighbours by up to 1 - cos(2 pi 0.02 4 s), an eighth, of
+// the sine's height, and most breaths were lost): every breath once, its VT its own, beginning
 // where its inspiration does (under white noise within 2 % of a breath and the time its rise
 // takes to pass the noise; the beginnings are placed for white noise, and a wander of low-passed
 // noise in the pause before the first breath carried it up to a fifth of a breath early).
@@ -606,15 +609,20 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
     {
         double rate, cutoff, sd; // cutoff 0: white
         Drift drift;
+        // A sine's, mL and Hz: by default rising and falling by 1 VT a minute at most.
+        double amplitude = 500.0 / (2.0 * M_PI), hz = 1.0 / 60.0;
     } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
                        {1000.0, 2.0, 5.0, NONE},   {100.0, 5.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},
                        {100.0, 0.0, 2.0, STEADY},
-                       {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE}};
+                       {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE},
+                       {100.0, 0.0, 2.0, SINE, 250.0, 1.0 / 60.0}, {100.0, 0.0, 2.0, SINE, 250.0, 0.02},
+                       {1000.0, 0.0, 2.0, SINE, 250.0, 0.02},      {1000.0, 5.0, 5.0, SINE, 250.0, 0.02},
+                       {1000.0, 5.0, 5.0, SINE, 500.0, 0.02}};
     for (const Case& c : cases)
         for (const unsigned seed : kSeeds) {
             SCOPED_TRACE(testing::Message() << c.rate << " points a second, noise " << c.sd << " mL, "
                                             << (c.cutoff > 0.0 ? "low-passed" : "white") << " " << c.cutoff
-                                            << ", drift " << c.drift << ", seed " << seed);
+                                            << ", drift " << c.drift << " (" << c.amplitude << " mL at " << c.hz << " Hz), seed " << seed);
             const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * c.rate);
             std::vector<double> noise = c.cutoff > 0.0 ? testsupport::LowPassedNoise(n, c.rate, c.cutoff, c.sd, seed)
                                                        : testsupport::WhiteNoise(n, c.sd, seed);
@@ -623,8 +631,8 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                 const double minutes = static_cast<double>(i) / c.rate / 60.0;
                 if (c.drift == STEADY)
                     drift[i] = 500.0 * minutes;
-                if (c.drift == SINE) // rising and falling by 1 VT a minute at most
-                    drift[i] = 500.0 / (2.0 * M_PI) * std::sin(2.0 * M_PI * minutes);
+                if (c.drift == SINE)
+                    drift[i] = c.amplitude * std::sin(2.0 * M_PI * c.hz * 60.0 * minutes);
                 noise[i] += drift[i];
             }
             const breathtest::Trace t = IrregularBreaths(15, c.rate, noise, seed);
@@ -639,14 +647,26 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                     high = std::max(high, t.clean[i] + drift[i]);
                 }
                 const double vt = high - low;
-                const double placed =
-                    c.cutoff > 0.0 ? 0.25 * t.period : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd);
-                // The pause before the first breath, rising with a drift, is read as its foot.
+                // The drift's steepest slope a sample (a sine's 2 pi f A). Where it falls it takes
+                // air out as the inspiration sets in: the volume rises once the half-cosine's flow,
+                // vt pi^2 s / (2 Ti^2) s samples in, outruns it, 2 slope Ti^2 / (pi^2 vt) samples
+                // late.
+                const double slope = c.drift == SINE   ? 2.0 * M_PI * c.hz * c.amplitude / c.rate
+                                     : c.drift == STEADY ? 500.0 / 60.0 / c.rate
+                                                         : 0.0;
+                const double fall = c.drift == SINE ? slope : 0.0;
+                const double outrun = 2.0 * fall * t.inspiration * t.inspiration / (M_PI * M_PI * vt);
+                const double placed = c.cutoff > 0.0 ? 0.25 * t.period
+                                                     : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd) + outrun;
+                // The pause before the first breath, rising with a drift, is read as its foot, and
+                // its VT holds the drift's rise over that pause.
                 if (!(k == 0 && c.drift != NONE)) {
                     EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
                 }
+                const double foot = k == 0 ? slope * t.onsets[0] : 0.0;
                 if (k < f.rows.size()) {
-                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001) << "VT " << k;
+                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001 + foot * 0.001)
+                        << "VT " << k;
                 }
             }
         }
