@@ -60,10 +60,10 @@ constexpr double kLevelOutlier = 4.0;
 // by ten times that, while its fourth differences still pass much of it, and three times that
 // white part took the whole scatter of the 7 to 50 levels; at 1000 a second low-passed at 22 to 38
 // Hz it reads a tenth of the deviation, and the troughs of the excursions it then keeps scatter
-// little against their rises. 2000 minutes of such noise read rows in 16 to 32 runs of 2000. Where
+// little against their rises. Of 2000 runs of noise alone (below) 16 to 32 read rows. Where
 // the white part is under kWhiteLeast of the sample-to-sample noise and the candidates' middle rise
 // under kFarAboveNoise times it, each breath also rises kBreathClearOfNoise times clear of the
-// noise at its own rise time: over 4000 runs of noise alone (10 to 300 s, low-passed at 1 to 40 Hz,
+// noise at its own rise time: over 6000 runs of noise alone (10 to 300 s, low-passed at 1 to 40 Hz,
 // 0.5 to 50 of deviation, 100 and 1000 points a second) none rose by more than 0.89 of that, and
 // where the scatter alone let one through, the middle rise was under 82 times the noise (a
 // noise-free trace reads the bend of its breaths as its noise, and they rise by 600 times it and
