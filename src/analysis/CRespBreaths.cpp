@@ -48,6 +48,28 @@ constexpr double kBreathClearOfNoise = 10.0;
 constexpr std::size_t kLevelsLeast = 7;
 constexpr double kBreathClearOfLevels = 25.0;
 constexpr double kWhiteScatter = 3.0;
+// The levels' strays from the middle of their neighbours follow a curving drift where one
+// level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
+// 0.31 in 999 of 1000 draws of 15 levels); a level kLevelOutlier deviations of those strays from
+// their middle is left out of the cubic.
+constexpr double kCurving = 0.5;
+constexpr double kLevelOutlier = 4.0;
+// Noise low-passed near the sampling rate holds little of the sample-to-sample noise: at 100
+// points a second low-passed at 12 to 17 Hz the noise of the samples about a mean of five reads
+// under half its deviation, so that its excursions of four and a half deviations filled the lung
+// by ten times that, while its fourth differences still pass much of it, and three times that
+// white part took the whole scatter of the 7 to 50 levels; at 1000 a second low-passed at 22 to 38
+// Hz it reads a tenth of the deviation, and the troughs of the excursions it then keeps scatter
+// little against their rises. Of 2000 runs of noise alone (below) 16 to 32 read rows. Where
+// the white part is under kWhiteLeast of the sample-to-sample noise and the candidates' middle rise
+// under kFarAboveNoise times it, each breath also rises kBreathClearOfNoise times clear of the
+// noise at its own rise time: over 6000 runs of noise alone (10 to 300 s, low-passed at 1 to 40 Hz,
+// 0.5 to 50 of deviation, 100 and 1000 points a second) none rose by more than 0.89 of that, and
+// where the scatter alone let one through, the middle rise was under 82 times the noise (a
+// noise-free trace reads the bend of its breaths as its noise, and they rise by 600 times it and
+// more). White noise, where the scatter is read well, is left to the scatter.
+constexpr double kWhiteLeast = 0.5;
+constexpr double kFarAboveNoise = 200.0;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -847,32 +869,87 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // noise at its own time scale (its rise time), read over the trace the breaths leave free.
     {
         const std::size_t count = candidates.size();
-        double scatter = 0.0;
+        double scatter = 0.0, white_part = 0.0;
         if (count >= kLevelsLeast) {
             // Each level against the middle of its neighbours, two either side (one next to the
             // first and the last): a drift, steady or slow, hardly moves it, and a level that a
             // cough's air took down moves its neighbours' little. Noise gives the middle of four
-            // neighbours 0.30 of its variance, the mean of two a half.
-            std::vector<double> off;
-            for (std::size_t k = 1; k + 1 < count; ++k) {
-                const double level = candidates[k].level;
-                if (k >= 2 && k + 2 < count) {
-                    double around[4] = {candidates[k - 2].level, candidates[k - 1].level, candidates[k + 1].level,
-                                        candidates[k + 2].level};
-                    std::sort(around, around + 4);
-                    off.push_back((level - 0.5 * (around[1] + around[2])) / std::sqrt(1.30));
-                } else {
-                    off.push_back((level - 0.5 * (candidates[k - 1].level + candidates[k + 1].level)) /
-                                  std::sqrt(1.5));
+            // neighbours 0.30 of its variance, the mean of two a half. A drift that curves within
+            // a few breaths (a leak's sine of 0.02 Hz) strays from that middle by up to
+            // 1 - cos(2 pi f T), an eighth of its height at a breath T of 4 s, and those strays
+            // follow each other from one level to the next, where noise's alternate: the levels are
+            // then read against the cubic through the two either side, (4 (L-1 + L+1) -
+            // (L-2 + L+2)) / 6, which a sine strays from by 2 (1 - cos x)^2 / 3 of its height (x =
+            // 2 pi f T: a twelfth of the middle's stray at 0.02 Hz) and noise gives 35/18 of its
+            // variance about it. Levels that stray far from the middle of their neighbours (a cough's) are
+            // left out of it first.
+            const auto Off = [](const std::vector<double>& levels, bool cubic) {
+                std::vector<double> off;
+                const std::size_t m = levels.size();
+                for (std::size_t k = 1; k + 1 < m; ++k) {
+                    if (k >= 2 && k + 2 < m && cubic) {
+                        const double near = levels[k - 1] + levels[k + 1], far = levels[k - 2] + levels[k + 2];
+                        off.push_back((levels[k] - (4.0 * near - far) / 6.0) / std::sqrt(35.0 / 18.0));
+                    } else if (k >= 2 && k + 2 < m) {
+                        double around[4] = {levels[k - 2], levels[k - 1], levels[k + 1], levels[k + 2]};
+                        std::sort(around, around + 4);
+                        off.push_back((levels[k] - 0.5 * (around[1] + around[2])) / std::sqrt(1.30));
+                    } else {
+                        off.push_back((levels[k] - 0.5 * (levels[k - 1] + levels[k + 1])) / std::sqrt(1.5));
+                    }
                 }
+                return off;
+            };
+            std::vector<double> levels;
+            for (const Candidate& c : candidates)
+                levels.push_back(c.level);
+            std::vector<double> off = Off(levels, false);
+            double together = 0.0, alone = 0.0, mean = 0.0;
+            for (const double x : off)
+                mean += x;
+            mean /= static_cast<double>(off.size());
+            for (std::size_t k = 0; k < off.size(); ++k) {
+                alone += (off[k] - mean) * (off[k] - mean);
+                if (k + 1 < off.size())
+                    together += (off[k] - mean) * (off[k + 1] - mean);
+            }
+            if (alone > 0.0 && together > kCurving * alone) {
+                std::vector<double> deviations = off;
+                const double centre = robust::Median(deviations);
+                const double spread = 1.4826 * robust::MedianAbsoluteDeviation(deviations);
+                std::vector<double> kept{levels.front()};
+                for (std::size_t k = 1; k + 1 < count; ++k)
+                    if (std::fabs(off[k - 1] - centre) <= kLevelOutlier * spread)
+                        kept.push_back(levels[k]);
+                kept.push_back(levels.back());
+                if (kept.size() >= kLevelsLeast)
+                    off = Off(kept, true);
             }
             const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
-            const double white = kWhiteScatter * std::min(noise, WhiteNoisePart(v));
+            white_part = std::min(noise, WhiteNoisePart(v));
+            const double white = kWhiteScatter * white_part;
             scatter = std::sqrt(std::max(0.0, read * read - white * white));
         }
+        // Where the trace's noise is mostly not white and the candidates rise within reach of it,
+        // they are also judged at their own time scale (see kWhiteLeast).
+        std::vector<double> rises;
+        for (const Candidate& c : candidates)
+            rises.push_back(c.rise);
+        const bool at_scale = count < kLevelsLeast ||
+                              (white_part < kWhiteLeast * noise &&
+                               robust::Median(rises, robust::EvenCount::UpperMiddle) < kFarAboveNoise * noise);
+        // The noise at a candidate's rise time between the candidates; with many of them, also over
+        // the whole trace, where a few breaths among the noise's own excursions leave the short
+        // stretches between those excursions holding the breaths' expirations.
+        const auto NoiseAtRise = [&](const Candidate& c) {
+            const double between = NoiseBetween(v, candidates, c);
+            if (count < kLevelsLeast)
+                return between;
+            return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
+        };
         for (const Candidate& c : candidates) {
-            if (count >= kLevelsLeast ? c.rise >= kBreathClearOfLevels * scatter
-                                      : c.rise >= kBreathClearOfNoise * NoiseBetween(v, candidates, c))
+            if ((count < kLevelsLeast || c.rise >= kBreathClearOfLevels * scatter) &&
+                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
     }

@@ -470,6 +470,28 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
                     EXPECT_TRUE(f.rows.empty());
                     EXPECT_FALSE(f.above_noise);
                 }
+    // Noise low-passed near the sampling rate, whose sample-to-sample noise is under half its
+    // deviation: draws whose 7 to 50 excursions read 6 to 17 breaths (their levels' scatter read 0
+    // or far under their rises).
+    struct Draw
+    {
+        double rate, cutoff, sd, seconds;
+        unsigned seed;
+    } const draws[] = {{100.0, 12.7, 6.64, 44.0, 1076u},  {100.0, 13.3, 0.91, 112.0, 1082u},
+                       {100.0, 14.1, 23.6, 223.0, 1107u}, {100.0, 17.8, 1.83, 270.0, 1931u},
+                       {100.0, 12.3, 13.1, 232.0, 3002u}, {1000.0, 38.2, 24.4, 232.0, 1783u},
+                       {1000.0, 24.7, 43.5, 27.0, 1858u}, {1000.0, 30.3, 1.91, 66.0, 2576u}};
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(testing::Message() << d.rate << " points a second, noise of " << d.sd << " low-passed at "
+                                        << d.cutoff << " Hz over " << d.seconds << " s, seed " << d.seed);
+        breathtest::Trace t;
+        for (const double x : testsupport::LowPassedNoise(static_cast<std::size_t>(d.seconds * d.rate), d.rate,
+                                                          d.cutoff, d.sd, d.seed))
+            t.samples.push_back(1000.0 + x);
+        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), d.rate);
+        EXPECT_TRUE(f.rows.empty());
+        EXPECT_FALSE(f.above_noise);
+    }
     breathtest::Trace flat;
     for (const double level : {300.0, 0.0, 1e6}) {
         flat.samples.assign(6000, level);
@@ -568,7 +590,10 @@ TEST(RespBreaths, SparseBreathsAndApnoeicPauses)
 
 // Irregular breathing (15 breaths of 250 to 750 mL at 15 a minute) under 2 mL of white noise and
 // under 5 mL low-passed at 2 and 5 Hz, also on a spirometer's drift of 1 VT (500 mL) a minute,
-// steady or (under white noise) a sine over a minute: every breath once, its VT its own, beginning
+// steady or a sine over a minute, and on a leaking spirometer's sine of 250 mL at 1/60 and 0.02 Hz
+// and of 500 mL at 0.02 Hz (3 to 8 VT a minute at its steepest; at 0.02 Hz the end-expiratory
+// levels stray from the middle of their neighbours by up to 1 - cos(2 pi 0.02 4 s), an eighth, of
+// the sine's height, and most breaths were lost): every breath once, its VT its own, beginning
 // where its inspiration does (under white noise within 2 % of a breath and the time its rise
 // takes to pass the noise; the beginnings are placed for white noise, and a wander of low-passed
 // noise in the pause before the first breath carried it up to a fifth of a breath early).
@@ -584,15 +609,20 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
     {
         double rate, cutoff, sd; // cutoff 0: white
         Drift drift;
+        // A sine's, mL and Hz: by default rising and falling by 1 VT a minute at most.
+        double amplitude = 500.0 / (2.0 * M_PI), hz = 1.0 / 60.0;
     } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
                        {1000.0, 2.0, 5.0, NONE},   {100.0, 5.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},
                        {100.0, 0.0, 2.0, STEADY},
-                       {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE}};
+                       {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE},
+                       {100.0, 0.0, 2.0, SINE, 250.0, 1.0 / 60.0}, {100.0, 0.0, 2.0, SINE, 250.0, 0.02},
+                       {1000.0, 0.0, 2.0, SINE, 250.0, 0.02},      {1000.0, 5.0, 5.0, SINE, 250.0, 0.02},
+                       {1000.0, 5.0, 5.0, SINE, 500.0, 0.02}};
     for (const Case& c : cases)
         for (const unsigned seed : kSeeds) {
             SCOPED_TRACE(testing::Message() << c.rate << " points a second, noise " << c.sd << " mL, "
                                             << (c.cutoff > 0.0 ? "low-passed" : "white") << " " << c.cutoff
-                                            << ", drift " << c.drift << ", seed " << seed);
+                                            << ", drift " << c.drift << " (" << c.amplitude << " mL at " << c.hz << " Hz), seed " << seed);
             const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * c.rate);
             std::vector<double> noise = c.cutoff > 0.0 ? testsupport::LowPassedNoise(n, c.rate, c.cutoff, c.sd, seed)
                                                        : testsupport::WhiteNoise(n, c.sd, seed);
@@ -601,8 +631,8 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                 const double minutes = static_cast<double>(i) / c.rate / 60.0;
                 if (c.drift == STEADY)
                     drift[i] = 500.0 * minutes;
-                if (c.drift == SINE) // rising and falling by 1 VT a minute at most
-                    drift[i] = 500.0 / (2.0 * M_PI) * std::sin(2.0 * M_PI * minutes);
+                if (c.drift == SINE)
+                    drift[i] = c.amplitude * std::sin(2.0 * M_PI * c.hz * 60.0 * minutes);
                 noise[i] += drift[i];
             }
             const breathtest::Trace t = IrregularBreaths(15, c.rate, noise, seed);
@@ -617,14 +647,26 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                     high = std::max(high, t.clean[i] + drift[i]);
                 }
                 const double vt = high - low;
-                const double placed =
-                    c.cutoff > 0.0 ? 0.25 * t.period : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd);
-                // The pause before the first breath, rising with a drift, is read as its foot.
+                // The drift's steepest slope a sample (a sine's 2 pi f A). Where it falls it takes
+                // air out as the inspiration sets in: the volume rises once the half-cosine's flow,
+                // vt pi^2 s / (2 Ti^2) s samples in, outruns it, 2 slope Ti^2 / (pi^2 vt) samples
+                // late.
+                const double slope = c.drift == SINE   ? 2.0 * M_PI * c.hz * c.amplitude / c.rate
+                                     : c.drift == STEADY ? 500.0 / 60.0 / c.rate
+                                                         : 0.0;
+                const double fall = c.drift == SINE ? slope : 0.0;
+                const double outrun = 2.0 * fall * t.inspiration * t.inspiration / (M_PI * M_PI * vt);
+                const double placed = c.cutoff > 0.0 ? 0.25 * t.period
+                                                     : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd) + outrun;
+                // The pause before the first breath, rising with a drift, is read as its foot, and
+                // its VT holds the drift's rise over that pause.
                 if (!(k == 0 && c.drift != NONE)) {
                     EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
                 }
+                const double foot = k == 0 ? slope * t.onsets[0] : 0.0;
                 if (k < f.rows.size()) {
-                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001) << "VT " << k;
+                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001 + foot * 0.001)
+                        << "VT " << k;
                 }
             }
         }
