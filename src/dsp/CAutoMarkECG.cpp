@@ -2847,6 +2847,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (Whether the T end kept was read at a crossing followed by a dip the beats' swings make as
     // deep as a second lobe: where the T wave ends is then not known.)
     bool within_swings = false;
+    // (Whether the beats averaged came at a regular rhythm: none after a shorter R-R than the
+    // group's mean by more than kIrregularRRFraction.)
+    const bool regular_rhythm = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                                shortest_rr >= (1.0 - kIrregularRRFraction) * result[3];
     // (Which way a T wave still growing at the end of this first stretch points.)
     int outlasting = 0;
     TEndSearch t =
@@ -2906,10 +2910,30 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         }
         return found;
     };
-    const bool t_end_known = std::isfinite(result[36]);
+    bool t_end_known = std::isfinite(result[36]);
     // Where the P wave was first sought after: the previous beat's T end, or its T peak.
-    const double t_bound = t_end_known ? result[36] : result[35];
+    double t_bound = t_end_known ? result[36] : result[35];
     PWaveLimit p_found = find_p();
+    // A T end read with less room after it, before the stretch ends at the next beat's onset (as
+    // the longest P-R places it, before the window's end), than the wave took to fall to it from
+    // its peak does not show whether a second lobe follows: at 150 bpm a biphasic T wave's lobes
+    // cross some 70 ms before its end, and that stretch ends 160 ms after R. The search goes on to
+    // the next beat's P wave (below), but not where the P wave found after that early T end
+    // begins at the P-R window's opening: that P wave is the previous beat's second lobe, one R-R
+    // earlier (were this T end right, the previous beat's T wave would have ended before the
+    // window opens). On a regular rhythm (the next beat comes one R-R on) the T end is then not
+    // known on this stretch, and the P wave is sought after the T wave's peak, as for a T wave
+    // cut off there (a biphasic T wave at 150 bpm under motion, its lobes crossing 140 ms after
+    // R, ended there for 215 ms, and its P wave began at -240 ms for -170).
+    if (regular_rhythm && t == TEndSearch::Found && t_end_known && std::isfinite(result[35]) && f.E < n &&
+        static_cast<double>(f.E) - result[36] < result[36] - result[35] && std::isfinite(result[26]) &&
+        result[26] <= std::max(0.0, std::floor(f.R - f.pr))) {
+        result[36] = std::numeric_limits<double>::quiet_NaN();
+        t = TEndSearch::Cut;
+        t_end_known = false;
+        t_bound = result[35];
+        p_found = find_p();
+    }
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.

@@ -555,9 +555,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -929,6 +926,30 @@ TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
     // wave, beginning within 10 ms of the generator's -170 ms.
     for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown})
         ExpectEveryGroupsPWave({shape, 2, 0, 0.1}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateABiphasicTWaveCrossingNearTheNextBeatsEarliestOnsetEndsAfterItsSecondLobe)
+{
+    // 150 bpm under an electrode in motion: the biphasic T wave's lobes cross 148 ms after R, the
+    // first stretch searched ends 160 ms after R (the next R less the longest P-R), and the
+    // second lobe runs on to the T end at 215 ms. At every rate the group whose crossing fell in
+    // the last 20 ms of that stretch ended its T wave there, and took the previous beat's second
+    // lobe for its P wave (-240 ms): every group's T end now lies within 20 ms of 215 ms, and its
+    // P onset, where shown, within 10 ms of -170 ms.
+    for (const double samples_per_s : {250.0, 360.0, 1000.0}) {
+        RowRun run;
+        const Row row{Shape::BiphasicDownUp, 2, 3, 0.79, samples_per_s};
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+            const std::vector<double>& v = run.a.result.m_rows[g];
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
+            if (std::isfinite(v[26])) {
+                EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
+            }
+        }
+    }
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
