@@ -1328,11 +1328,12 @@ enum class TEndSearch
 // beats' own swings leave open whether a dip is a second lobe (the T end is then not known).
 // `outlasting`, when given, tells which way a T wave points that is still growing at the
 // stretch's end (+1 upright, -1 inverted, 0 none or none clear of the least deflection); a
-// longer stretch searched for its end is given that as `follow`.
+// longer stretch searched for its end is given that as `follow`. `regular` tells whether the
+// beats averaged came at a regular rhythm (no fibrillatory waves after the T wave).
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
                      bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
-                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0)
+                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0, bool regular = false)
 {
     if (second_lobe)
         *second_lobe = false;
@@ -1540,9 +1541,20 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
                             st_side < least;
+        // Nor need a fall have ended at the level that met it less steep than that, where the
+        // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
+        // more than the traced beat's noise, within the band near the level (a smooth wave meets
+        // its baseline tangentially: at 48 % of its steepest slope it still has a sixth of its
+        // fall's time to go): its end is read halfway as above (a 0.3-mV T wave at 50 bpm under an
+        // electrode in motion crossed a level 45 uV above the baseline it settled on 22 ms before
+        // its end). On an irregular rhythm (`regular` false) the beat after the T wave holds the
+        // fibrillatory waves of an atrium that beats with no fixed phase to the QRS, and a trough
+        // of theirs is no baseline the fall settles on.
+        const bool settles_unsure = regular && level_unsure && settled > crossing &&
+                                    end_level - traced[static_cast<size_t>(settled)] > traced_noise && st_side < least;
         if (on_lower_baseline)
             end = settled;
-        else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
+        else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep || settles_unsure) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
                 if (MeanNear(traced, j, edge_half) < end_level - level_near)
                     break;
@@ -2618,10 +2630,10 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
 // the beat's own. Where the T end sought against the level moved that far towards the other
 // stretch's lies more than a tolerance off the one found, along the same flank, where the T
 // wave ends is not known (a T wave found nowhere against that level says nothing of where it
-// ends).
+// ends). `regular` as for FindTWave.
 bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const std::vector<double>& result,
                     const std::vector<float>* spread, const std::vector<float>* level_spread,
-                    double baseline_slope = 0.0)
+                    double baseline_slope = 0.0, bool regular = false)
 {
     if (!level_spread || !std::isfinite(result[36]) || !std::isfinite(result[26]) || !std::isfinite(result[28]) ||
         !std::isfinite(result[29]))
@@ -2656,7 +2668,8 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
         if (std::fabs(level - iso) < 1e-9)
             continue;
         std::vector<double> trial = result;
-        FindTWave(f, level, Si, sEnd, trial, spread, level_spread, false, nullptr, nullptr, 0, nullptr, baseline_slope);
+        FindTWave(f, level, Si, sEnd, trial, spread, level_spread, false, nullptr, nullptr, 0, nullptr, baseline_slope,
+                  regular);
         if (!std::isfinite(trial[36]) || std::fabs(trial[36] - result[36]) <= static_cast<double>(tolerance))
             continue;
         // The level moved the T end along the wave's own flank, not onto another wave (a hump
@@ -2855,7 +2868,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     int outlasting = 0;
     TEndSearch t =
         FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting, 0,
-                  nullptr, t_ripple_slope);
+                  nullptr, t_ripple_slope, regular_rhythm);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2948,7 +2961,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
-                          nullptr, outlasting, nullptr, t_ripple_slope);
+                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -2987,7 +3000,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
-                              nullptr, outlasting, nullptr, t_ripple_slope);
+                              nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -3017,7 +3030,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
-                          nullptr, outlasting, nullptr, t_ripple_slope);
+                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -3115,7 +3128,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           t == TEndSearch::Found &&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope)),
+                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
+                                              regular_rhythm)),
                           p_onset_unknown, beat_level_spread);
     if (hidden)
         *hidden = noise_hides;

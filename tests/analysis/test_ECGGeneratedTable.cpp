@@ -541,7 +541,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "R only, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
@@ -950,6 +949,28 @@ TEST(ECGGeneratedTable, AtAFastRateABiphasicTWaveCrossingNearTheNextBeatsEarlies
             }
         }
     }
+}
+
+TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCrossedIt)
+{
+    // 50 bpm, 250 samples/s, an electrode in motion: in one group the 0.3-mV T wave's fall
+    // crosses the PR level 22 ms before its end, at half its steepest slope, and settles 45 uV
+    // below it, on the baseline the swings moved. Every group's T end shown lies within 20 ms of
+    // the generator's 370 ms.
+    RowRun run;
+    const Row row{Shape::ROnly, 0, 3, 0.79, 250.0};
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_GE(run.a.result.m_rows.size(), 3u);
+    int shown = 0;
+    for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+        const std::vector<double>& v = run.a.result.m_rows[g];
+        if (!std::isfinite(v[36]))
+            continue;
+        ++shown;
+        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << "group " << g;
+    }
+    EXPECT_GE(shown, 3);
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
