@@ -1655,10 +1655,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const auto low = end + 1 < reach ? std::min_element(beat.begin() + end, beat.begin() + reach) : beat.end();
     const bool own_lobe = low != beat.end() && iso - *low > st_level &&
                           iso - *low >= kSecondLobeFraction * (tValue - iso);
-    // Nor is an ST segment further off than that a depressed one where, on a level that unsure,
-    // the lobe after the crossing lies past it by more than the ST segment and the level's doubt
-    // together: no return from an inverted T wave to a baseline the doubt allows reaches so far.
-    const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
+    // Nor is an ST segment further off than that a depressed one where the lobe after the
+    // crossing lies past the level by more than the ST segment and two of the level's doubts
+    // together, however sure the level: no return from an inverted T wave to a baseline the doubt
+    // allows reaches so far (at 150 bpm under motion an ST segment 39 uV above a level sure to
+    // 12 uV held off the 190-uV second lobe of a biphasic T wave, which then ended at its
+    // crossing, 164 ms after R for 215).
+    const bool lobe_past_doubt = own_lobe && iso - *low > st_level + 2.0 * level_doubt;
     const bool st_off =
         !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
     // A T wave has two lobes at most: where the peak's lobe follows one the other way (the

@@ -560,7 +560,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, down then up, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
@@ -951,26 +950,40 @@ TEST(ECGGeneratedTable, AtAFastRateABiphasicTWaveCrossingNearTheNextBeatsEarlies
     }
 }
 
-TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCrossedIt)
+// Every group's T end a row's recording shows lies within 20 ms of where the generator put it,
+// and at least three groups show one.
+void ExpectEveryShownTEndNear(const Row& row)
 {
-    // 50 bpm, 250 samples/s, an electrode in motion: in one group the 0.3-mV T wave's fall
-    // crosses the PR level 22 ms before its end, at half its steepest slope, and settles 45 uV
-    // below it, on the baseline the swings moved. Every group's T end shown lies within 20 ms of
-    // the generator's 370 ms.
     RowRun run;
-    const Row row{Shape::ROnly, 0, 3, 0.79, 250.0};
     ASSERT_TRUE(RunRow(row, run));
     const double ms = 1000.0 / run.rec.rate;
-    ASSERT_GE(run.a.result.m_rows.size(), 3u);
+    ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
     int shown = 0;
     for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
         const std::vector<double>& v = run.a.result.m_rows[g];
         if (!std::isfinite(v[36]))
             continue;
         ++shown;
-        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << "group " << g;
+        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
     }
-    EXPECT_GE(shown, 3);
+    EXPECT_GE(shown, 3) << RowName(row);
+}
+
+TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCrossedIt)
+{
+    // 50 bpm, 250 samples/s, an electrode in motion: in one group the 0.3-mV T wave's fall
+    // crosses the PR level 22 ms before its end, at half its steepest slope, and settles 45 uV
+    // below it, on the baseline the swings moved.
+    ExpectEveryShownTEndNear({Shape::ROnly, 0, 3, 0.79, 250.0});
+}
+
+TEST(ECGGeneratedTable, UnderMotionAnSTSegmentOffTheLevelHoldsOffNoSecondLobeFarPastIt)
+{
+    // 150 bpm, 250 samples/s, an electrode in motion: in one group the ST segment lies 39 uV
+    // above the level, on the side of the biphasic T wave's first lobe, and the second lobe
+    // reaches 190 uV below it; the T wave ends where that lobe returns (215 ms), not at the
+    // lobes' crossing (164 ms).
+    ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 250.0});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
