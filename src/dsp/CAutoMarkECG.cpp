@@ -1288,15 +1288,16 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
 // for as long as the wave took to fall from its `peak` to the crossing (or up to `stop`), and for
 // `least_stay` samples at least: a second lobe of a biphasic T wave, which the fall may pause
 // before or ease at the turn of, runs on deeper or comes back to the level within that span.
-// -1 where the fall does not settle so before `stop`.
+// With `whole_fall` the beat must stay there for as long as the wave took to fall from its peak
+// to where it eased. -1 where the fall does not settle so before `stop`.
 long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long crossing, long stop, float level,
-                            long half, double eased, long least_stay)
+                            long half, double eased, long least_stay, bool whole_fall = false)
 {
     long j = crossing;
     while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
         ++j;
     const double depth = static_cast<double>(level) - traced[static_cast<size_t>(j)];
-    const long last = std::min(stop - 1, j + (crossing - peak));
+    const long last = std::min(stop - 1, j + (whole_fall ? j - peak : crossing - peak));
     if (j + half >= stop || depth <= 0.0 || last - j < least_stay)
         return -1;
     for (long k = j; k <= last; ++k)
@@ -1541,6 +1542,17 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
                             st_side < least;
+        // On a level the beats' swings leave unsure (above), a fall may cross it long before it
+        // ends, and then the broad bottom of a biphasic T wave's second lobe holds as long as the
+        // wave took to fall from its peak to that crossing: a baseline found as deep past the level
+        // as a second lobe must reach holds for as long as the wave took to fall to it (a 0.2-mV
+        // biphasic T wave at 50 bpm under an electrode in motion, on a level 86 uV above its ST
+        // segment, crossed it 144 ms before its end and seemed to settle at its second lobe's
+        // bottom, 59 ms before the end).
+        if (on_lower_baseline && level_unsure &&
+            end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
+            on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
+                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
         // more than the traced beat's noise, within the band near the level (a smooth wave meets

@@ -562,8 +562,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
@@ -984,6 +982,15 @@ TEST(ECGGeneratedTable, UnderMotionAnSTSegmentOffTheLevelHoldsOffNoSecondLobeFar
     // reaches 190 uV below it; the T wave ends where that lobe returns (215 ms), not at the
     // lobes' crossing (164 ms).
     ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 250.0});
+}
+
+TEST(ECGGeneratedTable, UnderMotionTheBottomOfASecondLobeIsNoBaselineTheFallSettlesOn)
+{
+    // 50 bpm, an electrode in motion: in one group the level lies 86 uV above the ST segment, the
+    // biphasic T wave's first lobe crosses it 144 ms before the T end, and the fall pauses at the
+    // second lobe's broad bottom (311 ms) before it returns to the baseline at 370 ms.
+    for (const double samples_per_s : {250.0, 1000.0})
+        ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 0, 3, 0.79, samples_per_s});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
