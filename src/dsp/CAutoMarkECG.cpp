@@ -1821,12 +1821,19 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // is a plateau running into the next beat, no part of the T wave. A lobe back at the
             // level of an ST segment that moved (`st_moved`, above) is back (a 280-uV second lobe
             // at 50 bpm under motion came back 105 uV below the PR level, 15 uV off its ST
-            // segment's, 90 uV below the PR level, and was lost).
+            // segment's, 90 uV below the PR level, and was lost). Nor is a lobe a plateau that
+            // comes back within two of the level's doubts (`level_doubt`, where the beats' swings
+            // leave the level unsure) of that band, on a regular rhythm: the baseline the swings
+            // moved under the beat lies there (a 0.2-mV second lobe at 75 bpm under motion came
+            // back 85 uV below a level sure only to 34 uV, on the baseline the beat then stayed on,
+            // and was lost, the T wave ending at the lobes' crossing, 94 ms early). On an irregular
+            // rhythm the fibrillatory waves' troughs lie there too.
             const double lobe_level = MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs));
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
-            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth)) {
+            const double moved_by = regular && level_unsure ? 2.0 * level_doubt : 0.0;
+            if (lobe_end >= 0 && off_level - moved_by <= std::max(least, kSecondLobeFraction * depth)) {
                 end = lobe_end;
                 if (second_lobe)
                     *second_lobe = true;

@@ -558,12 +558,10 @@ const std::set<std::string>& OtherRowsStillWrong()
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "biphasic T, down then up, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -991,6 +989,15 @@ TEST(ECGGeneratedTable, UnderMotionTheBottomOfASecondLobeIsNoBaselineTheFallSett
     // second lobe's broad bottom (311 ms) before it returns to the baseline at 370 ms.
     for (const double samples_per_s : {250.0, 1000.0})
         ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 0, 3, 0.79, samples_per_s});
+}
+
+TEST(ECGGeneratedTable, UnderMotionASecondLobeBackOnTheBaselineTheSwingsMovedIsTheTWaves)
+{
+    // 75 bpm, an electrode in motion: in one group the biphasic T wave's second lobe returns to a
+    // baseline 85 uV below a level the swings leave unsure by 34 uV, and stays there; the T wave
+    // ends with that return (330 ms), not at the lobes' crossing (236 ms).
+    ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 1, 3, 0.79, 250.0});
+    ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 1, 3, 0.79, 1000.0});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
