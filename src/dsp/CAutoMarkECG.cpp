@@ -491,6 +491,9 @@ constexpr double kLowStQrsWidths = 1.5;
 constexpr double kTWaveNoiseFactor = 1.0;
 constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
+// The shortest P-R interval (P onset to QRS onset) of a heart conducting normally: a T wave's
+// second lobe is over that long before the next beat's QRS.
+constexpr double kShortestPrMs = 120.0;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
 constexpr double kTEndNoiseFraction = 0.05;
@@ -1833,7 +1836,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
             const double moved_by = regular && level_unsure ? 2.0 * level_doubt : 0.0;
-            if (lobe_end >= 0 && off_level - moved_by <= std::max(least, kSecondLobeFraction * depth)) {
+            // Nor is a lobe whose return leaves the next beat, one R-R after this one on a regular
+            // rhythm, less than a P-R interval (kShortestPrMs) before its QRS: that lobe is the
+            // next beat's P wave, upright where the T wave is inverted (at 150 bpm under mains hum
+            // an inverted T wave ending 215 ms after R was read to the end of the next P wave, 316
+            // ms, 44 ms before the next QRS).
+            const bool leaves_pr = !(regular && std::isfinite(result[3]) && result[3] > 0.0 &&
+                                     std::isfinite(result[29])) ||
+                                   static_cast<double>(lobe_end + f.Samples(kShortestPrMs)) <=
+                                       result[29] + result[3] * f.rate / 1000.0;
+            if (lobe_end >= 0 && leaves_pr && off_level - moved_by <= std::max(least, kSecondLobeFraction * depth)) {
                 end = lobe_end;
                 if (second_lobe)
                     *second_lobe = true;

@@ -563,7 +563,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
-        "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -591,7 +590,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-        "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "premature beats of another shape, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -998,6 +996,14 @@ TEST(ECGGeneratedTable, UnderMotionASecondLobeBackOnTheBaselineTheSwingsMovedIsT
     // ends with that return (330 ms), not at the lobes' crossing (236 ms).
     ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 1, 3, 0.79, 250.0});
     ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 1, 3, 0.79, 1000.0});
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheNextPWaveIsNoSecondLobeOfAnInvertedTWave)
+{
+    // 150 bpm, 250 samples/s, an electrode in motion: the next beat's P wave (upright, 0.12 mV,
+    // 230 to 320 ms after R) follows the inverted T wave's end (215 ms) closely; where it was
+    // taken for the T wave's second lobe the T end lay at its end, 44 ms before the next QRS.
+    ExpectEveryShownTEndNear({Shape::InvertedT, 2, 3, 0.79, 250.0});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
