@@ -491,6 +491,9 @@ constexpr double kLowStQrsWidths = 1.5;
 constexpr double kTWaveNoiseFactor = 1.0;
 constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
+// The shortest P-R interval (P onset to QRS onset) of a heart conducting normally: a T wave's
+// second lobe is over that long before the next beat's QRS.
+constexpr double kShortestPrMs = 120.0;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
 constexpr double kTEndNoiseFraction = 0.05;
@@ -1288,15 +1291,16 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
 // for as long as the wave took to fall from its `peak` to the crossing (or up to `stop`), and for
 // `least_stay` samples at least: a second lobe of a biphasic T wave, which the fall may pause
 // before or ease at the turn of, runs on deeper or comes back to the level within that span.
-// -1 where the fall does not settle so before `stop`.
+// With `whole_fall` the beat must stay there for as long as the wave took to fall from its peak
+// to where it eased. -1 where the fall does not settle so before `stop`.
 long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long crossing, long stop, float level,
-                            long half, double eased, long least_stay)
+                            long half, double eased, long least_stay, bool whole_fall = false)
 {
     long j = crossing;
     while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
         ++j;
     const double depth = static_cast<double>(level) - traced[static_cast<size_t>(j)];
-    const long last = std::min(stop - 1, j + (crossing - peak));
+    const long last = std::min(stop - 1, j + (whole_fall ? j - peak : crossing - peak));
     if (j + half >= stop || depth <= 0.0 || last - j < least_stay)
         return -1;
     for (long k = j; k <= last; ++k)
@@ -1328,11 +1332,12 @@ enum class TEndSearch
 // beats' own swings leave open whether a dip is a second lobe (the T end is then not known).
 // `outlasting`, when given, tells which way a T wave points that is still growing at the
 // stretch's end (+1 upright, -1 inverted, 0 none or none clear of the least deflection); a
-// longer stretch searched for its end is given that as `follow`.
+// longer stretch searched for its end is given that as `follow`. `regular` tells whether the
+// beats averaged came at a regular rhythm (no fibrillatory waves after the T wave).
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
                      bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
-                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0)
+                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0, bool regular = false)
 {
     if (second_lobe)
         *second_lobe = false;
@@ -1540,9 +1545,31 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
                             st_side < least;
+        // On a level the beats' swings leave unsure (above), a fall may cross it long before it
+        // ends, and then the broad bottom of a biphasic T wave's second lobe holds as long as the
+        // wave took to fall from its peak to that crossing: a baseline found as deep past the level
+        // as a second lobe must reach holds for as long as the wave took to fall to it (a 0.2-mV
+        // biphasic T wave at 50 bpm under an electrode in motion, on a level 86 uV above its ST
+        // segment, crossed it 144 ms before its end and seemed to settle at its second lobe's
+        // bottom, 59 ms before the end).
+        if (on_lower_baseline && level_unsure &&
+            end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
+            on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
+                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true) == settled;
+        // Nor need a fall have ended at the level that met it less steep than that, where the
+        // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
+        // more than the traced beat's noise, within the band near the level (a smooth wave meets
+        // its baseline tangentially: at 48 % of its steepest slope it still has a sixth of its
+        // fall's time to go): its end is read halfway as above (a 0.3-mV T wave at 50 bpm under an
+        // electrode in motion crossed a level 45 uV above the baseline it settled on 22 ms before
+        // its end). On an irregular rhythm (`regular` false) the beat after the T wave holds the
+        // fibrillatory waves of an atrium that beats with no fixed phase to the QRS, and a trough
+        // of theirs is no baseline the fall settles on.
+        const bool settles_unsure = regular && level_unsure && settled > crossing &&
+                                    end_level - traced[static_cast<size_t>(settled)] > traced_noise && st_side < least;
         if (on_lower_baseline)
             end = settled;
-        else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep) {
+        else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep || settles_unsure) {
             for (long j = end + 1; j + edge_half < f.E; ++j) {
                 if (MeanNear(traced, j, edge_half) < end_level - level_near)
                     break;
@@ -1643,10 +1670,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const auto low = end + 1 < reach ? std::min_element(beat.begin() + end, beat.begin() + reach) : beat.end();
     const bool own_lobe = low != beat.end() && iso - *low > st_level &&
                           iso - *low >= kSecondLobeFraction * (tValue - iso);
-    // Nor is an ST segment further off than that a depressed one where, on a level that unsure,
-    // the lobe after the crossing lies past it by more than the ST segment and the level's doubt
-    // together: no return from an inverted T wave to a baseline the doubt allows reaches so far.
-    const bool lobe_past_doubt = level_unsure && own_lobe && iso - *low > st_level + 2.0 * level_doubt;
+    // Nor is an ST segment further off than that a depressed one where the lobe after the
+    // crossing lies past the level by more than the ST segment and two of the level's doubts
+    // together, however sure the level: no return from an inverted T wave to a baseline the doubt
+    // allows reaches so far (at 150 bpm under motion an ST segment 39 uV above a level sure to
+    // 12 uV held off the 190-uV second lobe of a biphasic T wave, which then ended at its
+    // crossing, 164 ms after R for 215).
+    const bool lobe_past_doubt = own_lobe && iso - *low > st_level + 2.0 * level_doubt;
     const bool st_off =
         !lobe_past_doubt && (st_level > std::max(least, 2.0 * level_doubt) || (st_level > least && !own_lobe));
     // A T wave has two lobes at most: where the peak's lobe follows one the other way (the
@@ -1794,12 +1824,28 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // is a plateau running into the next beat, no part of the T wave. A lobe back at the
             // level of an ST segment that moved (`st_moved`, above) is back (a 280-uV second lobe
             // at 50 bpm under motion came back 105 uV below the PR level, 15 uV off its ST
-            // segment's, 90 uV below the PR level, and was lost).
+            // segment's, 90 uV below the PR level, and was lost). Nor is a lobe a plateau that
+            // comes back within two of the level's doubts (`level_doubt`, where the beats' swings
+            // leave the level unsure) of that band, on a regular rhythm: the baseline the swings
+            // moved under the beat lies there (a 0.2-mV second lobe at 75 bpm under motion came
+            // back 85 uV below a level sure only to 34 uV, on the baseline the beat then stayed on,
+            // and was lost, the T wave ending at the lobes' crossing, 94 ms early). On an irregular
+            // rhythm the fibrillatory waves' troughs lie there too.
             const double lobe_level = MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs));
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
-            if (lobe_end >= 0 && off_level <= std::max(least, kSecondLobeFraction * depth)) {
+            const double moved_by = regular && level_unsure ? 2.0 * level_doubt : 0.0;
+            // Nor is a lobe whose return leaves the next beat, one R-R after this one on a regular
+            // rhythm, less than a P-R interval (kShortestPrMs) before its QRS: that lobe is the
+            // next beat's P wave, upright where the T wave is inverted (at 150 bpm under mains hum
+            // an inverted T wave ending 215 ms after R was read to the end of the next P wave, 316
+            // ms, 44 ms before the next QRS).
+            const bool leaves_pr = !(regular && std::isfinite(result[3]) && result[3] > 0.0 &&
+                                     std::isfinite(result[29])) ||
+                                   static_cast<double>(lobe_end + f.Samples(kShortestPrMs)) <=
+                                       result[29] + result[3] * f.rate / 1000.0;
+            if (lobe_end >= 0 && leaves_pr && off_level - moved_by <= std::max(least, kSecondLobeFraction * depth)) {
                 end = lobe_end;
                 if (second_lobe)
                     *second_lobe = true;
@@ -2668,10 +2714,10 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
 // the beat's own. Where the T end sought against the level moved that far towards the other
 // stretch's lies more than a tolerance off the one found, along the same flank, where the T
 // wave ends is not known (a T wave found nowhere against that level says nothing of where it
-// ends).
+// ends). `regular` as for FindTWave.
 bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const std::vector<double>& result,
                     const std::vector<float>* spread, const std::vector<float>* level_spread,
-                    double baseline_slope = 0.0)
+                    double baseline_slope = 0.0, bool regular = false)
 {
     if (!level_spread || !std::isfinite(result[36]) || !std::isfinite(result[26]) || !std::isfinite(result[28]) ||
         !std::isfinite(result[29]))
@@ -2706,7 +2752,8 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
         if (std::fabs(level - iso) < 1e-9)
             continue;
         std::vector<double> trial = result;
-        FindTWave(f, level, Si, sEnd, trial, spread, level_spread, false, nullptr, nullptr, 0, nullptr, baseline_slope);
+        FindTWave(f, level, Si, sEnd, trial, spread, level_spread, false, nullptr, nullptr, 0, nullptr, baseline_slope,
+                  regular);
         if (!std::isfinite(trial[36]) || std::fabs(trial[36] - result[36]) <= static_cast<double>(tolerance))
             continue;
         // The level moved the T end along the wave's own flank, not onto another wave (a hump
@@ -2897,11 +2944,15 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // (Whether the T end kept was read at a crossing followed by a dip the beats' swings make as
     // deep as a second lobe: where the T wave ends is then not known.)
     bool within_swings = false;
+    // (Whether the beats averaged came at a regular rhythm: none after a shorter R-R than the
+    // group's mean by more than kIrregularRRFraction.)
+    const bool regular_rhythm = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                                shortest_rr >= (1.0 - kIrregularRRFraction) * result[3];
     // (Which way a T wave still growing at the end of this first stretch points.)
     int outlasting = 0;
     TEndSearch t =
         FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting, 0,
-                  nullptr, t_ripple_slope);
+                  nullptr, t_ripple_slope, regular_rhythm);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -2956,10 +3007,30 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         }
         return found;
     };
-    const bool t_end_known = std::isfinite(result[36]);
+    bool t_end_known = std::isfinite(result[36]);
     // Where the P wave was first sought after: the previous beat's T end, or its T peak.
-    const double t_bound = t_end_known ? result[36] : result[35];
+    double t_bound = t_end_known ? result[36] : result[35];
     PWaveLimit p_found = find_p();
+    // A T end read with less room after it, before the stretch ends at the next beat's onset (as
+    // the longest P-R places it, before the window's end), than the wave took to fall to it from
+    // its peak does not show whether a second lobe follows: at 150 bpm a biphasic T wave's lobes
+    // cross some 70 ms before its end, and that stretch ends 160 ms after R. The search goes on to
+    // the next beat's P wave (below), but not where the P wave found after that early T end
+    // begins at the P-R window's opening: that P wave is the previous beat's second lobe, one R-R
+    // earlier (were this T end right, the previous beat's T wave would have ended before the
+    // window opens). On a regular rhythm (the next beat comes one R-R on) the T end is then not
+    // known on this stretch, and the P wave is sought after the T wave's peak, as for a T wave
+    // cut off there (a biphasic T wave at 150 bpm under motion, its lobes crossing 140 ms after
+    // R, ended there for 215 ms, and its P wave began at -240 ms for -170).
+    if (regular_rhythm && t == TEndSearch::Found && t_end_known && std::isfinite(result[35]) && f.E < n &&
+        static_cast<double>(f.E) - result[36] < result[36] - result[35] && std::isfinite(result[26]) &&
+        result[26] <= std::max(0.0, std::floor(f.R - f.pr))) {
+        result[36] = std::numeric_limits<double>::quiet_NaN();
+        t = TEndSearch::Cut;
+        t_end_known = false;
+        t_bound = result[35];
+        p_found = find_p();
+    }
     // The next beat begins where its P wave does, which is as far after its onset as this P wave
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
@@ -2974,7 +3045,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
-                          nullptr, outlasting, nullptr, t_ripple_slope);
+                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -3013,7 +3084,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
-                              nullptr, outlasting, nullptr, t_ripple_slope);
+                              nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -3043,7 +3114,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
-                          nullptr, outlasting, nullptr, t_ripple_slope);
+                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -3141,7 +3212,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           t == TEndSearch::Found &&
                               (within_swings ||
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
-                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope)),
+                                              t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
+                                              regular_rhythm)),
                           p_onset_unknown, beat_level_spread);
     if (hidden)
         *hidden = noise_hides;

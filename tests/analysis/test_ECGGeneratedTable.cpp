@@ -540,7 +540,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
         "atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
@@ -553,24 +552,15 @@ const std::set<std::string>& OtherRowsStillWrong()
         "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-        "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "biphasic T, down then up, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, up then down, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
-        "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "inverted T, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -598,7 +588,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-        "premature beats of another shape, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "premature beats of another shape, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -946,6 +935,92 @@ TEST(ECGGeneratedTable, AtAFastRateTheSecondLobeOfTheLastTWaveIsNoPWave)
     // wave, beginning within 10 ms of the generator's -170 ms.
     for (const Shape shape : {Shape::BiphasicDownUp, Shape::BiphasicUpDown})
         ExpectEveryGroupsPWave({shape, 2, 0, 0.1}, 26, POnsetOf, 10.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateABiphasicTWaveCrossingNearTheNextBeatsEarliestOnsetEndsAfterItsSecondLobe)
+{
+    // 150 bpm under an electrode in motion: the biphasic T wave's lobes cross 148 ms after R, the
+    // first stretch searched ends 160 ms after R (the next R less the longest P-R), and the
+    // second lobe runs on to the T end at 215 ms. At every rate the group whose crossing fell in
+    // the last 20 ms of that stretch ended its T wave there, and took the previous beat's second
+    // lobe for its P wave (-240 ms): every group's T end now lies within 20 ms of 215 ms, and its
+    // P onset, where shown, within 10 ms of -170 ms.
+    for (const double samples_per_s : {250.0, 360.0, 1000.0}) {
+        RowRun run;
+        const Row row{Shape::BiphasicDownUp, 2, 3, 0.79, samples_per_s};
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+            const std::vector<double>& v = run.a.result.m_rows[g];
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
+            if (std::isfinite(v[26])) {
+                EXPECT_NEAR((v[26] - v[31]) * ms, run.normal.p_onset, 10.0) << RowName(row) << ", group " << g;
+            }
+        }
+    }
+}
+
+// Every group's T end a row's recording shows lies within 20 ms of where the generator put it,
+// and at least three groups show one.
+void ExpectEveryShownTEndNear(const Row& row)
+{
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const double ms = 1000.0 / run.rec.rate;
+    ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+    int shown = 0;
+    for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+        const std::vector<double>& v = run.a.result.m_rows[g];
+        if (!std::isfinite(v[36]))
+            continue;
+        ++shown;
+        EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
+    }
+    EXPECT_GE(shown, 3) << RowName(row);
+}
+
+TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCrossedIt)
+{
+    // 50 bpm, 250 samples/s, an electrode in motion: in one group the 0.3-mV T wave's fall
+    // crosses the PR level 22 ms before its end, at half its steepest slope, and settles 45 uV
+    // below it, on the baseline the swings moved.
+    ExpectEveryShownTEndNear({Shape::ROnly, 0, 3, 0.79, 250.0});
+}
+
+TEST(ECGGeneratedTable, UnderMotionAnSTSegmentOffTheLevelHoldsOffNoSecondLobeFarPastIt)
+{
+    // 150 bpm, 250 samples/s, an electrode in motion: in one group the ST segment lies 39 uV
+    // above the level, on the side of the biphasic T wave's first lobe, and the second lobe
+    // reaches 190 uV below it; the T wave ends where that lobe returns (215 ms), not at the
+    // lobes' crossing (164 ms).
+    ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 250.0});
+}
+
+TEST(ECGGeneratedTable, UnderMotionTheBottomOfASecondLobeIsNoBaselineTheFallSettlesOn)
+{
+    // 50 bpm, an electrode in motion: in one group the level lies 86 uV above the ST segment, the
+    // biphasic T wave's first lobe crosses it 144 ms before the T end, and the fall pauses at the
+    // second lobe's broad bottom (311 ms) before it returns to the baseline at 370 ms.
+    for (const double samples_per_s : {250.0, 1000.0})
+        ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 0, 3, 0.79, samples_per_s});
+}
+
+TEST(ECGGeneratedTable, UnderMotionASecondLobeBackOnTheBaselineTheSwingsMovedIsTheTWaves)
+{
+    // 75 bpm, an electrode in motion: in one group the biphasic T wave's second lobe returns to a
+    // baseline 85 uV below a level the swings leave unsure by 34 uV, and stays there; the T wave
+    // ends with that return (330 ms), not at the lobes' crossing (236 ms).
+    ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 1, 3, 0.79, 250.0});
+    ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 1, 3, 0.79, 1000.0});
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheNextPWaveIsNoSecondLobeOfAnInvertedTWave)
+{
+    // 150 bpm, 250 samples/s, an electrode in motion: the next beat's P wave (upright, 0.12 mV,
+    // 230 to 320 ms after R) follows the inverted T wave's end (215 ms) closely; where it was
+    // taken for the T wave's second lobe the T end lay at its end, 44 ms before the next QRS.
+    ExpectEveryShownTEndNear({Shape::InvertedT, 2, 3, 0.79, 250.0});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateThePreviousTWavesFallIsNoBaselineToJudgeThePWaveBy)
