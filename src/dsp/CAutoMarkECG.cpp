@@ -3733,6 +3733,21 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             }
             if (run >= hold) {
                 out.end = j - run;
+                // Where the noise sets the least wave, a flat run may begin on a plateau the
+                // noise makes on the wave's last stretch, the beat still short of the level it
+                // settles at (a QS wave's return at 360 samples/s under an electrode in motion,
+                // flat over two samples 40 uV below the ST segment: +47 ms for +60). The wave is
+                // over where its mean has come within the noise's swing of that level (the mean
+                // of the run's second half and the `hold` samples after it).
+                if (mean_least >= 0.0) {
+                    double level = 0.0;
+                    long count = 0;
+                    for (long k = j - run / 2; k < std::min(hi, j + hold); ++k, ++count)
+                        level += at(k);
+                    level /= static_cast<double>(std::max(1L, count));
+                    while (out.end < j && sign * (level - mean(out.end)) > mean_least)
+                        ++out.end;
+                }
                 break;
             }
         }

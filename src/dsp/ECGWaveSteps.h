@@ -53,7 +53,9 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // run of flat slopes. Without it, the first turn is read on the mean within half of
 // `slope_half` samples either side, or where that is no sample, on the mean over `near_half`
 // samples (2 ms) either side with each sample standing for its own sampling period; there a
-// wave after R's that is steeper than the end's noise is small on those means too.
+// wave after R's that is steeper than the end's noise is small on those means too. With
+// `mean_least` given, a main wave whose slopes flatten is over only where its mean has come
+// within that swing of the level it settles at.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {

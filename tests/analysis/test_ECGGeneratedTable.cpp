@@ -536,7 +536,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "QS lead, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
-        "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "R only, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
         "R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
@@ -916,6 +915,17 @@ TEST(ECGGeneratedTable, ALowVoltageQrsEndsAfterItsSWaveWhateverTheNoiseHides)
     // slow swing (+50, +56). Every group's QRS ends within 12 ms of the generator's +36 ms.
     for (const auto& [rate, level] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 2}})
         ExpectEveryGroupsBound({Shape::LowVoltage, rate, level, 0.1 + 0.23 * level}, 33, 36.0, 12.0);
+}
+
+TEST(ECGGeneratedTable, AQsWaveUnderMotionEndsWhereItsReturnReachesTheStLevel)
+{
+    // A QS wave (nadir at R, back at the level 60 ms after it) under an electrode in motion: in
+    // one group's average at 360 samples/s the return was flat over two samples of the noise 40 uV
+    // below the ST segment, and the QRS ended there (+47 ms). At every rate and sampling rate each
+    // group's QRS ends within 12 ms of the generator's +60 ms.
+    for (const double samples_per_s : {250.0, 360.0, 500.0, 1000.0})
+        for (int rate = 0; rate < 3; ++rate)
+            ExpectEveryGroupsBound({Shape::QS, rate, 3, 0.79, samples_per_s}, 33, 60.0, 12.0);
 }
 
 double POnsetOf(const BeatShape& b)
