@@ -767,13 +767,7 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                 if (noise.pressure == 0.0) {
                     EXPECT_NEAR(ees, kEes, ees_resolution) << "Ees";
                     EXPECT_NEAR(relations.m_v0, kV0, v0_resolution) << "V0";
-                    // Not yet read: at 200 samples a loop the clean volume's step from one sample
-                    // to the next (0.58 uL in the filling) is taken for the recording's resolution,
-                    // and the end points are read as a noisy trace's, over two samples (EDP 0.03 to
-                    // 0.13 mmHg low, a stiffness of 0.0229 for 0.0231).
-                    if (2.0 * f >= 400.0) {
-                        EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
-                    }
+                    EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
                     continue;
                 }
                 // Ten loops' scatter has eight degrees of freedom: six standard errors leave three
@@ -847,11 +841,7 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
                     const double area_sd = AreaSd(d.CycleStarts()[static_cast<size_t>(i)],
                                                   d.CycleStarts()[static_cast<size_t>(i) + 1]);
                     EXPECT_NEAR(row[2], hr, hr_allowed) << "HR";
-                    // Not yet read: at 200 samples a loop the clean volume's step from one sample
-                    // to the next is taken for the recording's resolution, and the end points are
-                    // read as a noisy trace's (EDV 119.4, ESP 90.94); those loops are held as
-                    // noisy ones.
-                    if (noise.pressure == 0.0 && loop_samples >= 400.0) {
+                    if (noise.pressure == 0.0) {
                         EXPECT_NEAR(row[12], 120.0, 1e-3) << "EDV";
                         EXPECT_NEAR(row[11], 60.0 + step / 2.0, step / 2.0 + 1e-3) << "ESV";
                         EXPECT_NEAR(row[13], 60.0 - step / 2.0, step / 2.0 + 1e-3) << "SV";
