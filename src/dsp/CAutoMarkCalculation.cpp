@@ -481,6 +481,47 @@ float UpperMedianOfNonNegative(const std::vector<float>& values)
     return *middle;
 }
 
+// The step a trace was recorded in (its recorder's resolution), 0 where it shows none. A recorder
+// writes whole multiples of its step, so every change from one sample to the next is one: the
+// smallest change, where nearly all (nine in ten) of the changes are whole multiples of it. And
+// where the trace changes by less than the step in a sample, or by the step's noise, the
+// changes jump from one multiple to another (0 to 1 to 0, 1 to -1) from one sample to the next,
+// at least once in ten changes. A clean slope does not: its equal changes stay one multiple,
+// and a trace of straight pieces changes its multiple only at its corners.
+template <typename Sample>
+double RecordingStep(long n, Sample x)
+{
+    double step = std::numeric_limits<double>::infinity();
+    double largest = 0.0;
+    for (long j = 1; j < n; ++j) {
+        const double d = std::fabs(static_cast<double>(x(j)) - x(j - 1));
+        if (d > 0.0)
+            step = std::min(step, d);
+        largest = std::max(largest, std::fabs(static_cast<double>(x(j))));
+    }
+    if (!std::isfinite(step))
+        return 0.0;
+    // A difference of two floats is off by up to a unit in the last place of the larger.
+    const double tolerance = 0.01 * step + 4.0 * std::numeric_limits<float>::epsilon() * largest;
+    long changes = 0, multiples = 0, jumps = 0;
+    bool previous_multiple = false;
+    double previous_count = 0.0;
+    for (long j = 1; j < n; ++j) {
+        const double d = static_cast<double>(x(j)) - x(j - 1);
+        const double count = std::round(d / step);
+        const bool multiple = std::fabs(d - count * step) <= tolerance;
+        if (d != 0.0) {
+            ++changes;
+            multiples += multiple ? 1 : 0;
+        }
+        if (j > 1 && multiple && previous_multiple && count != previous_count)
+            ++jumps;
+        previous_multiple = multiple;
+        previous_count = count;
+    }
+    return 10 * multiples >= 9 * changes && 10 * jumps >= changes ? step : 0.0;
+}
+
 // TraceNoise over the n samples `x` (read in order, x(j) the j-th) whose running means over `half`
 // samples either side are mean(j), as TraceNoise works them out.
 template <typename Sample, typename Mean>
@@ -491,7 +532,6 @@ double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
     long seen = 0;
     long last_change = -1;
     float at_seen = x(0);
-    double step = std::numeric_limits<double>::infinity();
     std::vector<float> deviations;
     deviations.reserve(static_cast<size_t>(n));
     for (long j = 0; j < n; ++j) {
@@ -502,9 +542,6 @@ double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
             at_seen = x(++seen);
             if (at_seen != before)
                 last_change = seen;
-            const double d = std::fabs(static_cast<double>(at_seen) - before);
-            if (d > 0.0)
-                step = std::min(step, d);
         }
         // A stretch that does not change at all (a flat or saturated trace) shows no noise: it
         // does not water the noise of the rest down.
@@ -520,8 +557,7 @@ double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
     const double median = deviations.size() >= 16384 ? UpperMedianOfNonNegative(deviations)
                                                       : robust::Median(deviations, robust::EvenCount::UpperMiddle);
     double noise = 1.4826 * median / std::sqrt(1.0 - 1.0 / span);
-    if (std::isfinite(step))
-        noise = std::max(noise, step / std::sqrt(12.0));
+    noise = std::max(noise, RecordingStep(n, x) / std::sqrt(12.0));
     return std::isfinite(noise) ? noise : 0.0;
 }
 

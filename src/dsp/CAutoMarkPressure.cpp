@@ -1818,6 +1818,15 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     };
     double maxRatio = 0.0;
     double minRatio = 10000.0;
+    // The filling's ratio falls so slowly into end-diastole that the means over the span, whose
+    // noise is a five-hundredth of the loop's swing, bottom out anywhere the filling lies within
+    // a few of those of its end: up to 20 samples early at 400 samples a loop under 3 mmHg of
+    // noise. End-diastole is located by the means over four spans (up to a twelfth of the loop),
+    // whose noise is half as large and whose lowest stands as close to the corner on a straight
+    // filling, and the corner is then sought about it.
+    const long locating = std::max(span, std::min(4 * span, (b - a) / 12));
+    double minWide = 10000.0;
+    long edWide = a;
     long esCand = a;
     long edCand = a;
     long iPmax = a, iPmin = a, iVmax = a, iVmin = a;
@@ -1848,6 +1857,13 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             if (!ecgMode && ratio < minRatio) {
                 minRatio = ratio;
                 edCand = i;
+            }
+            if (!ecgMode && span > 1) {
+                const double wide = Ratio(i - locating + 1, i);
+                if (wide < minWide) {
+                    minWide = wide;
+                    edWide = i;
+                }
             }
         }
         if (At(P, i) > hiP) {
@@ -1937,16 +1953,15 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // peaks (or at end-diastole bottoms out) where the window still holds its last samples of the
     // slow side, a part of the span that grows with the steepness of the slow side. The corner is
     // where the ratio of single samples, over the window and a span either side of it, turns from
-    // one straight course into the other.
+    // one straight course into the other. End-diastole's corner, located by the wider means
+    // (above) to a few samples either side, is sought a span either side of it, over two spans
+    // either side.
     if (ratios && span > 1) {
         const auto Single = [&Ratio](long i) { return Ratio(i, i); };
-        const auto Corner = [&](long candidate) {
-            return HingeCorner(Single, std::max(a, candidate - 2 * span), std::min(b - 1, candidate + span),
-                               candidate - span, candidate);
-        };
-        es = Corner(esCand);
+        es = HingeCorner(Single, std::max(a, esCand - 2 * span), std::min(b - 1, esCand + span), esCand - span, esCand);
         if (!ecgMode)
-            ed = Corner(edCand);
+            ed = HingeCorner(Single, std::max(a, edWide - 2 * span), std::min(b - 1, edWide + 2 * span),
+                             edWide - span, edWide + span);
     }
     // The ejection's end, where the relaxation sets off.
     const long ejection_end = es;
@@ -1995,7 +2010,37 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
     const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);
-    const float edv = VolumeFrom(ed);
+    // End-diastole ends a filling that raises the volume, and a leaking mitral valve lowers it
+    // from there on through the isovolumic contraction: on a noisy trace EDV is where the lines
+    // fitted to the volume over two spans either side of the corner (up to end-diastole, and
+    // from the sample after it) reach end-diastole, the two read there averaged (one alone where
+    // the other side has fewer than two samples in the loop).
+    const auto LineAt = [&](long from, long to, long at, double& value) {
+        from = std::max(from, a);
+        to = std::min(to, b - 1);
+        if (to - from < 1)
+            return false;
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        const double k = static_cast<double>(to - from + 1);
+        for (long j = from; j <= to; ++j) {
+            const double x = static_cast<double>(j - at), y = At(V, j);
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double slope = (sxy - sx * sy / k) / (sxx - sx * sx / k);
+        value = (sy - slope * sx) / k;
+        return true;
+    };
+    float edv = VolumeFrom(ed);
+    if (span > 1 && ed >= a && ed < b) {
+        double before = 0.0, after = 0.0;
+        const bool filling = LineAt(ed - 2 * span + 1, ed, ed, before);
+        const bool contraction = LineAt(ed + 1, ed + 2 * span, ed, after);
+        if (filling || contraction)
+            edv = static_cast<float>(filling && contraction ? (before + after) / 2.0 : filling ? before : after);
+    }
     const float hr = static_cast<float>(60.0 * rate / static_cast<double>(b - a));
     const float sv = std::fabs(esv - edv);
 

@@ -767,13 +767,7 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                 if (noise.pressure == 0.0) {
                     EXPECT_NEAR(ees, kEes, ees_resolution) << "Ees";
                     EXPECT_NEAR(relations.m_v0, kV0, v0_resolution) << "V0";
-                    // Not yet read: at 200 samples a loop the clean volume's step from one sample
-                    // to the next (0.58 uL in the filling) is taken for the recording's resolution,
-                    // and the end points are read as a noisy trace's, over two samples (EDP 0.03 to
-                    // 0.13 mmHg low, a stiffness of 0.0229 for 0.0231).
-                    if (2.0 * f >= 400.0) {
-                        EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
-                    }
+                    EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
                     continue;
                 }
                 // Ten loops' scatter has eight degrees of freedom: six standard errors leave three
@@ -797,7 +791,9 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
 // pressure a sample before its end); SW the loop's area, 6 uL at the contraction's mean 49 mmHg
 // and 54 uL at the ejection's 90 + 20 / pi less the filling's 60 x 5; the heart rate the train's.
 // Under noise ESV is held within four SDs of its mean over the span and two samples of the
-// ejection either side of where it ends (as the steady loops' table holds), and SW within four
+// ejection either side of where it ends (as the steady loops' table holds), EDV as said below
+// (the leak has lowered the samples after end-diastole, which a mean from there reads 0.9 uL
+// low), and SW within four
 // SDs of the area's noise: the pressure's noise times the root of the sum of the squared volume
 // steps, the volume's times that of the pressure steps (noise and all), and their product's.
 TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
@@ -806,7 +802,10 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
     constexpr double kLeak = 6.0, kEnergy = 1.33e-4;
     const double area = kLeak * 49.0 + (60.0 - kLeak) * (90.0 + 20.0 / M_PI) - 60.0 * 5.0;
     for (const LoopRate& r : kRodents)
-        for (const PvNoise& noise : kPvNoises)
+        for (const PvNoise& noise : kPvNoises) {
+            // EDV's error summed over the draws: no bias beyond four SDs of its mean.
+            double edv_error = 0.0, edv_variance = 0.0;
+            long edv_rows = 0;
             for (unsigned seed = 4; seed <= (noise.pressure > 0.0 ? 23u : 4u); ++seed) {
                 SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise.pressure
                                                 << " mmHg " << noise.volume << " uL, seed " << seed);
@@ -847,11 +846,7 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
                     const double area_sd = AreaSd(d.CycleStarts()[static_cast<size_t>(i)],
                                                   d.CycleStarts()[static_cast<size_t>(i) + 1]);
                     EXPECT_NEAR(row[2], hr, hr_allowed) << "HR";
-                    // Not yet read: at 200 samples a loop the clean volume's step from one sample
-                    // to the next is taken for the recording's resolution, and the end points are
-                    // read as a noisy trace's (EDV 119.4, ESP 90.94); those loops are held as
-                    // noisy ones.
-                    if (noise.pressure == 0.0 && loop_samples >= 400.0) {
+                    if (noise.pressure == 0.0) {
                         EXPECT_NEAR(row[12], 120.0, 1e-3) << "EDV";
                         EXPECT_NEAR(row[11], 60.0 + step / 2.0, step / 2.0 + 1e-3) << "ESV";
                         EXPECT_NEAR(row[13], 60.0 - step / 2.0, step / 2.0 + 1e-3) << "SV";
@@ -862,11 +857,27 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
                         EXPECT_NEAR(row[16], kEnergy * area, 0.005 * kEnergy * area) << "SW";
                         continue;
                     }
-                    // Not yet read: under noise EDV is the mean over the span after end-diastole,
-                    // which the leak has already lowered (1.05 uL at 400 samples a loop under
-                    // 1 mmHg and 0.5 uL).
+                    // EDV is read off the lines fitted to the volume over L = two spans either side
+                    // of end-diastole, the two averaged: the SD of a line's end is the noise times
+                    // sqrt((4 L - 2) / (L (L + 1))), of the average of two that over root 2; held
+                    // within four of those and a sample of the filling, where the corner found a
+                    // sample off moves the lines' ends (under 3 mmHg the span's means alone
+                    // bottomed out up to 20 samples early in the filling, EDV 114.4 at 400 samples
+                    // a loop).
+                    const double l = 2.0 * span;
+                    const double edv_sd = noise.volume * std::sqrt((4.0 * l - 2.0) / (2.0 * l * (l + 1.0)));
+                    EXPECT_NEAR(row[12], 120.0, 4.0 * edv_sd + 60.0 / (0.5 * loop_samples)) << "EDV";
+                    edv_error += row[12] - 120.0;
+                    edv_variance += edv_sd * edv_sd;
+                    ++edv_rows;
                     EXPECT_NEAR(row[11], 60.0, 4.0 * noise.volume / std::sqrt(span) + 2.0 * step + step) << "ESV";
                     EXPECT_NEAR(row[16], kEnergy * area, kEnergy * (0.005 * area + 4.0 * area_sd)) << "SW";
                 }
             }
+            if (edv_rows > 0)
+                EXPECT_NEAR(edv_error / static_cast<double>(edv_rows), 0.0,
+                            4.0 * std::sqrt(edv_variance) / static_cast<double>(edv_rows))
+                    << "mean EDV error, period " << r.period_ms << " ms, noise " << noise.pressure << " mmHg "
+                    << noise.volume << " uL";
+        }
 }

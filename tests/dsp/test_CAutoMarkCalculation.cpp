@@ -7,6 +7,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -453,4 +454,52 @@ TEST(AutoMarkDetectors, NanDetectorStillAdvances)
     calc.FindMaxMinIndices(data, det, r, r2, 100, 0.6f, 0.4f, 0, -1);
     calc.FindMaxVctrIndices(data, det, r, 100, 0.6f, 0.4f, 0, -1, 1, nullptr);
     SUCCEED();
+}
+
+// The noise a trace is read to carry. A clean trace of straight pieces carries none, however
+// evenly it steps from sample to sample (a filling's 0.6 uL, an ejection's -1.2 uL, a flat
+// relaxation, with and without a leak's -0.6 uL), and white noise on such a ramp reads as its SD;
+// a slow wave recorded in steps of 0.5, with a little noise or none, is never read quieter than
+// the spread of its samples about the wave itself (the rounding's q / root 12 and the noise).
+TEST(AutoMarkNoise, AnEvenSlopeIsNoRecordersStepButRoundingIsNoise)
+{
+    struct Clean
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> corners;
+    };
+    const Clean clean[] = {
+        {"a ramp", {{0, 60.0}, {399, 60.0 + 0.6 * 399}}},
+        {"a steady loop", {{0, 60.0}, {100, 120.0}, {110, 120.0}, {160, 60.0}, {199, 60.0}, {299, 120.0}}},
+        {"a leaking loop", {{0, 60.0}, {100, 120.0}, {110, 114.0}, {160, 60.0}, {199, 60.0}, {299, 120.0}}},
+    };
+    for (const Clean& c : clean) {
+        std::deque<float> trace(static_cast<size_t>(c.corners.back().first) + 1, 0.0f);
+        DrawCorners(trace, 0, c.corners);
+        EXPECT_LT(CAutoMarkCalculation::TraceNoise(trace, 0, static_cast<long>(trace.size()), 2), 1e-4) << c.name;
+        for (const double sd : {0.1, 0.5}) {
+            std::mt19937 random(3);
+            std::normal_distribution<double> gauss(0.0, sd);
+            std::deque<float> noisy = trace;
+            for (float& v : noisy)
+                v += static_cast<float>(gauss(random));
+            // The median's spread over some 300 samples is some 5 %.
+            EXPECT_NEAR(CAutoMarkCalculation::TraceNoise(noisy, 0, static_cast<long>(noisy.size()), 2), sd, 0.2 * sd)
+                << c.name << ", noise " << sd;
+        }
+    }
+    constexpr double kStep = 0.5;
+    for (const double noise : {0.0, 0.05, 0.1}) {
+        std::mt19937 random(7);
+        std::normal_distribution<double> gauss(0.0, noise);
+        std::deque<float> trace;
+        double squares = 0.0;
+        for (int i = 0; i < 4000; ++i) {
+            const double wave = 20.0 + 3.0 * std::sin(2.0 * M_PI * i / 1000.0);
+            trace.push_back(static_cast<float>(kStep * std::round((wave + (noise > 0.0 ? gauss(random) : 0.0)) / kStep)));
+            squares += std::pow(trace.back() - wave, 2.0);
+        }
+        EXPECT_GE(CAutoMarkCalculation::TraceNoise(trace, 0, 4000, 2), 0.9 * std::sqrt(squares / 4000.0))
+            << "noise " << noise;
+    }
 }
