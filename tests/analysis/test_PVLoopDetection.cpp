@@ -874,10 +874,11 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
                     EXPECT_NEAR(row[16], kEnergy * area, kEnergy * (0.005 * area + 4.0 * area_sd)) << "SW";
                 }
             }
-            if (edv_rows > 0)
+            if (edv_rows > 0) {
                 EXPECT_NEAR(edv_error / static_cast<double>(edv_rows), 0.0,
                             4.0 * std::sqrt(edv_variance) / static_cast<double>(edv_rows))
                     << "mean EDV error, period " << r.period_ms << " ms, noise " << noise.pressure << " mmHg "
                     << noise.volume << " uL";
+            }
         }
 }
