@@ -477,6 +477,9 @@ constexpr double kPOnsetSteepFraction = 0.5;
 // ... and the baseline before it may lie off the PR level by two standard errors of the averaged
 // beats' spread about their own baselines.
 constexpr double kPOnsetLevelSpreads = 2.0;
+// The atria are excited at least 120 ms before the ventricles (the shortest P-R of a conducted
+// beat but for pre-excitation).
+constexpr double kShortestPRMs = 120.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -1957,11 +1960,11 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 // by nothing that can be told (the R waves of a regular rhythm lie a sample or two apart).
 // `onset_unknown`, when given, tells whether the P wave found shows where it begins (false) or
 // not: its onset is then left empty as one the noise hides (HidePointsInNoise).
-CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
-                                           std::vector<double>& result, const std::vector<float>* level_spread,
-                                           long past = -1, const std::deque<float>* paced = nullptr,
-                                           double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
-                                           bool* onset_unknown = nullptr)
+CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, long Qi, long qBegin,
+                                                std::vector<double>& result, const std::vector<float>* level_spread,
+                                                long past = -1, const std::deque<float>* paced = nullptr,
+                                                double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
+                                                bool* onset_unknown = nullptr)
 {
     using Limit = CAutoMarkCalculation::PWaveLimit;
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
@@ -2378,7 +2381,8 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
         if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
-            return FindPWave(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr, onset_unknown);
+            return FindPWaveAfter(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr,
+                                  onset_unknown);
         return Limit::Noise;
     }
     // A wave as low as the lowest P waves (no higher than a twentieth of its QRS) is one only where
@@ -2499,6 +2503,53 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
             }
         }
     }
+    if (onset_unknown)
+        *onset_unknown = unknown;
+    return Limit::Found;
+}
+
+// The P wave (FindPWaveAfter), sought after the previous beat's T end where that is known. A T
+// end read too late (a T wave's tail under mains hum taken on for 100 ms) lies in this beat's P
+// wave, and the stretch after it holds none. Where that T end leaves less than the shortest P-R
+// before the QRS, it leaves no room for the P wave of a beat the atria conduct: the P wave is
+// then sought after the previous T wave's peak instead, within the longest P-R, and one found
+// that begins before that T end and ends no earlier is this beat's P wave (the previous T wave
+// ends before the next P wave begins). (An inverted T wave at 150 bpm under hum at 250
+// samples/s, its end read at 312 ms for 215, left the P wave missed.) The atria are not excited
+// again before the ventricles have begun to recover: a wave so found that begins before the
+// previous T wave's peak, on its rise or at the window's first sample 100 ms after the previous
+// R, is that T wave and the waves on it (fibrillating atria at 150 bpm under hum or motion).
+CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long Qi, long qBegin,
+                                           std::vector<double>& result, const std::vector<float>* level_spread,
+                                           long past = -1, const std::deque<float>* paced = nullptr,
+                                           double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
+                                           bool* onset_unknown = nullptr)
+{
+    using Limit = CAutoMarkCalculation::PWaveLimit;
+    const Limit found = FindPWaveAfter(f, iso, Qi, qBegin, result, level_spread, past, paced, shortest_rr,
+                                       onset_unknown);
+    double rr = result[3] * f.rate / 1000.0;
+    if (std::isfinite(rr) && shortest_rr > 0.0)
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+    const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                           shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
+    if (found == Limit::Found || irregular || !std::isfinite(result[36]) || !std::isfinite(result[35]) ||
+        !std::isfinite(rr) || !(rr > 0.0))
+        return found;
+    const double t_end = std::floor(result[36] - rr);
+    if (!(t_end > static_cast<double>(qBegin - f.Samples(kShortestPRMs))))
+        return found;
+    std::vector<double> again = result;
+    again[36] = std::numeric_limits<double>::quiet_NaN();
+    bool unknown = false;
+    const Limit by_peak = FindPWaveAfter(f, iso, Qi, qBegin, again, level_spread, past, paced, shortest_rr,
+                                         onset_unknown ? &unknown : nullptr);
+    const double t_peak = result[35] - rr;
+    if (by_peak != Limit::Found || !std::isfinite(again[26]) || !(again[26] < t_end) || again[28] < t_end ||
+        !(again[26] > t_peak))
+        return found;
+    for (const size_t e : {26u, 27u, 28u})
+        result[e] = again[e];
     if (onset_unknown)
         *onset_unknown = unknown;
     return Limit::Found;
@@ -3068,7 +3119,15 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // beat's QRS onset, and with it the stretch its own P wave is sought in, but not the next
     // beat's P wave (a 36-uV P wave at 150 bpm under motion, found before the QRS onset moved
     // from 20 to 38 ms before R and not after, left a T end at 310 ms, inside that P wave).
-    if (std::isfinite(result[36]) && std::isfinite(result[35]) && !std::isfinite(result[26])) {
+    // (A P wave found beginning before the previous beat's T end, as one sought after its T peak
+    // is, says the same of that T end.)
+    const auto p_before_t_end = [&]() {
+        double rr = result[3] * f.rate / 1000.0;
+        if (std::isfinite(rr) && shortest_rr > 0.0)
+            rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+        return std::isfinite(rr) && rr > 0.0 && result[26] < std::floor(result[36] - rr);
+    };
+    if (std::isfinite(result[36]) && std::isfinite(result[35]) && (!std::isfinite(result[26]) || p_before_t_end())) {
         const std::vector<double> kept = result;
         const PWaveLimit kept_p = p_found;
         const bool kept_within_swings = within_swings;
