@@ -29,7 +29,10 @@
 #include <new>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -788,8 +791,9 @@ bool CDataModule::LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& 
         set->erase(index);
     if (loading.files)
         loading.files->Wait();
+    // What stays of it goes with the loading folder.
     if (!loading.root.empty())
-        DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
+        (void)DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
     return true;
 }
 
@@ -887,7 +891,8 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
         // cannot be moved, it is copied.
         const fs::path from(moves.loaded[k].from);
         const fs::path to(moves.loaded[k].to);
-        DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
+        // Where it cannot be emptied, the rename below fails and the copy overwrites it.
+        (void)DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
         std::error_code ec;
         fs::rename(from, to, ec);
         if (ec) {
@@ -1004,31 +1009,77 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
     return result;
 }
 
-int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* stop)
+namespace {
+
+// Removes everything in the open folder `folder` (the descriptor is taken over and closed); links
+// are removed as links. Only the system's calls are made, never the standard library's folder
+// walk, which ends the program when memory runs out inside it: nothing here asks for memory but
+// what opendir asks of the system, whose failure is reported. False when anything stays, or when
+// `stop` became true.
+bool EmptyOpenFolder(int folder, const std::atomic<bool>* stop) noexcept
 {
-    namespace fs = std::filesystem;
+    DIR* const dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return false;
+    }
+    const int at = ::dirfd(dir);
+    bool emptied = true;
+    for (;;) {
+        if (stop && *stop) {
+            emptied = false;
+            break;
+        }
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            emptied = emptied && errno == 0;
+            break;
+        }
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = emptied && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            const int inner = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0 || !EmptyOpenFolder(inner, stop) || ::unlinkat(at, name, AT_REMOVEDIR) != 0)
+                emptied = false;
+        } else if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) {
+            emptied = false;
+        }
+    }
+    ::closedir(dir);
+    return emptied;
+}
+
+} // namespace
+
+int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* stop) noexcept
+{
     if (stop && *stop)
         return 45;
-    std::error_code ec;
-    const fs::path folder(std::string(path.fn_str()));
-    const fs::file_status status = fs::symlink_status(folder, ec);
-    if (ec || !fs::exists(status))
-        return 0;
-    if (fs::is_symlink(status) || !fs::is_directory(status))
-        return fs::remove(folder, ec) ? 0 : 45;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return 45;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec || (stop && *stop))
-            return 45;
-        const fs::file_status entry = fs::symlink_status(it->path(), ec);
-        if (!ec && fs::is_directory(entry) && !fs::is_symlink(entry))
-            DeleteDirectory(wxString(it->path().string().c_str(), *wxConvFileName), stop);
-        else
-            fs::remove(it->path(), ec);
+    // The name in the file system's encoding; memory that runs out here has removed nothing.
+    std::string name;
+    try {
+        name = std::string(path.fn_str());
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
     }
-    return fs::remove(folder, ec) && !ec ? 0 : 45;
+    if (name.empty())
+        return path.empty() ? 0 : 45;
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0)
+        return errno == ENOENT ? 0 : 45;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(name.c_str()) == 0 ? 0 : 45;
+    const int folder = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 || !EmptyOpenFolder(folder, stop))
+        return 45;
+    return ::rmdir(name.c_str()) == 0 ? 0 : 45;
 }
 
 // ---------------------------------------------------------------------------------------------

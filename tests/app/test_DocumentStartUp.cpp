@@ -220,7 +220,7 @@ TEST_F(StartUpFolderTest, AStartThatCannotLockTheFolderTouchesNothingOfIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         fs::remove(outside);
         PrepareUserFolder();
         // What a running program (or a crash) leaves: its recording, its run marker.
@@ -247,13 +247,13 @@ TEST_F(StartUpFolderTest, AStartThatCannotLockTheFolderTouchesNothingOfIt)
 
     // A user folder that cannot be made (a file has its name): nothing is made in its stead.
     doc.reset();
-    CDataModule::DeleteDirectory(U(dir.File("home/.local")));
+    ASSERT_EQ(CDataModule::DeleteDirectory(U(dir.File("home/.local"))), 0);
     WriteAll(dir.File("home/.local"), "a file");
     MakeInitialized();
     const std::string problem = doc->GetUserFolderLockProblem().utf8_string();
     EXPECT_NE(problem.find("the folder cannot be made"), std::string::npos) << problem;
     EXPECT_EQ(ReadAll(dir.File("home/.local")), "a file");
-    CDataModule::DeleteDirectory(U(dir.File("home/.local")));
+    ASSERT_EQ(CDataModule::DeleteDirectory(U(dir.File("home/.local"))), 0);
 }
 
 // Two starts at the same moment after a crash (a double click that the desktop took twice): one
@@ -488,7 +488,7 @@ TEST_F(StartUpFolderTest, EveryAnswerButAConfirmedNoKeepsTheRecording)
         SCOPED_TRACE(c.name);
         // Each case on a user folder of its own.
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         LeaveRecordedBlocks(UserFile("cur_file"));
         const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
@@ -553,7 +553,7 @@ TEST_F(StartUpFolderTest, ANewCrashArchiveNeverReplacesTheEarlierOne)
     for (const bool quiet : {true, false}) {
         SCOPED_TRACE(quiet ? "bug report" : "recovery at start");
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         WriteAll(UserFile("crash_data.tvxdata"), "recovered recording, not saved");
         testsupport::FakeUiServices answers;
@@ -729,7 +729,7 @@ TEST_F(StartUpFolderTest, ASessionInAFolderOfItsOwnIsClearedAfterACleanEndAndRec
         SCOPED_TRACE(crashed ? "crash" : "clean end");
         // Each case on a user folder of its own.
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         WriteAll(UserFile("instance.lock"), std::string("pid 1\nworking_folder ") + session + "\n");
         LeaveRecordedBlocks(UserFile(session));
@@ -816,7 +816,7 @@ TEST_F(StartUpFolderTest, AnEarlierSessionsFolderThatCannotBeMovedIsOfferedAndTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         WriteAll(UserFile("instance.lock"), std::string("pid 1\nworking_folder ") + c.last + "\n");
         const std::string stuck = UserFile(c.stuck);
@@ -956,7 +956,7 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
         const std::string user_folder = home + "/.local/share/Plotrella";
         const std::string saved = std::filesystem::path(home).parent_path().string() + "/files/animal 3.tvxdata";
         // The test's own temporary folder, which a killed program cannot remove, is not needed.
-        CDataModule::DeleteDirectory(U(dir.Path()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(dir.Path())), 0);
         CPtlDocument& session = MakeInitialized();
         const auto record = [&](int b) {
             AddBlock(b, rows[b]);
@@ -991,8 +991,8 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
          {Step::WritingTemporary, Step::Renamed, Step::ClearingWorkingFolder, Step::WritingFirstTemporary}) {
         SCOPED_TRACE(static_cast<int>(step));
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
-        CDataModule::DeleteDirectory(U(files));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(files)), 0);
         PrepareUserFolder();
         wxFileName::Mkdir(U(files), 0777, wxPATH_MKDIR_FULL);
         const pid_t child = StartChildSession("save " + std::to_string(static_cast<int>(step)), dir.File("home"),

@@ -1152,7 +1152,7 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CDataModule::DeleteDirectory(UserFolder());
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
         wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
         SeedLanguage();
         // A run that died while it recorded.
