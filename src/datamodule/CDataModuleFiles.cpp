@@ -832,21 +832,39 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
     return 0;
 }
 
+namespace {
+
+// The names of the folders in `folder` (links to folders are no folders here). Read with the
+// system's calls: the standard library's folder walk ends the program when memory runs out inside
+// it, where this throws std::bad_alloc.
+std::vector<std::string> FoldersIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+} // namespace
+
 void CDataModule::TakeLoadedBlocks(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
-    namespace fs = std::filesystem;
     moves = CBlockFolderMoves();
     if (!m_temp_folder.empty() && !loading.root.empty()) {
         const std::string working(m_temp_folder.fn_str());
         moves.aside = std::string(PathInFolder(loading.root, wxT("replaced")).fn_str());
-        std::error_code ec;
-        for (fs::directory_iterator it(working, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
+        for (const std::string& name : FoldersIn(working)) {
             int index = 0;
-            std::error_code kind;
-            if (ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid && it->is_directory(kind) &&
-                !it->is_symlink(kind))
-                moves.replaced.push_back({it->path().string(), moves.aside + "/" + name});
+            if (ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid)
+                moves.replaced.push_back({working + "/" + name, moves.aside + "/" + name});
         }
         for (CBlock& block : loading.blocks) {
             const wxString folderName = wxString::Format(wxT("blk%d"), block.GetBlkIndex());
@@ -921,9 +939,9 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
     std::vector<fs::path> replaced;
     for (const CBlockFolderMoves::Move& m : moves.replaced)
         replaced.emplace_back(m.to);
+    // What cannot be removed goes with the working folder at a later start.
     const auto remove = [](const fs::path& folder) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        (void)DeleteDirectory(wxString(folder.c_str(), *wxConvFileName));
     };
     if (replaced.size() < 16) {
         for (const fs::path& folder : replaced)
@@ -934,10 +952,8 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
             jobs.Add([&remove, folder] { remove(folder); }, [] {});
         jobs.Finish();
     }
-    if (!moves.aside.empty()) {
-        std::error_code ignored;
-        fs::remove_all(moves.aside, ignored);
-    }
+    if (!moves.aside.empty())
+        (void)DeleteDirectory(wxString(moves.aside.c_str(), *wxConvFileName));
 }
 
 void CDataModule::OnDoneReadingFile()
