@@ -520,14 +520,7 @@ wxString CPtlDocument::ArchiveWorkingCopy(const wxString& relative, const wxStri
     ReportStatus(progress, status);
     ReportGauge(progress, 0);
     FolderArchiving archiving;
-    {
-        std::error_code error;
-        const std::filesystem::path root(std::string(PathInFolder(m_user_folder, relative).fn_str()));
-        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            if (it->is_regular_file(error))
-                archiving.total += static_cast<long long>(it->file_size(error));
-    }
+    archiving.total = FilesBytes(PathInFolder(m_user_folder, relative));
     const bool written = SafeSaveFile(archive, [&](wxOutputStream& out) {
         wxZipOutputStream zip(out);
         if (!ZipDirectory(zip, m_user_folder, relative, progress, archiving) || !ZipSessionSettings(zip, archiving))

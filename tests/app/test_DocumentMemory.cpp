@@ -320,3 +320,46 @@ TEST_F(DocumentTest, AFailedOpenLeavesTheDocumentsOwnSettingsForARecovery)
         expect_recovered(kept);
     }
 }
+
+// The start asks whether a working copy holds a recording before it lets a folder go: memory that
+// runs out while it looks says so (std::bad_alloc), never "nothing recorded", and the summary the
+// user reads before a deletion is whole or not made.
+TEST_F(DocumentTest, MemoryThatRunsOutWhileAWorkingCopyIsLookedAtNeverReadsAsNoRecording)
+{
+    PrepareUserFolder();
+    const std::string folder = UserFile("cur_file");
+    LeaveRecordedBlocks(folder);
+    const WorkingCopySummary whole = DescribeWorkingCopy(U(folder));
+    ASSERT_EQ(whole.blocks, 2);
+    ASSERT_NEAR(whole.seconds, 3.8, 1e-9);
+    const long total = testsupport::AllocationsOf([&] {
+        EXPECT_TRUE(HoldsRecordedData(U(folder)));
+        DescribeWorkingCopy(U(folder));
+    });
+    int failed = 0;
+    for (const long n : FailurePoints(total, 150)) {
+        SCOPED_TRACE(n);
+        const wxString name = U(folder);
+        bool holds = false, threw = false, hit = false;
+        WorkingCopySummary summary;
+        {
+            FailingAllocation failing(n);
+            try {
+                holds = HoldsRecordedData(name);
+                summary = DescribeWorkingCopy(name);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            hit = failing.Failed();
+        }
+        failed += hit ? 1 : 0;
+        EXPECT_EQ(threw, hit);
+        if (threw)
+            continue;
+        EXPECT_TRUE(holds);
+        EXPECT_EQ(summary.blocks, whole.blocks);
+        EXPECT_EQ(summary.seconds, whole.seconds);
+        EXPECT_EQ(summary.bytes, whole.bytes);
+    }
+    EXPECT_GT(failed, 10);
+}
