@@ -210,11 +210,10 @@ TEST_F(DocumentTest, AFailedOpenLeavesTheDocumentsOwnSettingsForARecovery)
     const std::string before = dir.File("before.tvxdata");
     make_file(other, others);
     make_file(before, kept);
-    // The document, its settings saved as the settings of the session.
+    // The document (its settings are saved as the settings of the session once, below).
     const auto prepare = [&] {
         bool mismatch = false;
         ASSERT_EQ(doc->LoadFile(U(before), mismatch, false), 0);
-        ASSERT_EQ(doc->SaveCurrentSettings(), 0);
     };
     // The settings the recovery reads: those of the working folder and the current settings file.
     const auto settings_files = [&] {
@@ -251,9 +250,12 @@ TEST_F(DocumentTest, AFailedOpenLeavesTheDocumentsOwnSettingsForARecovery)
         }
         doc.reset();
         MakeInitialized();
+        prepare();
+        ASSERT_EQ(doc->SaveCurrentSettings(), 0);
     };
 
     prepare();
+    ASSERT_EQ(doc->SaveCurrentSettings(), 0);
     const std::map<std::string, std::string> own = settings_files();
     ASSERT_EQ(own.count("blk0/blk_setting.txt"), 1u);
     ASSERT_EQ(own.count("acq_setting.txt"), 1u);
