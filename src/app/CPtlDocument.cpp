@@ -520,14 +520,7 @@ wxString CPtlDocument::ArchiveWorkingCopy(const wxString& relative, const wxStri
     ReportStatus(progress, status);
     ReportGauge(progress, 0);
     FolderArchiving archiving;
-    {
-        std::error_code error;
-        const std::filesystem::path root(std::string(PathInFolder(m_user_folder, relative).fn_str()));
-        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            if (it->is_regular_file(error))
-                archiving.total += static_cast<long long>(it->file_size(error));
-    }
+    archiving.total = FilesBytes(PathInFolder(m_user_folder, relative));
     const bool written = SafeSaveFile(archive, [&](wxOutputStream& out) {
         wxZipOutputStream zip(out);
         if (!ZipDirectory(zip, m_user_folder, relative, progress, archiving) || !ZipSessionSettings(zip, archiving))
@@ -694,8 +687,9 @@ wxString CPtlDocument::PrepareWorkingFolders()
         // Recorded data that could not be moved aside at this start stays where it is.
         if (unmovable(name))
             return;
+        // One that cannot be removed stays; a later start removes it.
         if (!m_data_module.DiscardFolder(path))
-            CDataModule::DeleteDirectory(path);
+            (void)CDataModule::DeleteDirectory(path);
     };
     // A folder whose recovery did not stand for it stays when it holds recorded data.
     const bool keep_previous = !m_crash_archive_problem.empty() && exists(previous) &&
@@ -875,8 +869,13 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
 
 void CPtlDocument::ForgetKeptFolder(const wxString& folder)
 {
-    if (!m_data_module.DiscardFolder(folder))
-        CDataModule::DeleteDirectory(folder);
+    if (m_data_module.DiscardFolder(folder) || CDataModule::DeleteDirectory(folder) == 0)
+        return;
+    // What stays of it is offered again at the next start, as long as it holds a recording.
+    DocumentTrace(wxT("CPtlDocument: the kept folder could not be deleted wholly: ") + folder + wxT("\n"));
+    Ui().ShowMessage(wxString::Format(_("The folder\n%s\ncould not be deleted wholly; what stays of it is where it was."),
+                                      folder),
+                     _("Crash Recovery"));
 }
 
 bool CPtlDocument::DeleteUserPreferences()

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
 #include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -308,21 +312,43 @@ long long CountSampleRows(const wxString& path)
     return rows;
 }
 
+// Hands `visit(path, status)` each entry of `folder` (its status as lstat gives it: a link is a
+// link), and with `deep` what the folders in it hold as well; `visit` returns false to stop, and
+// then so does this. The folders are read with the system's calls: the standard library's folder
+// walk ends the program when memory runs out inside it, where this throws std::bad_alloc.
+template <class Visit> bool WalkFolder(const std::string& folder, bool deep, Visit&& visit)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        return true;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        if (!visit(path, status))
+            return false;
+        if (deep && S_ISDIR(status.st_mode) && !WalkFolder(path, true, visit))
+            return false;
+    }
+    return true;
+}
+
 // The block folders of a working copy ("blk" and a number), in the order of their numbers.
 std::map<long, wxString> BlockFolders(const wxString& folder)
 {
-    namespace fs = std::filesystem;
     std::map<long, wxString> blocks;
-    std::error_code ec;
-    for (fs::directory_iterator it(std::string(folder.fn_str()), ec), end; !ec && it != end; it.increment(ec)) {
-        const wxString name = wxString::FromUTF8(it->path().filename().string().c_str());
+    WalkFolder(std::string(folder.fn_str()), false, [&](const std::string& path, const struct stat& status) {
+        const wxString name = wxString::FromUTF8(path.substr(path.rfind('/') + 1).c_str());
         wxString digits;
         long number = 0;
-        std::error_code kind;
         if (name.StartsWith(wxT("blk"), &digits) && !digits.empty() && digits.IsNumber() && digits.ToLong(&number) &&
-            it->is_directory(kind) && !it->is_symlink(kind))
-            blocks.emplace(number, wxString(it->path().string().c_str(), *wxConvFileName));
-    }
+            S_ISDIR(status.st_mode))
+            blocks.emplace(number, wxString(path.c_str(), *wxConvFileName));
+        return true;
+    });
     return blocks;
 }
 
@@ -330,31 +356,32 @@ std::map<long, wxString> BlockFolders(const wxString& folder)
 
 bool HoldsRecordedData(const wxString& folder)
 {
-    namespace fs = std::filesystem;
     for (const auto& [number, path] : BlockFolders(folder)) {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(std::string(path.fn_str()), ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code kind;
-            if (it->is_regular_file(kind) && !it->is_symlink(kind) && it->file_size(kind) > 0 && !kind)
-                return true;
-        }
+        // The walk stops at the first file that is not empty.
+        const bool none = WalkFolder(std::string(path.fn_str()), true, [](const std::string&, const struct stat& status) {
+            return !(S_ISREG(status.st_mode) && status.st_size > 0);
+        });
+        if (!none)
+            return true;
     }
     return false;
 }
 
+long long FilesBytes(const wxString& folder)
+{
+    long long bytes = 0;
+    WalkFolder(std::string(folder.fn_str()), true, [&](const std::string&, const struct stat& status) {
+        if (S_ISREG(status.st_mode))
+            bytes += static_cast<long long>(status.st_size);
+        return true;
+    });
+    return bytes;
+}
+
 WorkingCopySummary DescribeWorkingCopy(const wxString& folder)
 {
-    namespace fs = std::filesystem;
     WorkingCopySummary summary;
-    std::error_code ec;
-    const fs::path root(std::string(folder.fn_str()));
-    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        std::error_code kind;
-        if (it->is_regular_file(kind) && !it->is_symlink(kind))
-            summary.bytes += static_cast<long long>(it->file_size(kind));
-    }
+    summary.bytes = FilesBytes(folder);
     std::set<wxString> seen;
     for (const auto& [number, path] : BlockFolders(folder)) {
         ++summary.blocks;

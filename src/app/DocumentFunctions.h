@@ -104,6 +104,9 @@ WorkingCopySummary DescribeWorkingCopy(const wxString& folder);
 // Whether a working copy holds recorded data: a block folder with a file that is not empty. (What
 // else a working folder holds, such as the copy of the settings, is kept elsewhere too.)
 bool HoldsRecordedData(const wxString& folder);
+// The bytes of the files below `folder` (links are not followed). Memory that runs out throws
+// std::bad_alloc, as everywhere.
+long long FilesBytes(const wxString& folder);
 // The summary as a user reads it: "2 blocks, 38.000 sec in all, of the channels ECG, Pressure;
 // 3.4 MB". Files that are no block: their size alone.
 wxString WorkingCopyText(const WorkingCopySummary& summary);

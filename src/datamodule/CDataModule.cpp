@@ -81,8 +81,10 @@ int CDataModule::Initialize(const wxString& user_folder, const wxString& working
                                                                        : working_folder);
     // What an earlier session left goes in the background: the start does not wait for it.
     m_sweeper.SweepLeftovers(m_user_folder);
-    if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder))
-        DeleteDirectory(m_temp_folder);
+    // What stays of a folder that cannot be removed stays in place (the start kept aside what
+    // held a recording); the trace log says so.
+    if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder) && DeleteDirectory(m_temp_folder) != 0)
+        WriteTraceLine(wxT("CDataModule: the working folder could not be emptied: ") + m_temp_folder);
     if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL)) {
         wxLogError(wxT("%s%s"), _("Error: Creating Directory:"), m_temp_folder);
         return 43;
@@ -330,8 +332,8 @@ int CDataModule::OnNewFile()
 {
     MarkUnchanged();
     if (!m_temp_folder.empty()) {
-        if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder))
-            DeleteDirectory(m_temp_folder);
+        if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder) && DeleteDirectory(m_temp_folder) != 0)
+            WriteTraceLine(wxT("CDataModule: the working folder could not be emptied: ") + m_temp_folder);
         if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
             return 43;
     }

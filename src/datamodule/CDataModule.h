@@ -668,8 +668,10 @@ public:
     void OnDoneReadingFile();
     int SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& crc_sum, double start, double length);
     // Deletes a folder with everything in it (symbolic links are removed as links, never
-    // followed). 0, or 45; 45 as well when `stop` (if given) became true before it was done.
-    static int DeleteDirectory(const wxString& path, const std::atomic<bool>* stop = nullptr);
+    // followed). 0; kNoMemory when memory ran out before anything was removed (memory that runs
+    // out never ends the program here); or 45 when anything of it stays: a file or folder that
+    // cannot be removed, or `stop` (if given) that became true before it was done.
+    [[nodiscard]] static int DeleteDirectory(const wxString& path, const std::atomic<bool>* stop = nullptr) noexcept;
     // Preset marks and sweep groups section; clears change flag 4.
     int WriteGenPrefFile(wxOutputStream& out);
     int ReadGenPrefFile(wxInputStream& in);

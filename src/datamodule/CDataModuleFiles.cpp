@@ -29,7 +29,10 @@
 #include <new>
 #include <system_error>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -788,8 +791,9 @@ bool CDataModule::LeaveOutLoadingBlock(CLoadingBlocks& loading, const wxString& 
         set->erase(index);
     if (loading.files)
         loading.files->Wait();
+    // What stays of it goes with the loading folder.
     if (!loading.root.empty())
-        DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
+        (void)DeleteDirectory(PathInFolder(loading.root, wxString::Format(wxT("blk%d"), index)));
     return true;
 }
 
@@ -828,21 +832,39 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
     return 0;
 }
 
+namespace {
+
+// The names of the folders in `folder` (links to folders are no folders here). Read with the
+// system's calls: the standard library's folder walk ends the program when memory runs out inside
+// it, where this throws std::bad_alloc.
+std::vector<std::string> FoldersIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
+            names.emplace_back(entry->d_name);
+    }
+    return names;
+}
+
+} // namespace
+
 void CDataModule::TakeLoadedBlocks(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
-    namespace fs = std::filesystem;
     moves = CBlockFolderMoves();
     if (!m_temp_folder.empty() && !loading.root.empty()) {
         const std::string working(m_temp_folder.fn_str());
         moves.aside = std::string(PathInFolder(loading.root, wxT("replaced")).fn_str());
-        std::error_code ec;
-        for (fs::directory_iterator it(working, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().filename().string();
+        for (const std::string& name : FoldersIn(working)) {
             int index = 0;
-            std::error_code kind;
-            if (ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid && it->is_directory(kind) &&
-                !it->is_symlink(kind))
-                moves.replaced.push_back({it->path().string(), moves.aside + "/" + name});
+            if (ParseBlockFolder(wxString::FromUTF8(name), index) == FolderNumber::Valid)
+                moves.replaced.push_back({working + "/" + name, moves.aside + "/" + name});
         }
         for (CBlock& block : loading.blocks) {
             const wxString folderName = wxString::Format(wxT("blk%d"), block.GetBlkIndex());
@@ -887,7 +909,8 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
         // cannot be moved, it is copied.
         const fs::path from(moves.loaded[k].from);
         const fs::path to(moves.loaded[k].to);
-        DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
+        // Where it cannot be emptied, the rename below fails and the copy overwrites it.
+        (void)DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
         std::error_code ec;
         fs::rename(from, to, ec);
         if (ec) {
@@ -916,9 +939,9 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
     std::vector<fs::path> replaced;
     for (const CBlockFolderMoves::Move& m : moves.replaced)
         replaced.emplace_back(m.to);
+    // What cannot be removed goes with the working folder at a later start.
     const auto remove = [](const fs::path& folder) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        (void)DeleteDirectory(wxString(folder.c_str(), *wxConvFileName));
     };
     if (replaced.size() < 16) {
         for (const fs::path& folder : replaced)
@@ -929,10 +952,8 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
             jobs.Add([&remove, folder] { remove(folder); }, [] {});
         jobs.Finish();
     }
-    if (!moves.aside.empty()) {
-        std::error_code ignored;
-        fs::remove_all(moves.aside, ignored);
-    }
+    if (!moves.aside.empty())
+        (void)DeleteDirectory(wxString(moves.aside.c_str(), *wxConvFileName));
 }
 
 void CDataModule::OnDoneReadingFile()
@@ -1004,31 +1025,77 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
     return result;
 }
 
-int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* stop)
+namespace {
+
+// Removes everything in the open folder `folder` (the descriptor is taken over and closed); links
+// are removed as links. Only the system's calls are made, never the standard library's folder
+// walk, which ends the program when memory runs out inside it: nothing here asks for memory but
+// what opendir asks of the system, whose failure is reported. False when anything stays, or when
+// `stop` became true.
+bool EmptyOpenFolder(int folder, const std::atomic<bool>* stop) noexcept
 {
-    namespace fs = std::filesystem;
+    DIR* const dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return false;
+    }
+    const int at = ::dirfd(dir);
+    bool emptied = true;
+    for (;;) {
+        if (stop && *stop) {
+            emptied = false;
+            break;
+        }
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            emptied = emptied && errno == 0;
+            break;
+        }
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = emptied && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            const int inner = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0 || !EmptyOpenFolder(inner, stop) || ::unlinkat(at, name, AT_REMOVEDIR) != 0)
+                emptied = false;
+        } else if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) {
+            emptied = false;
+        }
+    }
+    ::closedir(dir);
+    return emptied;
+}
+
+} // namespace
+
+int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* stop) noexcept
+{
     if (stop && *stop)
         return 45;
-    std::error_code ec;
-    const fs::path folder(std::string(path.fn_str()));
-    const fs::file_status status = fs::symlink_status(folder, ec);
-    if (ec || !fs::exists(status))
-        return 0;
-    if (fs::is_symlink(status) || !fs::is_directory(status))
-        return fs::remove(folder, ec) ? 0 : 45;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
-        return 45;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec || (stop && *stop))
-            return 45;
-        const fs::file_status entry = fs::symlink_status(it->path(), ec);
-        if (!ec && fs::is_directory(entry) && !fs::is_symlink(entry))
-            DeleteDirectory(wxString(it->path().string().c_str(), *wxConvFileName), stop);
-        else
-            fs::remove(it->path(), ec);
+    // The name in the file system's encoding; memory that runs out here has removed nothing.
+    std::string name;
+    try {
+        name = std::string(path.fn_str());
+    } catch (const std::bad_alloc&) {
+        return kNoMemory;
     }
-    return fs::remove(folder, ec) && !ec ? 0 : 45;
+    if (name.empty())
+        return path.empty() ? 0 : 45;
+    struct stat status {};
+    if (::lstat(name.c_str(), &status) != 0)
+        return errno == ENOENT ? 0 : 45;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(name.c_str()) == 0 ? 0 : 45;
+    const int folder = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 || !EmptyOpenFolder(folder, stop))
+        return 45;
+    return ::rmdir(name.c_str()) == 0 ? 0 : 45;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -454,15 +454,11 @@ public:
         m_blocks.files.reset();
         if (m_blocks.root.empty())
             return;
-        // Memory that ran out while it was removed leaves the rest for once more; then the
-        // loading folder stays in the working folder, which every start empties.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            try {
-                CDataModule::DeleteDirectory(m_blocks.root);
+        // What could not be removed is tried once more; then the loading folder stays in the
+        // working folder, which every start empties.
+        for (int attempt = 0; attempt < 2; ++attempt)
+            if (CDataModule::DeleteDirectory(m_blocks.root) == 0)
                 return;
-            } catch (const std::bad_alloc&) {
-            }
-        }
     }
 
     // 0 when the whole file was read; otherwise 16 with m_problem saying why (empty for a file
@@ -501,8 +497,12 @@ private:
         if (!file.IsOk())
             return kFileReadError;
         if (!m_blocks.root.empty()) {
-            CDataModule::DeleteDirectory(m_blocks.root);
-            if (!wxFileName::Mkdir(m_blocks.root, 0777, wxPATH_MKDIR_FULL))
+            // A loading folder that cannot be emptied would mix what an earlier load left there
+            // with the file's blocks.
+            const int emptied = CDataModule::DeleteDirectory(m_blocks.root);
+            if (emptied == kNoMemory)
+                throw std::bad_alloc();
+            if (emptied != 0 || !wxFileName::Mkdir(m_blocks.root, 0777, wxPATH_MKDIR_FULL))
                 return Refuse(_("the working folder cannot take it"));
         }
         m_room = m_blocks.root.empty() ? -1 : WorkingFolderRoom(m_blocks.root);

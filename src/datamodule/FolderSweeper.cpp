@@ -136,7 +136,9 @@ void CFolderSweeper::Run()
         }
         if (m_stop)
             return;
-        CDataModule::DeleteDirectory(next, &m_stop);
+        // What could not be removed (or was left as the sweeper stopped) is swept at a later
+        // start.
+        (void)CDataModule::DeleteDirectory(next, &m_stop);
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_queue.pop_front();

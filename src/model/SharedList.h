@@ -7,6 +7,11 @@
 //
 // The blocks of a file hold their channels' records this way: the blocks of a sweep recording
 // whose settings hold the same records keep them once.
+//
+// A new list, and a list moved from, holds no records of its own: it reads one empty list that all
+// such lists read, and gets a list of its own at its first change. Making one, moving and
+// clearing never ask for memory, so that they may run while memory is short (a failed file read
+// unwinding, a moved-from member in a noexcept move).
 #pragma once
 
 #include <cstddef>
@@ -29,7 +34,7 @@ public:
     using iterator = typename Items::iterator;
     using const_iterator = typename Items::const_iterator;
 
-    SharedList() : m_items(std::make_shared<Items>()) {}
+    SharedList() noexcept : m_items(NoRecords()) {}
     SharedList(std::initializer_list<T> items) : m_items(std::make_shared<Items>(items)) {}
     SharedList(size_type count, const T& value) : m_items(std::make_shared<Items>(count, value)) {}
     // NOLINTNEXTLINE(google-explicit-constructor): stands where a vector of records stood.
@@ -37,12 +42,13 @@ public:
     // NOLINTNEXTLINE(google-explicit-constructor)
     SharedList(Items&& items) : m_items(std::make_shared<Items>(std::move(items))) {}
     SharedList(const SharedList& other)
-        : m_items(other.m_shared ? other.m_items : std::make_shared<Items>(*other.m_items)), m_shared(other.m_shared),
+        : m_items(other.m_shared || other.HoldsNone() ? other.m_items : std::make_shared<Items>(*other.m_items)),
+          m_shared(other.m_shared),
           m_kept(other.m_shared ? other.m_kept : nullptr)
     {
     }
     SharedList(SharedList&& other) noexcept
-        : m_items(std::exchange(other.m_items, std::make_shared<Items>())), m_shared(std::exchange(other.m_shared, false)),
+        : m_items(std::exchange(other.m_items, NoRecords())), m_shared(std::exchange(other.m_shared, false)),
           m_kept(std::move(other.m_kept))
     {
     }
@@ -57,7 +63,7 @@ public:
     SharedList& operator=(SharedList&& other) noexcept
     {
         if (this != &other) {
-            m_items = std::exchange(other.m_items, std::make_shared<Items>());
+            m_items = std::exchange(other.m_items, NoRecords());
             m_shared = std::exchange(other.m_shared, false);
             m_kept = std::move(other.m_kept);
         }
@@ -100,8 +106,9 @@ public:
         m_kept = other.m_kept;
     }
     bool IsShared() const { return m_shared; }
-    // True when both hold the very same records (not merely equal ones).
-    bool SameRecords(const SharedList& other) const { return m_items == other.m_items; }
+    // True when both hold the very same records (not merely equal ones); lists that hold none of
+    // their own share none.
+    bool SameRecords(const SharedList& other) const { return m_items == other.m_items && !HoldsNone(); }
 
     // What `make(records)` gives for a shared list, made once for all its holders (the records of
     // a shared list do not change); null for a list that is not shared.
@@ -138,7 +145,11 @@ public:
     // Every access that may change a record makes the list this owner's own first.
     Items& Edit()
     {
-        if (m_shared) {
+        if (HoldsNone()) {
+            m_items = std::make_shared<Items>();
+            m_shared = false;
+            m_kept.reset();
+        } else if (m_shared) {
             if (m_items.use_count() > 1)
                 m_items = std::make_shared<Items>(*m_items);
             m_shared = false;
@@ -154,10 +165,10 @@ public:
     iterator begin() { return Edit().begin(); }
     iterator end() { return Edit().end(); }
 
-    void clear()
+    void clear() noexcept
     {
-        if (m_shared) {
-            m_items = std::make_shared<Items>();
+        if (m_shared || HoldsNone()) {
+            m_items = NoRecords();
             m_shared = false;
             m_kept.reset();
         } else {
@@ -201,6 +212,17 @@ public:
     friend bool operator==(const SharedList& a, const Items& b) { return a.Read() == b; }
 
 private:
+    // The one empty list that lists without records of their own read; it never changes. It is
+    // held without an owner's count (the list outlives every holder), so handing it out allocates
+    // nothing.
+    static const std::shared_ptr<Items>& NoRecords() noexcept
+    {
+        static Items none;
+        static const std::shared_ptr<Items> held(std::shared_ptr<Items>(), &none);
+        return held;
+    }
+    bool HoldsNone() const noexcept { return m_items.get() == NoRecords().get(); }
+
     template <typename F> iterator EditAt(const_iterator at, F&& change)
     {
         const difference_type offset = at - m_items->cbegin();

@@ -220,7 +220,7 @@ TEST_F(StartUpFolderTest, AStartThatCannotLockTheFolderTouchesNothingOfIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         fs::remove(outside);
         PrepareUserFolder();
         // What a running program (or a crash) leaves: its recording, its run marker.
@@ -247,19 +247,19 @@ TEST_F(StartUpFolderTest, AStartThatCannotLockTheFolderTouchesNothingOfIt)
 
     // A user folder that cannot be made (a file has its name): nothing is made in its stead.
     doc.reset();
-    CDataModule::DeleteDirectory(U(dir.File("home/.local")));
+    ASSERT_EQ(CDataModule::DeleteDirectory(U(dir.File("home/.local"))), 0);
     WriteAll(dir.File("home/.local"), "a file");
     MakeInitialized();
     const std::string problem = doc->GetUserFolderLockProblem().utf8_string();
     EXPECT_NE(problem.find("the folder cannot be made"), std::string::npos) << problem;
     EXPECT_EQ(ReadAll(dir.File("home/.local")), "a file");
-    CDataModule::DeleteDirectory(U(dir.File("home/.local")));
+    ASSERT_EQ(CDataModule::DeleteDirectory(U(dir.File("home/.local"))), 0);
 }
 
-// Two starts at the same moment after a crash (a double click that the desktop took twice): one
-// of them takes the folder and asks about the recording, the other finds it taken and asks
-// nothing; the recording is kept once, whole.
-TEST_F(StartUpFolderTest, OfTwoStartsAtTheSameMomentOnlyOneTakesTheFolder)
+// Two or three starts at the same moment after a crash (a double click that the desktop took
+// twice, and a third click): one of them takes the folder and asks about the recording, the
+// others find it taken and ask nothing; the recording is kept once, whole.
+TEST_F(StartUpFolderTest, OfStartsAtTheSameMomentOnlyOneTakesTheFolder)
 {
     if (const char* role = ChildSession()) {
         // A start: it waits for the signal to start, starts, reports what it found (another
@@ -279,55 +279,63 @@ TEST_F(StartUpFolderTest, OfTwoStartsAtTheSameMomentOnlyOneTakesTheFolder)
         doc.reset();
         return;
     }
-    PrepareUserFolder();
-    LeaveRecordedBlocks(UserFile("cur_file"));
-    const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
-    WriteAll(UserFile("tovix.log"), "2\n");
-    int go[2], done[2], finish[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(done), 0);
-    ASSERT_EQ(pipe(finish), 0);
-    const std::string role = "start " + std::to_string(go[0]) + " " + std::to_string(done[1]) + " " +
-                             std::to_string(finish[0]);
-    // Each start takes one byte of the signal to start and one of the signal to end.
-    pid_t starts[2];
-    for (int i = 0; i < 2; ++i) {
-        starts[i] = StartChildSession(role, dir.File("home"), dir.File("start" + std::to_string(i) + ".txt"));
-        ASSERT_GT(starts[i], 0);
+    for (const int count : {2, 3}) {
+        SCOPED_TRACE(std::to_string(count) + " starts");
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
+        PrepareUserFolder();
+        LeaveRecordedBlocks(UserFile("cur_file"));
+        const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
+        WriteAll(UserFile("tovix.log"), "2\n");
+        int go[2], done[2], finish[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(done), 0);
+        ASSERT_EQ(pipe(finish), 0);
+        const std::string role = "start " + std::to_string(go[0]) + " " + std::to_string(done[1]) + " " +
+                                 std::to_string(finish[0]);
+        // Each start takes one byte of the signal to start and one of the signal to end.
+        std::vector<pid_t> starts;
+        const auto output = [&](size_t i) { return dir.File("start" + std::to_string(i) + ".txt"); };
+        for (int i = 0; i < count; ++i) {
+            starts.push_back(StartChildSession(role, dir.File("home"), output(starts.size())));
+            ASSERT_GT(starts.back(), 0);
+        }
+        close(go[0]);
+        close(done[1]);
+        close(finish[0]);
+        // All are released at once.
+        const std::string bytes(static_cast<size_t>(count), 'g');
+        ASSERT_EQ(write(go[1], bytes.data(), bytes.size()), count);
+        std::string reports;
+        char buffer[8];
+        while (reports.size() < 2 * bytes.size()) {
+            pollfd wait{done[0], POLLIN, 0};
+            ASSERT_EQ(poll(&wait, 1, 60000), 1) << ReadAll(output(0)) << ReadAll(output(1));
+            const ssize_t n = read(done[0], buffer, sizeof buffer);
+            ASSERT_GT(n, 0);
+            reports.append(buffer, static_cast<size_t>(n));
+        }
+        ASSERT_EQ(write(finish[1], bytes.data(), bytes.size()), count);
+        close(finish[1]);
+        close(go[1]);
+        close(done[0]);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            int status = 0;
+            ASSERT_EQ(waitpid(starts[i], &status, 0), starts[i]);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(output(i));
+        }
+        // One held the folder and asked once; the others found it held and asked nothing.
+        std::vector<std::string> found;
+        for (size_t at = 0; at < reports.size(); at += 2)
+            found.push_back(reports.substr(at, 2));
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> expected{"h1"};
+        expected.resize(static_cast<size_t>(count), "o0");
+        EXPECT_EQ(found, expected);
+        const std::vector<std::string> kept = FoldersStartingWith(UserFolder(), "unrecovered_");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept[0])), std::vector<std::string>{});
+        EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
     }
-    close(go[0]);
-    close(done[1]);
-    close(finish[0]);
-    // Both are released at once.
-    ASSERT_EQ(write(go[1], "gg", 2), 2);
-    std::string reports;
-    char buffer[4];
-    while (reports.size() < 4) {
-        pollfd wait{done[0], POLLIN, 0};
-        ASSERT_EQ(poll(&wait, 1, 60000), 1) << ReadAll(dir.File("start0.txt")) << ReadAll(dir.File("start1.txt"));
-        const ssize_t n = read(done[0], buffer, sizeof buffer);
-        ASSERT_GT(n, 0);
-        reports.append(buffer, static_cast<size_t>(n));
-    }
-    ASSERT_EQ(write(finish[1], "ff", 2), 2);
-    close(finish[1]);
-    close(go[1]);
-    close(done[0]);
-    for (int i = 0; i < 2; ++i) {
-        int status = 0;
-        ASSERT_EQ(waitpid(starts[i], &status, 0), starts[i]);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadAll(dir.File("start" + std::to_string(i) + ".txt"));
-    }
-    // One held the folder and asked once; the other found it held and asked nothing.
-    std::string first = reports.substr(0, 2), second = reports.substr(2, 2);
-    if (first > second)
-        std::swap(first, second);
-    EXPECT_EQ(first, "h1");
-    EXPECT_EQ(second, "o0");
-    const std::vector<std::string> kept = FoldersStartingWith(UserFolder(), "unrecovered_");
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(kept[0])), std::vector<std::string>{});
-    EXPECT_EQ(ReadAll(UserFile("tovix.log")), "0");
 }
 
 // A second start while the running program saves: it finds the folder held and leaves the save's
@@ -488,7 +496,7 @@ TEST_F(StartUpFolderTest, EveryAnswerButAConfirmedNoKeepsTheRecording)
         SCOPED_TRACE(c.name);
         // Each case on a user folder of its own.
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         LeaveRecordedBlocks(UserFile("cur_file"));
         const std::map<std::string, std::string> left = FolderSnapshot(UserFile("cur_file"));
@@ -553,7 +561,7 @@ TEST_F(StartUpFolderTest, ANewCrashArchiveNeverReplacesTheEarlierOne)
     for (const bool quiet : {true, false}) {
         SCOPED_TRACE(quiet ? "bug report" : "recovery at start");
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         WriteAll(UserFile("crash_data.tvxdata"), "recovered recording, not saved");
         testsupport::FakeUiServices answers;
@@ -729,7 +737,7 @@ TEST_F(StartUpFolderTest, ASessionInAFolderOfItsOwnIsClearedAfterACleanEndAndRec
         SCOPED_TRACE(crashed ? "crash" : "clean end");
         // Each case on a user folder of its own.
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         WriteAll(UserFile("instance.lock"), std::string("pid 1\nworking_folder ") + session + "\n");
         LeaveRecordedBlocks(UserFile(session));
@@ -816,7 +824,7 @@ TEST_F(StartUpFolderTest, AnEarlierSessionsFolderThatCannotBeMovedIsOfferedAndTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
         PrepareUserFolder();
         WriteAll(UserFile("instance.lock"), std::string("pid 1\nworking_folder ") + c.last + "\n");
         const std::string stuck = UserFile(c.stuck);
@@ -956,7 +964,7 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
         const std::string user_folder = home + "/.local/share/Plotrella";
         const std::string saved = std::filesystem::path(home).parent_path().string() + "/files/animal 3.tvxdata";
         // The test's own temporary folder, which a killed program cannot remove, is not needed.
-        CDataModule::DeleteDirectory(U(dir.Path()));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(dir.Path())), 0);
         CPtlDocument& session = MakeInitialized();
         const auto record = [&](int b) {
             AddBlock(b, rows[b]);
@@ -991,8 +999,8 @@ TEST_F(StartUpFolderTest, ASaveKilledAtAnyStepLosesNothingAtTheNextStart)
          {Step::WritingTemporary, Step::Renamed, Step::ClearingWorkingFolder, Step::WritingFirstTemporary}) {
         SCOPED_TRACE(static_cast<int>(step));
         doc.reset();
-        CDataModule::DeleteDirectory(U(UserFolder()));
-        CDataModule::DeleteDirectory(U(files));
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(UserFolder())), 0);
+        ASSERT_EQ(CDataModule::DeleteDirectory(U(files)), 0);
         PrepareUserFolder();
         wxFileName::Mkdir(U(files), 0777, wxPATH_MKDIR_FULL);
         const pid_t child = StartChildSession("save " + std::to_string(static_cast<int>(step)), dir.File("home"),

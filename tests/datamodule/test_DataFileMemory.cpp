@@ -515,3 +515,54 @@ TEST(SettingsMemory, SettingsThatShareTheirUnitsListsAreLetGoWithoutAskingForMem
     blocks.pop_back();
     EXPECT_EQ(testsupport::t_failures, 0);
 }
+
+// A folder removed while memory runs out: the removal says it failed and removed nothing, or it
+// removed the whole folder; it never throws, and never ends the program.
+TEST_F(DataFileTest, AFolderRemovedWhileMemoryRunsOutIsWholeOrGoneAndTheFailureIsSaid)
+{
+    namespace fs = std::filesystem;
+    const std::string outside = File("outside");
+    fs::create_directories(outside);
+    WriteAll(outside + "/precious.txt", "x");
+    const std::string folder = File("working copy");
+    const auto make = [&] {
+        for (int b = 0; b < 3; ++b) {
+            const std::string block = folder + "/blk" + std::to_string(b);
+            fs::create_directories(block + "/deeper");
+            WriteAll(block + "/data.txt", "rows");
+            WriteAll(block + "/deeper/marks.txt", "marks");
+        }
+        fs::create_directory_symlink(outside, folder + "/blk1/link");
+    };
+    make();
+    const long total = testsupport::AllocationsOf([&] { EXPECT_EQ(CDataModule::DeleteDirectory(U(folder)), 0); });
+    int failed = 0;
+    for (long n = 0; n <= total + 2; ++n) {
+        SCOPED_TRACE(n);
+        make();
+        const wxString name = U(folder);
+        int result = -1;
+        bool hit = false;
+        {
+            FailingAllocation failing(n);
+            EXPECT_NO_THROW(result = CDataModule::DeleteDirectory(name));
+            hit = failing.Failed();
+        }
+        if (hit) {
+            ++failed;
+            EXPECT_EQ(result, kNoMemory);
+            EXPECT_EQ(ReadAll(folder + "/blk2/deeper/marks.txt"), "marks");
+            fs::remove_all(folder);
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_FALSE(fs::exists(folder));
+        }
+        EXPECT_EQ(ReadAll(outside + "/precious.txt"), "x");
+    }
+    EXPECT_GT(failed, 0);
+    // A stop asked for before it is done leaves the folder there and says so.
+    make();
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(CDataModule::DeleteDirectory(U(folder), &stop), 45);
+    EXPECT_TRUE(fs::exists(folder + "/blk0/data.txt"));
+}

@@ -1152,7 +1152,7 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CDataModule::DeleteDirectory(UserFolder());
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
         wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
         SeedLanguage();
         // A run that died while it recorded.
@@ -1307,6 +1307,59 @@ TEST_F(StartUpTest, RecoveredDataNotOpenedIsOfferedAtTheNextStart)
     testsupport::ScopedDialogExpectations expectations;
     ExpectHardwareChoice();
     ASSERT_TRUE(Start());
+}
+
+// Escape or the close box at the questions a start after a crash asks once the recording is
+// archived (the bug report, which names the files it would send; the offer of recovered data not
+// opened): nothing is sent or deleted, and the recording opens at a later start.
+TEST_F(StartUpTest, EscapeOrTheCloseBoxAtTheBugReportAndTheOfferOfRecoveredDataKeepsTheRecording)
+{
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+        SCOPED_TRACE(how == testsupport::Dismissal::Escape ? "Escape" : "close box");
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        std::string report, told, offer;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+            testsupport::ExpectMessageBoxDismissed(how, {.caption = "Bug Report", .shown = &report});
+            ExpectHardwareChoice();
+            testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+            testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(Contains(report, "crash_data.tvxdata")) << report;
+        EXPECT_TRUE(app->GetDocument()->GetDataModule().m_block_list.empty());
+        Stop();
+        const std::string kept_in = UserFile("unopened_crash_data_").utf8_string();
+        EXPECT_TRUE(Contains(told, kept_in)) << told;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            ExpectHardwareChoice();
+            testsupport::ExpectMessageBoxDismissed(how, {.caption = "Crash Recovery", .shown = &offer});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(Contains(offer, kept_in)) << offer;
+        EXPECT_TRUE(app->GetDocument()->GetDataModule().m_block_list.empty());
+        Stop();
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            ExpectHardwareChoice();
+            testsupport::ExpectMessageBox(wxID_YES, {.caption = "Crash Recovery"});
+            ASSERT_TRUE(Start());
+        }
+        CPtlDocument& doc = *app->GetDocument();
+        ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+        EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+        const std::deque<float>& pressure =
+            doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+        ASSERT_EQ(pressure.size(), 250u);
+        EXPECT_EQ(pressure[45], 85.0f);
+        Stop();
+    }
 }
 
 TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFromThere)
