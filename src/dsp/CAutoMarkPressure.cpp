@@ -207,10 +207,14 @@ constexpr double kOwnBeatRise = 0.5;
 // of the pulse, slowly; where noise low-passed below the beats' time scale lifts it to 0.4 of the
 // pulse, at half an upstroke's slope, it rises by 9 times that noise at most (a premature beat 15
 // to 20 ms into a ventricle's relaxation, rising by 0.37 to 0.46 of the pulse at half its slope,
-// by 150 times 1 mmHg of white noise or more).
+// by 150 times 1 mmHg of white noise or more). A rise is the difference of two values of the
+// smoothed pressure, each as noisy as a beat: it varies by sqrt 2 times the beats' noise, and one
+// that stands 10 of its SDs clear is no noise. Asked to rise by 20 times the beats' noise, a
+// premature beat of a rat's heart at 450 a minute under 3 mmHg of white noise (18.4 mmHg where
+// 19.2 were asked) was lost in 10 of 60 recordings.
 constexpr double kSteepBeatRise = 0.3;
 constexpr double kSteepBeatSlope = 0.4;
-constexpr double kSteepBeatClearOfNoise = 20.0;
+constexpr double kSteepBeatClearOfNoise = 10.0 * std::numbers::sqrt2;
 // A premature beat 10 ms into a ventricle's relaxation rises by a quarter of the typical pulse,
 // at a third of its slope, as a dicrotic wave may under noise: it is a beat of its own where it
 // rises by kWaveBeatRise of the typical pulse and kSteepBeatClearOfNoise times the noise of the
@@ -229,7 +233,7 @@ constexpr double kWaveDelayAlike = 0.05;
 // times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
 // after a wiggle of noise late in a long diastole). The weak beat rises by 20 mmHg, 12 to 15
 // times 1.5 mmHg of noise low-passed at 3 to 20 Hz as the beats measure it: asked to rise by
-// kSteepBeatClearOfNoise (20) times it, one to three weak beats of a 20-s recording were lost.
+// 20 times it, one to three weak beats of a 20-s recording were lost.
 constexpr double kFullFall = 0.85;
 constexpr double kFullFallBeatRise = 0.35;
 constexpr double kFullFallClearOfNoise = 10.0;
@@ -344,9 +348,12 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
 
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr double kRefractoryFraction = 0.7;
-    // No heart beats faster than 1000 a minute (a mouse's reaches 600 to 800): upstrokes closer
-    // than 60 ms are one pulse, whatever the spacings around them.
-    const double shortest_period = 0.06 * rate;
+    // A mouse's heart beats 600 to 800 a minute and its ventricle is refractory for some 40 ms
+    // after a beat: upstrokes closer than 50 ms are one pulse, whatever the spacings around them.
+    // A premature beat at 0.6 of a period of 100 ms follows its beat by 60 ms, and noise moves
+    // either steepest point by a sample or more: where 60 ms were the least, 1 to 19 premature
+    // beats in 121 were lost under 0.5 to 3 mmHg of white noise.
+    const double shortest_period = 0.05 * rate;
 
     // Upstrokes: each rise of the pressure (a run of positive slope) is one, at its steepest
     // point (the earliest of equal ones). Its size is that slope, or with `by_rise` the rise of
