@@ -292,13 +292,19 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     }
 
     // The noise of the trace about its running mean over the slope's width. A pulse stands clear
-    // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations of the
-    // smoothed pressure's own noise, twice over, which noise alone does not. A mean of 2 half + 1
-    // samples of white noise varies by 1 / sqrt(2 half + 1) of the samples' SD: asked to rise by
-    // six SDs of the samples themselves (30 of its own over 25 samples), the weak beat of an
-    // alternating rhythm under 3 mmHg of white noise was no pulse (at 300 a minute none was), nor
-    // a mouse's beat of 40 mmHg under 5 mmHg. Noise low-passed below the smoothing barely moves
-    // about its running mean and passes either way; the beats' noise judges it further on.
+    // of it: its upstroke raises the smoothed pressure by kSmoothedClearOfNoise standard
+    // deviations of the smoothed pressure's own noise (never by more than kClearOfNoise SDs of the
+    // samples), which noise alone does not: over 30 s of white noise at 1000 and at 125 samples a
+    // second, on six draws, no rise reached 6.6 of them. A mean of 2 half + 1 samples of white
+    // noise varies by 1 / sqrt(2 half + 1) of the samples' SD: asked to rise by six SDs of the
+    // samples themselves (30 of its own over 25 samples), the weak beat of an alternating rhythm
+    // under 3 mmHg of white noise was no pulse (at 300 a minute none was), nor a mouse's beat of
+    // 40 mmHg under 5 mmHg; asked for 12 of its own, under 5 mmHg one or two weak beats in 61 at
+    // 300 a minute and 20 in 91 at 450, where noise splits the upstroke into runs of rise that
+    // each raise the smoothed pressure by less than the whole. Noise low-passed below the
+    // smoothing barely moves about its running mean and passes either way; the beats' noise
+    // judges it further on.
+    constexpr double kSmoothedClearOfNoise = 10.0;
     const long half = std::max(1L, width / 2);
     // The running mean at every sample, worked out once: the search reads it many times over.
     std::vector<double> means(static_cast<size_t>(last - first));
@@ -366,8 +372,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
-    const double clear_of_noise = CAutoMarkCalculation::kClearOfNoise * noise *
-                                  std::min(1.0, 2.0 / std::sqrt(static_cast<double>(2 * half + 1)));
+    const double clear_of_noise =
+        noise * std::min(CAutoMarkCalculation::kClearOfNoise,
+                         kSmoothedClearOfNoise / std::sqrt(static_cast<double>(2 * half + 1)));
     for (long j = first; j < last; ++j) {
         if (!(S(j) > 0.0f))
             continue;
