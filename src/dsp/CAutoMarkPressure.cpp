@@ -207,10 +207,14 @@ constexpr double kOwnBeatRise = 0.5;
 // of the pulse, slowly; where noise low-passed below the beats' time scale lifts it to 0.4 of the
 // pulse, at half an upstroke's slope, it rises by 9 times that noise at most (a premature beat 15
 // to 20 ms into a ventricle's relaxation, rising by 0.37 to 0.46 of the pulse at half its slope,
-// by 150 times 1 mmHg of white noise or more).
+// by 150 times 1 mmHg of white noise or more). A rise is the difference of two values of the
+// smoothed pressure, each as noisy as a beat: it varies by sqrt 2 times the beats' noise, and one
+// that stands 10 of its SDs clear is no noise. Asked to rise by 20 times the beats' noise, a
+// premature beat of a rat's heart at 450 a minute under 3 mmHg of white noise (18.4 mmHg where
+// 19.2 were asked) was lost in 10 of 60 recordings.
 constexpr double kSteepBeatRise = 0.3;
 constexpr double kSteepBeatSlope = 0.4;
-constexpr double kSteepBeatClearOfNoise = 20.0;
+constexpr double kSteepBeatClearOfNoise = 10.0 * std::numbers::sqrt2;
 // A premature beat 10 ms into a ventricle's relaxation rises by a quarter of the typical pulse,
 // at a third of its slope, as a dicrotic wave may under noise: it is a beat of its own where it
 // rises by kWaveBeatRise of the typical pulse and kSteepBeatClearOfNoise times the noise of the
@@ -229,7 +233,7 @@ constexpr double kWaveDelayAlike = 0.05;
 // times the noise of the beats around it is a beat of its own, after a beat that rose as far (not
 // after a wiggle of noise late in a long diastole). The weak beat rises by 20 mmHg, 12 to 15
 // times 1.5 mmHg of noise low-passed at 3 to 20 Hz as the beats measure it: asked to rise by
-// kSteepBeatClearOfNoise (20) times it, one to three weak beats of a 20-s recording were lost.
+// 20 times it, one to three weak beats of a 20-s recording were lost.
 constexpr double kFullFall = 0.85;
 constexpr double kFullFallBeatRise = 0.35;
 constexpr double kFullFallClearOfNoise = 10.0;
@@ -288,13 +292,19 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     }
 
     // The noise of the trace about its running mean over the slope's width. A pulse stands clear
-    // of it: its upstroke raises the smoothed pressure by kClearOfNoise standard deviations of the
-    // smoothed pressure's own noise, twice over, which noise alone does not. A mean of 2 half + 1
-    // samples of white noise varies by 1 / sqrt(2 half + 1) of the samples' SD: asked to rise by
-    // six SDs of the samples themselves (30 of its own over 25 samples), the weak beat of an
-    // alternating rhythm under 3 mmHg of white noise was no pulse (at 300 a minute none was), nor
-    // a mouse's beat of 40 mmHg under 5 mmHg. Noise low-passed below the smoothing barely moves
-    // about its running mean and passes either way; the beats' noise judges it further on.
+    // of it: its upstroke raises the smoothed pressure by kSmoothedClearOfNoise standard
+    // deviations of the smoothed pressure's own noise (never by more than kClearOfNoise SDs of the
+    // samples), which noise alone does not: over 30 s of white noise at 1000 and at 125 samples a
+    // second, on six draws, no rise reached 6.6 of them. A mean of 2 half + 1 samples of white
+    // noise varies by 1 / sqrt(2 half + 1) of the samples' SD: asked to rise by six SDs of the
+    // samples themselves (30 of its own over 25 samples), the weak beat of an alternating rhythm
+    // under 3 mmHg of white noise was no pulse (at 300 a minute none was), nor a mouse's beat of
+    // 40 mmHg under 5 mmHg; asked for 12 of its own, under 5 mmHg one or two weak beats in 61 at
+    // 300 a minute and 20 in 91 at 450, where noise splits the upstroke into runs of rise that
+    // each raise the smoothed pressure by less than the whole. Noise low-passed below the
+    // smoothing barely moves about its running mean and passes either way; the beats' noise
+    // judges it further on.
+    constexpr double kSmoothedClearOfNoise = 10.0;
     const long half = std::max(1L, width / 2);
     // The running mean at every sample, worked out once: the search reads it many times over.
     std::vector<double> means(static_cast<size_t>(last - first));
@@ -344,9 +354,12 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
 
     const long around = std::max(1L, std::lround(10.0 * rate));
     constexpr double kRefractoryFraction = 0.7;
-    // No heart beats faster than 1000 a minute (a mouse's reaches 600 to 800): upstrokes closer
-    // than 60 ms are one pulse, whatever the spacings around them.
-    const double shortest_period = 0.06 * rate;
+    // A mouse's heart beats 600 to 800 a minute and its ventricle is refractory for some 40 ms
+    // after a beat: upstrokes closer than 50 ms are one pulse, whatever the spacings around them.
+    // A premature beat at 0.6 of a period of 100 ms follows its beat by 60 ms, and noise moves
+    // either steepest point by a sample or more: where 60 ms were the least, 1 to 19 premature
+    // beats in 121 were lost under 0.5 to 3 mmHg of white noise.
+    const double shortest_period = 0.05 * rate;
 
     // Upstrokes: each rise of the pressure (a run of positive slope) is one, at its steepest
     // point (the earliest of equal ones). Its size is that slope, or with `by_rise` the rise of
@@ -359,8 +372,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
-    const double clear_of_noise = CAutoMarkCalculation::kClearOfNoise * noise *
-                                  std::min(1.0, 2.0 / std::sqrt(static_cast<double>(2 * half + 1)));
+    const double clear_of_noise =
+        noise * std::min(CAutoMarkCalculation::kClearOfNoise,
+                         kSmoothedClearOfNoise / std::sqrt(static_cast<double>(2 * half + 1)));
     for (long j = first; j < last; ++j) {
         if (!(S(j) > 0.0f))
             continue;

@@ -643,7 +643,11 @@ namespace {
 // pressure within a tenth of the pulse and four SDs of the generator's (the lowest). Under 3 and
 // 5 mmHg a weak beat of alternans was lost, at 300 a minute every one of them, and at 450 and 600
 // a minute under 5 mmHg no pulse was found at all: a pulse had to raise the smoothed pressure by
-// six SDs of the samples' noise, where the smoothed pressure's own noise is a fifth of that.
+// six SDs of the samples' noise, where the smoothed pressure's own noise is a fifth of that. A
+// mouse's premature beat, 60 ms after its beat, was lost in 1 to 19 of 121 where upstrokes had to
+// lie 60 ms apart, and a rat's under 3 mmHg where it had to rise by 20 times the beats' noise;
+// under 5 mmHg at 300 a minute one or two weak beats of alternans in 61 were lost where a rise had
+// to stand 12 SDs of the smoothed pressure's noise clear (noise splits an upstroke into parts).
 TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
 {
     using namespace pulsetest;
@@ -651,12 +655,12 @@ TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
     for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Alternans, Shape::Ectopic})
         for (const double bpm : {40.0, 75.0, 150.0, 300.0, 450.0, 600.0})
             for (const double sd : {0.5, 1.0, 3.0, 5.0}) {
-                // Left: the premature beats of a mouse's heart under any of this noise, of a rat's
-                // under 3 mmHg and of 300 a minute under 5 mmHg (1 to 19 of 121 lost at 600 a
-                // minute), and alternans from 300 a minute under 5 mmHg (its weak beats lost).
-                if (shape == Shape::Ectopic && (bpm > 450.0 || (bpm > 300.0 && sd > 2.0) || (bpm > 150.0 && sd > 4.0)))
+                // Left: under 5 mmHg the premature beats from 300 a minute (at 300 one in 61 lost
+                // in 5 of 21 recordings, at 450 and 600 up to four in 91 and 121, in 13 and 18 of
+                // 21) and the weak beats of alternans from 450 a minute (lost in 17 of 21).
+                if (shape == Shape::Ectopic && bpm > 150.0 && sd > 4.0)
                     continue;
-                if (shape == Shape::Alternans && bpm > 150.0 && sd > 4.0)
+                if (shape == Shape::Alternans && bpm > 300.0 && sd > 4.0)
                     continue;
                 for (unsigned seed = 21; seed <= 40; ++seed) {
                     const double period = 60.0 / bpm;
