@@ -592,8 +592,9 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                (flow[static_cast<size_t>(onset - 1)] > leave || v[static_cast<size_t>(onset - 1)] > foot))
             --onset;
         // The flow rises out of the pause's own flow, which a leak's drift lifts above the level
-        // (a drift of 250 mL at 0.02 Hz, 31 mL/s, took the walk back to the data's start): the
-        // middle of the flow over kPauseSearch spans before, where that holds no expiration.
+        // (a sine of 250 mL at 0.02 Hz, 31 mL/s at its steepest, took the first breath's beginning
+        // 58 samples back into the pause under noise low-passed at 2 Hz): the middle of the flow
+        // over kPauseSearch spans before, where that holds no expiration.
         double own = 0.0;
         if (!Expired(onset)) {
             std::vector<float>& pause = Scratch(3);
