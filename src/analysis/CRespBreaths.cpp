@@ -33,6 +33,10 @@ constexpr double kOnsetMeanPart = 0.003;
 constexpr double kOnsetMeanNoise = 3.0;
 constexpr double kPauseBand = 4.0;
 constexpr long kPauseSearch = 10;
+// The pause's own means scatter where it holds kPauseMeansLeast of them at least, and no flow
+// below kExpiredPart of the typical expiratory peak (an expiration's).
+constexpr long kPauseMeansLeast = 4;
+constexpr float kExpiredPart = 0.5f;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
 // not.
 constexpr double kBreathClearOfNoise = 10.0;
@@ -562,6 +566,14 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
+    // Whether the flow over 2 kPauseSearch spans before `onset` holds an expiration: a flow below
+    // kExpiredPart of the typical expiratory peak, which a pause's noise does not reach.
+    const auto Expired = [&](long onset) {
+        for (long k = std::max(0L, onset - 2 * kPauseSearch * half); k < onset; ++k)
+            if (flow[static_cast<size_t>(k)] < kExpiredPart * smallest)
+                return true;
+        return false;
+    };
     // Where the flow of an inspiration leaves the level of a pause: back from its peak flow, so
     // that noise in the pause that rose above the rising threshold before the inspiration (and
     // did not fall below the falling one) is no part of it, not past the expiration before.
@@ -579,7 +591,18 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         while (onset > in.rise &&
                (flow[static_cast<size_t>(onset - 1)] > leave || v[static_cast<size_t>(onset - 1)] > foot))
             --onset;
-        while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level)
+        // The flow rises out of the pause's own flow, which a leak's drift lifts above the level
+        // (a sine of 250 mL at 0.02 Hz, 31 mL/s at its steepest, took the first breath's beginning
+        // 58 samples back into the pause under noise low-passed at 2 Hz): the middle of the flow
+        // over kPauseSearch spans before, where that holds no expiration.
+        double own = 0.0;
+        if (!Expired(onset)) {
+            std::vector<float>& pause = Scratch(3);
+            pause.assign(flow.begin() + std::max(floor, onset - kPauseSearch * half), flow.begin() + onset);
+            if (!pause.empty())
+                own = std::max(0.0, static_cast<double>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+        }
+        while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level + own)
             --onset;
         return onset;
     };
@@ -709,13 +732,24 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // A cough's burst within the inspiration takes the volume far below where it rose from:
         // the peak before the burst stays (see above).
         const float low_volume = v[static_cast<size_t>(lowest_at)];
-        if (in.peak_at >= lowest_at ||
-            low_volume < v[static_cast<size_t>(in.rise)] -
-                             static_cast<float>(kFootPart) * (v[static_cast<size_t>(top_at)] - low_volume))
+        const float quarter = low_volume + static_cast<float>(kFootPart) * (v[static_cast<size_t>(top_at)] - low_volume);
+        if (low_volume < v[static_cast<size_t>(in.rise)] - (quarter - low_volume))
             continue;
+        // A peak read under a quarter of the way up is a wander's before the inspiration (after
+        // the volume's lowest where a leak's drift rises from the data's start, or at the lowest
+        // itself): the inspiration's own rise is from the last sample under that quarter.
+        long rising = lowest_at;
+        if (v[static_cast<size_t>(in.peak_at)] < quarter) {
+            rising = top_at;
+            while (rising > lowest_at && v[static_cast<size_t>(rising - 1)] >= quarter)
+                --rising;
+            rising = std::max(lowest_at, rising - 1);
+        } else if (in.peak_at >= lowest_at) {
+            continue;
+        }
         float peak = high;
         long peak_at = -1;
-        for (long k = std::max(lowest_at, half); k < std::min(in.expiration, n - half); ++k)
+        for (long k = std::max(rising, half); k < std::min(in.expiration, n - half); ++k)
             if (flow[static_cast<size_t>(k)] > peak) {
                 peak = flow[static_cast<size_t>(k)];
                 peak_at = k;
@@ -806,7 +840,32 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             }
             const double band = lowest_mean + kPauseBand * spread;
             near.erase(std::remove_if(near.begin(), near.end(), [band](double m) { return m > band; }), near.end());
-            const double leaves = robust::Median(near, robust::EvenCount::UpperMiddle) + kOnsetMeanNoise * spread;
+            // The walk stops where the means come down to that level within their own noise, read
+            // on the pause itself where it holds no expiration (see Expired): the scatter of its
+            // means of that length, one after another (no two overlap; at least kPauseMeansLeast).
+            // Under white noise that is the spread above; low-passed noise wanders beyond it, and
+            // with no expiration before to stop it (the first breath's, or one after a long pause)
+            // the walk went on to the deepest wander of the pause, up to 0.23 of a breath early.
+            // A middle breath's pause holds the fall of the expiration before, which read as its
+            // scatter placed the beginnings late.
+            double own = 0.0;
+            {
+                const long pause = Expired(onset) ? onset : first;
+                double sum = 0.0, square = 0.0;
+                long count = 0;
+                for (long end = onset; end - mean >= pause; end -= mean) {
+                    const double m = Mean(end - mean + mean / 2);
+                    sum += m;
+                    square += m * m;
+                    ++count;
+                }
+                if (count >= kPauseMeansLeast) {
+                    const double c = static_cast<double>(count);
+                    own = std::sqrt(std::max(0.0, (square - sum * sum / c) / (c - 1.0)));
+                }
+            }
+            const double leaves =
+                robust::Median(near, robust::EvenCount::UpperMiddle) + kOnsetMeanNoise * std::max(spread, own);
             while (onset > first && Mean(onset - 1) > leaves)
                 --onset;
         }

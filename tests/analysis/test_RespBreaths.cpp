@@ -521,8 +521,10 @@ TEST(RespBreaths, BreathsInLowPassedNoiseAreRead)
                 const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
                 EXPECT_TRUE(f.above_noise);
                 ASSERT_EQ(f.rows.size(), 1u);
-                // The beginnings are placed for white noise: a wander of this noise at the foot of
-                // the inspiration carries them up to a fifth of the inspiration late.
+                // With two breaths among the noise's own excursions (at 5 Hz), those set the
+                // typical breath, and the pause's level is sought over a few samples before each
+                // beginning: a wander of this noise at the foot of the inspiration carries them up
+                // to a fifth of the inspiration late.
                 EXPECT_NEAR(f.bounds[0], 15.0 * rate, 0.25 * in);
                 EXPECT_NEAR(f.bounds[1], 35.0 * rate, 0.25 * in);
                 EXPECT_NEAR(f.rows[0][4], 0.5, 0.03);
@@ -595,8 +597,9 @@ TEST(RespBreaths, SparseBreathsAndApnoeicPauses)
 // levels stray from the middle of their neighbours by up to 1 - cos(2 pi 0.02 4 s), an eighth, of
 // the sine's height, and most breaths were lost): every breath once, its VT its own, beginning
 // where its inspiration does (under white noise within 2 % of a breath and the time its rise
-// takes to pass the noise; the beginnings are placed for white noise, and a wander of low-passed
-// noise in the pause before the first breath carried it up to a fifth of a breath early).
+// takes to pass the noise; under low-passed noise within the time a wander of it holds the
+// volume at the pause's level, below: the first breath, with only the pause before it, began up to
+// 0.23 of a breath early, where the walk back took the pause's level as white noise gives it).
 TEST(RespBreaths, IrregularBreathingUnderNoise)
 {
     enum Drift
@@ -611,15 +614,30 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
         Drift drift;
         // A sine's, mL and Hz: by default rising and falling by 1 VT a minute at most.
         double amplitude = 500.0 / (2.0 * M_PI), hz = 1.0 / 60.0;
+        unsigned seed = 0; // 0: every draw of kSeeds
     } const cases[] = {{100.0, 0.0, 2.0, NONE},    {1000.0, 0.0, 2.0, NONE},  {100.0, 2.0, 5.0, NONE},
                        {1000.0, 2.0, 5.0, NONE},   {100.0, 5.0, 5.0, NONE},   {1000.0, 5.0, 5.0, NONE},
                        {100.0, 0.0, 2.0, STEADY},
                        {1000.0, 2.0, 5.0, STEADY}, {100.0, 0.0, 2.0, SINE},   {1000.0, 0.0, 2.0, SINE},
                        {100.0, 0.0, 2.0, SINE, 250.0, 1.0 / 60.0}, {100.0, 0.0, 2.0, SINE, 250.0, 0.02},
                        {1000.0, 0.0, 2.0, SINE, 250.0, 0.02},      {1000.0, 5.0, 5.0, SINE, 250.0, 0.02},
-                       {1000.0, 5.0, 5.0, SINE, 500.0, 0.02}};
+                       {1000.0, 5.0, 5.0, SINE, 500.0, 0.02},
+                       // Wanders of the noise in the leading pause, rising with the drift above
+                       // the volume's lowest at the data's start, kept their peak flow for the
+                       // first breath, whose beginning was walked back to that start (13 rows for
+                       // 14 with seed 3); the drift's flow through the pause, above the level an
+                       // inspiration leaves a pause at, took it back into the pause (58 samples
+                       // early with seed 4 at 2 Hz).
+                       {100.0, 5.0, 5.0, SINE, 250.0, 0.02}, {100.0, 2.0, 5.0, SINE, 250.0, 0.02},
+                       // Wanders of the noise before the first breath, each taken with it, kept
+                       // the peak flow of the first, at the data's start, from which its beginning
+                       // was walked back to that start: the breath was lost (13 rows).
+                       {100.0, 2.0, 5.0, NONE, 0.0, 0.0, 10u}};
     for (const Case& c : cases)
-        for (const unsigned seed : kSeeds) {
+        for (const unsigned each : kSeeds) {
+            if (c.seed != 0 && each != kSeeds[0])
+                continue;
+            const unsigned seed = c.seed != 0 ? c.seed : each;
             SCOPED_TRACE(testing::Message() << c.rate << " points a second, noise " << c.sd << " mL, "
                                             << (c.cutoff > 0.0 ? "low-passed" : "white") << " " << c.cutoff
                                             << ", drift " << c.drift << " (" << c.amplitude << " mL at " << c.hz << " Hz), seed " << seed);
@@ -638,15 +656,19 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
             const breathtest::Trace t = IrregularBreaths(15, c.rate, noise, seed);
             const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), c.rate);
             ASSERT_EQ(f.rows.size(), 14u);
+            // VT: each breath's range as made, with the drift over it.
+            std::vector<double> vts;
             for (size_t k = 0; k < f.bounds.size(); ++k) {
-                // VT: the breath's range as made, with the drift over it.
                 double low = 1e9, high = -1e9;
                 for (size_t i = static_cast<size_t>(std::ceil(t.onsets[k]));
                      i < std::min(n, static_cast<size_t>(std::ceil(t.onsets[k] + t.period))); ++i) {
                     low = std::min(low, t.clean[i] + drift[i]);
                     high = std::max(high, t.clean[i] + drift[i]);
                 }
-                const double vt = high - low;
+                vts.push_back(high - low);
+            }
+            for (size_t k = 0; k < f.bounds.size(); ++k) {
+                const double vt = vts[k], before = k > 0 ? vts[k - 1] : vt;
                 // The drift's steepest slope a sample (a sine's 2 pi f A). Where it falls it takes
                 // air out as the inspiration sets in: the volume rises once the half-cosine's flow,
                 // vt pi^2 s / (2 Ti^2) s samples in, outruns it, 2 slope Ti^2 / (pi^2 vt) samples
@@ -656,11 +678,23 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                                                          : 0.0;
                 const double fall = c.drift == SINE ? slope : 0.0;
                 const double outrun = 2.0 * fall * t.inspiration * t.inspiration / (M_PI * M_PI * vt);
-                const double placed = c.cutoff > 0.0 ? 0.25 * t.period
-                                                     : 0.02 * t.period + RiseTime(t.inspiration, vt, c.sd) + outrun;
-                // The pause before the first breath, rising with a drift, is read as its foot, and
+                // Under low-passed noise the beginning lies where the volume comes down to the level
+                // of the pause (of the means before it, read within three of their own deviations
+                // of their lowest, which lies about two under their middle): a wander of the noise
+                // there, within about four deviations of it, holds it anywhere the half-cosine
+                // expiration before (or the inspiration after, which is shorter) lies within them,
+                // 2 Te / pi sqrt(4 sd / VT) either side (an eighth of a breath for 250 mL under 5).
+                // Its drift is not read on the pause (whose line is judged against white noise): a
+                // rising one holds the volume lowest where the expiration's flow slows to it,
+                // 2 slope Te^2 / (pi^2 VT) samples early.
+                const double placed =
+                    c.cutoff > 0.0 ? 0.02 * t.period + outrun + RiseTime(t.expiration, std::min(vt, before), c.sd, 4.0) +
+                                         2.0 * slope * t.expiration * t.expiration / (M_PI * M_PI * before)
+                                   : 0.02 * t.period + outrun + RiseTime(t.inspiration, vt, c.sd);
+                // Under white noise the pause before the first breath, rising with a drift, is
+                // read as its foot (at 1000 points a second back to the data's start, 2 s early);
                 // its VT holds the drift's rise over that pause.
-                if (!(k == 0 && c.drift != NONE)) {
+                if (!(k == 0 && c.drift != NONE && c.cutoff == 0.0)) {
                     EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
                 }
                 const double foot = k == 0 ? slope * t.onsets[0] : 0.0;
@@ -993,3 +1027,4 @@ TEST(RespBreaths, ACoughIsNoBreath)
                             EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
                     }
 }
+
