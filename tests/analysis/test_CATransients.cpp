@@ -1048,6 +1048,53 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
     }
 }
 
+// Three transients a second at 100 a second, each decaying with 150 ms: 31 samples of decay
+// before the next onset, 15 a constant. A constant is shown only where its fit's standard error
+// is at most a third of the tolerance (5 % times the root of 300 over the samples a constant,
+// 22 % here), so every shown constant lies within three of its standard errors of the generator's,
+// within that tolerance (a draw of three standard errors comes once in 370 rows; seeds 1 to 40
+// hold none, and draws 81 and 119 of 200 read 3.3 and 3.0 of them off). Fitted with a free offset
+// where the trace still fell into the onset, Tau L read 111 to 215 for 150 at 2 and 3 % noise
+// (draws 24, 25, 28 and 40). At 1 % noise every constant is shown. Rows are matched to the
+// generator by their period: a row that spans two transients (an onset the finder missed at 3 %)
+// has no single decay.
+TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHoldsThem)
+{
+    for (const double noise_percent : {1.0, 2.0, 3.0})
+        for (unsigned seed = 1; seed <= 40u; ++seed)
+            for (const bool whole : {true, false}) {
+                catest::CaTrain train;
+                train.rate = 100.0;
+                train.tau_ms = 150.0;
+                train.period_ms = 1000.0 / 3.0;
+                train.rise_ms = 20.0;
+                train.count = 6;
+                train.noise = noise_percent / 100.0 * train.amplitude;
+                train.seed = seed;
+                SCOPED_TRACE(testing::Message() << "noise " << noise_percent << " %, seed " << seed
+                                                << (whole ? ", whole trace" : ", opens on a peak"));
+                const double from = whole ? -1.0 : (train.Onset(1) + train.rise_ms) * train.rate / 1000.0;
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(from, -1, {});
+                ASSERT_GT(r.NumTransients(), 0);
+                const double tolerance = 0.05 * std::sqrt(300.0 / (train.tau_ms * train.rate / 1000.0));
+                for (size_t i = 0; i < r.m_rows.size(); ++i) {
+                    const std::vector<double>& row = r.m_rows[i];
+                    if (std::fabs(row[11] - train.period_ms) > 2.0 * 1000.0 / train.rate)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "row " << i);
+                    for (const auto& [column, name] :
+                         {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
+                        if (noise_percent <= 1.0) {
+                            EXPECT_NE(row[column], -1.0) << name;
+                        }
+                        if (row[column] != -1.0) {
+                            EXPECT_NEAR(row[column], train.tau_ms, tolerance * train.tau_ms) << name;
+                        }
+                    }
+                }
+            }
+}
+
 // A transient that rises `delay_ms` after the peak of the one before it, among regular ones far
 // enough apart that each decays completely (tau 200 and 600 ms, sampled at 1000 and 2000 a
 // second, noise 0 to 3 % of the amplitude, three draws). The cut-short decay lasts less than its
