@@ -849,13 +849,14 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Two transients a second at 100 a second, each rising on the last one's decay: over
         // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
         // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
-        // through the last 10 samples it is up to three of that line's SDs off (0.56 noise SDs
-        // at the onset), and Amplitude with it. The decays, 48 samples each and 30 a constant,
+        // through the last 10 samples it is within four of that line's SDs (0.56 noise SDs at
+        // the onset, see the allowance below), and Amplitude with it. The decays, 48 samples
+        // each and 30 a constant,
         // read their constants within the tolerance of so few samples (they were left empty at 2
         // and 3 % noise, and from a selection that opens inside the train even at 1 %, where a fit
         // towards the baseline was held to 5 % by three of its standard errors, as one of 300
         // samples a constant is).
-        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 10},
+        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {}, 300.0, 10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -892,8 +893,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Decays of 30 samples a time constant, fitted towards the falling rest: their constants
         // were left empty in draw 10 at 3 % noise, held to the precision of 300 samples a
         // constant. Min and Amplitude as at 2 Hz at 100 a second: the fall into each onset (0.4
-        // nM a sample) is read on a line through the last 10 samples.
-        {"bleaching 30 % at 1 Hz at 100 a second", 100.0, 300.0, 1000.0, 20.0, 0.3, {"Min", "Amplitude"}, 300.0, 10},
+        // nM a sample) is read on a line through the last 10 samples, within four of its SDs.
+        {"bleaching 30 % at 1 Hz at 100 a second", 100.0, 300.0, 1000.0, 20.0, 0.3, {}, 300.0, 10},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
@@ -982,8 +983,33 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         const double step = std::fabs(train.Clean(onset - sample) - level);
                         const double top = c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd;
                         check("Max", row[3], peak, top + 0.01);
-                        check("Min", row[4], level, 0.75 * sd + step + 0.01);
-                        check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
+                        // Where the transient rises on a decay still falling into it (a tail of
+                        // over a hundredth of the amplitude at the onset), the level it starts
+                        // from is no flat rest's mean: the samples fix it as the end of a straight
+                        // line through the fall. Through the n samples of the last 100 ms that
+                        // end has the standard error sd sqrt((4n - 2) / (n (n + 1))), 0.56 noise
+                        // SDs for the 11 at 100 a second, and the decay's bend k moves it by
+                        // k L^2 / 12 (L the 100 ms; 0.7 nM at 2 Hz, a thirteenth of a noise SD at
+                        // 3 %). Allowed: that bend and four standard errors, a chance of 6e-5 a
+                        // row (under one in twenty over a case's 900 rows). At 1000 a second and
+                        // more the flat rest's 0.75 noise SDs are kept. Amplitude's error is Max's
+                        // less Min's, the two independent. A bias (the mean of the 10 samples
+                        // read Min 12 to 19 high) is what the mean Amplitude error over forty
+                        // draws below catches.
+                        double min_allowance = 0.75 * sd;
+                        double amplitude_allowance = top + 0.25 * sd;
+                        if (c.rate < 1000.0 && level - train.Base(onset) > 0.01 * train.amplitude) {
+                            const double span = 100.0, n = std::floor(span / sample) + 1.0;
+                            const double bend = std::fabs(train.Clean(onset - span) -
+                                                          2.0 * train.Clean(onset - span / 2.0) + level) /
+                                                (span * span / 4.0);
+                            const double line = bend * span * span / 12.0 +
+                                                4.0 * sd * std::sqrt((4.0 * n - 2.0) / (n * (n + 1.0)));
+                            min_allowance = std::max(min_allowance, line);
+                            amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, line));
+                        }
+                        check("Min", row[4], level, min_allowance + step + 0.01);
+                        check("Amplitude", row[8], peak - level, amplitude_allowance + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
                         // not fix it, the constants are empty and the status says why. At 1 %
