@@ -1536,16 +1536,19 @@ double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>
 // The standard error of the constant `tau` of the least-squares y = a·exp(-t / tau) + c of the
 // levels at `time` (ms), over tau: the residual's variance over n - 3 times the tau entry of the
 // inverse of the fit's normal matrix in (a, c, tau), whose columns are exp(-t / tau), 1 and
-// a t exp(-t / tau) / tau^2. Infinity where the matrix is singular or the amplitude not positive.
-double OffsetDecayRelativeError(const std::vector<double>& time, const std::vector<double>& level, double tau)
+// a t exp(-t / tau) / tau^2. The times are one `step` apart. Infinity where the matrix is
+// singular or the amplitude not positive.
+double OffsetDecayRelativeError(const std::vector<double>& time, const std::vector<double>& level, double step,
+                                double tau)
 {
     const size_t n = std::min(time.size(), level.size());
     const double none = std::numeric_limits<double>::infinity();
     if (n < 4 || !(tau > 0.0))
         return none;
+    const double q = std::exp(-step / tau);
     double s1 = 0.0, se = 0.0, see = 0.0, sy = 0.0, sey = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double e = std::exp(-(time[i] - time[0]) / tau);
+    double e = 1.0;
+    for (size_t i = 0; i < n; ++i, e *= q) {
         s1 += 1.0;
         se += e;
         see += e * e;
@@ -1559,9 +1562,9 @@ double OffsetDecayRelativeError(const std::vector<double>& time, const std::vect
     if (!(a > 0.0))
         return none;
     double sd = 0.0, sed = 0.0, sdd = 0.0, rss = 0.0;
-    for (size_t i = 0; i < n; ++i) {
-        const double t = time[i] - time[0];
-        const double e = std::exp(-t / tau);
+    e = 1.0;
+    for (size_t i = 0; i < n; ++i, e *= q) {
+        const double t = static_cast<double>(i) * step;
         const double d = a * t * e / (tau * tau);
         sd += d;
         sed += e * d;
@@ -1886,7 +1889,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             // 31 samples of a 150-ms decay read Tau L 111 to 215 under 3 % noise): it is kept at
             // the precision its samples a constant allow, as a fit towards a known level is. The
             // line of the slope against the level has the same free offset and is no surer.
-            if (out[14] > 0.0 && !(OffsetDecayRelativeError(time, level, out[14]) <= KnownLevelPrecision(out[14] / ms))) {
+            if (out[14] > 0.0 && !(OffsetDecayRelativeError(time, level, ms, out[14]) <= KnownLevelPrecision(out[14] / ms))) {
                 out[14] = -1.0;
                 offset_imprecise = true;
             }
