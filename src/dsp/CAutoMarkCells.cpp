@@ -1632,7 +1632,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // The samples' noise over the transient (its peak, its start and its decay are read through it).
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    const double largest = high;
     ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, high, iMax, low);
+    // The fit level, a part of the height from the baseline to the largest sample, is that part
+    // of the height read through the noise: the largest sample of a noisy top is its highest
+    // draw, two to three noise SDs up.
+    if (largest - base > 0.0 && high - base > 0.0)
+        fit_level = static_cast<float>(fit_level * (high - base) / (largest - base));
     // The derivative's own noise. Where its extreme draw over a rise or a decay, some three of
     // its SDs, would move the slope by over a percent, the slopes are read through it.
     const double slope_noise =

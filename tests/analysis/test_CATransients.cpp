@@ -1267,12 +1267,19 @@ double LeastSquaresConstant(const std::vector<double>& t, const std::vector<doub
 // 0.04 nM a millisecond, moves with the noise of the baseline and the peak by tens of
 // milliseconds, and the constant of a decay that is no exponential moves with it beyond what the
 // fit's own noise gives (Tau W 295 to 314 for 319 to 334, Tau L 317 to 372 for 334 to 344): no
-// reading of a single constant holds there.
+// reading of a single constant holds there. The baseline alone, a mean of 100 ms with 0.9 nM of
+// noise at 3 %, moves that end by some 22 ms; what the noise need not do is move it one way.
 TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
-        for (const double noise_percent : {0.0, 1.0})
-            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed) {
+        for (const double noise_percent : {0.0, 1.0, 3.0}) {
+            // At 3 % the errors of Tau W, which no single row's tolerance holds, are collected:
+            // their mean lies within three of its standard errors (their SD over the root of
+            // their count) of none. Set on the largest sample, the noise's highest draw on the
+            // top, the fit level stood 2 to 3 nM high and ended the stretch early: the mean read
+            // 6.3 ms short at 1000 a second and 7.9 at 10000, 4.3 and 12 standard errors.
+            std::vector<double> weiss_errors;
+            for (unsigned seed = 1; seed <= (noise_percent > 1.0 ? 10u : noise_percent > 0.0 ? 5u : 1u); ++seed) {
                 if (rate < 1000.0 && noise_percent > 0.0)
                     continue;
                 catest::CaTrain train;
@@ -1312,8 +1319,22 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
                         DecayConstantError(weiss_t, amplitude, weiss, train.noise, false, 50);
                     const double logistic_error =
                         DecayConstantError(whole_t, amplitude, logistic, train.noise, true, 50);
+                    if (noise_percent > 1.0) {
+                        weiss_errors.push_back(row[13] - weiss);
+                        continue;
+                    }
                     EXPECT_NEAR(row[13], weiss, std::max(0.05 * weiss, 3.0 * weiss_error)) << "Tau W";
                     EXPECT_NEAR(row[14], logistic, std::max(0.05 * logistic, 3.0 * logistic_error)) << "Tau L";
                 }
             }
+            if (weiss_errors.size() < 2)
+                continue;
+            double mean = 0.0, spread = 0.0;
+            for (const double e : weiss_errors)
+                mean += e / static_cast<double>(weiss_errors.size());
+            for (const double e : weiss_errors)
+                spread += (e - mean) * (e - mean) / static_cast<double>(weiss_errors.size() - 1);
+            EXPECT_NEAR(mean, 0.0, 3.0 * std::sqrt(spread / static_cast<double>(weiss_errors.size())))
+                << rate << " a second: mean Tau W error at 3 % noise";
+        }
 }
