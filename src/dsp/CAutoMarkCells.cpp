@@ -1849,7 +1849,8 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // With `rest_known` the decay heads to `rest` wherever it rose from, and so does one the
         // trace still fell into (a transient riding on the last one's tail whose baseline, a mean
         // over more than the period at a low rate, reads near the resting level: fitted with a
-        // level of its own, 31 samples of a 150-ms decay at 100 a second read 111 to 215).
+        // level of its own, 31 samples of a 150-ms decay at 100 a second read 106 to 229 over
+        // 200 noise draws at 3 %).
         const bool to_rest = std::isfinite(rest) &&
                              (rest_known || rode || base - rest >= 0.01 * (static_cast<double>(high) - base));
         const bool towards_rest = to_rest || (!rode && cut_short);
@@ -1892,10 +1893,12 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
             // With a level of its own the fit has three unknowns, and a decay of few samples may
             // not fix its constant however it lies within the stretch (at 100 a second, 3 Hz,
-            // 31 samples of a 150-ms decay read Tau L 111 to 215 under 3 % noise): it is kept at
-            // the precision its samples a constant allow, as a fit towards a known level is. The
-            // line of the slope against the level has the same free offset and is no surer.
-            if (out[14] > 0.0 && !(OffsetDecayRelativeError(time, level, ms, out[14]) <= KnownLevelPrecision(out[14] / ms))) {
+            // 31 samples of a 150-ms decay read Tau L 106 to 229 over 200 draws of 3 % noise): it
+            // is kept at the precision its samples a constant allow, as a fit towards a known
+            // level is. The line of the slope against the level has the same free offset and is
+            // no surer.
+            if (out[14] > 0.0 &&
+                !(OffsetDecayRelativeError(time, level, ms, out[14]) <= KnownLevelPrecision(out[14] / ms))) {
                 out[14] = -1.0;
                 offset_imprecise = true;
             }

@@ -1080,8 +1080,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
 // 22 % here), so every shown constant lies within three of its standard errors of the generator's,
 // within that tolerance (a draw of three standard errors comes once in 370 rows; seeds 1 to 40
 // hold none, and draws 81 and 119 of 200 read 3.3 and 3.0 of them off). Fitted with a free offset
-// where the trace still fell into the onset, Tau L read 111 to 215 for 150 at 2 and 3 % noise
-// (draws 24, 25, 28 and 40). At 1 % noise every constant is shown. Rows are matched to the
+// where the trace still fell into the onset, Tau L read 184 to 215 for 150 at 2 and 3 % noise
+// (draws 24, 25, 28 and 40; 106 to 229 over 200 draws at 3 %). At 1 % noise every constant is
+// shown. Rows are matched to the
 // generator by their period: a row that spans two transients (an onset the finder missed at 3 %)
 // has no single decay.
 TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHoldsThem)
