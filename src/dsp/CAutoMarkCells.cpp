@@ -1533,6 +1533,54 @@ double DecaySlopeAtLevel(const std::vector<double>& c, const std::vector<double>
     return 0.0;
 }
 
+// The standard error of the constant `tau` of the least-squares y = a·exp(-t / tau) + c of the
+// levels at `time` (ms), over tau: the residual's variance over n - 3 times the tau entry of the
+// inverse of the fit's normal matrix in (a, c, tau), whose columns are exp(-t / tau), 1 and
+// a t exp(-t / tau) / tau^2. The times are one `step` apart. Infinity where the matrix is
+// singular or the amplitude not positive.
+double OffsetDecayRelativeError(const std::vector<double>& time, const std::vector<double>& level, double step,
+                                double tau)
+{
+    const size_t n = std::min(time.size(), level.size());
+    const double none = std::numeric_limits<double>::infinity();
+    if (n < 4 || !(tau > 0.0))
+        return none;
+    const double q = std::exp(-step / tau);
+    double s1 = 0.0, se = 0.0, see = 0.0, sy = 0.0, sey = 0.0;
+    double e = 1.0;
+    for (size_t i = 0; i < n; ++i, e *= q) {
+        s1 += 1.0;
+        se += e;
+        see += e * e;
+        sy += level[i];
+        sey += e * level[i];
+    }
+    const double det2 = s1 * see - se * se;
+    if (!(det2 > 0.0))
+        return none;
+    const double a = (s1 * sey - se * sy) / det2, c = (sy - a * se) / s1;
+    if (!(a > 0.0))
+        return none;
+    double sd = 0.0, sed = 0.0, sdd = 0.0, rss = 0.0;
+    e = 1.0;
+    for (size_t i = 0; i < n; ++i, e *= q) {
+        const double t = static_cast<double>(i) * step;
+        const double d = a * t * e / (tau * tau);
+        sd += d;
+        sed += e * d;
+        sdd += d * d;
+        const double r = level[i] - a * e - c;
+        rss += r * r;
+    }
+    // The tau entry of the inverse of [[see, se, sed], [se, s1, sd], [sed, sd, sdd]]: the
+    // cofactor of sdd over the determinant.
+    const double det = see * (s1 * sdd - sd * sd) - se * (se * sdd - sd * sed) + sed * (se * sd - s1 * sed);
+    if (!(det > 0.0))
+        return none;
+    const double variance = rss / static_cast<double>(n - 3);
+    return std::sqrt(variance * det2 / det) / tau;
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
@@ -1584,7 +1632,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // The samples' noise over the transient (its peak, its start and its decay are read through it).
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    const double largest = high;
     ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, high, iMax, low);
+    // The fit level, a part of the height from the baseline to the largest sample, is that part
+    // of the height read through the noise: the largest sample of a noisy top is its highest
+    // draw, two to three noise SDs up.
+    if (largest - base > 0.0 && high - base > 0.0)
+        fit_level = static_cast<float>(fit_level * (high - base) / (largest - base));
     // The derivative's own noise. Where its extreme draw over a rise or a decay, some three of
     // its SDs, would move the slope by over a percent, the slopes are read through it.
     const double slope_noise =
@@ -1792,12 +1846,17 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
-        // With `rest_known` the decay heads to `rest` wherever it rose from.
-        const bool to_rest =
-            std::isfinite(rest) && (rest_known || base - rest >= 0.01 * (static_cast<double>(high) - base));
+        // With `rest_known` the decay heads to `rest` wherever it rose from, and so does one the
+        // trace still fell into (a transient riding on the last one's tail whose baseline, a mean
+        // over more than the period at a low rate, reads near the resting level: fitted with a
+        // level of its own, 31 samples of a 150-ms decay at 100 a second read 106 to 229 over
+        // 200 noise draws at 3 %).
+        const bool to_rest = std::isfinite(rest) &&
+                             (rest_known || rode || base - rest >= 0.01 * (static_cast<double>(high) - base));
         const bool towards_rest = to_rest || (!rode && cut_short);
         double decay_to = 0.0;
         bool lasting = true;
+        bool offset_imprecise = false;
         if (towards_rest) {
             // All three constants are fitted towards the resting level, which the decays of a
             // train all head to (the tails of exponentials of one constant add up to one
@@ -1832,6 +1891,17 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
             lasting = !cut_short || fault == RelaxationFault::None;
             out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+            // With a level of its own the fit has three unknowns, and a decay of few samples may
+            // not fix its constant however it lies within the stretch (at 100 a second, 3 Hz,
+            // 31 samples of a 150-ms decay read Tau L 106 to 229 over 200 draws of 3 % noise): it
+            // is kept at the precision its samples a constant allow, as a fit towards a known
+            // level is. The line of the slope against the level has the same free offset and is
+            // no surer.
+            if (out[14] > 0.0 &&
+                !(OffsetDecayRelativeError(time, level, ms, out[14]) <= KnownLevelPrecision(out[14] / ms))) {
+                out[14] = -1.0;
+                offset_imprecise = true;
+            }
             if (out[14] > 0.0 && !time.empty())
                 decay_to = DecayOffset(level, time[0], ms, out[14]);
         }
@@ -1916,7 +1986,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         } else {
             tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
         }
-        out[15] = tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
+        out[15] = offset_imprecise ? -1.0 : tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
     }
     return out;
 }

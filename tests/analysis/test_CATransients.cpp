@@ -849,13 +849,14 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Two transients a second at 100 a second, each rising on the last one's decay: over
         // the 10 samples of 100 ms the fall into each onset (2.5 nM a sample) was not told from
         // the noise at 2 and 3 %, and Min, their mean, read 12 to 19 high; read on the line
-        // through the last 10 samples it is up to three of that line's SDs off (0.56 noise SDs
-        // at the onset), and Amplitude with it. The decays, 48 samples each and 30 a constant,
+        // through the last 10 samples it is within four of that line's SDs (0.56 noise SDs at
+        // the onset, see the allowance below), and Amplitude with it. The decays, 48 samples
+        // each and 30 a constant,
         // read their constants within the tolerance of so few samples (they were left empty at 2
         // and 3 % noise, and from a selection that opens inside the train even at 1 %, where a fit
         // towards the baseline was held to 5 % by three of its standard errors, as one of 300
         // samples a constant is).
-        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 10},
+        {"2 Hz at 100 a second", 100.0, 300.0, 500.0, 20.0, 0.0, {}, 300.0, 10},
         {"10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}},
         // The sharp top of a fast decay: single readings of Max up to 1.6 noise SDs high (their
         // mean within a percent of the amplitude).
@@ -892,8 +893,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Decays of 30 samples a time constant, fitted towards the falling rest: their constants
         // were left empty in draw 10 at 3 % noise, held to the precision of 300 samples a
         // constant. Min and Amplitude as at 2 Hz at 100 a second: the fall into each onset (0.4
-        // nM a sample) is read on a line through the last 10 samples.
-        {"bleaching 30 % at 1 Hz at 100 a second", 100.0, 300.0, 1000.0, 20.0, 0.3, {"Min", "Amplitude"}, 300.0, 10},
+        // nM a sample) is read on a line through the last 10 samples, within four of its SDs.
+        {"bleaching 30 % at 1 Hz at 100 a second", 100.0, 300.0, 1000.0, 20.0, 0.3, {}, 300.0, 10},
         // The baseline falls by a third of the amplitude over the trace: fitted to a flat level,
         // the decay read 7 to 11 % long.
         {"30 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 30.0},
@@ -982,8 +983,33 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         const double step = std::fabs(train.Clean(onset - sample) - level);
                         const double top = c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd;
                         check("Max", row[3], peak, top + 0.01);
-                        check("Min", row[4], level, 0.75 * sd + step + 0.01);
-                        check("Amplitude", row[8], peak - level, top + 0.25 * sd + step + 0.01);
+                        // Where the transient rises on a decay still falling into it (a tail of
+                        // over a hundredth of the amplitude at the onset), the level it starts
+                        // from is no flat rest's mean: the samples fix it as the end of a straight
+                        // line through the fall. Through the n samples of the last 100 ms that
+                        // end has the standard error sd sqrt((4n - 2) / (n (n + 1))), 0.56 noise
+                        // SDs for the 11 at 100 a second, and the decay's bend k moves it by
+                        // k L^2 / 12 (L the 100 ms; 0.7 nM at 2 Hz, a thirteenth of a noise SD at
+                        // 3 %). Allowed: that bend and four standard errors, a chance of 6e-5 a
+                        // row (under one in twenty over a case's 900 rows). At 1000 a second and
+                        // more the flat rest's 0.75 noise SDs are kept. Amplitude's error is Max's
+                        // less Min's, the two independent. A bias (the mean of the 10 samples
+                        // read Min 12 to 19 high) is what the mean Amplitude error over forty
+                        // draws below catches.
+                        double min_allowance = 0.75 * sd;
+                        double amplitude_allowance = top + 0.25 * sd;
+                        if (c.rate < 1000.0 && level - train.Base(onset) > 0.01 * train.amplitude) {
+                            const double span = 100.0, n = std::floor(span / sample) + 1.0;
+                            const double bend = std::fabs(train.Clean(onset - span) -
+                                                          2.0 * train.Clean(onset - span / 2.0) + level) /
+                                                (span * span / 4.0);
+                            const double line = bend * span * span / 12.0 +
+                                                4.0 * sd * std::sqrt((4.0 * n - 2.0) / (n * (n + 1.0)));
+                            min_allowance = std::max(min_allowance, line);
+                            amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, line));
+                        }
+                        check("Min", row[4], level, min_allowance + step + 0.01);
+                        check("Amplitude", row[8], peak - level, amplitude_allowance + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
                         // not fix it, the constants are empty and the status says why. At 1 %
@@ -1046,6 +1072,54 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
             EXPECT_GT(ratio, 1.0) << c.name << ": " << column << " now reads right in every row";
         }
     }
+}
+
+// Three transients a second at 100 a second, each decaying with 150 ms: 31 samples of decay
+// before the next onset, 15 a constant. A constant is shown only where its fit's standard error
+// is at most a third of the tolerance (5 % times the root of 300 over the samples a constant,
+// 22 % here), so every shown constant lies within three of its standard errors of the generator's,
+// within that tolerance (a draw of three standard errors comes once in 370 rows; seeds 1 to 40
+// hold none, and draws 81 and 119 of 200 read 3.3 and 3.0 of them off). Fitted with a free offset
+// where the trace still fell into the onset, Tau L read 184 to 215 for 150 at 2 and 3 % noise
+// (draws 24, 25, 28 and 40; 106 to 229 over 200 draws at 3 %). At 1 % noise every constant is
+// shown. Rows are matched to the
+// generator by their period: a row that spans two transients (an onset the finder missed at 3 %)
+// has no single decay.
+TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHoldsThem)
+{
+    for (const double noise_percent : {1.0, 2.0, 3.0})
+        for (unsigned seed = 1; seed <= 40u; ++seed)
+            for (const bool whole : {true, false}) {
+                catest::CaTrain train;
+                train.rate = 100.0;
+                train.tau_ms = 150.0;
+                train.period_ms = 1000.0 / 3.0;
+                train.rise_ms = 20.0;
+                train.count = 6;
+                train.noise = noise_percent / 100.0 * train.amplitude;
+                train.seed = seed;
+                SCOPED_TRACE(testing::Message() << "noise " << noise_percent << " %, seed " << seed
+                                                << (whole ? ", whole trace" : ", opens on a peak"));
+                const double from = whole ? -1.0 : (train.Onset(1) + train.rise_ms) * train.rate / 1000.0;
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(from, -1, {});
+                ASSERT_GT(r.NumTransients(), 0);
+                const double tolerance = 0.05 * std::sqrt(300.0 / (train.tau_ms * train.rate / 1000.0));
+                for (size_t i = 0; i < r.m_rows.size(); ++i) {
+                    const std::vector<double>& row = r.m_rows[i];
+                    if (std::fabs(row[11] - train.period_ms) > 2.0 * 1000.0 / train.rate)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "row " << i);
+                    for (const auto& [column, name] :
+                         {std::pair<size_t, const char*>{13, "Tau W"}, {14, "Tau L"}, {15, "Tau G"}}) {
+                        if (noise_percent <= 1.0) {
+                            EXPECT_NE(row[column], -1.0) << name;
+                        }
+                        if (row[column] != -1.0) {
+                            EXPECT_NEAR(row[column], train.tau_ms, tolerance * train.tau_ms) << name;
+                        }
+                    }
+                }
+            }
 }
 
 // A transient that rises `delay_ms` after the peak of the one before it, among regular ones far
@@ -1194,12 +1268,19 @@ double LeastSquaresConstant(const std::vector<double>& t, const std::vector<doub
 // 0.04 nM a millisecond, moves with the noise of the baseline and the peak by tens of
 // milliseconds, and the constant of a decay that is no exponential moves with it beyond what the
 // fit's own noise gives (Tau W 295 to 314 for 319 to 334, Tau L 317 to 372 for 334 to 344): no
-// reading of a single constant holds there.
+// reading of a single constant holds there. The baseline alone, a mean of 100 ms with 0.9 nM of
+// noise at 3 %, moves that end by some 22 ms; what the noise need not do is move it one way.
 TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
-        for (const double noise_percent : {0.0, 1.0})
-            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed) {
+        for (const double noise_percent : {0.0, 1.0, 3.0}) {
+            // At 3 % the errors of Tau W, which no single row's tolerance holds, are collected:
+            // their mean lies within three of its standard errors (their SD over the root of
+            // their count) of none. Set on the largest sample, the noise's highest draw on the
+            // top, the fit level stood 2 to 3 nM high and ended the stretch early: the mean read
+            // 6.3 ms short at 1000 a second and 7.9 at 10000, 4.3 and 12 standard errors.
+            std::vector<double> weiss_errors;
+            for (unsigned seed = 1; seed <= (noise_percent > 1.0 ? 10u : noise_percent > 0.0 ? 5u : 1u); ++seed) {
                 if (rate < 1000.0 && noise_percent > 0.0)
                     continue;
                 catest::CaTrain train;
@@ -1239,8 +1320,22 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
                         DecayConstantError(weiss_t, amplitude, weiss, train.noise, false, 50);
                     const double logistic_error =
                         DecayConstantError(whole_t, amplitude, logistic, train.noise, true, 50);
+                    if (noise_percent > 1.0) {
+                        weiss_errors.push_back(row[13] - weiss);
+                        continue;
+                    }
                     EXPECT_NEAR(row[13], weiss, std::max(0.05 * weiss, 3.0 * weiss_error)) << "Tau W";
                     EXPECT_NEAR(row[14], logistic, std::max(0.05 * logistic, 3.0 * logistic_error)) << "Tau L";
                 }
             }
+            if (weiss_errors.size() < 2)
+                continue;
+            double mean = 0.0, spread = 0.0;
+            for (const double e : weiss_errors)
+                mean += e / static_cast<double>(weiss_errors.size());
+            for (const double e : weiss_errors)
+                spread += (e - mean) * (e - mean) / static_cast<double>(weiss_errors.size() - 1);
+            EXPECT_NEAR(mean, 0.0, 3.0 * std::sqrt(spread / static_cast<double>(weiss_errors.size())))
+                << rate << " a second: mean Tau W error at 3 % noise";
+        }
 }
