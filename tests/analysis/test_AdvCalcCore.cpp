@@ -255,16 +255,7 @@ TEST(AdvCalcBloodPressure, APlateauBetweenTheCursorsIsShownAsOne)
     using namespace pulsetest;
     constexpr double kRate = 1000.0;
     constexpr double kSd = 1.0;
-    Setting flush;
-    flush.flush_at = 8.0;
-    flush.flush_s = 2.0;
-    Setting saturated = flush;
-    saturated.flush_s = 1.0;
-    saturated.flush_mmHg = 200.0;
-    saturated.flush_clipped = true;
-    Setting zeroing = flush;
-    zeroing.flush_s = 3.0;
-    zeroing.flush_mmHg = 0.0;
+    const auto [flush, saturated, zeroing] = TestPlateaus();
     const wxString marked = wxT(" (plateau)");
     const auto Marked = [&](const CAdvCalcCore& core, int column) {
         return core.texts().at(static_cast<size_t>(column)).EndsWith(marked);

@@ -372,16 +372,7 @@ TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
     fibrillation2.fibrillation_seed = 4;
     Setting damped;
     damped.damped_hz = 5.0;
-    Setting flush;
-    flush.flush_at = 8.0;
-    flush.flush_s = 2.0;
-    Setting saturated = flush;
-    saturated.flush_s = 1.0;
-    saturated.flush_mmHg = 200.0;
-    saturated.flush_clipped = true;
-    Setting zeroing = flush;
-    zeroing.flush_s = 3.0;
-    zeroing.flush_mmHg = 0.0;
+    const auto [flush, saturated, zeroing] = TestPlateaus();
     const Recording recordings[] = {{"breathing", breathing},
                                     {"fibrillation", fibrillation},
                                     {"fibrillation, second draw", fibrillation2},
@@ -571,16 +562,7 @@ TEST(BPSelectionAnalysis, BeatsOfASpanAreThoseTheFileWindowsFind)
 TEST(BPSelectionAnalysis, FileWindowsLeaveOutTheBeatOfAPlateau)
 {
     using namespace pulsetest;
-    Setting flush;
-    flush.flush_at = 8.0;
-    flush.flush_s = 2.0;
-    Setting saturated = flush;
-    saturated.flush_s = 1.0;
-    saturated.flush_mmHg = 200.0;
-    saturated.flush_clipped = true;
-    Setting zeroing = flush;
-    zeroing.flush_s = 3.0;
-    zeroing.flush_mmHg = 0.0;
+    const auto [flush, saturated, zeroing] = TestPlateaus();
     for (const Setting& setting : {flush, saturated, zeroing}) {
         SCOPED_TRACE(testing::Message() << setting.flush_mmHg << " mmHg");
         const Wave w = MakeWave(75.0, 20.0, kBpRate, Shape::Dicrotic, {}, 7u, setting);

@@ -55,6 +55,28 @@ struct Setting
     bool flush_clipped = false;
 };
 
+// The plateaus the tests put among the beats, each from 8 s: an arterial line's flush to 300 mmHg
+// for 2 s, the amplifier's top (200 mmHg exactly, no noise on it) for 1 s, and a transducer's
+// zeroing (0 mmHg) for 3 s.
+struct Plateaus
+{
+    Setting flush, saturated, zeroing;
+};
+inline Plateaus TestPlateaus()
+{
+    Plateaus p;
+    p.flush.flush_at = 8.0;
+    p.flush.flush_s = 2.0;
+    p.saturated = p.flush;
+    p.saturated.flush_s = 1.0;
+    p.saturated.flush_mmHg = 200.0;
+    p.saturated.flush_clipped = true;
+    p.zeroing = p.flush;
+    p.zeroing.flush_s = 3.0;
+    p.zeroing.flush_mmHg = 0.0;
+    return p;
+}
+
 enum class NoiseKind
 {
     None,

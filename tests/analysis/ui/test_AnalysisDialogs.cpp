@@ -413,9 +413,7 @@ TEST_F(AnalysisDialogTest, BloodPressureAcrossAFlushShowsThePlateau)
     ASSERT_NE(channel, nullptr);
     const double rate = CDisplayChannel::m_current_display_speed;
     ASSERT_GT(rate, 0.0);
-    pulsetest::Setting flush;
-    flush.flush_at = 8.0;
-    flush.flush_s = 2.0;
+    const pulsetest::Setting flush = pulsetest::TestPlateaus().flush;
     const pulsetest::Wave w = pulsetest::MakeWave(75.0, 20.0, rate, pulsetest::Shape::Dicrotic, {}, 7u, flush);
     channel->ReserveDataSize(static_cast<int>(w.samples.size()), 1);
     for (const double v : w.samples)
