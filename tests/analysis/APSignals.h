@@ -137,6 +137,16 @@ struct ApTrain
             return rest_mv + Drift(t);
         return Phase(std::fmod(s, period_ms), Apd(k), Peak(k)) + Drift(t);
     }
+    // How long the clean recording stays within `mv` of its value at `t` (ms), looking the way
+    // `sign` says, in steps of `step` ms (less than it is by a step at most; 100 ms at most).
+    double StaysWithin(double t, double mv, double sign, double step = 0.01) const
+    {
+        const double v = Clean(t);
+        double dt = 0.0;
+        while (dt < 100.0 && std::fabs(Clean(t + sign * (dt + step)) - v) <= mv)
+            dt += step;
+        return dt;
+    }
     // When the repolarisation passes `mv` (between the plateau and the rest) for good, ms after
     // take-off.
     double RepolarisedTo(double mv, double apd = 1.0) const

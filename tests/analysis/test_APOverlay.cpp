@@ -580,14 +580,8 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
                                                          signal.Size(), bounds, rows);
                     ASSERT_EQ(cycles, static_cast<int>(beats.size()) - 1);
                     const double sample = 1000.0 / rate;
-                    // How long the clean potential stays within `mv` of its value at `t` (ms),
-                    // looking the way `sign` says.
                     const auto within = [&](double t, double mv, double sign) {
-                        const double v = train.Clean(t);
-                        double dt = 0.0;
-                        while (dt < 100.0 && std::fabs(train.Clean(t + sign * (dt + 0.01)) - v) <= mv)
-                            dt += 0.01;
-                        return dt;
+                        return train.StaysWithin(t, mv, sign);
                     };
                     const double takeoff_mv = train.TakeOffMv();
                     for (int i = 0; i < cycles; ++i) {
@@ -808,11 +802,7 @@ TEST(APCycles, ADriftingRestAndAlternatingPeaks)
                             ASSERT_EQ(cycles, static_cast<int>(beats.size()) - 1);
                             const double sample = 1000.0 / rate;
                             const auto within = [&](double t, double mv, double sign) {
-                                const double v = train.Clean(t);
-                                double dt = 0.0;
-                                while (dt < 100.0 && std::fabs(train.Clean(t + sign * (dt + 0.01)) - v) <= mv)
-                                    dt += 0.01;
-                                return dt;
+                                return train.StaysWithin(t, mv, sign);
                             };
                             for (int i = 0; i < cycles; ++i) {
                                 const int k = beats[static_cast<size_t>(i)];
@@ -966,14 +956,8 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
                     if (cycles != static_cast<int>(beats.size()) - 1)
                         continue;
                     const double sample = 1000.0 / rate;
-                    // How long the clean potential stays within `mv` of its value at `t` (ms),
-                    // looking the way `sign` says, to 0.05 ms (less than it is by that at most).
                     const auto within = [&](double t, double mv, double sign) {
-                        const double v = train.Clean(t);
-                        double dt = 0.0;
-                        while (dt < 100.0 && std::fabs(train.Clean(t + sign * (dt + 0.05)) - v) <= mv)
-                            dt += 0.05;
-                        return dt;
+                        return train.StaysWithin(t, mv, sign, 0.05);
                     };
                     const double takeoff_mv = train.TakeOffMv();
                     const double ramp_slope = train.ramp_mv / train.ramp_ms;
