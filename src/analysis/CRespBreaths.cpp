@@ -52,6 +52,18 @@ constexpr double kBreathClearOfNoise = 10.0;
 constexpr std::size_t kLevelsLeast = 7;
 constexpr double kBreathClearOfLevels = 25.0;
 constexpr double kWhiteScatter = 3.0;
+// The scatter is read on a few levels, each of which enters its neighbours' strays as well as its
+// own, and their deviation on the middle of a few strays: one level read up the foot of its
+// inspiration (a first breath begun 18 samples late under noise low-passed at 2 Hz) took the read
+// of 17 levels from 8.6 to 12.5, and two shallow breaths far from it, rising by 22 times that,
+// were lost. Where the middle candidate rises by kBreathClearOfLevels times the scatter or more,
+// which noise alone never did (above), the trace breathes, and a breath of kOneLevelPart of that
+// middle rise or more need rise only kOneLevel of the margin: irregular breaths under low-passed
+// noise, also on a leak's drift, were lost at 19 to 24 times the scatter. A leak's rise through
+// the pause after the last breath (a seventh of the middle rise) keeps the whole margin; breaths
+// of 250 to 750 mL rise by a third of the middle and more.
+constexpr double kOneLevel = 0.75;
+constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
 // level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
 // 0.31 in 999 of 1000 draws of 15 levels); a level kLevelOutlier deviations of those strays from
@@ -994,9 +1006,16 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         std::vector<double> rises;
         for (const Candidate& c : candidates)
             rises.push_back(c.rise);
-        const bool at_scale = count < kLevelsLeast ||
-                              (white_part < kWhiteLeast * noise &&
-                               robust::Median(rises, robust::EvenCount::UpperMiddle) < kFarAboveNoise * noise);
+        const double middle_rise = count > 0 ? robust::Median(rises, robust::EvenCount::UpperMiddle) : 0.0;
+        const bool at_scale =
+            count < kLevelsLeast || (white_part < kWhiteLeast * noise && middle_rise < kFarAboveNoise * noise);
+        // Where the middle candidate stands clear of the levels' scatter the trace breathes, and a
+        // breath of a part of its rise is kept a little nearer it (see kOneLevel).
+        const bool breathes = middle_rise >= kBreathClearOfLevels * scatter;
+        const auto ClearOfLevels = [&](const Candidate& c) {
+            return c.rise >= kBreathClearOfLevels * scatter ||
+                   (breathes && c.rise >= kOneLevelPart * middle_rise && c.rise >= kOneLevel * kBreathClearOfLevels * scatter);
+        };
         // The noise at a candidate's rise time between the candidates; with many of them, also over
         // the whole trace, where a few breaths among the noise's own excursions leave the short
         // stretches between those excursions holding the breaths' expirations.
@@ -1007,7 +1026,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
         };
         for (const Candidate& c : candidates) {
-            if ((count < kLevelsLeast || c.rise >= kBreathClearOfLevels * scatter) &&
+            if ((count < kLevelsLeast || ClearOfLevels(c)) &&
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }

@@ -632,7 +632,16 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                        // Wanders of the noise before the first breath, each taken with it, kept
                        // the peak flow of the first, at the data's start, from which its beginning
                        // was walked back to that start: the breath was lost (13 rows).
-                       {100.0, 2.0, 5.0, NONE, 0.0, 0.0, 10u}};
+                       {100.0, 2.0, 5.0, NONE, 0.0, 0.0, 10u},
+                       // One level moved, read up the foot of the first inspiration (begun 18
+                       // samples late), took the levels' scatter from 8.6 to 12.5 and two breaths
+                       // far from it, rising by 22 times that, were lost (12 rows); breaths of
+                       // these draws on a leak's drift were lost at 19 to 24 times it.
+                       {100.0, 2.0, 5.0, NONE, 0.0, 0.0, 18u},
+                       {100.0, 2.0, 5.0, SINE, 250.0, 0.02, 9u}, {100.0, 2.0, 5.0, SINE, 250.0, 0.02, 15u},
+                       {100.0, 2.0, 5.0, SINE, 250.0, 0.02, 23u}, {1000.0, 5.0, 5.0, SINE, 500.0, 0.02, 12u},
+                       {1000.0, 5.0, 5.0, SINE, 500.0, 0.02, 19u}, {1000.0, 5.0, 5.0, SINE, 500.0, 0.02, 22u},
+                       {1000.0, 2.0, 5.0, SINE}};
     for (const Case& c : cases)
         for (const unsigned each : kSeeds) {
             if (c.seed != 0 && each != kSeeds[0])
