@@ -834,6 +834,216 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
 
 namespace {
 
+// Removes everything in the open folder `folder` (the descriptor is taken over and closed); links
+// are removed as links. Only the system's calls are made, never the standard library's folder
+// walk, which ends the program when memory runs out inside it: nothing here asks for memory but
+// what opendir asks of the system, whose failure is reported. False when anything stays, or when
+// `stop` became true.
+bool EmptyOpenFolder(int folder, const std::atomic<bool>* stop) noexcept
+{
+    DIR* const dir = ::fdopendir(folder);
+    if (!dir) {
+        ::close(folder);
+        return false;
+    }
+    const int at = ::dirfd(dir);
+    bool emptied = true;
+    for (;;) {
+        if (stop && *stop) {
+            emptied = false;
+            break;
+        }
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            emptied = emptied && errno == 0;
+            break;
+        }
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            emptied = emptied && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(status.st_mode)) {
+            const int inner = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (inner < 0 || !EmptyOpenFolder(inner, stop) || ::unlinkat(at, name, AT_REMOVEDIR) != 0)
+                emptied = false;
+        } else if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) {
+            emptied = false;
+        }
+    }
+    ::closedir(dir);
+    return emptied;
+}
+
+// Removes the file, link or folder `name` with everything in it, as DeleteDirectory does; true when
+// nothing of it stays (also when there was none).
+bool RemoveFolder(const char* name, const std::atomic<bool>* stop = nullptr) noexcept
+{
+    struct stat status {};
+    if (::lstat(name, &status) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlink(name) == 0;
+    const int folder = ::open(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0 || !EmptyOpenFolder(folder, stop))
+        return false;
+    return ::rmdir(name) == 0;
+}
+
+void CloseIfOpen(int fd) noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Writes the file `name` of the open folder `to` with what the file `name` of the open folder
+// `from` holds, synced to the disk; false when any of it failed (what was written stays).
+bool CopyFileAt(int from, int to, const char* name, mode_t mode) noexcept
+{
+    const int in = ::openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int out = in < 0 ? -1 : ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+    if (out < 0) {
+        CloseIfOpen(in);
+        return false;
+    }
+    char buffer[1 << 14];
+    bool copied = true;
+    while (copied) {
+        const ssize_t got = ::read(in, buffer, sizeof(buffer));
+        if (got == 0)
+            break;
+        if (got < 0) {
+            copied = errno == EINTR;
+            continue;
+        }
+        for (ssize_t done = 0; copied && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put > 0)
+                done += put;
+            else
+                copied = put < 0 && errno == EINTR;
+        }
+    }
+    copied = copied && ::fsync(out) == 0;
+    copied = ::close(out) == 0 && copied;
+    ::close(in);
+    return copied;
+}
+
+// Copies everything in the open folder `from` into the open empty folder `to` (both descriptors
+// are taken over and closed), each file and folder synced to the disk; links are copied as links.
+// Only the system's calls are made, as in EmptyOpenFolder. False when anything was not copied.
+bool CopyOpenFolder(int from, int to) noexcept
+{
+    DIR* const dir = ::fdopendir(from);
+    if (!dir) {
+        ::close(from);
+        ::close(to);
+        return false;
+    }
+    const int at = ::dirfd(dir);
+    bool copied = true;
+    while (copied) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            copied = errno == 0;
+            break;
+        }
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        struct stat status {};
+        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            copied = false;
+        } else if (S_ISDIR(status.st_mode)) {
+            const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+            const int inner = ::mkdirat(to, name, 0777) == 0 ? ::openat(at, name, flags) : -1;
+            const int target = inner < 0 ? -1 : ::openat(to, name, flags);
+            if (target < 0) {
+                CloseIfOpen(inner);
+                copied = false;
+            } else {
+                copied = CopyOpenFolder(inner, target);
+            }
+        } else if (S_ISREG(status.st_mode)) {
+            copied = CopyFileAt(at, to, name, status.st_mode);
+        } else if (S_ISLNK(status.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(at, name, target, sizeof(target) - 1);
+            if (length >= 0)
+                target[length] = '\0';
+            copied = length >= 0 && ::symlinkat(target, to, name) == 0;
+        } else {
+            // A device or a pipe has nothing a block reads.
+            copied = false;
+        }
+    }
+    copied = copied && ::fsync(to) == 0;
+    ::close(to);
+    ::closedir(dir);
+    return copied;
+}
+
+// Syncs the folder that holds `path` to the disk, so that a name made or changed in it stays.
+bool SyncFolderOf(const char* path) noexcept
+{
+    char folder[PATH_MAX];
+    const char* const slash = std::strrchr(path, '/');
+    const size_t length = slash ? static_cast<size_t>(slash - path) : 0;
+    if (length >= sizeof(folder))
+        return false;
+    if (slash && length == 0) {
+        folder[0] = '/';
+        folder[1] = '\0';
+    } else if (slash) {
+        std::memcpy(folder, path, length);
+        folder[length] = '\0';
+    } else {
+        folder[0] = '.';
+        folder[1] = '\0';
+    }
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// Copies the folder `from` to `to`, which must not be there, for a folder that cannot be renamed
+// (another disk): the copy is made whole and synced under the name `to` with ".part" added, and
+// then takes the name `to`. Nothing here asks for memory. True when `to` is the whole copy; false
+// when it is not there (the part copied is removed), and `from` is kept as it was either way.
+bool CopyFolderWhole(const char* from, const char* to) noexcept
+{
+    char part[PATH_MAX];
+    const int length = std::snprintf(part, sizeof(part), "%s.part", to);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof(part))
+        return false;
+    // What an earlier copy that did not finish left.
+    if (!RemoveFolder(part) || ::mkdir(part, 0777) != 0)
+        return false;
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int source = ::open(from, flags);
+    const int target = source < 0 ? -1 : ::open(part, flags);
+    bool copied = false;
+    if (target < 0)
+        CloseIfOpen(source);
+    else
+        copied = CopyOpenFolder(source, target);
+    const bool renamed = copied && ::rename(part, to) == 0;
+    if (renamed && SyncFolderOf(to))
+        return true;
+    // A copy whose new name may not have reached the disk is not kept either.
+    (void)RemoveFolder(renamed ? to : part);
+    return false;
+}
+
 // The names of the folders in `folder` (links to folders are no folders here). Read with the
 // system's calls: the standard library's folder walk ends the program when memory runs out inside
 // it, where this throws std::bad_alloc.
@@ -898,62 +1108,73 @@ void CDataModule::MoveBlockFolders(CBlockFolderMoves& moves) noexcept
     }
 }
 
+namespace {
+
+void RemoveReplacedFolders(const CBlockFolderMoves& moves)
+{
+    // Several at a time (folders in folders of their own; a link inside is removed as a link).
+    // What cannot be removed goes with the working folder at a later start.
+    if (moves.replaced.size() < 16) {
+        for (const CBlockFolderMoves::Move& m : moves.replaced)
+            (void)RemoveFolder(m.to.c_str());
+    } else {
+        COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
+        for (const CBlockFolderMoves::Move& m : moves.replaced)
+            jobs.Add([&m] { (void)RemoveFolder(m.to.c_str()); }, [] {});
+        jobs.Finish();
+    }
+    if (!moves.aside.empty())
+        (void)RemoveFolder(moves.aside.c_str());
+}
+
+} // namespace
+
 void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMoves& moves)
 {
-    namespace fs = std::filesystem;
+    // Nothing in this loop asks for memory, so that memory running out cannot leave a block
+    // pointing into the loading folder, which goes when the load ends: each loaded folder that
+    // did not move is moved again or copied, or else its block is dropped.
     bool dropped = false;
     for (size_t k = 0; k < moves.loaded.size(); ++k) {
         if (moves.moved[k])
             continue;
-        // A folder of that number that did not go aside is emptied first; where the folder
-        // cannot be moved, it is copied.
-        const fs::path from(moves.loaded[k].from);
-        const fs::path to(moves.loaded[k].to);
-        // Where it cannot be emptied, the rename below fails and the copy overwrites it.
-        (void)DeleteDirectory(wxString(moves.loaded[k].to.c_str(), *wxConvFileName));
-        std::error_code ec;
-        fs::rename(from, to, ec);
-        if (ec) {
-            ec.clear();
-            fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+        const char* const from = moves.loaded[k].from.c_str();
+        const char* const to = moves.loaded[k].to.c_str();
+        // A folder of that number that did not go aside is removed first; where it cannot be,
+        // neither the rename nor the copy takes its place.
+        (void)RemoveFolder(to);
+        bool copied = false;
+        if (::rename(from, to) != 0) {
+            if (!CopyFolderWhole(from, to)) {
+                CBlock* const block = moves.blocks[k];
+                std::lock_guard<std::mutex> lock(m_module_mutex);
+                m_block_list.remove_if([block](const CBlock& b) { return &b == block; });
+                dropped = true;
+                continue;
+            }
+            copied = true;
         }
-        CBlock* const block = moves.blocks[k];
-        if (!ec) {
-            block->SwapDataFolder(moves.folders[k]);
+        moves.moved[k] = 1;
+        moves.blocks[k]->SwapDataFolder(moves.folders[k]);
+        // The copy is whole on the disk: its source need not wait for the loading folder to go.
+        if (copied)
+            (void)RemoveFolder(from);
+    }
+    if (!dropped)
+        return RemoveReplacedFolders(moves);
+    // The document is whole without the dropped blocks; memory that runs out from here on leaves
+    // the replaced folders to go with the loading folder.
+    UpdateBlockList();
+    for (size_t k = 0; k < moves.loaded.size(); ++k) {
+        if (moves.moved[k])
             continue;
-        }
-        // The loading folder goes when the load ends: a block left pointing into it would lose
-        // its samples, or find another block's under its number.
-        const wxString folderName = wxString::Format(wxT("blk%d"), block->GetBlkIndex());
+        const std::string& to = moves.loaded[k].to;
+        const wxString folderName(to.c_str() + to.rfind('/') + 1, *wxConvFileName);
         loading.Note(BlockNote::NotAdopted, folderName,
                      wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
                                       folderName));
-        std::lock_guard<std::mutex> lock(m_module_mutex);
-        m_block_list.remove_if([block](const CBlock& b) { return &b == block; });
-        dropped = true;
     }
-    if (dropped)
-        UpdateBlockList();
-    // The replaced folders go, several at a time (folders in folders of their own; a link inside
-    // is removed as a link).
-    std::vector<fs::path> replaced;
-    for (const CBlockFolderMoves::Move& m : moves.replaced)
-        replaced.emplace_back(m.to);
-    // What cannot be removed goes with the working folder at a later start.
-    const auto remove = [](const fs::path& folder) {
-        (void)DeleteDirectory(wxString(folder.c_str(), *wxConvFileName));
-    };
-    if (replaced.size() < 16) {
-        for (const fs::path& folder : replaced)
-            remove(folder);
-    } else {
-        COrderedJobs jobs(std::min(4u, COrderedJobs::MachineWorkers()), 64);
-        for (const fs::path& folder : replaced)
-            jobs.Add([&remove, folder] { remove(folder); }, [] {});
-        jobs.Finish();
-    }
-    if (!moves.aside.empty())
-        (void)DeleteDirectory(wxString(moves.aside.c_str(), *wxConvFileName));
+    RemoveReplacedFolders(moves);
 }
 
 void CDataModule::OnDoneReadingFile()
@@ -1025,55 +1246,6 @@ int CDataModule::SaveSelectionBlockData(wxZipOutputStream& zip, unsigned int& cr
     return result;
 }
 
-namespace {
-
-// Removes everything in the open folder `folder` (the descriptor is taken over and closed); links
-// are removed as links. Only the system's calls are made, never the standard library's folder
-// walk, which ends the program when memory runs out inside it: nothing here asks for memory but
-// what opendir asks of the system, whose failure is reported. False when anything stays, or when
-// `stop` became true.
-bool EmptyOpenFolder(int folder, const std::atomic<bool>* stop) noexcept
-{
-    DIR* const dir = ::fdopendir(folder);
-    if (!dir) {
-        ::close(folder);
-        return false;
-    }
-    const int at = ::dirfd(dir);
-    bool emptied = true;
-    for (;;) {
-        if (stop && *stop) {
-            emptied = false;
-            break;
-        }
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            emptied = emptied && errno == 0;
-            break;
-        }
-        const char* const name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        struct stat status {};
-        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            emptied = emptied && errno == ENOENT;
-            continue;
-        }
-        if (S_ISDIR(status.st_mode)) {
-            const int inner = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (inner < 0 || !EmptyOpenFolder(inner, stop) || ::unlinkat(at, name, AT_REMOVEDIR) != 0)
-                emptied = false;
-        } else if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) {
-            emptied = false;
-        }
-    }
-    ::closedir(dir);
-    return emptied;
-}
-
-} // namespace
-
 int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* stop) noexcept
 {
     if (stop && *stop)
@@ -1087,15 +1259,7 @@ int CDataModule::DeleteDirectory(const wxString& path, const std::atomic<bool>* 
     }
     if (name.empty())
         return path.empty() ? 0 : 45;
-    struct stat status {};
-    if (::lstat(name.c_str(), &status) != 0)
-        return errno == ENOENT ? 0 : 45;
-    if (!S_ISDIR(status.st_mode))
-        return ::unlink(name.c_str()) == 0 ? 0 : 45;
-    const int folder = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0 || !EmptyOpenFolder(folder, stop))
-        return 45;
-    return ::rmdir(name.c_str()) == 0 ? 0 : 45;
+    return RemoveFolder(name.c_str(), stop) ? 0 : 45;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,9 +12,15 @@
 
 #include <wx/mstream.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace datafiletest;
 using datamoduletest::LogCapture;
@@ -565,4 +571,241 @@ TEST_F(DataFileTest, AFolderRemovedWhileMemoryRunsOutIsWholeOrGoneAndTheFailureI
     const std::atomic<bool> stop{true};
     EXPECT_EQ(CDataModule::DeleteDirectory(U(folder), &stop), 45);
     EXPECT_TRUE(fs::exists(folder + "/blk0/data.txt"));
+}
+
+// ---- Block folders that cannot be renamed into the working folder (another disk) are copied
+
+namespace {
+
+// Runs `work` in a child process with a mount namespace of its own, where the test may mount
+// what it needs; skips the test where there is none.
+void InMountNamespace(const std::function<void()>& work)
+{
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        work();
+        std::fflush(stdout);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no mount namespace for the test here";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child ended with status " << status;
+}
+
+// A document whose loading folder becomes a mount of its own just before the loaded blocks'
+// folders move into the working folder, so that renaming them fails as it does across disks;
+// `then` runs after that (a disk made full).
+class OtherDiskDocument : public TestDocument
+{
+public:
+    OtherDiskDocument(CDataModule& data, std::string opening) : TestDocument(data), m_opening(std::move(opening)) {}
+    ~OtherDiskDocument() override { Unmount(); }
+    void OnAcquisitionSettingsChanged() override
+    {
+        TestDocument::OnAcquisitionSettingsChanged();
+        if (m_mounted || !std::filesystem::exists(m_opening))
+            return;
+        m_mounted = ::mount(m_opening.c_str(), m_opening.c_str(), nullptr, MS_BIND, nullptr) == 0;
+        if (then)
+            then();
+    }
+    // The loading folder that stays a mount is emptied, not removed: it goes here.
+    void Unmount()
+    {
+        if (!m_mounted)
+            return;
+        while (::umount2(m_opening.c_str(), MNT_DETACH) == 0) {
+        }
+        m_mounted = false;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_opening, ignored);
+    }
+    bool Mounted() const { return m_mounted; }
+    std::function<void()> then;
+
+private:
+    const std::string m_opening;
+    bool m_mounted = false;
+};
+
+// The names in `folder` that end in ".part".
+std::vector<std::string> PartCopiesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        const std::string name = item.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+class OtherDiskTest : public DataFileMemoryTest
+{
+protected:
+    // A file of three blocks: 4 000, 500 and 20 rows, their samples as AddStoredBlock makes them.
+    void SetUp() override
+    {
+        DataFileMemoryTest::SetUp();
+        ASSERT_EQ(source.Initialize(U(File("source"))), 0);
+        for (const auto& [index, rows] : {std::pair{0, 4000}, {1, 500}, {2, 20}})
+            AddStoredBlock(source, index, rows, 100.0);
+        source.UpdateBlockList();
+        ASSERT_EQ(SaveDataFile(source, sourceSide, U(other), false, true), 0);
+    }
+
+    std::string Temp() const { return data.GetTempFolder().utf8_string(); }
+    std::string SourceSamples(int index) const
+    {
+        return ReadAll(source.GetTempFolder().utf8_string() + "/blk" + std::to_string(index) + "/" + DATA_FILE);
+    }
+
+    // Every block of the document reads its samples from a folder of the working folder that
+    // holds them whole (the file's as the file holds them), and no part copy is left.
+    void ExpectEveryBlockWhole()
+    {
+        const bool file = data.m_block_list.size() == 3;
+        for (const CBlock& block : data.m_block_list) {
+            const std::string folder = block.GetDataFolder().utf8_string();
+            EXPECT_EQ(folder.find("/opening/"), std::string::npos) << folder;
+            const std::string samples = ReadAll(folder + "/" + DATA_FILE);
+            EXPECT_FALSE(samples.empty()) << folder;
+            if (file) {
+                EXPECT_TRUE(samples == SourceSamples(block.GetBlkIndex())) << folder;
+            }
+        }
+        EXPECT_EQ(PartCopiesIn(Temp()), std::vector<std::string>{});
+    }
+
+    CDataModule source;
+    TestDocument sourceSide{source};
+    const std::string other = File("other.tvxdata");
+};
+
+TEST_F(OtherDiskTest, BlockFoldersThatCannotBeRenamedAreCopiedWholeAndTheirSourcesGo)
+{
+    InMountNamespace([&] {
+        OtherDiskDocument side(data, Temp() + "/opening");
+        LogCapture log;
+        ASSERT_EQ(LoadDataFile(data, side, U(other), true), 0) << log.All();
+        EXPECT_TRUE(side.Mounted());
+        ASSERT_EQ(data.m_block_list.size(), 3u);
+        for (const CBlock& block : data.m_block_list) {
+            EXPECT_EQ(block.GetDataFolder().utf8_string(), Temp() + "/blk" + std::to_string(block.GetBlkIndex()));
+            EXPECT_FALSE(std::filesystem::exists(Temp() + "/opening/blk" + std::to_string(block.GetBlkIndex())));
+        }
+        // The 3 000 rows of the replaced document's block 0 are gone with its folder.
+        EXPECT_TRUE(ReadAll(Temp() + "/blk0/" + DATA_FILE) == SourceSamples(0));
+        ExpectEveryBlockWhole();
+        EXPECT_EQ(log.All().find("not loaded"), std::string::npos) << log.All();
+        side.Unmount();
+
+        // What a save writes of the copies reads back as the generator made it.
+        ASSERT_EQ(SaveDataFile(data, side, U(File("again.tvxdata")), false, true), 0);
+        CDataModule check;
+        ASSERT_EQ(check.Initialize(U(File("check"))), 0);
+        TestDocument checkSide(check);
+        ASSERT_EQ(LoadDataFile(check, checkSide, U(File("again.tvxdata")), true), 0);
+        ASSERT_EQ(check.m_block_list.size(), 3u);
+        const CBlock& first = check.m_block_list.front();
+        ASSERT_EQ(first.GetNumPoints(), 4000);
+        EXPECT_FLOAT_EQ(first.GetRecordedChannelVectors().at(0)->GetSamples().at(3999), 0.25f * 3999);
+        EXPECT_FLOAT_EQ(first.GetRecordedChannelVectors().at(1)->GetSamples().at(3999), -0.5f * 3999);
+        EXPECT_EQ(check.m_block_list.back().GetNumPoints(), 20);
+    });
+}
+
+// The working folder's disk is full when the copies are made: the blocks that cannot be copied
+// are left out of the document and the user is told which; no part of a copy stays behind.
+TEST_F(OtherDiskTest, BlockFoldersThatCannotBeCopiedAreLeftOutWithNothingOfThemLeft)
+{
+    InMountNamespace([&] {
+        // A working folder on a small disk of its own.
+        const std::string small = File("small");
+        std::filesystem::create_directories(small);
+        ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m"), 0);
+        CDataModule onSmall;
+        ASSERT_EQ(onSmall.Initialize(U(small + "/user")), 0);
+        const std::string temp = onSmall.GetTempFolder().utf8_string();
+        OtherDiskDocument side(onSmall, temp + "/opening");
+        // Every block the disk has left goes to one file.
+        side.then = [&] {
+            std::FILE* filler = std::fopen((small + "/filler").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            const std::string chunk(4096, 'x');
+            while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size() && std::fflush(filler) == 0) {
+            }
+            std::fclose(filler);
+        };
+        LogCapture log;
+        ASSERT_EQ(LoadDataFile(onSmall, side, U(other), true), 0) << log.All();
+        EXPECT_TRUE(side.Mounted());
+        const std::string all = log.All();
+        EXPECT_NE(all.find("3 block folders were not loaded: the working folder cannot take them (\"blk0\", \"blk1\", \"blk2\")"),
+                  std::string::npos)
+            << all;
+        EXPECT_TRUE(onSmall.m_block_list.empty());
+        for (int index = 0; index < 3; ++index)
+            EXPECT_FALSE(std::filesystem::exists(temp + "/blk" + std::to_string(index))) << index;
+        EXPECT_EQ(PartCopiesIn(temp), std::vector<std::string>{});
+        side.Unmount();
+        while (::umount2(small.c_str(), MNT_DETACH) == 0) {
+        }
+    });
+}
+
+// Memory that runs out at any point of the open with the folders copied: the open fails with the
+// document as it was, or the document is the file; every block reads its samples whole.
+TEST_F(OtherDiskTest, MemoryThatRunsOutWhileTheFoldersAreCopiedLosesNoBlock)
+{
+    InMountNamespace([&] {
+        CDataModule counting;
+        ASSERT_EQ(counting.Initialize(U(File("counting"))), 0);
+        OtherDiskDocument countingSide(counting, counting.GetTempFolder().utf8_string() + "/opening");
+        long joined = -1;
+        long before = 0;
+        countingSide.then = [&] { joined = testsupport::t_allocations - before; };
+        before = testsupport::t_allocations;
+        const long total =
+            testsupport::AllocationsOf([&] { EXPECT_EQ(LoadDataFile(counting, countingSide, U(other), true), 0); });
+        ASSERT_GT(joined, 0);
+        countingSide.Unmount();
+
+        // Every allocation from the one before the blocks join the document to the end.
+        int failed = 0;
+        size_t blocks = data.m_block_list.size();
+        for (long n = std::max(0L, joined - 50); n <= total + 2; ++n) {
+            SCOPED_TRACE(n);
+            OtherDiskDocument side(data, Temp() + "/opening");
+            LogCapture log;
+            const wxString name = U(other);
+            bool hit = false;
+            int result = -1;
+            {
+                FailingAllocation failing(n);
+                result = LoadDataFile(data, side, name, true);
+                hit = failing.Failed();
+            }
+            side.Unmount();
+            failed += hit ? 1 : 0;
+            ExpectEveryBlockWhole();
+            // The file, or the document as it was.
+            if (result == 0)
+                EXPECT_EQ(data.m_block_list.size(), 3u) << log.All();
+            else
+                EXPECT_TRUE(data.m_block_list.size() == blocks || data.m_block_list.size() == 3u) << log.All();
+            blocks = data.m_block_list.size();
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(failed, 10);
+    });
 }
