@@ -59,6 +59,23 @@ CBPSelectionAnalysis LoadedArterial(bool with_ventricular = false)
     return a;
 }
 
+// The analysis loaded with `pressures` as its first pressure channel, sampled at `rate`.
+CBPSelectionAnalysis LoadedOn(const std::vector<float>& pressures, double rate = kBpRate)
+{
+    CBPSelectionAnalysis::Series series;
+    series.m_pressures[0].assign(pressures.begin(), pressures.end());
+    series.m_connected[0] = true;
+    CBPSelectionAnalysis a;
+    a.Load(std::move(series), rate);
+    return a;
+}
+
+// A generated wave's samples as a channel holds them.
+std::vector<float> Samples(const pulsetest::Wave& w)
+{
+    return std::vector<float>(w.samples.begin(), w.samples.end());
+}
+
 bool OnMinimum(int boundary)
 {
     const long phase = (boundary + kShift) % kBeat;
@@ -384,12 +401,7 @@ TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
         for (const double sd : {0.0, 1.0}) {
             const Wave w = MakeWave(75.0, 20.0, kBpRate, Shape::Dicrotic,
                                     {sd > 0.0 ? NoiseKind::White : NoiseKind::None, sd}, 7u, rec.setting);
-            CBPSelectionAnalysis::Series series;
-            for (const double v : w.samples)
-                series.m_pressures[0].push_back(static_cast<float>(v));
-            series.m_connected[0] = true;
-            CBPSelectionAnalysis a;
-            a.Load(std::move(series), kBpRate);
+            CBPSelectionAnalysis a = LoadedOn(Samples(w));
             const bool flat_foot = rec.setting.damped_hz > 0.0;
             // A beat of a fibrillating atrium rises out of the fall of the one before, as a
             // premature beat does: its half-cosine upstroke sets off flat, and a foot the noise
@@ -452,11 +464,7 @@ TEST(BPSelectionAnalysis, RealArterialTraceGivesPlausibleRates)
         crossings += abp[i - 1] < mean && abp[i] >= mean;
 
     {
-        CBPSelectionAnalysis::Series series;
-        series.m_pressures[0].assign(abp.begin(), abp.end());
-        series.m_connected[0] = true;
-        CBPSelectionAnalysis a;
-        a.Load(std::move(series), 125.0);
+        CBPSelectionAnalysis a = LoadedOn(std::vector<float>(abp.begin(), abp.end()), 125.0);
         CBPSelectionAnalysis::Result r;
         ASSERT_TRUE(a.Analyse(BpRecord(), 0.0, static_cast<double>(abp.size()), true, {}, r));
         EXPECT_NEAR(r.NumBeats(), crossings, 0.05 * crossings);
@@ -483,11 +491,7 @@ TEST(BPSelectionAnalysis, BeatsOfARealTraceStartAtTheUpstrokeFoot)
     for (size_t i = 1; i + 1 < abp.size(); ++i)
         if (abp[i + 1] - abp[i] > 1.5f && !(abp[i] - abp[i - 1] > 1.5f))
             feet.push_back(static_cast<long>(i));
-    CBPSelectionAnalysis::Series series;
-    series.m_pressures[0].assign(abp.begin(), abp.end());
-    series.m_connected[0] = true;
-    CBPSelectionAnalysis a;
-    a.Load(std::move(series), 125.0);
+    CBPSelectionAnalysis a = LoadedOn(std::vector<float>(abp.begin(), abp.end()), 125.0);
     for (double start : {0.0, 100.0, 1000.0, 4000.0}) {
         CBPSelectionAnalysis::Result r;
         ASSERT_TRUE(a.Analyse(BpRecord(), start, start + 375.0, true, {}, r)) << start;
@@ -536,12 +540,9 @@ TEST(BPSelectionAnalysis, BeatsOfASpanAreThoseTheFileWindowsFind)
     for (size_t k = 0; k < rows.size(); ++k) {
         const size_t from = k * 1250;
         const size_t before = std::min<size_t>(from, 375);
-        CBPSelectionAnalysis::Series series;
-        series.m_pressures[0].assign(abp.begin() + static_cast<long>(from - before),
-                                     abp.begin() + static_cast<long>(std::min(abp.size(), from + 2500)));
-        series.m_connected[0] = true;
-        CBPSelectionAnalysis a;
-        a.Load(std::move(series), 125.0);
+        const auto first = abp.begin() + static_cast<long>(from - before);
+        const auto last = abp.begin() + static_cast<long>(std::min(abp.size(), from + 2500));
+        CBPSelectionAnalysis a = LoadedOn(std::vector<float>(first, last), 125.0);
         CBPSelectionAnalysis::Result r;
         ASSERT_TRUE(a.Analyse(BpRecord(), static_cast<double>(before), static_cast<double>(before + 1250), true, {}, r))
             << "window " << k;
@@ -648,12 +649,7 @@ TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
                     const double period = 60.0 / bpm;
                     const double seconds = std::max(12.0, (std::floor(12.0 / period) + 0.8) * period);
                     const Wave w = MakeWave(bpm, seconds, kBpRate, shape, {NoiseKind::White, sd}, seed);
-                    CBPSelectionAnalysis::Series series;
-                    for (const double v : w.samples)
-                        series.m_pressures[0].push_back(static_cast<float>(v));
-                    series.m_connected[0] = true;
-                    CBPSelectionAnalysis a;
-                    a.Load(std::move(series), kBpRate);
+                    CBPSelectionAnalysis a = LoadedOn(Samples(w));
                     // The walk back's reach and the slope's smoothing (25 ms, or a sixteenth of
                     // the period), whose rise leads the pressure's.
                     const double early =
