@@ -25,6 +25,7 @@
 
 #include "common/EntryLimits.h"
 #include "common/FileNames.h"
+#include "common/FolderEntries.h"
 #include "common/NumberText.h"
 #include "common/StreamRead.h"
 #include "common/ZipArchiveReader.h"
@@ -321,19 +322,15 @@ template <class Visit> bool WalkFolder(const std::string& folder, bool deep, Vis
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir)
         return true;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat status {};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const std::string path = folder + "/" + entry->d_name;
-        if (!visit(path, status))
-            return false;
-        if (deep && S_ISDIR(status.st_mode) && !WalkFolder(path, true, visit))
-            return false;
-    }
-    return true;
+    bool whole = true;
+    folder_entries::ForEach(dir.get(), [&](int, const char* name, const struct stat& status, bool stated) {
+        if (!stated)
+            return true;
+        const std::string path = folder + "/" + name;
+        whole = visit(path, status) && !(deep && S_ISDIR(status.st_mode) && !WalkFolder(path, true, visit));
+        return whole;
+    });
+    return whole;
 }
 
 // The block folders of a working copy ("blk" and a number), in the order of their numbers.

@@ -5,6 +5,7 @@
 #include "common/CLocaleTextStream.h"
 #include "common/EntryLimits.h"
 #include "common/ErrorCodes.h"
+#include "common/FolderEntries.h"
 #include "common/FileNames.h"
 #include "common/NumberText.h"
 #include "common/OrderedJobs.h"
@@ -846,37 +847,22 @@ bool EmptyOpenFolder(int folder, const std::atomic<bool>* stop) noexcept
         ::close(folder);
         return false;
     }
-    const int at = ::dirfd(dir);
-    bool emptied = true;
-    for (;;) {
-        if (stop && *stop) {
-            emptied = false;
-            break;
-        }
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            emptied = emptied && errno == 0;
-            break;
-        }
-        const char* const name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        struct stat status {};
-        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    bool emptied = !(stop && *stop);
+    const bool read = emptied && folder_entries::ForEach(dir, [&](int at, const char* name, const struct stat& status,
+                                                                  bool stated) {
+        if (!stated) {
             emptied = emptied && errno == ENOENT;
-            continue;
-        }
-        if (S_ISDIR(status.st_mode)) {
+        } else if (S_ISDIR(status.st_mode)) {
             const int inner = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (inner < 0 || !EmptyOpenFolder(inner, stop) || ::unlinkat(at, name, AT_REMOVEDIR) != 0)
                 emptied = false;
         } else if (::unlinkat(at, name, 0) != 0 && errno != ENOENT) {
             emptied = false;
         }
-    }
+        return !(stop && *stop);
+    });
     ::closedir(dir);
-    return emptied;
+    return read && emptied && !(stop && *stop);
 }
 
 // Removes the file, link or folder `name` with everything in it, as DeleteDirectory does; true when
@@ -945,20 +931,10 @@ bool CopyOpenFolder(int from, int to) noexcept
         ::close(to);
         return false;
     }
-    const int at = ::dirfd(dir);
     bool copied = true;
-    while (copied) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            copied = errno == 0;
-            break;
-        }
-        const char* const name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-            continue;
-        struct stat status {};
-        if (::fstatat(at, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    const bool read = folder_entries::ForEach(dir, [&](int at, const char* name, const struct stat& status,
+                                                       bool stated) {
+        if (!stated) {
             copied = false;
         } else if (S_ISDIR(status.st_mode)) {
             const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -982,8 +958,9 @@ bool CopyOpenFolder(int from, int to) noexcept
             // A device or a pipe has nothing a block reads.
             copied = false;
         }
-    }
-    copied = copied && ::fsync(to) == 0;
+        return copied;
+    });
+    copied = read && copied && ::fsync(to) == 0;
     ::close(to);
     ::closedir(dir);
     return copied;
@@ -1053,13 +1030,11 @@ std::vector<std::string> FoldersIn(const std::string& folder)
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir)
         return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-            continue;
-        struct stat status {};
-        if (::fstatat(::dirfd(dir.get()), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode))
-            names.emplace_back(entry->d_name);
-    }
+    folder_entries::ForEach(dir.get(), [&](int, const char* name, const struct stat& status, bool stated) {
+        if (stated && S_ISDIR(status.st_mode))
+            names.emplace_back(name);
+        return true;
+    });
     return names;
 }
 
