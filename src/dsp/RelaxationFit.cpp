@@ -102,44 +102,13 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     if (!(span > 0.0) || !std::isfinite(span))
         return RelaxationFault::TooFewPoints;
     const OffsetExponential fit(t, y, n, with_offset);
-    constexpr int kGrid = 24;
     const double lo = std::log(step / 4.0);
     const double hi = std::log(span * 10.0);
-    const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
     double a = 0.0, c = 0.0;
-    int best = -1;
-    double best_sse = 0.0;
-    for (int k = 0; k < kGrid; ++k) {
-        const double sse = fit.Residual(tau_at(k), a, c);
-        if (std::isfinite(sse) && (best < 0 || sse < best_sse)) {
-            best = k;
-            best_sse = sse;
-        }
-    }
-    if (best <= 0 || best >= kGrid - 1)
+    const double least = LeastOverLogTau([&](double at) { return fit.Residual(at, a, c); }, lo, hi, 40, 1e-5);
+    if (std::isnan(least))
         return RelaxationFault::NoConvergence;
-    // Golden sections in log tau between the grid neighbours of the best point.
-    double left = std::log(tau_at(best - 1)), right = std::log(tau_at(best + 1));
-    const double g = (std::sqrt(5.0) - 1.0) / 2.0;
-    double x1 = right - g * (right - left), x2 = left + g * (right - left);
-    double f1 = fit.Residual(std::exp(x1), a, c);
-    double f2 = fit.Residual(std::exp(x2), a, c);
-    for (int i = 0; i < 40 && right - left > 1e-5; ++i) {
-        if (f1 < f2) {
-            right = x2;
-            x2 = x1;
-            f2 = f1;
-            x1 = right - g * (right - left);
-            f1 = fit.Residual(std::exp(x1), a, c);
-        } else {
-            left = x1;
-            x1 = x2;
-            f1 = f2;
-            x2 = left + g * (right - left);
-            f2 = fit.Residual(std::exp(x2), a, c);
-        }
-    }
-    tau = std::exp((left + right) / 2.0);
+    tau = least;
     fit.Residual(tau, a, c);
     if (!(a > 0.0) || !std::isfinite(tau))
         return RelaxationFault::NoConvergence;

@@ -56,10 +56,11 @@ void KeepOnlyALastingFall(RelaxationConstants& constants);
 RelaxationConstants FitRelaxation(std::vector<double>& time, std::vector<double>& level, std::vector<double>& slope);
 
 // Where `residual(tau)` is least over tau from e^lo to e^hi: a grid of 24 points even in log tau,
-// narrowed by golden sections between the best point's neighbours. NaN where the least lies at
-// either end of the grid or no point of it is finite.
+// narrowed by golden sections between the best point's neighbours (at most `sections` of them,
+// until the bracket is narrower than `width` in log tau). NaN where the least lies at either end
+// of the grid or no point of it is finite.
 template <class Residual>
-double LeastOverLogTau(const Residual& residual, double lo, double hi)
+double LeastOverLogTau(const Residual& residual, double lo, double hi, int sections = 60, double width = 1e-6)
 {
     constexpr int kGrid = 24;
     const auto tau_at = [&](int k) { return std::exp(lo + (hi - lo) * k / (kGrid - 1)); };
@@ -78,7 +79,7 @@ double LeastOverLogTau(const Residual& residual, double lo, double hi)
     const double g = (std::sqrt(5.0) - 1.0) / 2.0;
     double x1 = right - g * (right - left), x2 = left + g * (right - left);
     double f1 = residual(std::exp(x1)), f2 = residual(std::exp(x2));
-    for (int i = 0; i < 60 && right - left > 1e-6; ++i) {
+    for (int i = 0; i < sections && right - left > width; ++i) {
         if (f1 < f2) {
             right = x2;
             x2 = x1;
