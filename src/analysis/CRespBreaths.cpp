@@ -133,24 +133,32 @@ std::vector<double>& NearTheLowest()
     return near;
 }
 
+// The median size of `filter(i)` (a filter of the samples i - 2 to i + 2) over at most 100 000
+// samples spread evenly over the trace `v` of five samples or more.
+template <class Filter> double MedianSizeOverTrace(const std::vector<float>& v, const Filter& filter)
+{
+    const size_t n = v.size();
+    const size_t stride = std::max<size_t>(1, n / 100000);
+    std::vector<float>& sizes = Scratch(3);
+    sizes.clear();
+    for (size_t i = 2; i + 2 < n; i += stride)
+        sizes.push_back(static_cast<float>(std::fabs(filter(i))));
+    return robust::Median(sizes, robust::EvenCount::UpperMiddle);
+}
+
 // The noise of a volume trace: the spread of the samples about their running mean over five
 // (the median absolute deviation, as a standard deviation), from at most 100 000 of them spread
 // over the trace.
 double VolumeNoise(const std::vector<float>& v)
 {
-    const long n = static_cast<long>(v.size());
-    if (n < 5)
+    if (v.size() < 5)
         return 0.0;
-    const long stride = std::max(1L, n / 100000);
-    std::vector<float>& deviations = Scratch(3);
-    deviations.clear();
-    for (long i = 2; i + 2 < n; i += stride) {
-        const double sum = static_cast<double>(v[static_cast<size_t>(i - 2)]) + v[static_cast<size_t>(i - 1)] +
-                           v[static_cast<size_t>(i)] + v[static_cast<size_t>(i + 1)] + v[static_cast<size_t>(i + 2)];
-        deviations.push_back(static_cast<float>(std::fabs(v[static_cast<size_t>(i)] - sum / 5.0)));
-    }
+    const double deviation = MedianSizeOverTrace(v, [&v](size_t i) {
+        const double sum = static_cast<double>(v[i - 2]) + v[i - 1] + v[i] + v[i + 1] + v[i + 2];
+        return v[i] - sum / 5.0;
+    });
     // The deviation from a mean of five that holds the sample itself has the variance 4/5.
-    return 1.4826 * robust::Median(deviations, robust::EvenCount::UpperMiddle) / std::sqrt(0.8);
+    return 1.4826 * deviation / std::sqrt(0.8);
 }
 
 // The white part of the noise of a volume trace: the spread of its fourth differences (1, -4, 6,
@@ -159,19 +167,12 @@ double VolumeNoise(const std::vector<float>& v)
 // standard deviation, from at most 100 000 of them spread over the trace.
 double WhiteNoisePart(const std::vector<float>& v)
 {
-    const long n = static_cast<long>(v.size());
-    if (n < 5)
+    if (v.size() < 5)
         return 0.0;
-    const long stride = std::max(1L, n / 100000);
-    std::vector<float>& differences = Scratch(3);
-    differences.clear();
-    for (long i = 2; i + 2 < n; i += stride) {
-        const double d = static_cast<double>(v[static_cast<size_t>(i - 2)]) - 4.0 * v[static_cast<size_t>(i - 1)] +
-                         6.0 * v[static_cast<size_t>(i)] - 4.0 * v[static_cast<size_t>(i + 1)] +
-                         v[static_cast<size_t>(i + 2)];
-        differences.push_back(static_cast<float>(std::fabs(d)));
-    }
-    return 1.4826 * robust::Median(differences, robust::EvenCount::UpperMiddle) / std::sqrt(70.0);
+    const double difference = MedianSizeOverTrace(v, [&v](size_t i) {
+        return static_cast<double>(v[i - 2]) - 4.0 * v[i - 1] + 6.0 * v[i] - 4.0 * v[i + 1] + v[i + 2];
+    });
+    return 1.4826 * difference / std::sqrt(70.0);
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
