@@ -56,7 +56,7 @@ Power is in SI units: mmHg&middot;&micro;l/s &times; 133/1000000 gives mW,
 mmHg&middot;ml/s &times; 133/1000 gives mW, and mJ = mW&middot;s.</p>
 <table border="1" cellpadding="2" cellspacing="2">
 <tr><th>Name</th><th>Definition</th></tr>
-<tr><td>ES, ED</td><td>ES is the point just after the maximum of pv_ratio (es_index);<br>ED is the point just before its minimum (ed_index).</td></tr>
+<tr><td>ES, ED</td><td>ES is the point just before the maximum of pv_ratio (es_index);<br>ED is the point of its minimum (ed_index).</td></tr>
 <tr><td>HR</td><td>HR = 60/period (bpm).</td></tr>
 <tr><td>ESP</td><td>Pressure at es_index.</td></tr>
 <tr><td>EDP</td><td>Pressure at ed_index.</td></tr>
@@ -72,7 +72,7 @@ mmHg&middot;ml/s &times; 133/1000 gives mW, and mJ = mW&middot;s.</p>
 <tr><td>CO</td><td>CO = SV &middot; HR.</td></tr>
 <tr><td>EF</td><td>EF = 100 &middot; SV/EDV (%).</td></tr>
 <tr><td>SW</td><td>Stroke work: the area of the loop.</td></tr>
-<tr><td>MaxPwr</td><td>Largest product of the pressure and the smoothed dV/dt in the cycle.</td></tr>
+<tr><td>MaxPwr</td><td>Largest product of the pressure and the flow it ejects (-dV/dt, smoothed, while the volume falls).</td></tr>
 <tr><td>PlPwr</td><td>PlPwr = MaxPwr/(EDV &middot; EDV).</td></tr>
 <tr><td>EA</td><td>EA = ESP/SV.</td></tr>
 <tr><td>PVA</td><td>Pressure volume area: PVA = SW + PE.</td></tr>
