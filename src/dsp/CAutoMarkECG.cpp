@@ -1297,17 +1297,27 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
 // With `whole_fall` the beat must stay there for as long as the wave took to fall from its peak
 // to where it eased. -1 where the fall does not settle so before `stop`.
 long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long crossing, long stop, float level,
-                            long half, double eased, long least_stay, bool whole_fall = false)
+                            long half, double eased, long least_stay, bool whole_fall = false, long mean_half = 0)
 {
     long j = crossing;
     while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
         ++j;
-    const double depth = static_cast<double>(level) - traced[static_cast<size_t>(j)];
-    const long last = std::min(stop - 1, j + (whole_fall ? j - peak : crossing - peak));
+    // On a beat traced unsmoothed (`mean_half`: the samples either side of a mean, else 0), the
+    // baseline is the beat's mean over that span, and so is where the beat stays: a sample of the
+    // white noise about it is no step off it (a 0.3-mV T wave at 50 bpm on a wandering baseline
+    // under 10 uV of noise at 1000 samples/s settled 26 uV below the PR level, a few samples of
+    // the noise strayed half that depth off it, and the T end was read at the crossing, 347 ms
+    // after R for 370).
+    const auto at = [&](long k) {
+        return mean_half > 0 ? MeanNear(traced, k, mean_half) : static_cast<double>(traced[static_cast<size_t>(k)]);
+    };
+    const double base = at(j);
+    const double depth = static_cast<double>(level) - base;
+    const long last = std::min(stop - 1 - mean_half, j + (whole_fall ? j - peak : crossing - peak));
     if (j + half >= stop || depth <= 0.0 || last - j < least_stay)
         return -1;
     for (long k = j; k <= last; ++k)
-        if (std::fabs(traced[static_cast<size_t>(k)] - traced[static_cast<size_t>(j)]) >= 0.5 * depth)
+        if (std::fabs(at(k) - base) >= 0.5 * depth)
             return -1;
     return j;
 }
@@ -1543,7 +1553,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2);
+                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2, false,
+                                                    smoothed_half > 0 ? 0 : edge_half);
         const double st_side =
             MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
@@ -1558,7 +1569,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (on_lower_baseline && level_unsure &&
             end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
             on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true) == settled;
+                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true,
+                                                       smoothed_half > 0 ? 0 : edge_half) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
         // more than the traced beat's noise, within the band near the level (a smooth wave meets
