@@ -917,6 +917,25 @@ double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
     return robust::Median(bends, robust::EvenCount::UpperMiddle) / (0.6745 * std::sqrt(6.0));
 }
 
+// The range `n` samples of white noise of standard deviation `sd` span on average: twice the
+// normal quantile at (n - 0.375) / (n + 0.25) times `sd` (3.1 for 10 samples, 3.7 for 20).
+double WhiteNoiseRange(double sd, long n)
+{
+    if (n < 2 || sd <= 0.0)
+        return 0.0;
+    const double p = (static_cast<double>(n) - 0.375) / (static_cast<double>(n) + 0.25);
+    double x = 0.0; // the quantile, by Newton's steps on the normal distribution
+    for (int k = 0; k < 30; ++k) {
+        const double cdf = 0.5 * std::erfc(-x / std::sqrt(2.0));
+        const double pdf = std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi);
+        const double step = (cdf - p) / pdf;
+        x -= step;
+        if (std::fabs(step) < 1e-9)
+            break;
+    }
+    return 2.0 * x * sd;
+}
+
 // The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)
 // through the whole stretch [lo, hi): the flattest part of such a stretch is one of the ripple's
 // crests or troughs, off the level by its height, so the level is the mean over whole cycles,
@@ -1092,8 +1111,16 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
                 sign * (flat.level - median) > 0.0 && flat.first >= left && flat.first + width <= right + 1) {
                 const ecgwave::Stretch before = ecgwave::FlattestStretch(f.beat, lo, left, width);
                 const ecgwave::Stretch after = ecgwave::FlattestStretch(f.beat, right + 1, onset, width);
+                // (No less flat: within the range the beat's white noise spans over a stretch
+                // as wide, which the flattest stretch, the least of many such ranges, may lie
+                // below by chance: a low-voltage lead at 50 bpm under noise and mains hum read
+                // its level 13 uV high on the rise of its 36-uV P wave, on a stretch whose range
+                // the noise had left narrower than any at rest, and its 90-uV T wave ended there
+                // 344 ms after R for 370.)
+                const double noise_range = WhiteNoiseRange(WhiteNoise(f.beat, lo, onset), width);
                 const auto rests = [&](const ecgwave::Stretch& s) {
-                    return s.first >= 0 && s.range <= flat.range && sign * (s.level - median) <= 0.0;
+                    return s.first >= 0 && s.range <= std::max(flat.range, noise_range) &&
+                           sign * (s.level - median) <= 0.0;
                 };
                 const bool before_ok = left - lo >= width && rests(before);
                 const bool after_ok = onset - right - 1 >= width && rests(after);
