@@ -917,6 +917,25 @@ double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
     return robust::Median(bends, robust::EvenCount::UpperMiddle) / (0.6745 * std::sqrt(6.0));
 }
 
+// The range `n` samples of white noise of standard deviation `sd` span on average: twice the
+// normal quantile at (n - 0.375) / (n + 0.25) times `sd` (3.1 for 10 samples, 3.7 for 20).
+double WhiteNoiseRange(double sd, long n)
+{
+    if (n < 2 || sd <= 0.0)
+        return 0.0;
+    const double p = (static_cast<double>(n) - 0.375) / (static_cast<double>(n) + 0.25);
+    double x = 0.0; // the quantile, by Newton's steps on the normal distribution
+    for (int k = 0; k < 30; ++k) {
+        const double cdf = 0.5 * std::erfc(-x / std::sqrt(2.0));
+        const double pdf = std::exp(-0.5 * x * x) / std::sqrt(2.0 * std::numbers::pi);
+        const double step = (cdf - p) / pdf;
+        x -= step;
+        if (std::fabs(step) < 1e-9)
+            break;
+    }
+    return 2.0 * x * sd;
+}
+
 // The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)
 // through the whole stretch [lo, hi): the flattest part of such a stretch is one of the ripple's
 // crests or troughs, off the level by its height, so the level is the mean over whole cycles,
@@ -1092,8 +1111,16 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
                 sign * (flat.level - median) > 0.0 && flat.first >= left && flat.first + width <= right + 1) {
                 const ecgwave::Stretch before = ecgwave::FlattestStretch(f.beat, lo, left, width);
                 const ecgwave::Stretch after = ecgwave::FlattestStretch(f.beat, right + 1, onset, width);
+                // (No less flat: within the range the beat's white noise spans over a stretch
+                // as wide, which the flattest stretch, the least of many such ranges, may lie
+                // below by chance: a low-voltage lead at 50 bpm under noise and mains hum read
+                // its level 13 uV high on the rise of its 36-uV P wave, on a stretch whose range
+                // the noise had left narrower than any at rest, and its 90-uV T wave ended there
+                // 344 ms after R for 370.)
+                const double noise_range = WhiteNoiseRange(WhiteNoise(f.beat, lo, onset), width);
                 const auto rests = [&](const ecgwave::Stretch& s) {
-                    return s.first >= 0 && s.range <= flat.range && sign * (s.level - median) <= 0.0;
+                    return s.first >= 0 && s.range <= std::max(flat.range, noise_range) &&
+                           sign * (s.level - median) <= 0.0;
                 };
                 const bool before_ok = left - lo >= width && rests(before);
                 const bool after_ok = onset - right - 1 >= width && rests(after);
@@ -1297,17 +1324,27 @@ long FallReachesLevel(const std::deque<float>& beat, long peak, long last, float
 // With `whole_fall` the beat must stay there for as long as the wave took to fall from its peak
 // to where it eased. -1 where the fall does not settle so before `stop`.
 long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long crossing, long stop, float level,
-                            long half, double eased, long least_stay, bool whole_fall = false)
+                            long half, double eased, long least_stay, bool whole_fall = false, long mean_half = 0)
 {
     long j = crossing;
     while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
         ++j;
-    const double depth = static_cast<double>(level) - traced[static_cast<size_t>(j)];
-    const long last = std::min(stop - 1, j + (whole_fall ? j - peak : crossing - peak));
+    // On a beat traced unsmoothed (`mean_half`: the samples either side of a mean, else 0), the
+    // baseline is the beat's mean over that span, and so is where the beat stays: a sample of the
+    // white noise about it is no step off it (a 0.3-mV T wave at 50 bpm on a wandering baseline
+    // under 10 uV of noise at 1000 samples/s settled 26 uV below the PR level, a few samples of
+    // the noise strayed half that depth off it, and the T end was read at the crossing, 347 ms
+    // after R for 370).
+    const auto at = [&](long k) {
+        return mean_half > 0 ? MeanNear(traced, k, mean_half) : static_cast<double>(traced[static_cast<size_t>(k)]);
+    };
+    const double base = at(j);
+    const double depth = static_cast<double>(level) - base;
+    const long last = std::min(stop - 1 - mean_half, j + (whole_fall ? j - peak : crossing - peak));
     if (j + half >= stop || depth <= 0.0 || last - j < least_stay)
         return -1;
     for (long k = j; k <= last; ++k)
-        if (std::fabs(traced[static_cast<size_t>(k)] - traced[static_cast<size_t>(j)]) >= 0.5 * depth)
+        if (std::fabs(at(k) - base) >= 0.5 * depth)
             return -1;
     return j;
 }
@@ -1543,7 +1580,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2);
+                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2, false,
+                                                    smoothed_half > 0 ? 0 : edge_half);
         const double st_side =
             MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
@@ -1558,7 +1596,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (on_lower_baseline && level_unsure &&
             end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
             on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true) == settled;
+                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true,
+                                                       smoothed_half > 0 ? 0 : edge_half) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
         // more than the traced beat's noise, within the band near the level (a smooth wave meets
