@@ -3671,7 +3671,26 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             mean_low = std::min(mean_low, mean(k));
             mean_high = std::max(mean_high, mean(k));
         }
-        if (flat.first >= 0 && depth > mean_high - mean_low) {
+        // The stretch that level is read from may be the crest of a wave before, not the PR
+        // segment: at a fast rate a P wave runs into a wide QRS with no PR segment between, and
+        // its fall, with a dip of the noise at its foot, passed for a q wave whose tangent met the
+        // P wave's crest (a wide notched QRS at 150 bpm under an electrode in motion at 360
+        // samples/s began at -114 ms for -90; a QS wave at 250 samples/s, whose first wave was a
+        // hump of the noise at the foot of the P wave's fall, at -72 ms for -50). Where the beat
+        // before that stretch lies towards the first wave's side by more than twice the noise's
+        // swing on the mean, and as far as the first wave's own extreme to within that swing,
+        // the first wave is that wave's fall: it reaches no deeper than the beat did before the
+        // wave rose. The QRS then leaves the level at the fall's foot, the first wave's extreme.
+        bool crest = false;
+        if (flat.first >= 0 && mean_least >= 0.0) {
+            double toward = 0.0;
+            for (long k = std::max(lo, flat.first - wave_longest); k < flat.first; ++k)
+                toward = std::max(toward, d * (mean(k) - flat.level));
+            crest = toward > 2.0 * mean_least && toward >= depth - mean_least;
+            if (crest)
+                out.onset = extreme;
+        }
+        if (!crest && flat.first >= 0 && depth > mean_high - mean_low) {
             // Where the tangent at the middle of the flank, half-way from `level` to the extreme,
             // meets that level (read on the `hold` samples from `from`); -1 where it has no
             // such flank or the wave is none.
