@@ -796,7 +796,9 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     // hidden in its noise, and the smoothed beat run on from the s wave's return over the slow
     // swings of an electrode in motion. The earlier end holds where it lies past the smoothed
     // beat's furthest point after R up to the later end (the s wave's extreme, or the foot of R's
-    // fall), else the later one does.
+    // fall), else the later one does. An end on that point itself has not followed the s wave's
+    // return (a low-voltage lead at 150 bpm under an electrode in motion at 360 samples/s ended
+    // at the s wave's nadir, +19 ms for +36).
     // The smoothed beat's furthest point from R's value, away from that at `bound`, walking from R
     // to `bound` by `step` (1 after R, -1 before it).
     const auto furthest_from_r = [&](long bound, long step) {
@@ -812,7 +814,7 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
             return pick(mine, calmer);
         const long early = std::min(mine, calmer);
         const long late = std::max(mine, calmer);
-        return early >= furthest_from_r(late, 1) ? early : late;
+        return early > furthest_from_r(late, 1) ? early : late;
     };
     // Alike at the onset, where the beat itself may begin on R's upstroke, a q wave hidden in its
     // noise, and the smoothed beat on a slow swing before the q wave: the later onset holds where
