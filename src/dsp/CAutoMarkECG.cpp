@@ -796,7 +796,9 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     // hidden in its noise, and the smoothed beat run on from the s wave's return over the slow
     // swings of an electrode in motion. The earlier end holds where it lies past the smoothed
     // beat's furthest point after R up to the later end (the s wave's extreme, or the foot of R's
-    // fall), else the later one does.
+    // fall), else the later one does. An end on that point itself has not followed the s wave's
+    // return (a low-voltage lead at 150 bpm under an electrode in motion at 360 samples/s ended
+    // at the s wave's nadir, +19 ms for +36).
     // The smoothed beat's furthest point from R's value, away from that at `bound`, walking from R
     // to `bound` by `step` (1 after R, -1 before it).
     const auto furthest_from_r = [&](long bound, long step) {
@@ -812,7 +814,7 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
             return pick(mine, calmer);
         const long early = std::min(mine, calmer);
         const long late = std::max(mine, calmer);
-        return early >= furthest_from_r(late, 1) ? early : late;
+        return early > furthest_from_r(late, 1) ? early : late;
     };
     // Alike at the onset, where the beat itself may begin on R's upstroke, a q wave hidden in its
     // noise, and the smoothed beat on a slow swing before the q wave: the later onset holds where
@@ -3710,7 +3712,26 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             mean_low = std::min(mean_low, mean(k));
             mean_high = std::max(mean_high, mean(k));
         }
-        if (flat.first >= 0 && depth > mean_high - mean_low) {
+        // The stretch that level is read from may be the crest of a wave before, not the PR
+        // segment: at a fast rate a P wave runs into a wide QRS with no PR segment between, and
+        // its fall, with a dip of the noise at its foot, passed for a q wave whose tangent met the
+        // P wave's crest (a wide notched QRS at 150 bpm under an electrode in motion at 360
+        // samples/s began at -114 ms for -90; a QS wave at 250 samples/s, whose first wave was a
+        // hump of the noise at the foot of the P wave's fall, at -72 ms for -50). Where the beat
+        // before that stretch lies towards the first wave's side by more than twice the noise's
+        // swing on the mean, and as far as the first wave's own extreme to within that swing,
+        // the first wave is that wave's fall: it reaches no deeper than the beat did before the
+        // wave rose. The QRS then leaves the level at the fall's foot, the first wave's extreme.
+        bool crest = false;
+        if (flat.first >= 0 && mean_least >= 0.0) {
+            double toward = 0.0;
+            for (long k = std::max(lo, flat.first - wave_longest); k < flat.first; ++k)
+                toward = std::max(toward, d * (mean(k) - flat.level));
+            crest = toward > 2.0 * mean_least && toward >= depth - mean_least;
+            if (crest)
+                out.onset = extreme;
+        }
+        if (!crest && flat.first >= 0 && depth > mean_high - mean_low) {
             // Where the tangent at the middle of the flank, half-way from `level` to the extreme,
             // meets that level (read on the `hold` samples from `from`); -1 where it has no
             // such flank or the wave is none.

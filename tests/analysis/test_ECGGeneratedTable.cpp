@@ -531,7 +531,6 @@ std::vector<Row> OtherDrawsAndRates()
 const std::set<std::string>& OtherRowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
         "QS lead, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -852,6 +851,23 @@ TEST(ECGGeneratedTable, AGentleQrsStartUnderNoiseIsReadAgainstThePrLevelBeforeIt
                           Case{Shape::WideNotched, 2, 3, 500.0, 1u, -90.0}})
         ExpectEveryGroupsBound({c.shape, c.rate, c.level, 0.1 + 0.23 * c.level, c.samples_per_s, c.draw}, 29, c.onset,
                                8.0);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateThePWavesFallIntoTheQrsIsNoQWave)
+{
+    // At 150 bpm under an electrode in motion the P wave runs into the QRS with hardly a PR
+    // segment between; a dip of the noise at the foot of its fall (or a hump of it before a QS
+    // wave) made that fall a q wave, begun at the P wave's crest: a wide notched QRS at 360
+    // samples/s began at -114 ms for -90, a QS wave at 250 samples/s at -72 for -50. Every
+    // group's QRS begins within 8 ms of the generator's.
+    struct Case
+    {
+        Shape shape;
+        double samples_per_s;
+        double onset;
+    };
+    for (const Case& c : {Case{Shape::WideNotched, 360.0, -90.0}, Case{Shape::QS, 250.0, -50.0}})
+        ExpectEveryGroupsBound({c.shape, 2, 3, 0.79, c.samples_per_s}, 29, c.onset, 8.0);
 }
 
 TEST(ECGGeneratedTable, AnElectrodeInMotionUnderALowVoltageLeadMakesNoBeats)
