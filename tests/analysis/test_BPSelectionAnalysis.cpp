@@ -639,20 +639,23 @@ double SmoothedRise(const pulsetest::Wave& w, double onset, long width, long hal
 // upstroke is searched on the slope smoothed over 25 ms or a sixteenth of the period (whichever is
 // shorter, 3 samples at least), and the pressure smoothed over half that either side, whose noise
 // is sd / sqrt(2 half + 1). Noise alone raises that pressure by 6.6 of its SDs at most over 30 s,
-// so a rise must stand 10 of them clear; a premature beat, which follows its beat sooner than the
-// beats' spacing, must also rise by half a full beat or by 10 SDs of a rise's noise (sqrt 2 times
-// the smoothed pressure's). The rise read is at least the noise-free one plus the difference of
-// two values of the smoothed noise, whose SD is sqrt 2 times its own: the chance is at most
-// Phi((bar - rise) / (sqrt 2 SD)). A weak beat of alternans (20 mmHg) at 600 a minute under 5 mmHg
-// (the pressure smoothed over 7 samples, an SD of 1.9 mmHg, a bar of 18.9 where it rises by 18.2)
-// is one such: at most 0.6 of them (22 % were lost over 41 recordings).
+// so a rise must stand 10 of them clear, or 8 where the smoothing is fitted to a fast heart's
+// period (a search that follows one which found the pulses); a premature beat, which follows its
+// beat sooner than the beats' spacing, must also rise by half a full beat or by 10 SDs of a rise's
+// noise (sqrt 2 times the smoothed pressure's). The rise read is at least the noise-free one plus
+// the difference of two values of the smoothed noise, whose SD is sqrt 2 times its own: the
+// chance is at most Phi((bar - rise) / (sqrt 2 SD)). A weak beat of alternans (20 mmHg) at 600 a
+// minute under 5 mmHg (the pressure smoothed over 7 samples, an SD of 1.9 mmHg, a bar of 15.1
+// where it rises by 18.2) is one such: at most 0.12 of them (10 of some 2400 were lost over the
+// 41 recordings).
 double LossChance(const pulsetest::Wave& w, double onset, double sd, bool premature)
 {
-    const long width = std::min(std::max(3L, static_cast<long>(kBpRate / 40.0)),
-                                std::max(3L, std::lround(w.period / 16.0)));
+    const long first_width = std::max(3L, static_cast<long>(kBpRate / 40.0));
+    const long fitted_width = std::max(3L, std::lround(w.period / 16.0));
+    const long width = std::min(first_width, fitted_width);
     const long half = std::max(1L, width / 2);
     const double smoothed = sd / std::sqrt(static_cast<double>(2 * half + 1));
-    double bar = 10.0 * smoothed;
+    double bar = (fitted_width < first_width ? 8.0 : 10.0) * smoothed;
     if (premature)
         bar = std::max(bar, std::min(0.5 * SmoothedRise(w, w.beats[2].onset, width, half),
                                      10.0 * std::numbers::sqrt2 * smoothed));
@@ -681,8 +684,8 @@ double LossChance(const pulsetest::Wave& w, double onset, double sd, bool premat
 // to stand 12 SDs of the smoothed pressure's noise clear (noise splits an upstroke into parts).
 // Every foot found is a beat's, in order, and no beat's twice; a beat may be missing only where
 // LossChance adds up to a beat or more over the recording, and then no more of them than that sum
-// and four SDs of the count (under 5 mmHg: the weak beats of alternans at 450 and 600 a minute,
-// the premature beats from 300); the rows of the beats found keep the checks above, a row that
+// and four SDs of the count (under 5 mmHg: the weak beats of alternans at 600 a minute, the
+// premature beats from 300); the rows of the beats found keep the checks above, a row that
 // spans a lost beat against the two beats it spans.
 TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
 {
