@@ -269,7 +269,8 @@ long FittedWidth(double period)
 // `noises` keeps the trace's noise about each running mean asked for, by the mean's half width:
 // a search again with the same smoothing reads it from there.
 PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long last, double sensitivity, double rate,
-                         bool by_rise, long width, bool may_leave_shape, std::vector<std::pair<long, double>>& noises)
+                         bool by_rise, long width, bool may_leave_shape, std::vector<std::pair<long, double>>& noises,
+                         bool fitted = false)
 {
     PulseSearch found;
     // The slope: the sums of `width` samples `width` apart, per second; 0 where they would reach
@@ -304,7 +305,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // each raise the smoothed pressure by less than the whole. Noise low-passed below the
     // smoothing barely moves about its running mean and passes either way; the beats' noise
     // judges it further on.
+    // The search again with the smoothing fitted to a fast heart's period follows one that found
+    // its pulses (noise alone gives it no period): there a rise of kFittedClearOfNoise SDs also
+    // stands clear of the 6.6 that noise alone reaches. A weak beat of alternans (20 mmHg) at 600
+    // a minute under 5 mmHg raises the pressure smoothed over 7 samples by 18.2 mmHg, 9.6 SDs of
+    // its noise, and most of the weak beats lost were rises under 10 SDs, not upstrokes split by
+    // noise: asked for 10 SDs, 268 of some 1200 weak beats over 20 recordings were lost (at 450 a
+    // minute 26 of some 900, and 120 premature beats of some 480 at 600); asked for 8, 10 (none,
+    // and 79).
     constexpr double kSmoothedClearOfNoise = 10.0;
+    constexpr double kFittedClearOfNoise = 8.0;
     const long half = std::max(1L, width / 2);
     // The running mean at every sample, worked out once: the search reads it many times over.
     std::vector<double> means(static_cast<size_t>(last - first));
@@ -374,7 +384,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
     const double clear_of_noise =
         noise * std::min(CAutoMarkCalculation::kClearOfNoise,
-                         kSmoothedClearOfNoise / std::sqrt(static_cast<double>(2 * half + 1)));
+                         (fitted ? kFittedClearOfNoise : kSmoothedClearOfNoise) /
+                             std::sqrt(static_cast<double>(2 * half + 1)));
     for (long j = first; j < last; ++j) {
         if (!(S(j) > 0.0f))
             continue;
@@ -1368,7 +1379,7 @@ std::vector<int> CAutoMarkCalculation::FindPressureBeats(const std::deque<float>
         PulseSearch found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, true, noises);
         const long fitted = FittedWidth(found.period);
         if (found.period > 0.0 && fitted < width)
-            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, fitted, false, noises);
+            found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, fitted, false, noises, true);
         else if (found.unjudged)
             found = SearchPulses(pressure, from, to, sensitivity, rate, by_rise, width, false, noises);
         return found.feet;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 namespace {
@@ -612,6 +613,56 @@ TEST(BPSelectionAnalysis, ColumnsOfAPressureInAnotherUnitCarryThatUnit)
 }
 namespace {
 
+// The rise of the noise-free pressure of `w`, smoothed over 2 half + 1 samples, over the upstroke
+// from `onset`: its highest up to the smoothing's width past the upstroke's end less its lowest
+// from that width before the onset to the end.
+double SmoothedRise(const pulsetest::Wave& w, double onset, long width, long half)
+{
+    const long n = static_cast<long>(w.clean.size());
+    const auto Mean = [&](long j) {
+        double sum = 0.0;
+        long count = 0;
+        for (long i = std::max(0L, j - half); i <= std::min(n - 1, j + half); ++i, ++count)
+            sum += w.clean[static_cast<size_t>(i)];
+        return sum / static_cast<double>(count);
+    };
+    const long at = std::lround(onset), top = std::lround(onset + w.upstroke);
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (long j = std::max(0L, at - width); j <= std::min(n - 1, top); ++j)
+        low = std::min(low, Mean(j));
+    for (long j = at; j <= std::min(n - 1, top + width); ++j)
+        high = std::max(high, Mean(j));
+    return high - low;
+}
+
+// The chance that the beat of `w` from `onset` cannot be told from `sd` mmHg of white noise. Its
+// upstroke is searched on the slope smoothed over 25 ms or a sixteenth of the period (whichever is
+// shorter, 3 samples at least), and the pressure smoothed over half that either side, whose noise
+// is sd / sqrt(2 half + 1). Noise alone raises that pressure by 6.6 of its SDs at most over 30 s,
+// so a rise must stand 10 of them clear, or 8 where the smoothing is fitted to a fast heart's
+// period (a search that follows one which found the pulses); a premature beat, which follows its
+// beat sooner than the beats' spacing, must also rise by half a full beat or by 10 SDs of a rise's
+// noise (sqrt 2 times the smoothed pressure's). The rise read is at least the noise-free one plus
+// the difference of two values of the smoothed noise, whose SD is sqrt 2 times its own: the
+// chance is at most Phi((bar - rise) / (sqrt 2 SD)). A weak beat of alternans (20 mmHg) at 600 a
+// minute under 5 mmHg (the pressure smoothed over 7 samples, an SD of 1.9 mmHg, a bar of 15.1
+// where it rises by 18.2) is one such: at most 0.12 of them (10 of some 2400 were lost over the
+// 41 recordings).
+double LossChance(const pulsetest::Wave& w, double onset, double sd, bool premature)
+{
+    const long first_width = std::max(3L, static_cast<long>(kBpRate / 40.0));
+    const long fitted_width = std::max(3L, std::lround(w.period / 16.0));
+    const long width = std::min(first_width, fitted_width);
+    const long half = std::max(1L, width / 2);
+    const double smoothed = sd / std::sqrt(static_cast<double>(2 * half + 1));
+    double bar = (fitted_width < first_width ? 8.0 : 10.0) * smoothed;
+    if (premature)
+        bar = std::max(bar, std::min(0.5 * SmoothedRise(w, w.beats[2].onset, width, half),
+                                     10.0 * std::numbers::sqrt2 * smoothed));
+    const double z = (bar - SmoothedRise(w, onset, width, half)) / (std::numbers::sqrt2 * smoothed);
+    return 0.5 * std::erfc(-z / std::numbers::sqrt2);
+}
+
 // The rows of the beats between the cursors over more recordings of known beats: plain pulses,
 // pulses with a dicrotic notch, pulsus alternans (every other beat 20 mmHg lower) and a premature
 // beat in every five (at 0.6 of the period and of the strength, then the compensating pause and
@@ -631,6 +682,11 @@ namespace {
 // lie 60 ms apart, and a rat's under 3 mmHg where it had to rise by 20 times the beats' noise;
 // under 5 mmHg at 300 a minute one or two weak beats of alternans in 61 were lost where a rise had
 // to stand 12 SDs of the smoothed pressure's noise clear (noise splits an upstroke into parts).
+// Every foot found is a beat's, in order, and no beat's twice; a beat may be missing only where
+// LossChance adds up to a beat or more over the recording, and then no more of them than that sum
+// and four SDs of the count (under 5 mmHg: the weak beats of alternans at 600 a minute, the
+// premature beats from 300); the rows of the beats found keep the checks above, a row that
+// spans a lost beat against the two beats it spans.
 TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
 {
     using namespace pulsetest;
@@ -638,13 +694,6 @@ TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
     for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Alternans, Shape::Ectopic})
         for (const double bpm : {40.0, 75.0, 150.0, 300.0, 450.0, 600.0})
             for (const double sd : {0.5, 1.0, 3.0, 5.0}) {
-                // Left: under 5 mmHg the premature beats from 300 a minute (at 300 one in 61 lost
-                // in 5 of 21 recordings, at 450 and 600 up to four in 91 and 121, in 13 and 18 of
-                // 21) and the weak beats of alternans from 450 a minute (lost in 17 of 21).
-                if (shape == Shape::Ectopic && bpm > 150.0 && sd > 4.0)
-                    continue;
-                if (shape == Shape::Alternans && bpm > 300.0 && sd > 4.0)
-                    continue;
                 for (unsigned seed = 21; seed <= 40; ++seed) {
                     const double period = 60.0 / bpm;
                     const double seconds = std::max(12.0, (std::floor(12.0 / period) + 0.8) * period);
@@ -668,7 +717,9 @@ TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
                                                             << (derivative ? "slope" : "level"));
                             std::vector<pulsetest::Beat> truth;
                             std::vector<double> late;
-                            for (const pulsetest::Beat& b : w.beats) {
+                            std::vector<bool> premature;
+                            for (size_t j = 0; j < w.beats.size(); ++j) {
+                                const pulsetest::Beat& b = w.beats[j];
                                 if (!(b.onset > 0.0) || b.onset + w.upstroke >= static_cast<double>(w.samples.size()))
                                     continue;
                                 // The upstroke's time to rise by three SDs of the noise.
@@ -678,33 +729,49 @@ TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
                                     continue;
                                 truth.push_back(b);
                                 late.push_back(after);
+                                premature.push_back(shape == Shape::Ectopic && j % 5 == 4);
                             }
                             CBPSelectionAnalysis::Result r;
                             ASSERT_TRUE(a.Analyse(BpRecord(), from, static_cast<double>(w.samples.size()), derivative,
                                                   {}, r));
+                            // Each foot found is the foot of a beat, in order, each beat's once.
+                            std::vector<size_t> of;
+                            for (size_t k = 0, t = 0; k < r.m_boundaries.size(); ++k) {
+                                while (t < truth.size() && r.m_boundaries[k] > truth[t].onset + late[t])
+                                    ++t;
+                                ASSERT_LT(t, truth.size()) << "foot " << k << " at " << r.m_boundaries[k];
+                                ASSERT_GE(r.m_boundaries[k], truth[t].onset - early)
+                                    << "foot " << k << " at " << r.m_boundaries[k] << ", beat at " << truth[t].onset;
+                                of.push_back(t++);
+                            }
                             // A beat whose foot may lie before the window's start may be left out.
-                            if (!truth.empty() && truth.front().onset < from + early &&
-                                r.m_boundaries.size() + 1 == truth.size()) {
-                                truth.erase(truth.begin());
-                                late.erase(late.begin());
+                            const size_t counted = !truth.empty() && truth.front().onset < from + early &&
+                                                           (of.empty() || of.front() > 0)
+                                                       ? 1
+                                                       : 0;
+                            double chance = 0.0, spread = 0.0;
+                            for (size_t k = counted; k < truth.size(); ++k) {
+                                const double p = LossChance(w, truth[k].onset, sd, premature[k]);
+                                chance += p;
+                                spread += p * (1.0 - p);
                             }
-                            ASSERT_EQ(r.m_boundaries.size(), truth.size());
-                            for (size_t k = 0; k < truth.size(); ++k) {
-                                EXPECT_GE(r.m_boundaries[k], truth[k].onset - early) << "beat " << k;
-                                EXPECT_LE(r.m_boundaries[k], truth[k].onset + late[k]) << "beat " << k;
-                            }
-                            for (size_t k = 0; k + 1 < truth.size(); ++k) {
+                            // Where less than a beat would be lost on average, none is.
+                            EXPECT_LE(static_cast<double>(truth.size() - counted - of.size()),
+                                      chance < 1.0 ? 0.0 : chance + 4.0 * std::sqrt(spread))
+                                << "beats lost of " << truth.size() - counted;
+                            for (size_t k = 0; k + 1 < of.size(); ++k) {
+                                const pulsetest::Beat& beat = truth[of[k]];
+                                const pulsetest::Beat& next = truth[of[k + 1]];
                                 const std::vector<double>& row = r.m_rows[k];
-                                const double length = truth[k + 1].onset - truth[k].onset;
-                                const double drift = early + std::max(late[k], late[k + 1]);
+                                const double length = next.onset - beat.onset;
+                                const double drift = early + std::max(late[of[k]], late[of[k + 1]]);
                                 EXPECT_NEAR(row[2], 60.0 * kBpRate / length,
                                             60.0 * kBpRate * drift / (length * (length - drift)))
                                     << "HR of beat " << k;
-                                const double peak =
-                                    *std::max_element(w.clean.begin() + std::lround(truth[k].onset),
-                                                      w.clean.begin() + std::lround(truth[k + 1].onset));
+                                const double peak = *std::max_element(w.clean.begin() + std::lround(beat.onset),
+                                                                      w.clean.begin() + std::lround(next.onset));
                                 EXPECT_NEAR(row[8], peak, 0.1 + 0.02 * kPulse + 4.5 * sd) << "SBP of beat " << k;
-                                EXPECT_NEAR(row[9], truth[k].diastolic, 0.1 * kPulse + 4.0 * sd) << "DBP of beat " << k;
+                                EXPECT_NEAR(row[9], beat.diastolic, 0.1 * kPulse + 4.0 * sd) << "DBP of beat " << k;
                             }
                         }
                     }
