@@ -1011,7 +1011,23 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             long nine_tenths = tenth;
             while (nine_tenths < swing.peak && S(nine_tenths) < S(swing.low) + 0.9 * climb)
                 ++nine_tenths;
-            const long lag = std::max(half, nine_tenths - tenth);
+            // The time between the two crossings, read between the samples either side of each:
+            // the last sample below a tenth and the first above nine tenths lie up to a sample
+            // outside them each. At 100 a second a 20-ms rise smoothed over three samples crosses
+            // in 2.7 samples but spanned 4, and over 4 samples the falls of a train's decays (3 a
+            // second, 150 ms each, filling the trace) read as noise of 23 nM where the samples'
+            // own was 9: a rise of 276, 30 of the samples' noise SDs, was taken for noise in 30
+            // of 200 draws at 3 %. Over 3 samples it stands 13 to 50 times that reading.
+            long lag = half;
+            if (nine_tenths > tenth && tenth < swing.peak) {
+                const double low_level = S(swing.low) + 0.1 * climb, high_level = S(swing.low) + 0.9 * climb;
+                const auto crossing = [&](long below, double level) {
+                    const double step = S(below + 1) - S(below);
+                    return static_cast<double>(below) + (step > 0.0 ? std::clamp((level - S(below)) / step, 0.0, 1.0) : 0.0);
+                };
+                const double span = crossing(nine_tenths - 1, high_level) - crossing(tenth, low_level);
+                lag = std::max(half, std::lround(span));
+            }
             // The transients of a train rise alike: their noise is read once for each rise time.
             auto known = scale_noise.find(lag);
             if (known == scale_noise.end())
