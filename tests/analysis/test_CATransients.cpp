@@ -1074,6 +1074,38 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
     }
 }
 
+// At 1 Hz a 300-ms decay still falls 4.8 nM over the 100 ms before the next onset, near the
+// errors that tell a falling baseline from a flat one: which way a draw goes is the noise's, and
+// Min, the level the transient rises from, lies within 0.75 noise SDs of the generator's in every
+// row of 60 draws (10 at 10000 a second) whichever it takes, over the whole trace and where the
+// selection opens in a decay. Draw 32 at 1000 a second, with a draw of 4.3 noise SDs down four
+// samples before an onset, read it 0.94 noise SDs low at 1 and 2 % noise.
+TEST(CATransientAnalysis, MinOnADecayStillFallingIntoTheOnsetThroughTheNoise)
+{
+    for (const double rate : {1000.0, 10000.0})
+        for (const double noise_percent : {1.0, 2.0, 3.0})
+            for (unsigned seed = 1; seed <= (rate > 1000.0 ? 10u : 60u); ++seed)
+                for (const bool whole : {true, false}) {
+                    catest::CaTrain train = TableTrain({1000.0, 300.0}, 20.0, noise_percent, seed);
+                    train.rate = rate;
+                    SCOPED_TRACE(testing::Message() << rate << " a second, noise " << noise_percent << " %, seed "
+                                                    << seed << (whole ? ", whole trace" : ", opens in a decay"));
+                    const double points = rate / 1000.0;
+                    const CCATransientAnalysis::Result r =
+                        whole ? Loaded(train).Analyse(-1, -1, {})
+                              : Loaded(train).Analyse((train.Onset(1) - 400.0) * points,
+                                                      static_cast<double>(train.Points()), {});
+                    const int first = whole ? 0 : 1;
+                    ASSERT_EQ(r.NumTransients(), train.count - 1 - first);
+                    for (int k = first; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "transient " << k);
+                        EXPECT_NEAR(r.m_rows[static_cast<size_t>(k - first)][4], train.Clean(train.Onset(k)),
+                                    0.75 * train.noise)
+                            << "Min";
+                    }
+                }
+}
+
 // Three transients a second at 100 a second, each decaying with 150 ms: 31 samples of decay
 // before the next onset, 15 a constant. A constant is shown only where its fit's standard error
 // is at most a third of the tolerance (5 % times the root of 300 over the samples a constant,
