@@ -1011,7 +1011,23 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             long nine_tenths = tenth;
             while (nine_tenths < swing.peak && S(nine_tenths) < S(swing.low) + 0.9 * climb)
                 ++nine_tenths;
-            const long lag = std::max(half, nine_tenths - tenth);
+            // The time between the two crossings, read between the samples either side of each:
+            // the last sample below a tenth and the first above nine tenths lie up to a sample
+            // outside them each. At 100 a second a 20-ms rise smoothed over three samples crosses
+            // in 2.7 samples but spanned 4, and over 4 samples the falls of a train's decays (3 a
+            // second, 150 ms each, filling the trace) read as noise of 23 nM where the samples'
+            // own was 9: a rise of 276, 30 of the samples' noise SDs, was taken for noise in 30
+            // of 200 draws at 3 %. Over 3 samples it stands 13 to 50 times that reading.
+            long lag = half;
+            if (nine_tenths > tenth && tenth < swing.peak) {
+                const double low_level = S(swing.low) + 0.1 * climb, high_level = S(swing.low) + 0.9 * climb;
+                const auto crossing = [&](long below, double level) {
+                    const double step = S(below + 1) - S(below);
+                    return static_cast<double>(below) + (step > 0.0 ? std::clamp((level - S(below)) / step, 0.0, 1.0) : 0.0);
+                };
+                const double span = crossing(nine_tenths - 1, high_level) - crossing(tenth, low_level);
+                lag = std::max(half, std::lround(span));
+            }
             // The transients of a train rise alike: their noise is read once for each rise time.
             auto known = scale_noise.find(lag);
             if (known == scale_noise.end())
@@ -1473,7 +1489,23 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             long near = std::min(a, std::max(line_s, std::lround(0.05 * rate)));
             if (after_peak)
                 near = std::min(near, judged);
-            low = static_cast<float>(FitBaseline(C, a - near, a + 1, noise, true).At(a));
+            // The level at the onset is the mean of the line's samples carried down to the onset
+            // by the fall of the judged stretch over half of them. The line's own end weighs its
+            // last samples up to four times their share and takes its fall from half the samples:
+            // where the fall stands near the five errors the choice asks, the draws that tilt the
+            // judged stretch into the line are those low near the onset, and the end took them
+            // four times over (at 1 Hz a 300-ms decay falls 4.8 nM over the 100 ms before the
+            // onset; with a draw of 4.3 noise SDs down four samples before it, Min read 0.94 noise
+            // SDs low at 1 and 2 % noise; now 0.66 at most over 60 draws). The level's noise is
+            // 0.17 of the samples' SD over 50 ms with the fall of 100 ms, where the end of the
+            // line through 50 ms had 0.28. At a low rate, where the mean of a flat baseline
+            // reaches past the line's samples, the line's end follows the decay's bend.
+            const BaselineLevel line = FitBaseline(C, a - near, a + 1, noise, true);
+            if (after_peak || s > near)
+                low = static_cast<float>(line.At(a));
+            else
+                low = static_cast<float>(line.mean + FitBaseline(C, a - judged, a + 1, noise, true).slope * 0.5 *
+                                                         static_cast<double>(near));
         } else {
             low = static_cast<float>(FitBaseline(C, a - s, a + 1, noise).mean);
         }
