@@ -158,10 +158,10 @@ const std::set<std::string>& RowsStillWrong()
         // human s wave's return; here the T wave's rise), and smooth the beat over 12 ms, nearly
         // the whole QRS: the QRS ends on the T wave's upstroke (+17 to +22 ms for +8 in a mouse,
         // +25 to +30 for +10 in a rat), begins 3 to 7 ms early, and no T wave is left after it
-        // (T end empty on the clean traces) or its end is read 3 to 14 ms off, mostly late. The P wave (14 and
-        // 18 ms) is never found, whatever the longest P-R and the pre-P baseline: the P search
-        // reads a wave's edges over 8 ms either side and holds the atria to 120 ms before the
-        // ventricles, a human's spans. At 700 bpm the T wave (to +40 ms) runs past the next beat's
+        // (T end empty on the clean traces) or its end is read 3 to 14 ms off, mostly late. The P
+        // wave (14 and 18 ms) is never found, whatever the longest P-R and the pre-P baseline: the
+        // P search reads a wave's edges over 8 ms either side and holds the atria to 120 ms before
+        // the ventricles, a human's spans. At 700 bpm the T wave (to +40 ms) runs past the next beat's
         // earliest onset (its R less the longest P-R of 50 ms, +36): with the P wave found the
         // beat would end at the next P wave (+49).
         "mouse, 400 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
