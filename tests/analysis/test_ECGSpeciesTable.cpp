@@ -236,7 +236,9 @@ const std::set<std::string>& RowsStillWrong()
         "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         // A small dog's P wave (45 ms, tolerance 5) begins 6 to 11 ms early under the noise, and
         // under motion the QRS begins 6 to 11 ms early and the QT reads 15 or 16 ms long: the
-        // averaged beat's reading.
+        // averaged beat's reading. (At 180 bpm under hum at 1000 samples/s every P onset was
+        // within 5 ms while the search reached 100 ms before the QRS, which missed every P wave
+        // at 60 and 120 bpm; reaching 140 ms, one group's is read 6 ms early.)
         "small dog, 60 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
         "small dog, 120 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 500 samples/s",
