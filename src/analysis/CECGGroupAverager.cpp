@@ -854,7 +854,7 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[7] < 2.5 * width || row[7] <= qrs) {
         clear(7, out.m_qt);
         no_t_wave();
-    } else if (row[3] > 0.0 && row[7] < ECGLeastQt(row[3])) {
+    } else if (row[3] > 0.0 && row[7] < ECGLeastQt(row[3], ECGLeastQtKnee(ECGPresetQrsWidth(params)))) {
         clear(7, out.m_qt_rr);
         no_t_wave();
     }
@@ -869,9 +869,15 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     return out;
 }
 
-double ECGLeastQt(double rr)
+double ECGLeastQt(double rr, double knee)
 {
-    return kECGLeastQtOfRr * std::min(rr, 1000.0 * std::sqrt(rr / 1000.0));
+    return kECGLeastQtOfRr * std::min(rr, knee * std::sqrt(rr / knee));
+}
+
+double ECGLeastQtKnee(double width)
+{
+    constexpr double kHumanQrsWidth = 80.0;
+    return std::isfinite(width) && width > 0.0 ? 1000.0 * std::min(1.0, width / kHumanQrsWidth) : 1000.0;
 }
 
 ECGBeatEnd ECGBeatEndOf(const std::vector<double>& params, double rate, size_t length, double rr)

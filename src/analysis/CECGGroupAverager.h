@@ -113,8 +113,16 @@ constexpr double kECGLeastQtOfRr = 0.3;
 // R-R of a second; past that the QT lengthens only with the root of the R-R (a human's is about
 // 0.4 s times the root of the R-R in seconds, 0.35 of the R-R at 50 bpm and 0.28 at 30 bpm), so
 // the shortest is kECGLeastQtOfRr seconds times that root: a QT of 420 ms at 41 bpm (R-R 1.45 s)
-// is a heart's, though under 30 % of its R-R.
-double ECGLeastQt(double rr);
+// is a heart's, though under 30 % of its R-R. `knee` (ms) is where the root takes over: a second
+// for a human heart, whose typical QRS is 80 ms wide; a smaller heart's cardiac times (its QRS,
+// its QT, its R-R at rest) are all shorter alike, and so is its knee: a dog's QT is about 240 ms
+// at 60 bpm, 24 % of its R-R.
+double ECGLeastQt(double rr, double knee = 1000.0);
+// The knee of ECGLeastQt for a species whose typical QRS is `width` ms wide: a second for the
+// human's 80 ms, in proportion for the others; a second where the species is not known (NaN:
+// the settings hold no species' preset, and a QT judged as a dog's would pass a human ST
+// segment's ripple).
+double ECGLeastQtKnee(double width);
 
 struct ECGImpossibleIntervals
 {

@@ -41,14 +41,19 @@ struct EcgPreset
     double fastest;
 };
 
+// The longest R-T holds the species' T wave at its slowest rate: a mouse's QT reaches 70 to 80 ms
+// at 250 bpm, its T end 65 to 75 ms after R (40 ms cut every T wave of a mouse at 400 bpm, which
+// ends 55 ms after R). The longest P-R holds a dog's, 60 to 130 ms from the P onset to the QRS
+// onset (with 100 ms no P wave of a small dog was found, at PRs of 80 to 110 ms).
+
 const EcgPreset kEcgPresets[] = {
     {wxTRANSLATE("Human"), {10, 200, 80, 120, 240, 400, 50}, 25.0, 250.0},
-    {wxTRANSLATE("Mouse"), {100, 1000, 10, 10, 50, 40, 5}, 250.0, 850.0},
+    {wxTRANSLATE("Mouse"), {100, 1000, 10, 10, 50, 80, 5}, 250.0, 850.0},
     {wxTRANSLATE("Rat"), {100, 600, 12, 10, 70, 90, 10}, 200.0, 650.0},
     {wxTRANSLATE("Rabbit"), {100, 600, 35, 20, 100, 220, 50}, 120.0, 380.0},
     {wxTRANSLATE("Pig"), {10, 300, 40, 50, 140, 400, 50}, 40.0, 250.0},
     {wxTRANSLATE("Guinea Pig"), {10, 400, 35, 20, 80, 200, 50}, 180.0, 420.0},
-    {wxTRANSLATE("Small Dog"), {50, 400, 40, 50, 100, 250, 50}, 60.0, 250.0},
+    {wxTRANSLATE("Small Dog"), {50, 400, 40, 50, 140, 250, 50}, 60.0, 250.0},
     {wxTRANSLATE("Large Dog"), {50, 350, 60, 50, 150, 350, 50}, 40.0, 200.0},
 };
 
@@ -180,12 +185,19 @@ bool ApplyECGPreset(int index, ECGSettings& s)
     return true;
 }
 
-double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)
+double ECGPresetQrsWidth(const std::vector<double>& p)
 {
     for (const EcgPreset& preset : kEcgPresets)
         if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1] &&
             EcgEntry(p, 5) == preset.values[2])
             return preset.values[2];
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)
+{
+    if (const double preset = ECGPresetQrsWidth(p); std::isfinite(preset))
+        return preset;
     double width = std::numeric_limits<double>::infinity();
     for (const EcgPreset& preset : kEcgPresets)
         if (!std::isfinite(heart_rate) || (heart_rate >= preset.slowest && heart_rate <= preset.fastest))

@@ -75,6 +75,8 @@ bool ApplyECGPreset(int index, ECGSettings& settings);
 // narrowest of every species whose heart can beat at `heart_rate` (bpm; every species when it
 // is not a rate), never the width setting alone (the dialog opens on a width no species has).
 double ECGSpeciesQrsWidth(const std::vector<double>& params, double heart_rate);
+// The typical QRS width (ms) of the species whose preset the record holds; NaN where it holds none.
+double ECGPresetQrsWidth(const std::vector<double>& params);
 
 // The settings report of a stored record: the channel title, the selection start (when valid)
 // and, for a selection between cursors, its duration and stop time.

@@ -20,6 +20,7 @@
 #include "analysis/ECGRuns.h"
 #include "analysis/ECGSettings.h"
 #include "analysis/ECGSynth.h"
+#include "analysis/ECGTable.h"
 #include "datamodule/CDataModule.h"
 #include "datamodule/SignalBlocks.h"
 #include "support/PhysioNetRecord.h"
@@ -206,31 +207,8 @@ std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const 
     return beats;
 }
 
-// What the analysis made of a recording.
-struct Analysis
-{
-    std::vector<CECGClassifierData> cycles;
-    CECGClassifier classifier;
-    std::vector<double> params;
-    CECGGroupAverager::Result result;
-    wxString status;
-};
-
-void Analyse(const ecgsynth::Recording& rec, const ECGSettings& settings, Analysis& out)
-{
-    CDataModule data;
-    signaltest::AddSignalBlock(data, 0, static_cast<int>(rec.ecg.size()),
-                               {[&](int i) { return rec.ecg[static_cast<size_t>(i)]; }}, rec.rate);
-    std::vector<std::deque<float>> windows;
-    out.cycles = ecgtest::DetectWholeFile(data, rec.ecg, static_cast<float>(rec.rate), &windows, &out.params, settings);
-    out.classifier.SetBeats(out.cycles);
-    out.classifier.Classify(out.params);
-    const double rate = rec.rate;
-    const auto block_rate = [rate](int) { return rate; };
-    out.classifier.SortIntoGroups(out.params, 0, block_rate);
-    out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
-    out.status = ECGCalculationStatus(out.result, out.params);
-}
+using ecgtable::Analyse;
+using ecgtable::Analysis;
 
 // A real lead at `rate` samples/s, analysed as a generated recording is.
 void AnalyseLead(const std::vector<float>& lead, double rate, const ECGSettings& settings, Analysis& out)
@@ -307,32 +285,7 @@ bool RunRow(const Row& row, RowRun& out)
 
 } // namespace
 
-// What one row of the table got wrong: each check that failed, said as a failed expectation says
-// it.
-class RowFaults
-{
-public:
-    template <typename... T> void Add(const T&... parts)
-    {
-        std::ostringstream text;
-        (text << ... << parts);
-        m_faults.push_back(text.str());
-    }
-    void Near(double value, double truth, double within, const std::string& what)
-    {
-        if (!(std::fabs(value - truth) <= within))
-            Add(what, ": ", value, " for ", truth, " (within ", within, ")");
-    }
-    void True(bool holds, const std::string& what)
-    {
-        if (!holds)
-            Add(what);
-    }
-    const std::vector<std::string>& Faults() const { return m_faults; }
-
-private:
-    std::vector<std::string> m_faults;
-};
+using ecgtable::RowFaults;
 
 // The rows whose analysis still goes wrong in some check (mostly under mains hum and an electrode
 // in motion; the clean and 10 uV ones on a fibrillating atrium, a wandering baseline and a QS
@@ -380,32 +333,9 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::stri
         RowFaults empty;
         const bool quiet = row.level <= 1;
 
-        // Every beat the search can reach (R from half the shortest R-R after the opening) found
-        // once, and no other; the last R wave closes the last beat (from R to R) and is no beat
-        // of its own.
-        const long first = static_cast<long>(0.5 * 60.0 * rec.rate / settings.m_max_rate) + 1;
-        long last = -1; // the closing R wave
-        for (const ecgsynth::BeatTruth& b : rec.beats)
-            if (b.r < static_cast<long>(rec.ecg.size()) - static_cast<long>(0.1 * rec.rate))
-                last = std::max(last, b.r);
-        std::vector<int> found_as(rec.beats.size(), -1);
-        const size_t detected = a.cycles.size() >= 2 ? a.cycles.size() - 2 : 0;
-        std::vector<int> truth_of(detected, -1);
-        for (size_t k = 0; k < detected; ++k) {
-            const long r = a.cycles[k].m_r_index;
-            for (size_t b = 0; b < rec.beats.size(); ++b)
-                if (std::labs(rec.beats[b].r - r) <= std::lround(0.02 * rec.rate)) {
-                    if (found_as[b] != -1)
-                        faults.Add(name, ": beat at ", rec.beats[b].r, " found twice");
-                    found_as[b] = static_cast<int>(k);
-                    truth_of[k] = static_cast<int>(b);
-                }
-            if (truth_of[k] < 0)
-                faults.Add(name, ": a beat invented at sample ", r);
-        }
-        for (size_t b = 0; b < rec.beats.size(); ++b)
-            if (rec.beats[b].r >= first + 10 && rec.beats[b].r < last && found_as[b] < 0)
-                faults.Add(name, ": the beat at sample ", rec.beats[b].r, " is missed");
+        // Every beat the search can reach found once, and no other.
+        const std::vector<int> truth_of =
+            ecgtable::MatchBeats(rec, a, settings.m_max_rate, std::lround(0.02 * rec.rate), name, faults);
 
         // Each group's wave points against the shape of its beats. A T end or P onset the noise
         // hides is empty where the status says so.
@@ -484,24 +414,11 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::stri
 
         // A listed row prints what it still gets wrong (and must get something wrong); any other
         // row fails on each fault, and prints its name for the list.
-        const auto ratchet = [&](const RowFaults& found, const std::set<std::string>& listed, int& counted,
-                                 const char* came_right, const char* still, const char* unlisted) {
-            if (listed.count(name) > 0) {
-                EXPECT_FALSE(found.Faults().empty()) << name << came_right;
-                counted += static_cast<int>(found.Faults().size());
-                for (const std::string& fault : found.Faults())
-                    std::cout << still << fault << "\n";
-            } else {
-                for (const std::string& fault : found.Faults())
-                    ADD_FAILURE() << fault;
-                if (!found.Faults().empty())
-                    std::cout << unlisted << " \"" << name << "\",\n";
-            }
-        };
-        ratchet(faults, still_wrong, listed_faults, " is right now: take it off the rows still wrong", "still wrong: ",
-                "wrong and not listed:");
-        ratchet(empty, still_empty, listed_empty, " shows its points now: take it off the rows still empty",
-                "still empty: ", "empty and not listed:");
+        ecgtable::Ratchet(name, faults, still_wrong, listed_faults, " is right now: take it off the rows still wrong",
+                          "still wrong: ", "wrong and not listed:");
+        ecgtable::Ratchet(name, empty, still_empty, listed_empty,
+                          " shows its points now: take it off the rows still empty", "still empty: ",
+                          "empty and not listed:");
     }
     EXPECT_GE(checked_groups, static_cast<int>(table.size()) * 3);
     std::cout << listed_faults << " faults in the " << still_wrong.size() << " rows still wrong\n";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <tuple>
 
 #include "analysis/CECGArtifactGeometry.h"
 #include "analysis/CECGGroupAverager.h"
@@ -891,6 +892,30 @@ TEST(ECGGroupAverager, IntervalsNoHeartHasAreEmptyCells)
             for (const size_t e : {10, 11, 13, 18, 21, 22, 23})
                 EXPECT_EQ(std::isfinite(row[e]), c.kept) << "entry " << e << " of QT " << c.qt << " at R-R " << c.rr;
             EXPECT_TRUE(std::isfinite(row[19])) << "the ST height is read at the J point, whatever the T wave";
+        }
+    }
+    {
+        // A smaller heart's QT lengthens only with the root of its R-R from a shorter R-R on: a
+        // QT of 240 ms at 60 bpm (24 % of the R-R) is a small dog's, no human's; settings of no
+        // species keep the human's limit.
+        ECGSettings dog;
+        ECGSettings human;
+        ASSERT_TRUE(ApplyECGPreset(6, dog));
+        ASSERT_TRUE(ApplyECGPreset(0, human));
+        for (const auto& [settings, kept, name] : {std::tuple{dog, true, "small dog"}, std::tuple{human, false, "human"},
+                                                   std::tuple{ECGSettings{}, false, "the dialog's opening values"}}) {
+            std::vector<double> p;
+            SaveECGSettings(settings, p);
+            std::vector<double> row(kECGRowSize, 0.0);
+            row[2] = 60.0;
+            row[3] = 1000.0;
+            row[6] = 50.0;
+            row[7] = row[8] = 240.0;
+            row[11] = row[12] = 100.0;
+            row[5] = 160.0;
+            const ECGImpossibleIntervals n = ECGClearImpossibleIntervals(row, p);
+            EXPECT_EQ(std::isfinite(row[7]), kept) << name;
+            EXPECT_EQ(n.m_qt_rr, kept ? 0 : 1) << name;
         }
     }
     // The status line counts them and says why.

@@ -99,7 +99,7 @@ TEST(ECGSettings, PresetsSetTheirSevenControlsOnly)
     ASSERT_TRUE(ApplyECGPreset(1, s)); // Mouse
     const int got[] = {s.m_min_rate, s.m_max_rate, s.m_qrs_width, s.m_pre_p_baseline,
                        s.m_max_pr, s.m_max_rt, s.m_st_point};
-    const int mouse[] = {100, 1000, 10, 10, 50, 40, 5};
+    const int mouse[] = {100, 1000, 10, 10, 50, 80, 5};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(got[i], mouse[i]) << i;
     EXPECT_EQ(s.m_sensitivity, 9);

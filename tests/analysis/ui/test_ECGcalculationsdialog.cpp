@@ -318,11 +318,11 @@ TEST_F(EcgDialogTest, PresetsSetTheirSevenControlsAndCancelSetsNone)
         d->m_reclassify = d->m_recalc_pending = false;
         testsupport::ClickButton(*d, EcgDlg::ID_LOAD_PRESETS);
     }
-    EXPECT_EQ(seven(), (std::vector<int>{100, 1000, 10, 10, 50, 40, 5}));
+    EXPECT_EQ(seven(), (std::vector<int>{100, 1000, 10, 10, 50, 80, 5}));
     EXPECT_EQ(d->m_sensitivity_spin->GetValue(), 2) << "only the seven controls";
     EXPECT_TRUE(d->m_reclassify);
     EXPECT_TRUE(d->m_recalc_pending);
-    EXPECT_EQ(d->m_calc_data.m_params[8], 40.0) << "the record is saved";
+    EXPECT_EQ(d->m_calc_data.m_params[8], 80.0) << "the record is saved";
 
     const std::vector<int> before = seven();
     d->m_calc_data.m_params.clear();

@@ -1,0 +1,361 @@
+// The ECG analysis of the laboratory's other species over generated recordings whose wave points
+// are known by construction (ECGSynth.h): a mouse, a rat, a guinea pig and a small dog, each at a
+// slow, a normal and a fast rate of its own heart, from a clean trace to the noise of an
+// electrode in motion, at two sampling rates a laboratory records that species at, each
+// recording opening at another phase of the cycle. Each is analysed as a user does: the
+// species' preset chosen in the dialog, five beats a group. Every beat is found once; each
+// group's heart rate and R-R are the generator's and its QRS onset, QRS end, QRS, T end, QT and
+// P onset lie within tolerances made from the species' own wave durations, or are empty with the
+// status saying why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "analysis/ECGSettings.h"
+#include "analysis/ECGSynth.h"
+#include "analysis/ECGTable.h"
+
+namespace speciestable {
+
+using ecgsynth::BeatShape;
+using ecgsynth::Corner;
+
+// One heart rate of a species: the P onset to the QRS onset (PR), the QRS end to the T wave's
+// onset (ST, none in rodents: their T wave follows the QRS at once) and the QRS onset to the T
+// end (QT), in ms.
+struct Rate
+{
+    double bpm;
+    double pr;
+    double st;
+    double qt;
+};
+
+struct Species
+{
+    const char* name;
+    int preset;              // its entry in the dialog's list of presets
+    std::vector<Corner> qrs; // ms from R
+    double p_width;          // ms
+    double p_amp;            // mV
+    double t_amp;            // mV
+    double t_peak;           // where the T wave peaks, as a share of its span
+    Rate rates[3];           // slow, normal and fast for this heart
+    double samples_per_s[2];
+};
+
+// The waves as physiology has them: a mouse's QRS of 13 ms with its T wave right after it (QT 45
+// to 60 ms, PR 32 to 42) at 400 to 700 bpm, recorded at 1000 or 2000 samples/s; a rat's QRS of 17
+// ms (QT 64 to 80, PR 45 to 55) at 300 to 450 bpm; a guinea pig's QRS of 30 ms with a short ST
+// segment (QT 130 to 160, PR 55 to 65) at 200 to 300 bpm, at 500 or 1000 samples/s; a small dog's
+// human-like beat (QRS 50 ms, QT 170 to 240, PR 80 to 110) at 60 to 180 bpm.
+const Species kSpecies[] = {
+    {"mouse", 1, {{-5.0, 0.0}, {0.0, 1.0}, {4.0, -0.25}, {8.0, 0.0}}, 14.0, 0.10, 0.30, 0.35,
+     {{400.0, 42.0, 0.0, 60.0}, {550.0, 38.0, 0.0, 52.0}, {700.0, 32.0, 0.0, 45.0}}, {1000.0, 2000.0}},
+    {"rat", 2, {{-7.0, 0.0}, {-4.0, -0.06}, {0.0, 1.0}, {5.0, -0.2}, {10.0, 0.0}}, 18.0, 0.10, 0.30, 0.40,
+     {{300.0, 55.0, 0.0, 80.0}, {375.0, 50.0, 0.0, 72.0}, {450.0, 45.0, 0.0, 64.0}}, {1000.0, 2000.0}},
+    {"guinea pig", 5, {{-14.0, 0.0}, {-9.0, -0.08}, {0.0, 1.0}, {8.0, -0.15}, {16.0, 0.0}}, 30.0, 0.10, 0.30, 0.55,
+     {{200.0, 65.0, 20.0, 160.0}, {250.0, 60.0, 15.0, 145.0}, {300.0, 55.0, 10.0, 130.0}}, {500.0, 1000.0}},
+    {"small dog", 6, {{-25.0, 0.0}, {-17.0, -0.1}, {0.0, 1.0}, {12.0, -0.15}, {25.0, 0.0}}, 45.0, 0.15, 0.30, 0.60,
+     {{60.0, 110.0, 40.0, 240.0}, {120.0, 95.0, 30.0, 200.0}, {180.0, 80.0, 15.0, 170.0}}, {500.0, 1000.0}},
+};
+
+BeatShape ShapeOf(const Species& s, const Rate& r)
+{
+    BeatShape b;
+    b.qrs = s.qrs;
+    const double end = b.End();
+    const double on = end + r.st;
+    const double t_end = b.Onset() + r.qt;
+    b.st_t = {{end, 0.0}, {on, 0.0}, {on + s.t_peak * (t_end - on), s.t_amp}, {t_end, 0.0}};
+    b.p_onset = b.Onset() - r.pr;
+    b.p_width = s.p_width;
+    b.p_amp = s.p_amp;
+    return b;
+}
+
+// The noise a laboratory still analyses (mV): as the human table's.
+struct Level
+{
+    const char* name;
+    ecgsynth::Noise noise;
+};
+const Level kLevels[] = {
+    {"clean", {}},
+    {"10 uV noise", {0.010, 0.0, 0.0}},
+    {"25 uV noise and 50 Hz hum", {0.025, 0.010, 0.0}},
+    {"motion: 40 uV noise, 50 uV swings", {0.040, 0.010, 0.050}},
+};
+
+struct Row
+{
+    int species;
+    int rate;
+    int level;
+    int sampling;
+    double phase; // of the cycle at which the recording opens
+};
+
+// Every species at each of its rates, noise levels and sampling rates; the phase the recording
+// opens at turns with the rate and the sampling rate as well as with the noise, so that each
+// noise level meets every phase.
+std::vector<Row> TableRows()
+{
+    std::vector<Row> rows;
+    for (int s = 0; s < static_cast<int>(std::size(kSpecies)); ++s)
+        for (int sampling = 0; sampling < 2; ++sampling)
+            for (int rate = 0; rate < 3; ++rate)
+                for (int level = 0; level < 4; ++level)
+                    rows.push_back({s, rate, level, sampling, 0.1 + 0.23 * ((level + rate + 2 * sampling) % 4)});
+    return rows;
+}
+
+std::string RowName(const Row& row)
+{
+    const Species& s = kSpecies[row.species];
+    return std::string(s.name) + ", " + std::to_string(static_cast<int>(s.rates[row.rate].bpm)) + " bpm, " +
+           kLevels[row.level].name + ", opening at " + std::to_string(static_cast<int>(std::lround(row.phase * 100.0))) +
+           " % of a cycle, " + std::to_string(static_cast<int>(s.samples_per_s[row.sampling])) + " samples/s";
+}
+
+// The tolerances of the human table are shares of the human beat it draws at 75 bpm: 8 ms of
+// its 76-ms QRS for the onset, 12 for the end and 16 for the QRS's duration; 20 and 24 ms of its
+// 370-ms QT for the T end and the QT; 10 ms of its 90-ms P wave for the P onset. A mouse's whole
+// QRS is shorter than the human onset's tolerance, so each species gets the same shares of its
+// own waves; never less than two sample periods, as a point is read on the sample grid of a beat
+// averaged from beats whose R waves lie up to a sample apart in their windows.
+struct Tolerances
+{
+    double qrs_onset;
+    double qrs_end;
+    double qrs;
+    double t_end;
+    double qt;
+    double p_onset;
+};
+Tolerances TolerancesOf(const BeatShape& b, double qt, double samples_per_s)
+{
+    const double least = 2000.0 / samples_per_s;
+    const double qrs = b.End() - b.Onset();
+    return {std::max(least, 8.0 / 76.0 * qrs),  std::max(least, 12.0 / 76.0 * qrs),
+            std::max(least, 16.0 / 76.0 * qrs), std::max(least, 20.0 / 370.0 * qt),
+            std::max(least, 24.0 / 370.0 * qt), std::max(least, 10.0 / 90.0 * b.p_width)};
+}
+
+// The rows whose analysis still goes wrong in some check, each with its cause: their checks run
+// and print what they get wrong ("still wrong:"); the test fails when one comes right (take it
+// off) and when a row not listed goes wrong ("wrong and not listed").
+const std::set<std::string>& RowsStillWrong()
+{
+    static const std::set<std::string> rows = {
+        // A mouse's and a rat's QRS (13 and 17 ms) and its T wave, which follows at once: the QRS
+        // bounds read a wave after R that is over within 40 ms of its turn as part of the QRS (a
+        // human s wave's return; here the T wave's rise), and smooth the beat over 12 ms, nearly
+        // the whole QRS: the QRS ends on the T wave's upstroke (+17 to +22 ms for +8 in a mouse,
+        // +25 to +30 for +10 in a rat), begins 3 to 7 ms early, and no T wave is left after it
+        // (T end empty on the clean traces) or its end is read 3 to 14 ms off, mostly late. The P
+        // wave (14 and 18 ms) is never found, whatever the longest P-R and the pre-P baseline: the
+        // P search reads a wave's edges over 8 ms either side and holds the atria to 120 ms before
+        // the ventricles, a human's spans. At 700 bpm the T wave (to +40 ms) runs past the next beat's
+        // earliest onset (its R less the longest P-R of 50 ms, +36): with the P wave found the
+        // beat would end at the next P wave (+49).
+        "mouse, 400 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+        "mouse, 400 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+        "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+        "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+        "mouse, 550 bpm, clean, opening at 33 % of a cycle, 1000 samples/s",
+        "mouse, 550 bpm, 10 uV noise, opening at 56 % of a cycle, 1000 samples/s",
+        "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s",
+        "mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s",
+        "mouse, 700 bpm, clean, opening at 56 % of a cycle, 1000 samples/s",
+        "mouse, 700 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
+        "mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
+        "mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
+        "mouse, 400 bpm, clean, opening at 56 % of a cycle, 2000 samples/s",
+        "mouse, 400 bpm, 10 uV noise, opening at 79 % of a cycle, 2000 samples/s",
+        "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s",
+        "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s",
+        "mouse, 550 bpm, clean, opening at 79 % of a cycle, 2000 samples/s",
+        "mouse, 550 bpm, 10 uV noise, opening at 10 % of a cycle, 2000 samples/s",
+        "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 2000 samples/s",
+        "mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
+        "mouse, 700 bpm, clean, opening at 10 % of a cycle, 2000 samples/s",
+        "mouse, 700 bpm, 10 uV noise, opening at 33 % of a cycle, 2000 samples/s",
+        "mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
+        "mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
+        // A rat: as a mouse (above).
+        "rat, 300 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+        "rat, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+        "rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+        "rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+        "rat, 375 bpm, clean, opening at 33 % of a cycle, 1000 samples/s",
+        "rat, 375 bpm, 10 uV noise, opening at 56 % of a cycle, 1000 samples/s",
+        "rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s",
+        "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s",
+        "rat, 450 bpm, clean, opening at 56 % of a cycle, 1000 samples/s",
+        "rat, 450 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
+        "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
+        "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
+        "rat, 300 bpm, clean, opening at 56 % of a cycle, 2000 samples/s",
+        "rat, 300 bpm, 10 uV noise, opening at 79 % of a cycle, 2000 samples/s",
+        "rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s",
+        "rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s",
+        "rat, 375 bpm, clean, opening at 79 % of a cycle, 2000 samples/s",
+        "rat, 375 bpm, 10 uV noise, opening at 10 % of a cycle, 2000 samples/s",
+        "rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 2000 samples/s",
+        "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
+        "rat, 450 bpm, clean, opening at 10 % of a cycle, 2000 samples/s",
+        "rat, 450 bpm, 10 uV noise, opening at 33 % of a cycle, 2000 samples/s",
+        "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
+        "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
+        // A guinea pig's P wave (30 ms) begins 5 to 11 ms early under the noise (its tolerance is 3.3
+        // to 4 ms), or is missed under hum and motion, and the QRS begins early under motion: the
+        // P onset's and the QRS onset's reading of the averaged beat. Its clean rows are right.
+        "guinea pig, 200 bpm, 10 uV noise, opening at 33 % of a cycle, 500 samples/s",
+        "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
+        "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
+        "guinea pig, 250 bpm, 10 uV noise, opening at 56 % of a cycle, 500 samples/s",
+        "guinea pig, 250 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 500 samples/s",
+        "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
+        "guinea pig, 300 bpm, 10 uV noise, opening at 79 % of a cycle, 500 samples/s",
+        "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 500 samples/s",
+        "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
+        "guinea pig, 200 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
+        "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
+        "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
+        "guinea pig, 250 bpm, 10 uV noise, opening at 10 % of a cycle, 1000 samples/s",
+        "guinea pig, 250 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 1000 samples/s",
+        "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 1000 samples/s",
+        "guinea pig, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+        "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+        "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+        // A small dog's P wave (45 ms, tolerance 5) begins 6 to 11 ms early under the noise, and
+        // under motion the QRS begins 6 to 11 ms early and the QT reads 15 or 16 ms long: the
+        // averaged beat's reading. (At 180 bpm under hum at 1000 samples/s every P onset was
+        // within 5 ms while the search reached 100 ms before the QRS, which missed every P wave
+        // at 60 and 120 bpm; reaching 140 ms, one group's is read 6 ms early.)
+        "small dog, 60 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
+        "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
+        "small dog, 120 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 500 samples/s",
+        "small dog, 120 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
+        "small dog, 180 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 500 samples/s",
+        "small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
+        "small dog, 60 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
+        "small dog, 60 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
+        "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
+        "small dog, 120 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 1000 samples/s",
+        "small dog, 180 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+        "small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+    };
+    return rows;
+}
+
+void ExpectEveryRowRight(const std::vector<Row>& table, const std::set<std::string>& still_wrong)
+{
+    int checked_groups = 0;
+    int listed_faults = 0;
+    for (const Row& row : table) {
+        const std::string name = RowName(row);
+        const Species& species = kSpecies[row.species];
+        const Rate& rate = species.rates[row.rate];
+        const double samples_per_s = species.samples_per_s[row.sampling];
+        const BeatShape normal = ShapeOf(species, rate);
+        const double rr = 60000.0 / rate.bpm;
+        std::vector<std::pair<double, const BeatShape*>> schedule;
+        double t = -row.phase * rr;
+        for (int k = 0; k < 34; ++k, t += rr)
+            schedule.emplace_back(t, &normal);
+        ecgsynth::Noise noise = kLevels[row.level].noise;
+        noise.seed = 7u + static_cast<unsigned>(row.level) + 13u * static_cast<unsigned>(row.species);
+        const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+
+        ECGSettings settings;
+        ASSERT_TRUE(ApplyECGPreset(species.preset, settings)) << name;
+        settings.m_average = 5;
+        ecgtable::Analysis a;
+        ecgtable::Analyse(rec, settings, a);
+
+        const double ms = 1000.0 / rec.rate;
+        const Tolerances tol = TolerancesOf(normal, rate.qt, samples_per_s);
+        const bool quiet = row.level <= 1;
+        ecgtable::RowFaults faults;
+        // An R wave is found within half its QRS of the generator's.
+        const long within = std::max(1L, std::lround(0.5 * (normal.End() - normal.Onset()) / ms));
+        const std::vector<int> truth_of = ecgtable::MatchBeats(rec, a, settings.m_max_rate, within, name, faults);
+
+        const std::vector<std::vector<double>>& rows = a.result.m_rows;
+        if (rows.size() < 3u)
+            faults.Add(name, ": ", rows.size(), " groups");
+        const std::string status = a.status.utf8_string();
+        int p_empty = 0;
+        int t_empty = 0;
+        for (size_t g = 0; g < rows.size(); ++g) {
+            const std::vector<double>& v = rows[g];
+            const auto [from, to] = a.classifier.GroupRange(static_cast<int>(g));
+            int averaged = 0;
+            for (int k = from; k < to; ++k)
+                averaged += truth_of[static_cast<size_t>(k)] >= 0 && a.classifier.IsAccepted(k) ? 1 : 0;
+            if (averaged == 0)
+                continue;
+            ++checked_groups;
+            const std::string at = name + ", group " + std::to_string(g);
+            // The generator's R waves lie a whole number of samples apart, each rounded to the
+            // grid: the mean R-R is within a sample of the schedule's.
+            faults.Near(v[3], rr, ms, "R-R, " + at);
+            faults.Near(v[2], rate.bpm, rate.bpm * ms / rr, "heart rate, " + at);
+            const double r = v[31];
+            faults.Near((v[29] - r) * ms, normal.Onset(), tol.qrs_onset, "QRS onset, " + at);
+            faults.Near((v[33] - r) * ms, normal.End(), tol.qrs_end, "QRS end, " + at);
+            faults.Near(v[6], normal.End() - normal.Onset(), tol.qrs, "QRS, " + at);
+            if (std::isfinite(v[36])) {
+                faults.Near((v[36] - r) * ms, normal.TEnd(), tol.t_end, "T end, " + at);
+                faults.Near(v[7], rate.qt, tol.qt, "QT, " + at);
+            } else {
+                // On a clean trace and under 10 uV of noise a reader places the T end.
+                ++t_empty;
+                faults.True(std::isnan(v[7]), "QT without a T end, " + at);
+                faults.True(!quiet, "T end empty, " + at + ": " + status);
+            }
+            if (std::isfinite(v[26])) {
+                faults.Near((v[26] - r) * ms, normal.p_onset, tol.p_onset, "P onset, " + at);
+                faults.Near(v[5], rate.pr, tol.p_onset + tol.qrs_onset, "PR, " + at);
+            } else if (std::isfinite(v[27])) {
+                // The P wave stands out, where it begins the noise hides: no PR, no P duration.
+                faults.True(!quiet, "P onset empty, " + at + ": " + status);
+                faults.True(status.find("the noise hides where the P wave begins") != std::string::npos,
+                            "P onset empty without its reason, " + at + ": " + status);
+                faults.True(std::isnan(v[5]) && std::isnan(v[12]), "PR without a P onset, " + at);
+            } else {
+                ++p_empty;
+                // As in the human table: a P wave no higher than twice what the group's average
+                // keeps of the white noise and the swings may be missing where the status puts it
+                // down to the baseline's noise.
+                const ecgsynth::Noise& n = kLevels[row.level].noise;
+                const double kept = std::hypot(n.white, n.motion) / std::sqrt(std::max(averaged, 1));
+                const bool hidden = normal.p_amp < 2.0 * kept && status.find("the baseline's noise") != std::string::npos;
+                faults.True(hidden, "P wave missed, " + at + ": " + status);
+                faults.True(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14]), "PR, P without a P, " + at);
+            }
+        }
+        if (t_empty > 0)
+            faults.True(status.find("no T") != std::string::npos, name + ": " + status);
+        if (p_empty > 0)
+            faults.True(status.find("no P wave") != std::string::npos, name + ": " + status);
+        ecgtable::Ratchet(name, faults, still_wrong, listed_faults, " is right now: take it off the rows still wrong",
+                          "still wrong: ", "wrong and not listed:");
+    }
+    EXPECT_GE(checked_groups, static_cast<int>(table.size()) * 3);
+    std::cout << listed_faults << " faults in the " << still_wrong.size() << " rows still wrong\n";
+}
+
+} // namespace speciestable
+
+TEST(ECGSpeciesTable, EveryBeatOnceAndItsWavePointsWithinTheSpeciesOwnTolerances)
+{
+    speciestable::ExpectEveryRowRight(speciestable::TableRows(), speciestable::RowsStillWrong());
+}
