@@ -477,9 +477,6 @@ constexpr double kPOnsetSteepFraction = 0.5;
 // ... and the baseline before it may lie off the PR level by two standard errors of the averaged
 // beats' spread about their own baselines.
 constexpr double kPOnsetLevelSpreads = 2.0;
-// The atria are excited at least 120 ms before the ventricles (the shortest P-R of a conducted
-// beat but for pre-excitation).
-constexpr double kShortestPRMs = 120.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -494,8 +491,10 @@ constexpr double kLowStQrsWidths = 1.5;
 constexpr double kTWaveNoiseFactor = 1.0;
 constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
-// The shortest P-R interval (P onset to QRS onset) of a heart conducting normally: a T wave's
-// second lobe is over that long before the next beat's QRS.
+// The shortest P-R interval (P onset to QRS onset) of a heart conducting normally: the atria are
+// excited at least 120 ms before the ventricles but for pre-excitation. A T wave's second lobe is
+// over that long before the next beat's QRS, and a previous T end read later than that leaves no
+// room for this beat's P wave.
 constexpr double kShortestPrMs = 120.0;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
@@ -2537,7 +2536,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         !std::isfinite(rr) || !(rr > 0.0))
         return found;
     const double t_end = std::floor(result[36] - rr);
-    if (!(t_end > static_cast<double>(qBegin - f.Samples(kShortestPRMs))))
+    if (!(t_end > static_cast<double>(qBegin - f.Samples(kShortestPrMs))))
         return found;
     std::vector<double> again = result;
     again[36] = std::numeric_limits<double>::quiet_NaN();
@@ -2609,8 +2608,8 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // spread are independent: their root sum of squares is how far the average's step over the
     // tolerance may lie off the wave's own rise.
     const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
-    // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept, but
-    // for one more than a tolerance before where the fitted wave begins, below.)
+    // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept where
+    // it agrees with the fitted wave's start, below.)
     const bool walk_sure = !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
     // The walk's onset is then one draw of the noise where the wave barely rises. The wave's
     // lower half, from its start to its half height, rises ever steeper, and where it is steep the
@@ -2619,10 +2618,14 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // noise over its slope there. Where twice that standard error is within a reader's tolerance,
     // the fitted onset is where the wave begins (entry 26 is moved there, and the onset shown).
     // Where the wave rises clear of the noise, the walk back over the smoothed beat may still go
-    // on past its start, below the level and on into a dip of the noise: an onset more than a
-    // tolerance before where the fit, so sure, has the wave begin is that dip (-212 ms for -200
-    // under an electrode in motion at 250 samples/s, -217 for -200 under 10 uV of noise at 360),
-    // and the fit's is taken.
+    // on past its start, below the level and on into a dip of the noise, or stop short of it on a
+    // crest of the noise up the wave's gentle foot: the walk reads one sample where the rise over
+    // the tolerance clears the noise, the fit all of the lower half. An onset lying off where
+    // the fit, so sure, has the wave begin by more than two of the fit's standard errors is such
+    // a dip or crest, and the fit's is taken (-212 ms for -200 under an electrode in motion at
+    // 250 samples/s, -217 for -200 under 10 uV of noise at 360, -236 for -220 under 10 uV on a
+    // low-voltage lead, -189 for -200 there at 360 samples/s, -197 for -210 on a QS lead under
+    // mains hum at 360).
     const double rate_ms = f.rate / 1000.0;
     const double sense = height > 0.0 ? 1.0 : -1.0;
     const auto rel = [&](double k) { // the smoothed beat's share of the height, between samples too
@@ -2750,7 +2753,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
     if (!(2.0 * error < kPOnsetToleranceMs * rate_ms))
         return !walk_sure;
-    if (walk_sure && !(static_cast<double>(j) < best - kPOnsetToleranceMs * rate_ms))
+    if (walk_sure && !(std::fabs(static_cast<double>(j) - best) > 2.0 * error))
         return false;
     result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));
     return false;
