@@ -2578,19 +2578,21 @@ bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
 // off that of all such beats: the noise, an electrode in motion), the onset cannot be told to
 // within the tolerance, unless the wave's rise fitted as a whole tells it (below; `level_spread`,
 // the beats' spread about their own baselines, when given). Height and width are read on the
-// beat averaged over 8 ms either side, which the noise hardly moves.
+// beat averaged over 8 ms either side, which the noise hardly moves. `walk_hidden`: the noise
+// hides the rise after the walk's onset (NoiseHidesPOnset); it stays hidden unless the fit tells
+// the onset.
 bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, const std::vector<float>& onset_spread,
-                            const std::vector<float>* level_spread = nullptr)
+                            const std::vector<float>* level_spread = nullptr, bool walk_hidden = false)
 {
     if (!std::isfinite(result[26]) || !POnsetTracedCalm(f, result))
-        return false;
+        return walk_hidden;
     const long j = Position(result[26], f.n);
     const long peak = Position(result[27], f.n);
     const double iso = result[37];
     const long smooth = f.Samples(kEdgeHalfMs);
     const double height = MeanNear(f.beat, peak, smooth) - iso;
     if (!(std::fabs(height) > 0.0))
-        return false;
+        return walk_hidden;
     const auto above_half = [&](long k) { return (MeanNear(f.beat, k, smooth) - iso) / height > 0.5; };
     long lo = peak;
     long hi = peak;
@@ -2610,7 +2612,8 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
     // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept where
     // it agrees with the fitted wave's start, below.)
-    const bool walk_sure = !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
+    const bool walk_sure =
+        !walk_hidden && !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
     // The walk's onset is then one draw of the noise where the wave barely rises. The wave's
     // lower half, from its start to its half height, rises ever steeper, and where it is steep the
     // noise moves it little in time: the raised cosine of the wave's height and width, shifted
@@ -2917,8 +2920,13 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
                                          POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
     }
-    if (!out.m_p_onset && onset_spread)
-        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread);
+    // Where the noise hides the wave's rise over the tolerance after the walk's onset, the wave's
+    // rise fitted as a whole may still tell where it begins (PRiseWithinOnsetSpread): a low P
+    // wave's first 10 ms rise by about a ninth of its height, a few microvolts, where the lower
+    // half the fit reads rises by half of it (low voltage, 10 uV of noise, 250 samples/s: the
+    // onset within tolerance of -200 ms, was empty).
+    if (onset_spread)
+        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread, out.m_p_onset);
     out.m_p_onset = out.m_p_onset || (std::isfinite(result[26]) && p_onset_unknown);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)

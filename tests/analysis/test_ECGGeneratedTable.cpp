@@ -606,7 +606,6 @@ const std::set<std::string>& OtherRowsStillEmpty()
 {
     static const std::set<std::string> rows = {
         "low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-        "low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
     };
     return rows;
 }
