@@ -455,6 +455,11 @@ constexpr double kPWaveShortestMs = 30.0;
 constexpr double kPWaveClearFactor = 2.0;
 // How much higher or lower a fibrillatory wave before the highest one may be and still be alike.
 constexpr double kPWaveAlike = 1.5;
+// Fibrillatory waves come at 4 to 9 Hz, and one repeats the shape of the one before it: their
+// correlation over a wave's span is above a half.
+constexpr double kFWaveLowestHz = 4.0;
+constexpr double kFWaveHighestHz = 9.0;
+constexpr double kFWaveRepeats = 0.5;
 // A P wave is higher than a twenty-fifth of its QRS (the lowest of the real leads' P waves is
 // about a seventeenth; averaged fibrillatory waves reach a thirtieth); one rising from before the
 // P-R window only when it is higher than a twentieth.
@@ -2497,6 +2502,50 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                 fall < kPWaveAlike * up && up < kPWaveAlike * fall) {
                 // Two alike waves no higher than twice the averaged beats' standard error are the
                 // noise's and the swings' as readily as a fibrillating atrium's.
+                result[26] = result[27] = result[28] = kNone;
+                return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
+            }
+        }
+    }
+    // On a fibrillating atrium the baseline between the previous T wave and the QRS holds the
+    // fibrillatory waves, which come at 4 to 9 Hz and repeat their shape from one to the next,
+    // where a P wave is one wave on a flat baseline: a wave the stretch one such period before it
+    // (after the previous beat's T wave) repeats, its correlation with it over the wave's span
+    // above a half and its range at least half the wave's (fibrillatory waves are alike), is the
+    // next fibrillatory wave (a crest of 61 uV under mains hum at 75 bpm, the waves 174 ms
+    // apart, and one under an electrode in motion at 50 bpm, 158 ms apart, were read as P waves).
+    if (irregular) {
+        const auto level_at = [&](long k) { return MeanNear(f.beat, k, smooth); };
+        double wave_low = std::numeric_limits<double>::infinity();
+        double wave_high = -std::numeric_limits<double>::infinity();
+        for (long k = b; k <= e; ++k) {
+            wave_low = std::min(wave_low, level_at(k));
+            wave_high = std::max(wave_high, level_at(k));
+        }
+        const double count = static_cast<double>(e - b + 1);
+        for (long lag = f.Samples(1000.0 / kFWaveHighestHz); lag <= f.Samples(1000.0 / kFWaveLowestHz); ++lag) {
+            if (b - lag < std::max(after_t, 0L) || e <= b)
+                break;
+            double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+            double low = std::numeric_limits<double>::infinity();
+            double high = -std::numeric_limits<double>::infinity();
+            for (long k = b; k <= e; ++k) {
+                const double x = level_at(k);
+                const double y = level_at(k - lag);
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                syy += y * y;
+                sxy += x * y;
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+            const double vx = sxx - sx * sx / count;
+            const double vy = syy - sy * sy / count;
+            if (!(vx > 0.0) || !(vy > 0.0))
+                continue;
+            const double correlation = (sxy - sx * sy / count) / std::sqrt(vx * vy);
+            if (correlation > kFWaveRepeats && kPWaveClearFactor * (high - low) >= wave_high - wave_low) {
                 result[26] = result[27] = result[28] = kNone;
                 return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
             }
