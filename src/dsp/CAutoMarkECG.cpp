@@ -2304,10 +2304,15 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     if (crest == Pi)
         while (crest + 1 < to && over_mains(crest + 1) > over_mains(crest))
             ++crest;
-    const double crest_height = std::fabs(sense * over_mains(crest) - iso);
+    // Each height is read from the baseline the wave leaves (`base`: the level, or the lower
+    // baseline the walk went on to), which the noise of a few averaged beats puts a few
+    // microvolts off the level (a low P wave of 36 uV under mains hum at 50 bpm and 250
+    // samples/s, its baseline 2 uV under the level, was missed: its crest, read from the level,
+    // fell 0.1 uV short of twice that share of the range).
+    const double crest_height = std::fabs(sense * over_mains(crest) - base);
     const bool ends_before_qrs = result[28] + static_cast<double>(flat_width) <= static_cast<double>(onset);
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) &&
-        !(ends_before_qrs && (std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range ||
+    if (!(std::fabs(pValue - base) > kPWaveNoiseFactor * flat.range) &&
+        !(ends_before_qrs && (std::fabs(peak_level - base) > kPWaveNoiseFactor * averaged_range ||
                               crest_height > kPWaveNoiseFactor * flat.range / std::sqrt(mains)))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
