@@ -455,6 +455,11 @@ constexpr double kPWaveShortestMs = 30.0;
 constexpr double kPWaveClearFactor = 2.0;
 // How much higher or lower a fibrillatory wave before the highest one may be and still be alike.
 constexpr double kPWaveAlike = 1.5;
+// Fibrillatory waves come at 4 to 9 Hz, and one repeats the shape of the one before it: their
+// correlation over a wave's span is above a half.
+constexpr double kFWaveLowestHz = 4.0;
+constexpr double kFWaveHighestHz = 9.0;
+constexpr double kFWaveRepeats = 0.5;
 // A P wave is higher than a twenty-fifth of its QRS (the lowest of the real leads' P waves is
 // about a seventeenth; averaged fibrillatory waves reach a thirtieth); one rising from before the
 // P-R window only when it is higher than a twentieth.
@@ -477,9 +482,6 @@ constexpr double kPOnsetSteepFraction = 0.5;
 // ... and the baseline before it may lie off the PR level by two standard errors of the averaged
 // beats' spread about their own baselines.
 constexpr double kPOnsetLevelSpreads = 2.0;
-// The atria are excited at least 120 ms before the ventricles (the shortest P-R of a conducted
-// beat but for pre-excitation).
-constexpr double kShortestPRMs = 120.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -494,8 +496,10 @@ constexpr double kLowStQrsWidths = 1.5;
 constexpr double kTWaveNoiseFactor = 1.0;
 constexpr double kTWaveRFraction = 0.01;
 constexpr double kSecondLobeFraction = 0.25;
-// The shortest P-R interval (P onset to QRS onset) of a heart conducting normally: a T wave's
-// second lobe is over that long before the next beat's QRS.
+// The shortest P-R interval (P onset to QRS onset) of a heart conducting normally: the atria are
+// excited at least 120 ms before the ventricles but for pre-excitation. A T wave's second lobe is
+// over that long before the next beat's QRS, and a previous T end read later than that leaves no
+// room for this beat's P wave.
 constexpr double kShortestPrMs = 120.0;
 // A T wave's fall that eases within this fraction of its height of the end level has ended there.
 constexpr double kTEndNearFraction = 0.15;
@@ -2341,10 +2345,15 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     if (crest == Pi)
         while (crest + 1 < to && over_mains(crest + 1) > over_mains(crest))
             ++crest;
-    const double crest_height = std::fabs(sense * over_mains(crest) - iso);
+    // Each height is read from the baseline the wave leaves (`base`: the level, or the lower
+    // baseline the walk went on to), which the noise of a few averaged beats puts a few
+    // microvolts off the level (a low P wave of 36 uV under mains hum at 50 bpm and 250
+    // samples/s, its baseline 2 uV under the level, was missed: its crest, read from the level,
+    // fell 0.1 uV short of twice that share of the range).
+    const double crest_height = std::fabs(sense * over_mains(crest) - base);
     const bool ends_before_qrs = result[28] + static_cast<double>(flat_width) <= static_cast<double>(onset);
-    if (!(std::fabs(pValue - iso) > kPWaveNoiseFactor * flat.range) &&
-        !(ends_before_qrs && (std::fabs(peak_level - iso) > kPWaveNoiseFactor * averaged_range ||
+    if (!(std::fabs(pValue - base) > kPWaveNoiseFactor * flat.range) &&
+        !(ends_before_qrs && (std::fabs(peak_level - base) > kPWaveNoiseFactor * averaged_range ||
                               crest_height > kPWaveNoiseFactor * flat.range / std::sqrt(mains)))) {
         result[26] = result[27] = result[28] = kNone;
         return Limit::WithinNoise;
@@ -2544,6 +2553,50 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             }
         }
     }
+    // On a fibrillating atrium the baseline between the previous T wave and the QRS holds the
+    // fibrillatory waves, which come at 4 to 9 Hz and repeat their shape from one to the next,
+    // where a P wave is one wave on a flat baseline: a wave the stretch one such period before it
+    // (after the previous beat's T wave) repeats, its correlation with it over the wave's span
+    // above a half and its range at least half the wave's (fibrillatory waves are alike), is the
+    // next fibrillatory wave (a crest of 61 uV under mains hum at 75 bpm, the waves 174 ms
+    // apart, and one under an electrode in motion at 50 bpm, 158 ms apart, were read as P waves).
+    if (irregular) {
+        const auto level_at = [&](long k) { return MeanNear(f.beat, k, smooth); };
+        double wave_low = std::numeric_limits<double>::infinity();
+        double wave_high = -std::numeric_limits<double>::infinity();
+        for (long k = b; k <= e; ++k) {
+            wave_low = std::min(wave_low, level_at(k));
+            wave_high = std::max(wave_high, level_at(k));
+        }
+        const double count = static_cast<double>(e - b + 1);
+        for (long lag = f.Samples(1000.0 / kFWaveHighestHz); lag <= f.Samples(1000.0 / kFWaveLowestHz); ++lag) {
+            if (b - lag < std::max(after_t, 0L) || e <= b)
+                break;
+            double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+            double low = std::numeric_limits<double>::infinity();
+            double high = -std::numeric_limits<double>::infinity();
+            for (long k = b; k <= e; ++k) {
+                const double x = level_at(k);
+                const double y = level_at(k - lag);
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                syy += y * y;
+                sxy += x * y;
+                low = std::min(low, y);
+                high = std::max(high, y);
+            }
+            const double vx = sxx - sx * sx / count;
+            const double vy = syy - sy * sy / count;
+            if (!(vx > 0.0) || !(vy > 0.0))
+                continue;
+            const double correlation = (sxy - sx * sy / count) / std::sqrt(vx * vy);
+            if (correlation > kFWaveRepeats && kPWaveClearFactor * (high - low) >= wave_high - wave_low) {
+                result[26] = result[27] = result[28] = kNone;
+                return within_spread(wave_height) ? Limit::WithinNoise : Limit::Fibrillation;
+            }
+        }
+    }
     if (onset_unknown)
         *onset_unknown = unknown;
     return Limit::Found;
@@ -2578,7 +2631,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
         !std::isfinite(rr) || !(rr > 0.0))
         return found;
     const double t_end = std::floor(result[36] - rr);
-    if (!(t_end > static_cast<double>(qBegin - f.Samples(kShortestPRMs))))
+    if (!(t_end > static_cast<double>(qBegin - f.Samples(kShortestPrMs))))
         return found;
     std::vector<double> again = result;
     again[36] = std::numeric_limits<double>::quiet_NaN();
@@ -2620,19 +2673,21 @@ bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
 // off that of all such beats: the noise, an electrode in motion), the onset cannot be told to
 // within the tolerance, unless the wave's rise fitted as a whole tells it (below; `level_spread`,
 // the beats' spread about their own baselines, when given). Height and width are read on the
-// beat averaged over 8 ms either side, which the noise hardly moves.
+// beat averaged over 8 ms either side, which the noise hardly moves. `walk_hidden`: the noise
+// hides the rise after the walk's onset (NoiseHidesPOnset); it stays hidden unless the fit tells
+// the onset.
 bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, const std::vector<float>& onset_spread,
-                            const std::vector<float>* level_spread = nullptr)
+                            const std::vector<float>* level_spread = nullptr, bool walk_hidden = false)
 {
     if (!std::isfinite(result[26]) || !POnsetTracedCalm(f, result))
-        return false;
+        return walk_hidden;
     const long j = Position(result[26], f.n);
     const long peak = Position(result[27], f.n);
     const double iso = result[37];
     const long smooth = f.Samples(kEdgeHalfMs);
     const double height = MeanNear(f.beat, peak, smooth) - iso;
     if (!(std::fabs(height) > 0.0))
-        return false;
+        return walk_hidden;
     const auto above_half = [&](long k) { return (MeanNear(f.beat, k, smooth) - iso) / height > 0.5; };
     long lo = peak;
     long hi = peak;
@@ -2650,9 +2705,10 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // spread are independent: their root sum of squares is how far the average's step over the
     // tolerance may lie off the wave's own rise.
     const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
-    // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept, but
-    // for one more than a tolerance before where the fitted wave begins, below.)
-    const bool walk_sure = !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
+    // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept where
+    // it agrees with the fitted wave's start, below.)
+    const bool walk_sure =
+        !walk_hidden && !(rise < std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise));
     // The walk's onset is then one draw of the noise where the wave barely rises. The wave's
     // lower half, from its start to its half height, rises ever steeper, and where it is steep the
     // noise moves it little in time: the raised cosine of the wave's height and width, shifted
@@ -2660,10 +2716,14 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // noise over its slope there. Where twice that standard error is within a reader's tolerance,
     // the fitted onset is where the wave begins (entry 26 is moved there, and the onset shown).
     // Where the wave rises clear of the noise, the walk back over the smoothed beat may still go
-    // on past its start, below the level and on into a dip of the noise: an onset more than a
-    // tolerance before where the fit, so sure, has the wave begin is that dip (-212 ms for -200
-    // under an electrode in motion at 250 samples/s, -217 for -200 under 10 uV of noise at 360),
-    // and the fit's is taken.
+    // on past its start, below the level and on into a dip of the noise, or stop short of it on a
+    // crest of the noise up the wave's gentle foot: the walk reads one sample where the rise over
+    // the tolerance clears the noise, the fit all of the lower half. An onset lying off where
+    // the fit, so sure, has the wave begin by more than two of the fit's standard errors is such
+    // a dip or crest, and the fit's is taken (-212 ms for -200 under an electrode in motion at
+    // 250 samples/s, -217 for -200 under 10 uV of noise at 360, -236 for -220 under 10 uV on a
+    // low-voltage lead, -189 for -200 there at 360 samples/s, -197 for -210 on a QS lead under
+    // mains hum at 360).
     const double rate_ms = f.rate / 1000.0;
     const double sense = height > 0.0 ? 1.0 : -1.0;
     const auto rel = [&](double k) { // the smoothed beat's share of the height, between samples too
@@ -2791,7 +2851,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
     if (!(2.0 * error < kPOnsetToleranceMs * rate_ms))
         return !walk_sure;
-    if (walk_sure && !(static_cast<double>(j) < best - kPOnsetToleranceMs * rate_ms))
+    if (walk_sure && !(std::fabs(static_cast<double>(j) - best) > 2.0 * error))
         return false;
     result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));
     return false;
@@ -2955,8 +3015,13 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
                                          POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
     }
-    if (!out.m_p_onset && onset_spread)
-        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread);
+    // Where the noise hides the wave's rise over the tolerance after the walk's onset, the wave's
+    // rise fitted as a whole may still tell where it begins (PRiseWithinOnsetSpread): a low P
+    // wave's first 10 ms rise by about a ninth of its height, a few microvolts, where the lower
+    // half the fit reads rises by half of it (low voltage, 10 uV of noise, 250 samples/s: the
+    // onset within tolerance of -200 ms, was empty).
+    if (onset_spread)
+        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread, out.m_p_onset);
     out.m_p_onset = out.m_p_onset || (std::isfinite(result[26]) && p_onset_unknown);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
