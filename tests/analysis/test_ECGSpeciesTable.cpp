@@ -216,13 +216,10 @@ const std::set<std::string>& RowsStillWrong()
         // A guinea pig's P wave (30 ms) begins 5 to 11 ms early under the noise (its tolerance is 3.3
         // to 4 ms), or is missed under hum and motion, and the QRS begins early under motion: the
         // P onset's and the QRS onset's reading of the averaged beat. Its clean rows are right.
-        "guinea pig, 200 bpm, 10 uV noise, opening at 33 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
-        "guinea pig, 250 bpm, 10 uV noise, opening at 56 % of a cycle, 500 samples/s",
         "guinea pig, 250 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 500 samples/s",
         "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
-        "guinea pig, 300 bpm, 10 uV noise, opening at 79 % of a cycle, 500 samples/s",
         "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 500 samples/s",
         "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
@@ -239,17 +236,11 @@ const std::set<std::string>& RowsStillWrong()
         // averaged beat's reading. (At 180 bpm under hum at 1000 samples/s every P onset was
         // within 5 ms while the search reached 100 ms before the QRS, which missed every P wave
         // at 60 and 120 bpm; reaching 140 ms, one group's is read 6 ms early.)
-        "small dog, 60 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
-        "small dog, 120 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 500 samples/s",
         "small dog, 120 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
-        "small dog, 180 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 500 samples/s",
         "small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
         "small dog, 60 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
-        "small dog, 60 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
-        "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
         "small dog, 120 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 1000 samples/s",
-        "small dog, 180 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
     };
     return rows;
