@@ -591,6 +591,9 @@ private:
     // it: `m_crash_archive_problem`) or goes, so do those of earlier sessions, and data kept
     // earlier stays. Returns the name of the working folder this session is to use.
     wxString PrepareWorkingFolders();
+    // Puts the data module's working folder on the lock's record when it is not there yet (it
+    // moves where the one it had could not be emptied), so the next start finds it.
+    void RecordWorkingFolder();
     // Moves the working folder `name` aside in the user folder as "unrecovered_" and the date,
     // which copies nothing; when `tell`, says why (`m_crash_archive_problem`) and where the data
     // lies. True when it was moved; one that could not be moved and was not told of is offered
@@ -637,6 +640,7 @@ private:
     // The working folder of the session before this one (a name in the user folder), and the
     // folder this start kept after a crash (not offered again at this start).
     wxString m_previous_session_folder;
+    wxString m_recorded_working_folder;
     wxString m_kept_this_start;
     // Folders of earlier sessions that hold recorded data and could not be moved aside at this
     // start (not told yet): they keep their names, are offered as the kept folders are, and no

@@ -294,6 +294,7 @@ int CPtlDocument::NewFile(bool save_current)
     if (save_current || !wxFileExists(path))
         SaveFile(path, true, true);
     m_data_module.OnNewFile();
+    RecordWorkingFolder();
     DocumentTrace(wxT("CPtlDocument::NewFile: m_data_module.OnNewFile \n"));
     bool mismatch = false;
     int result = LoadFile(path, mismatch, false);
@@ -301,6 +302,7 @@ int CPtlDocument::NewFile(bool save_current)
     if (result != 0) {
         SaveFile(path, true, true);
         m_data_module.OnNewFile();
+        RecordWorkingFolder();
         result = LoadFile(path, mismatch, false);
     }
     // A new document has no samples and is shown from its start, whatever window the settings
