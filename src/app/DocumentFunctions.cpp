@@ -438,11 +438,35 @@ wxString WorkingCopyText(const WorkingCopySummary& summary)
     return text + SizeText(summary.bytes);
 }
 
+namespace {
+
+// A folder the environment names, its bytes read as file names are (a home folder named after a
+// student, "Åsa", whatever the language the program runs in); empty when unset or not absolute.
+wxString FolderFromEnvironment(const char* name)
+{
+    const char* const value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return wxString();
+    wxString folder(value, *wxConvFileName);
+    if (folder.empty())
+        folder = wxString::FromUTF8(value);
+    return folder;
+}
+
+// The home folder: HOME, or where it is unset the system's record of the user.
+wxString HomeFolder()
+{
+    const wxString home = FolderFromEnvironment("HOME");
+    return home.empty() ? wxGetHomeDir() : home;
+}
+
+} // namespace
+
 wxString GetUserDataFolder()
 {
-    wxString base;
-    if (!wxGetEnv(wxT("XDG_DATA_HOME"), &base) || base.empty())
-        base = wxGetHomeDir() + wxT("/.local/share");
+    wxString base = FolderFromEnvironment("XDG_DATA_HOME");
+    if (base.empty())
+        base = HomeFolder() + wxT("/.local/share");
     return base + wxFILE_SEP_PATH + wxString::FromUTF8(APP_NAME);
 }
 
@@ -455,7 +479,7 @@ bool IsOwnUserFolder(const wxString& folder)
     const wxArrayString dirs = name.GetDirs();
     if (dirs.empty() || dirs.back() != wxString::FromUTF8(APP_NAME))
         return false;
-    wxFileName home = wxFileName::DirName(wxGetHomeDir());
+    wxFileName home = wxFileName::DirName(HomeFolder());
     home.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     return !name.SameAs(home);
 }

@@ -221,3 +221,37 @@ TEST_F(DocumentTest, ANewDocumentAndASettingsFileStartTheirDisplayAtZero)
     ASSERT_EQ(doc->LoadFile(U(settings), mismatch, false), 0);
     EXPECT_EQ(doc->m_display_start, 0.0);
 }
+
+// A student's name in the home folder and in the folder and name of the file: the session works
+// there, and the file saves, reads back, exports and stays among the recent files after a restart.
+TEST_F(DocumentTest, PathsWithLettersBeyondAsciiWorkThroughSaveOpenExportAndRestart)
+{
+    const std::string home = dir.File("home/Åsa Øberg-Müller");
+    ASSERT_TRUE(wxFileName::Mkdir(U(home), 0777, wxPATH_MKDIR_FULL));
+    setenv("HOME", home.c_str(), 1);
+    MakeInitialized();
+    ASSERT_EQ(doc->m_data_module.GetTempFolder().utf8_string().rfind(home + "/", 0), 0u)
+        << doc->m_data_module.GetTempFolder().utf8_string();
+    AddBlock(0, 300);
+    ShowChannels({0, 1});
+    const std::string folder = home + "/Messungen März";
+    ASSERT_TRUE(wxFileName::Mkdir(U(folder), 0777, wxPATH_MKDIR_FULL));
+    const std::string path = folder + "/Frosch Ü1 – Herz.tvxdata";
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    EXPECT_FALSE(ReadAll(path).empty());
+    EXPECT_EQ(doc->GetFileFromHistory(0), U(path));
+
+    int blocks = 0;
+    wxString exported = U(folder + "/Frosch Ü1 – Herz.txt");
+    ASSERT_EQ(doc->Export(exported, blocks, 0, 0, 1, false, false, false), 0);
+    const std::string text = ReadAll(folder + "/Frosch Ü1 – Herz.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 300);
+
+    doc.reset();
+    MakeInitialized();
+    EXPECT_EQ(doc->GetFileFromHistory(0), U(path));
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(doc->GetFileFromHistory(0), mismatch, true), 0);
+    ASSERT_EQ(doc->m_data_module.m_block_list.size(), 1u);
+    EXPECT_EQ(doc->m_data_module.m_block_list.front().GetNumPoints(), 300);
+}
