@@ -31,5 +31,8 @@ inline constexpr int kFolderError = 44;
 inline constexpr int kDiskFull = 72;
 // A recording that cannot start because its buffer files do not fit on the disk.
 inline constexpr int kDiskFullRecord = 73;
+// A save whose folder cannot be written (a read-only disk, a folder not the user's); the file
+// already there is unchanged.
+inline constexpr int kFolderNotWritable = 74;
 
 inline constexpr int kWaitingForData = -3;

@@ -185,6 +185,14 @@ void LeaveUnfinished(CParallelZipOutputStream* zip)
 #endif
 }
 
+// The result of a save that failed with the system's error number `error`.
+int SaveErrorOf(int error)
+{
+    if (IsDiskFullError(error))
+        return kDiskFull;
+    return IsNotWritableError(error) ? kFolderNotWritable : kFileWriteError;
+}
+
 int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
                      bool settings_only, bool with_sequences)
 {
@@ -267,7 +275,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
             wxLogMessage(_("There is not enough memory to save %s; the file was not saved and stays as it was."),
                          wxFileName(path).GetFullName());
         data.m_changed_parts = flags;
-        return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
+        return SaveErrorOf(error);
     }
     if (!selection && !settings_only)
         data.MarkUnchanged(false);
@@ -317,7 +325,7 @@ int SaveOutputSeqFile(CDataModule& data, const wxString& path)
     }, &error);
     if (ok)
         return 0;
-    return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
+    return SaveErrorOf(error);
 }
 
 namespace {

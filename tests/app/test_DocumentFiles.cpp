@@ -106,6 +106,35 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileTheChangedFlagAndTheRecentFiles)
     EXPECT_TRUE(doc->GetFileFromHistory(0).empty());
 }
 
+// The folder of a file saved earlier can no longer be written (made read-only since): each save
+// says that the folder cannot be written, leaves nothing in it and keeps the file as it was.
+TEST_F(DocumentTest, ASaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
+{
+    MakeInitialized();
+    AddBlock(0, 50);
+    const std::string folder = dir.File("course");
+    ASSERT_TRUE(wxFileName::Mkdir(U(folder), 0777, wxPATH_MKDIR_FULL));
+    const std::string path = folder + "/kept.tvxdata";
+    WriteAll(path, "previous");
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        UnmovableFolder locked(folder);
+        if (!locked.IsSet())
+            GTEST_SKIP() << "the file system cannot make a folder immutable here";
+        EXPECT_EQ(doc->SaveFile(U(path), false, true), kFolderNotWritable);
+        EXPECT_EQ(doc->SaveSelection(U(path)), kFolderNotWritable);
+        EXPECT_EQ(doc->SaveOutputSeqFile(U(path)), kFolderNotWritable);
+    }
+    EXPECT_TRUE(CPtlDocument::GetError(kFolderNotWritable).StartsWith(wxT("Error: The folder cannot be written")));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.tvxdata"});
+    EXPECT_EQ(ReadAll(path), "previous");
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_TRUE(doc->GetFileFromHistory(0).empty());
+}
+
 TEST_F(DocumentTest, LoadRefusesMissingAndUnknownArchives)
 {
     MakeInitialized();
