@@ -34,5 +34,8 @@ inline constexpr int kDiskFullRecord = 73;
 // A save whose folder cannot be written (a read-only disk, a folder not the user's); the file
 // already there is unchanged.
 inline constexpr int kFolderNotWritable = 74;
+// A save over a file that another program changed since it was opened, which the user chose to
+// leave as that program wrote it.
+inline constexpr int kChangedElsewhere = 75;
 
 inline constexpr int kWaitingForData = -3;

@@ -494,11 +494,12 @@ const char* const ERROR_TEXTS[] = {
     "Error: The disk is full: the file was not saved and the file already there is unchanged. Free some space on the disk and save again\n",
     "Error: The disk is full: the recording cannot start. Free some space on the disk and press Record again\n",
     "Error: The folder cannot be written (the disk is read-only, or the folder is not yours to write in): the file was not saved and the file already there is unchanged. Save it in another folder with Save As\n",
+    "The file was not saved: another program changed it, and it stays as that program left it. Save under another name with Save As\n",
 };
 
 constexpr int WARNING_COUNT = static_cast<int>(std::size(WARNING_TEXTS));
 constexpr int ERROR_COUNT = static_cast<int>(std::size(ERROR_TEXTS));
-static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 75);
+static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 76);
 
 } // namespace
 

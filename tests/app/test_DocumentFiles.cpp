@@ -135,6 +135,49 @@ TEST_F(DocumentTest, ASaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheOldFile
     EXPECT_TRUE(doc->GetFileFromHistory(0).empty());
 }
 
+// Another program changed the file after it was opened here (wrote it in place, or put a file of
+// its own in its place): a save over it asks first, and No leaves the other program's file.
+TEST_F(DocumentTest, ASaveOverAFileAnotherProgramChangedAsksFirst)
+{
+    testsupport::FakeUiServices answers;
+    MakeInitialized(&answers);
+    AddBlock(0, 50);
+    const std::string path = dir.File("shared.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(U(path), mismatch, true), 0);
+    // Saves of its own and of the settings ask nothing.
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    ASSERT_EQ(doc->SaveFile(U(dir.File("course.tvxset")), true, true), 0);
+    EXPECT_TRUE(answers.Calls("question").empty());
+
+    const std::string theirs = ReadAll(path) + "x";
+    const std::function<void()> changes[] = {
+        [&] { WriteAll(path, theirs); },
+        [&] {
+            WriteAll(path + ".new", theirs);
+            std::filesystem::rename(path + ".new", path);
+        },
+    };
+    for (const auto& change : changes) {
+        const size_t asked = answers.Calls("question").size();
+        change();
+        answers.QueueAnswer(CUiServices::ANSWER_NO);
+        EXPECT_EQ(doc->SaveFile(U(path), false, true), kChangedElsewhere);
+        EXPECT_EQ(ReadAll(path), theirs);
+        const auto questions = answers.Calls("question");
+        ASSERT_EQ(questions.size(), asked + 1);
+        EXPECT_NE(questions.back().args[0].find("was changed by another program"), std::string::npos);
+        // Asked again at the next save, where Yes saves over it; the save after that asks nothing.
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+        EXPECT_FALSE(datafiletest::ReadZip(path).empty());
+        ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+        EXPECT_EQ(answers.Calls("question").size(), asked + 2);
+    }
+    EXPECT_TRUE(CPtlDocument::GetError(kChangedElsewhere).StartsWith(wxT("The file was not saved: another program changed it")));
+}
+
 TEST_F(DocumentTest, LoadRefusesMissingAndUnknownArchives)
 {
     MakeInitialized();
