@@ -11,8 +11,11 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -453,11 +456,25 @@ wxString FolderFromEnvironment(const char* name)
     return folder;
 }
 
-// The home folder: HOME, or where it is unset the system's record of the user.
+// The home folder: HOME, or where it is unset, empty or no absolute path, the system's record of
+// the user (a relative HOME would put the user folder wherever the program was started).
 wxString HomeFolder()
 {
     const wxString home = FolderFromEnvironment("HOME");
-    return home.empty() ? wxGetHomeDir() : home;
+    if (!home.empty())
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/') {
+        wxString recorded(found->pw_dir, *wxConvFileName);
+        if (recorded.empty())
+            recorded = wxString::FromUTF8(found->pw_dir);
+        if (!recorded.empty())
+            return recorded;
+    }
+    return wxGetHomeDir();
 }
 
 } // namespace
