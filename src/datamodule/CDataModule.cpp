@@ -330,17 +330,18 @@ void CDataModule::SetDefaultSettings()
 
 namespace {
 
-// Whether the folder `path` holds anything (false as well when it cannot be read).
+// Whether the folder `path` holds anything, or may (it cannot be read); false when it is not there.
 bool HoldsEntries(const wxString& path)
 {
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.fn_str()), &::closedir);
+    if (!dir)
+        return errno != ENOENT;
     bool any = false;
-    if (dir)
-        folder_entries::ForEach(dir.get(), [&any](int, const char*, const struct stat&, bool) {
-            any = true;
-            return false;
-        });
-    return any;
+    const bool read = folder_entries::ForEach(dir.get(), [&any](int, const char*, const struct stat&, bool) {
+        any = true;
+        return false;
+    });
+    return any || !read;
 }
 
 } // namespace
