@@ -255,12 +255,17 @@ bool CPtlDocument::ChangedElsewhere(const wxString& path) const
 int CPtlDocument::SaveFile(const wxString& path, bool settings_only, bool with_sequences)
 {
     CSettingsSaveHold hold(*this, m_settings_save_held);
-    if (!settings_only && ChangedElsewhere(path)) {
-        const wxString question =
-            wxString::Format(_("%s was changed by another program after this program opened or saved it."), path) +
-            wxT("\n\n") + _("Save over it? What the other program wrote is then lost. No leaves the file as it is.");
-        if (Ui().AskYesNo(question, _("Save")) != CUiServices::ANSWER_YES)
-            return kChangedElsewhere;
+    try {
+        if (!settings_only && ChangedElsewhere(path)) {
+            const wxString question =
+                wxString::Format(_("%s was changed by another program after this program opened or saved it."), path) +
+                wxT("\n\n") + _("Save over it? What the other program wrote is then lost. No leaves the file as it is.");
+            if (Ui().AskYesNo(question, _("Save")) != CUiServices::ANSWER_YES)
+                return kChangedElsewhere;
+        }
+    } catch (const std::bad_alloc&) {
+        // Neither looked at nor asked: the file stays as it is.
+        return kFileWriteError;
     }
     CDocumentArchiveSide side(*this);
     const int result = SaveDataFile(m_data_module, side, path, settings_only, with_sequences);

@@ -9,8 +9,8 @@
 #include "model/ViewsSections.h"
 
 #include <functional>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -385,7 +385,7 @@ bool CDataModule::StartEmptyWorkingFolder()
     CBlock::SetWorkingFolder(m_temp_folder);
     WriteTraceLine(wxT("CDataModule: the new document works in ") + fresh);
     wxLogMessage(_("The working folder\n%s\ncould not be emptied. What stays in it is left untouched: the next "
-                   "start deletes it, or offers it where it holds a recording.\nThe new document works in the "
+                   "start deletes it where it can, or offers it where it holds a recording.\nThe new document works in the "
                    "folder\n%s"),
                  stuck, fresh);
     return true;
