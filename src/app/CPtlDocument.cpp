@@ -295,8 +295,18 @@ void CPtlDocument::Initialize()
     WriteBanner();
     m_data_module.Initialize(m_user_folder, working_folder);
     // The next start learns from it which folder this session worked in.
-    m_instance_lock->RecordWorkingFolder(working_folder);
+    m_recorded_working_folder.clear();
+    RecordWorkingFolder();
     m_initialized = true;
+}
+
+void CPtlDocument::RecordWorkingFolder()
+{
+    const wxString name = wxFileName(m_data_module.GetTempFolder()).GetFullName();
+    if (!m_instance_lock || name.empty() || name == m_recorded_working_folder)
+        return;
+    if (m_instance_lock->RecordWorkingFolder(name))
+        m_recorded_working_folder = name;
 }
 
 bool CPtlDocument::AskRunningInstanceToComeForward() const

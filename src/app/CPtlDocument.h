@@ -160,7 +160,9 @@ public:
 
     // ---- Files. Saves return 0 or 15 (the previous file untouched); LoadFile 0 or 16.
     // A data file always holds the sequences and events; `with_sequences` adds them to a settings
-    // file.
+    // file. A data file that another program changed or replaced since this document opened or
+    // saved it is saved over only when the user says so; otherwise it stays as it is and the
+    // result is kChangedElsewhere.
     int SaveFile(const wxString& path, bool settings_only, bool with_sequences);
     // The sequences of a sequence file into the open document, which keeps its recording.
     int LoadOutputSeqFile(const wxString& path);
@@ -591,6 +593,9 @@ private:
     // it: `m_crash_archive_problem`) or goes, so do those of earlier sessions, and data kept
     // earlier stays. Returns the name of the working folder this session is to use.
     wxString PrepareWorkingFolders();
+    // Puts the data module's working folder on the lock's record when it is not there yet (it
+    // moves where the one it had could not be emptied), so the next start finds it.
+    void RecordWorkingFolder();
     // Moves the working folder `name` aside in the user folder as "unrecovered_" and the date,
     // which copies nothing; when `tell`, says why (`m_crash_archive_problem`) and where the data
     // lies. True when it was moved; one that could not be moved and was not told of is offered
@@ -637,6 +642,24 @@ private:
     // The working folder of the session before this one (a name in the user folder), and the
     // folder this start kept after a crash (not offered again at this start).
     wxString m_previous_session_folder;
+    wxString m_recorded_working_folder;
+    // The data file as this document last opened or saved it: its path, and what tells another
+    // program's change of it (where it lies on the disk, its size and its time of change).
+    struct FileIdentity
+    {
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long changed_s = 0;
+        long long changed_ns = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    wxString m_known_file;
+    FileIdentity m_known_identity;
+    // Notes `path` as the data file this document opened or saved (forgets it when memory runs
+    // out); whether `path` is that file and another program changed it since.
+    void NoteKnownFile(const wxString& path) noexcept;
+    bool ChangedElsewhere(const wxString& path) const;
     wxString m_kept_this_start;
     // Folders of earlier sessions that hold recorded data and could not be moved aside at this
     // start (not told yet): they keep their names, are offered as the kept folders are, and no

@@ -6,11 +6,14 @@
 #include <iterator>
 #include <new>
 
+#include <sys/stat.h>
+
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 
 #include "app/DocumentTrace.h"
+#include "common/ErrorCodes.h"
 #include "common/FileNames.h"
 #include "datamodule/DataFileArchive.h"
 
@@ -209,11 +212,66 @@ void CPtlDocument::OnSettingsHoldEnded()
         OnSettingsChanged();
 }
 
+namespace {
+
+// What tells a change of the file at `path` by another program; false when there is no file.
+template <class Identity> bool IdentityOf(const wxString& path, Identity& identity)
+{
+    struct stat status {};
+    if (::stat(path.fn_str(), &status) != 0)
+        return false;
+    identity.device = static_cast<unsigned long long>(status.st_dev);
+    identity.inode = static_cast<unsigned long long>(status.st_ino);
+    identity.size = static_cast<long long>(status.st_size);
+    identity.changed_s = static_cast<long long>(status.st_mtim.tv_sec);
+    identity.changed_ns = static_cast<long long>(status.st_mtim.tv_nsec);
+    return true;
+}
+
+} // namespace
+
+void CPtlDocument::NoteKnownFile(const wxString& path) noexcept
+{
+    try {
+        FileIdentity identity;
+        if (!IdentityOf(path, identity)) {
+            m_known_file.clear();
+            return;
+        }
+        m_known_file = path;
+        m_known_identity = identity;
+    } catch (const std::bad_alloc&) {
+        m_known_file.clear();
+    }
+}
+
+bool CPtlDocument::ChangedElsewhere(const wxString& path) const
+{
+    FileIdentity identity;
+    return !m_known_file.empty() && path == m_known_file && IdentityOf(path, identity) &&
+           !(identity == m_known_identity);
+}
+
 int CPtlDocument::SaveFile(const wxString& path, bool settings_only, bool with_sequences)
 {
     CSettingsSaveHold hold(*this, m_settings_save_held);
+    try {
+        if (!settings_only && ChangedElsewhere(path)) {
+            const wxString question =
+                wxString::Format(_("%s was changed by another program after this program opened or saved it."), path) +
+                wxT("\n\n") + _("Save over it? What the other program wrote is then lost. No leaves the file as it is.");
+            if (Ui().AskYesNo(question, _("Save")) != CUiServices::ANSWER_YES)
+                return kChangedElsewhere;
+        }
+    } catch (const std::bad_alloc&) {
+        // Neither looked at nor asked: the file stays as it is.
+        return kFileWriteError;
+    }
     CDocumentArchiveSide side(*this);
-    return SaveDataFile(m_data_module, side, path, settings_only, with_sequences);
+    const int result = SaveDataFile(m_data_module, side, path, settings_only, with_sequences);
+    if (result == 0 && !settings_only)
+        NoteKnownFile(path);
+    return result;
 }
 
 int CPtlDocument::SaveSelection(const wxString& path)
@@ -266,6 +324,10 @@ int CPtlDocument::LoadFile(const wxString& path, bool& checksum_mismatch, bool l
     }
     // The settings are the file's now: the current settings file follows when the load ends.
     m_settings_loaded = true;
+    if (settings_file || crash_archive)
+        m_known_file.clear();
+    else
+        NoteKnownFile(path);
     if (!settings_file)
         m_settings_save_pending = true;
     // Recovered data is kept nowhere yet: the archive it came from is no file of the user's (the
@@ -294,6 +356,8 @@ int CPtlDocument::NewFile(bool save_current)
     if (save_current || !wxFileExists(path))
         SaveFile(path, true, true);
     m_data_module.OnNewFile();
+    RecordWorkingFolder();
+    m_known_file.clear();
     DocumentTrace(wxT("CPtlDocument::NewFile: m_data_module.OnNewFile \n"));
     bool mismatch = false;
     int result = LoadFile(path, mismatch, false);
@@ -301,6 +365,7 @@ int CPtlDocument::NewFile(bool save_current)
     if (result != 0) {
         SaveFile(path, true, true);
         m_data_module.OnNewFile();
+        RecordWorkingFolder();
         result = LoadFile(path, mismatch, false);
     }
     // A new document has no samples and is shown from its start, whatever window the settings

@@ -11,8 +11,11 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -438,11 +441,49 @@ wxString WorkingCopyText(const WorkingCopySummary& summary)
     return text + SizeText(summary.bytes);
 }
 
+namespace {
+
+// A folder the environment names, its bytes read as file names are (a home folder named after a
+// student, "Åsa", whatever the language the program runs in); empty when unset or not absolute.
+wxString FolderFromEnvironment(const char* name)
+{
+    const char* const value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return wxString();
+    wxString folder(value, *wxConvFileName);
+    if (folder.empty())
+        folder = wxString::FromUTF8(value);
+    return folder;
+}
+
+// The home folder: HOME, or where it is unset, empty or no absolute path, the system's record of
+// the user (a relative HOME would put the user folder wherever the program was started).
+wxString HomeFolder()
+{
+    const wxString home = FolderFromEnvironment("HOME");
+    if (!home.empty())
+        return home;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/') {
+        wxString recorded(found->pw_dir, *wxConvFileName);
+        if (recorded.empty())
+            recorded = wxString::FromUTF8(found->pw_dir);
+        if (!recorded.empty())
+            return recorded;
+    }
+    return wxGetHomeDir();
+}
+
+} // namespace
+
 wxString GetUserDataFolder()
 {
-    wxString base;
-    if (!wxGetEnv(wxT("XDG_DATA_HOME"), &base) || base.empty())
-        base = wxGetHomeDir() + wxT("/.local/share");
+    wxString base = FolderFromEnvironment("XDG_DATA_HOME");
+    if (base.empty())
+        base = HomeFolder() + wxT("/.local/share");
     return base + wxFILE_SEP_PATH + wxString::FromUTF8(APP_NAME);
 }
 
@@ -455,7 +496,7 @@ bool IsOwnUserFolder(const wxString& folder)
     const wxArrayString dirs = name.GetDirs();
     if (dirs.empty() || dirs.back() != wxString::FromUTF8(APP_NAME))
         return false;
-    wxFileName home = wxFileName::DirName(wxGetHomeDir());
+    wxFileName home = wxFileName::DirName(HomeFolder());
     home.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
     return !name.SameAs(home);
 }

@@ -112,7 +112,8 @@ long long FilesBytes(const wxString& folder);
 wxString WorkingCopyText(const WorkingCopySummary& summary);
 
 // The program's user data folder: "$XDG_DATA_HOME/Plotrella", or "~/.local/share/Plotrella" when
-// the variable is unset or empty. The application name is fixed.
+// the variable is unset or no absolute path. The folders the variables name are read as file
+// names are, whatever the program's language. The application name is fixed.
 wxString GetUserDataFolder();
 // True when `folder` is the program's own folder (its last component is the application's name
 // and it is neither the home folder nor the root), so it may be deleted as a whole.

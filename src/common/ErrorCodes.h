@@ -31,5 +31,11 @@ inline constexpr int kFolderError = 44;
 inline constexpr int kDiskFull = 72;
 // A recording that cannot start because its buffer files do not fit on the disk.
 inline constexpr int kDiskFullRecord = 73;
+// A save whose folder cannot be written (a read-only disk, a folder not the user's); the file
+// already there is unchanged.
+inline constexpr int kFolderNotWritable = 74;
+// A save over a file that another program changed since it was opened, which the user chose to
+// leave as that program wrote it.
+inline constexpr int kChangedElsewhere = 75;
 
 inline constexpr int kWaitingForData = -3;

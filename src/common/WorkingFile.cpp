@@ -220,6 +220,11 @@ bool IsDiskFullError(int error)
     return error == ENOSPC || error == EDQUOT;
 }
 
+bool IsNotWritableError(int error)
+{
+    return error == EROFS || error == EACCES || error == EPERM;
+}
+
 int WriteWorkingFile(const wxString& path, const std::string& text, bool append)
 {
     CWorkingFile file;

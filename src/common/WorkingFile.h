@@ -103,6 +103,9 @@ private:
 
 // True when `error` (a system error number) means that the disk or the user's quota is full.
 bool IsDiskFullError(int error);
+// Whether the system's error number `error` says the place cannot be written at all: a read-only
+// disk, or a folder the user may not write in.
+bool IsNotWritableError(int error);
 
 // Writes `text` into a new or emptied working file at `path` (or, with `append`, at its end) and
 // closes it. 0, or the system's error number of the failure.

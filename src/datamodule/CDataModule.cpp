@@ -3,16 +3,19 @@
 
 #include "common/Events.h"
 #include "common/FileNames.h"
+#include "common/FolderEntries.h"
 #include "common/SafeSave.h"
 #include "common/TraceLog.h"
 #include "model/ViewsSections.h"
 
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
 
+#include <wx/datetime.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -82,14 +85,11 @@ int CDataModule::Initialize(const wxString& user_folder, const wxString& working
     // What an earlier session left goes in the background: the start does not wait for it.
     m_sweeper.SweepLeftovers(m_user_folder);
     // What stays of a folder that cannot be removed stays in place (the start kept aside what
-    // held a recording); the trace log says so.
-    if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder) && DeleteDirectory(m_temp_folder) != 0)
-        WriteTraceLine(wxT("CDataModule: the working folder could not be emptied: ") + m_temp_folder);
-    if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL)) {
+    // held a recording).
+    if (!StartEmptyWorkingFolder()) {
         wxLogError(wxT("%s%s"), _("Error: Creating Directory:"), m_temp_folder);
         return 43;
     }
-    CBlock::SetWorkingFolder(m_temp_folder);
 
     ReadPreferencesFile();
     // Saves killed midway (a crash, a power cut) left their temporary files in the folders this
@@ -328,15 +328,74 @@ void CDataModule::SetDefaultSettings()
     Reset();
 }
 
+namespace {
+
+// Whether the folder `path` holds anything, or may (it cannot be read); false when it is not there.
+bool HoldsEntries(const wxString& path)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.fn_str()), &::closedir);
+    if (!dir)
+        return errno != ENOENT;
+    bool any = false;
+    const bool read = folder_entries::ForEach(dir.get(), [&any](int, const char*, const struct stat&, bool) {
+        any = true;
+        return false;
+    });
+    return any || !read;
+}
+
+} // namespace
+
+bool CDataModule::StartEmptyWorkingFolder()
+{
+    if (!wxDirExists(m_temp_folder) || m_sweeper.Discard(m_temp_folder) || DeleteDirectory(m_temp_folder) == 0 ||
+        !HoldsEntries(m_temp_folder)) {
+        if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
+            return false;
+        CBlock::SetWorkingFolder(m_temp_folder);
+        return true;
+    }
+    // What stays of the last document's files would be read as the new document's (a recovery
+    // after a crash would bring its blocks back beside the new ones): the new document works in a
+    // folder of its own, and the old one stays untouched for a later start, which deletes it or
+    // offers what it holds of a recording.
+    const wxString stuck = m_temp_folder;
+    WriteTraceLine(wxT("CDataModule: the working folder could not be emptied: ") + stuck);
+    const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
+    wxString fresh;
+    {
+        wxLogNull quiet;
+        for (int n = 1; n <= 20 && fresh.empty(); ++n) {
+            const wxString candidate =
+                PathInFolder(m_user_folder, wxString::FromUTF8(CURRENT_TEMP_FILE_FOLDER) + wxT("_") + stamp +
+                                                (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
+            if (!wxFileName::Exists(candidate) && ::mkdir(candidate.fn_str(), 0777) == 0)
+                fresh = candidate;
+        }
+    }
+    if (fresh.empty()) {
+        wxLogError(_("The working folder\n%s\ncould not be emptied, and no other folder could be made beside it: "
+                     "files of the last document stay among the new one's. Make the user folder writable and "
+                     "start the program again."),
+                   stuck);
+        CBlock::SetWorkingFolder(m_temp_folder);
+        return true;
+    }
+    m_temp_folder = fresh;
+    CBlock::SetWorkingFolder(m_temp_folder);
+    WriteTraceLine(wxT("CDataModule: the new document works in ") + fresh);
+    wxLogMessage(_("The working folder\n%s\ncould not be emptied. What stays in it is left untouched: the next "
+                   "start deletes it where it can, or offers it where it holds a recording.\nThe new document works in the "
+                   "folder\n%s"),
+                 stuck, fresh);
+    return true;
+}
+
 int CDataModule::OnNewFile()
 {
     MarkUnchanged();
-    if (!m_temp_folder.empty()) {
-        if (wxDirExists(m_temp_folder) && !m_sweeper.Discard(m_temp_folder) && DeleteDirectory(m_temp_folder) != 0)
-            WriteTraceLine(wxT("CDataModule: the working folder could not be emptied: ") + m_temp_folder);
-        if (!wxFileName::Mkdir(m_temp_folder, 0777, wxPATH_MKDIR_FULL))
-            return 43;
-    }
+    if (!m_temp_folder.empty() && !StartEmptyWorkingFolder())
+        return 43;
     // The previous document's journal (one animal's notes) is not the new one's.
     const bool journal = m_user_folder.empty() || WriteEmptyJournal();
     Reset();
@@ -435,11 +494,13 @@ const char* const ERROR_TEXTS[] = {
     "No Script Found. \n",
     "Error: The disk is full: the file was not saved and the file already there is unchanged. Free some space on the disk and save again\n",
     "Error: The disk is full: the recording cannot start. Free some space on the disk and press Record again\n",
+    "Error: The folder cannot be written (the disk is read-only, or the folder is not yours to write in): the file was not saved and the file already there is unchanged. Save it in another folder with Save As\n",
+    "The file was not saved: another program changed it, and it stays as that program left it. Save under another name with Save As\n",
 };
 
 constexpr int WARNING_COUNT = static_cast<int>(std::size(WARNING_TEXTS));
 constexpr int ERROR_COUNT = static_cast<int>(std::size(ERROR_TEXTS));
-static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 74);
+static_assert(WARNING_COUNT == 8 && ERROR_COUNT == 76);
 
 } // namespace
 

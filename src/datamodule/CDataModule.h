@@ -169,6 +169,10 @@ struct CBlockFolderMoves
     std::vector<Move> loaded;
     std::vector<wxString> folders;
     std::vector<char> moved;
+    // Each loaded folder's name and the note that it was not loaded, made before the document is
+    // replaced: the user is told which blocks were left out even where memory runs out then.
+    std::vector<wxString> names;
+    std::vector<wxString> not_loaded;
 };
 
 // The highest block folder number a data file may use.
@@ -209,7 +213,9 @@ public:
     // Creates the user data folder when missing, empties the working folder "cur_file" inside it
     // (or the one named `working_folder`, when given), reads the preferences and output-sequence
     // files. What the folder held, and what earlier sweeps left, is deleted in the background.
-    // 0, or 43 when a folder cannot be created.
+    // 0, or 43 when a folder cannot be created. Where the working folder cannot be emptied (here
+    // and at a new document), the new document works in a folder of its own beside it, which
+    // GetTempFolder names.
     int Initialize(const wxString& user_folder, const wxString& working_folder = wxString());
     void Reset();
     // Class defaults for the acquisition settings, then Reset.
@@ -848,6 +854,9 @@ public:
     std::vector<FN_STRUCT>* GetFFTwinFnMap() { return &m_fftwin_fn_map; }
 
 private:
+    // Empties the working folder, or where what is in it cannot all go, moves the document to a
+    // fresh folder beside it (and says so); false when no working folder could be made.
+    bool StartEmptyWorkingFolder();
     // Where a recorded time lies: its block, the seconds into it and the block's limits.
     struct BlockTime
     {

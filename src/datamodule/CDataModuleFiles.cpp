@@ -1057,6 +1057,9 @@ void CDataModule::TakeLoadedBlocks(CLoadingBlocks& loading, CBlockFolderMoves& m
             moves.loaded.push_back({std::string(PathInFolder(loading.root, folderName).fn_str()),
                                     std::string(PathInFolder(m_temp_folder, folderName).fn_str())});
             moves.folders.push_back(PathInFolder(m_temp_folder, folderName));
+            moves.names.push_back(folderName);
+            moves.not_loaded.push_back(wxString::Format(
+                _("block folder \"%s\" was not loaded: the working folder cannot take it."), folderName));
         }
         moves.moved.assign(moves.loaded.size(), 0);
     }
@@ -1143,11 +1146,7 @@ void CDataModule::FinishBlockFolderMoves(CLoadingBlocks& loading, CBlockFolderMo
     for (size_t k = 0; k < moves.loaded.size(); ++k) {
         if (moves.moved[k])
             continue;
-        const std::string& to = moves.loaded[k].to;
-        const wxString folderName(to.c_str() + to.rfind('/') + 1, *wxConvFileName);
-        loading.Note(BlockNote::NotAdopted, folderName,
-                     wxString::Format(_("block folder \"%s\" was not loaded: the working folder cannot take it."),
-                                      folderName));
+        loading.Note(BlockNote::NotAdopted, moves.names[k], moves.not_loaded[k]);
     }
     RemoveReplacedFolders(moves);
 }

@@ -185,6 +185,14 @@ void LeaveUnfinished(CParallelZipOutputStream* zip)
 #endif
 }
 
+// The result of a save that failed with the system's error number `error`.
+int SaveErrorOf(int error)
+{
+    if (IsDiskFullError(error))
+        return kDiskFull;
+    return IsNotWritableError(error) ? kFolderNotWritable : kFileWriteError;
+}
+
 int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxString& path, ArchiveKind kind,
                      bool settings_only, bool with_sequences)
 {
@@ -267,7 +275,7 @@ int SaveArchiveWhole(CDataModule& data, CDocumentFileSide& document, const wxStr
             wxLogMessage(_("There is not enough memory to save %s; the file was not saved and stays as it was."),
                          wxFileName(path).GetFullName());
         data.m_changed_parts = flags;
-        return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
+        return SaveErrorOf(error);
     }
     if (!selection && !settings_only)
         data.MarkUnchanged(false);
@@ -317,7 +325,7 @@ int SaveOutputSeqFile(CDataModule& data, const wxString& path)
     }, &error);
     if (ok)
         return 0;
-    return IsDiskFullError(error) ? kDiskFull : kFileWriteError;
+    return SaveErrorOf(error);
 }
 
 namespace {
@@ -1204,6 +1212,28 @@ private:
     bool m_moved = false;
 };
 
+// Memory ran out before the notes of the open were shown: each loaded block folder that did not
+// take its place is named from the notes made ready (the first few, then how many more).
+void TellBlocksNotLoaded(const wxString& fileName, const CBlockFolderMoves& moves) noexcept
+{
+    try {
+        constexpr long NAMED = 5;
+        long count = 0;
+        for (size_t k = 0; k < moves.moved.size(); ++k) {
+            if (moves.moved[k])
+                continue;
+            if (++count <= NAMED)
+                wxLogMessage(wxT("%s: %s"), fileName, moves.not_loaded[k]);
+        }
+        if (count > NAMED)
+            wxLogMessage(wxPLURAL("%s: %ld more block folder was not loaded either.",
+                                  "%s: %ld more block folders were not loaded either.", count - NAMED),
+                         fileName, count - NAMED);
+    } catch (const std::bad_alloc&) {
+        // Nothing more can be said.
+    }
+}
+
 void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading& reading, const wxString& path,
                   FoldersAside& aside)
 {
@@ -1254,6 +1284,7 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
     data.MoveBlockFolders(moves);
     oldJournal->Drop();
     data.MarkUnchanged();
+    bool told = false;
     try {
         data.FinishBlockFolderMoves(reading.m_blocks, moves);
         if (!reading.m_cut_note.empty())
@@ -1262,8 +1293,12 @@ void ApplyReading(CDataModule& data, CDocumentFileSide& document, ArchiveReading
             wxLogMessage(wxT("%s: %s"), fileName, note);
         for (const wxString& message : reading.m_blocks.Messages())
             wxLogMessage(wxT("%s: %s"), fileName, message);
+        told = true;
     } catch (const std::bad_alloc&) {
-        // The folders left aside go with the loading folder.
+        // The folders left aside go with the loading folder. The blocks left out are named from
+        // the notes made before the document was replaced.
+        if (!told)
+            TellBlocksNotLoaded(fileName, moves);
     }
     data.AddtoFileHistory(path);
 }

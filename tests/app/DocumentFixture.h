@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 
@@ -191,6 +196,38 @@ inline void LeaveRecordedBlocks(const std::string& folder)
         s.WriteFile(settings, -1.0, -1, -1);
     }
 }
+
+// A folder that cannot be renamed, nor have entries made or removed in it, as the kernel's
+// immutable flag makes it (its entries stay writable); the flag is cleared again when it goes.
+class UnmovableFolder
+{
+public:
+    explicit UnmovableFolder(std::string path) : m_path(std::move(path)) { m_set = SetFlag(true); }
+    ~UnmovableFolder()
+    {
+        if (m_set)
+            SetFlag(false);
+    }
+    UnmovableFolder(const UnmovableFolder&) = delete;
+    UnmovableFolder& operator=(const UnmovableFolder&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    bool SetFlag(bool on)
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    std::string m_path;
+    bool m_set = false;
+};
 
 // Scripted services whose progress can be aborted.
 class ProgressUi : public testsupport::FakeUiServices

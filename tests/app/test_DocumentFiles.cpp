@@ -106,6 +106,78 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileTheChangedFlagAndTheRecentFiles)
     EXPECT_TRUE(doc->GetFileFromHistory(0).empty());
 }
 
+// The folder of a file saved earlier can no longer be written (made read-only since): each save
+// says that the folder cannot be written, leaves nothing in it and keeps the file as it was.
+TEST_F(DocumentTest, ASaveIntoAFolderThatCannotBeWrittenSaysSoAndKeepsTheOldFile)
+{
+    MakeInitialized();
+    AddBlock(0, 50);
+    const std::string folder = dir.File("course");
+    ASSERT_TRUE(wxFileName::Mkdir(U(folder), 0777, wxPATH_MKDIR_FULL));
+    const std::string path = folder + "/kept.tvxdata";
+    WriteAll(path, "previous");
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        UnmovableFolder locked(folder);
+        if (!locked.IsSet())
+            GTEST_SKIP() << "the file system cannot make a folder immutable here";
+        EXPECT_EQ(doc->SaveFile(U(path), false, true), kFolderNotWritable);
+        EXPECT_EQ(doc->SaveSelection(U(path)), kFolderNotWritable);
+        EXPECT_EQ(doc->SaveOutputSeqFile(U(path)), kFolderNotWritable);
+    }
+    EXPECT_TRUE(CPtlDocument::GetError(kFolderNotWritable).StartsWith(wxT("Error: The folder cannot be written")));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"kept.tvxdata"});
+    EXPECT_EQ(ReadAll(path), "previous");
+    EXPECT_TRUE(doc->IsFileChanged());
+    EXPECT_TRUE(doc->GetFileFromHistory(0).empty());
+}
+
+// Another program changed the file after it was opened here (wrote it in place, or put a file of
+// its own in its place): a save over it asks first, and No leaves the other program's file.
+TEST_F(DocumentTest, ASaveOverAFileAnotherProgramChangedAsksFirst)
+{
+    testsupport::FakeUiServices answers;
+    MakeInitialized(&answers);
+    AddBlock(0, 50);
+    const std::string path = dir.File("shared.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(U(path), mismatch, true), 0);
+    // Saves of its own and of the settings ask nothing.
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    ASSERT_EQ(doc->SaveFile(U(dir.File("course.tvxset")), true, true), 0);
+    EXPECT_TRUE(answers.Calls("question").empty());
+
+    const std::string theirs = ReadAll(path) + "x";
+    const std::function<void()> changes[] = {
+        [&] { WriteAll(path, theirs); },
+        [&] {
+            WriteAll(path + ".new", theirs);
+            std::filesystem::rename(path + ".new", path);
+        },
+    };
+    for (const auto& change : changes) {
+        const size_t asked = answers.Calls("question").size();
+        change();
+        answers.QueueAnswer(CUiServices::ANSWER_NO);
+        EXPECT_EQ(doc->SaveFile(U(path), false, true), kChangedElsewhere);
+        EXPECT_EQ(ReadAll(path), theirs);
+        const auto questions = answers.Calls("question");
+        ASSERT_EQ(questions.size(), asked + 1);
+        EXPECT_NE(questions.back().args[0].find("was changed by another program"), std::string::npos);
+        // Asked again at the next save, where Yes saves over it; the save after that asks nothing.
+        answers.QueueAnswer(CUiServices::ANSWER_YES);
+        ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+        EXPECT_FALSE(datafiletest::ReadZip(path).empty());
+        ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+        EXPECT_EQ(answers.Calls("question").size(), asked + 2);
+    }
+    EXPECT_TRUE(CPtlDocument::GetError(kChangedElsewhere).StartsWith(wxT("The file was not saved: another program changed it")));
+}
+
 TEST_F(DocumentTest, LoadRefusesMissingAndUnknownArchives)
 {
     MakeInitialized();
@@ -220,4 +292,38 @@ TEST_F(DocumentTest, ANewDocumentAndASettingsFileStartTheirDisplayAtZero)
     bool mismatch = true;
     ASSERT_EQ(doc->LoadFile(U(settings), mismatch, false), 0);
     EXPECT_EQ(doc->m_display_start, 0.0);
+}
+
+// A student's name in the home folder and in the folder and name of the file: the session works
+// there, and the file saves, reads back, exports and stays among the recent files after a restart.
+TEST_F(DocumentTest, PathsWithLettersBeyondAsciiWorkThroughSaveOpenExportAndRestart)
+{
+    const std::string home = dir.File("home/Åsa Øberg-Müller");
+    ASSERT_TRUE(wxFileName::Mkdir(U(home), 0777, wxPATH_MKDIR_FULL));
+    setenv("HOME", home.c_str(), 1);
+    MakeInitialized();
+    ASSERT_EQ(doc->m_data_module.GetTempFolder().utf8_string().rfind(home + "/", 0), 0u)
+        << doc->m_data_module.GetTempFolder().utf8_string();
+    AddBlock(0, 300);
+    ShowChannels({0, 1});
+    const std::string folder = home + "/Messungen März";
+    ASSERT_TRUE(wxFileName::Mkdir(U(folder), 0777, wxPATH_MKDIR_FULL));
+    const std::string path = folder + "/Frosch Ü1 – Herz.tvxdata";
+    ASSERT_EQ(doc->SaveFile(U(path), false, true), 0);
+    EXPECT_FALSE(ReadAll(path).empty());
+    EXPECT_EQ(doc->GetFileFromHistory(0), U(path));
+
+    int blocks = 0;
+    wxString exported = U(folder + "/Frosch Ü1 – Herz.txt");
+    ASSERT_EQ(doc->Export(exported, blocks, 0, 0, 1, false, false, false), 0);
+    const std::string text = ReadAll(folder + "/Frosch Ü1 – Herz.txt");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 300);
+
+    doc.reset();
+    MakeInitialized();
+    EXPECT_EQ(doc->GetFileFromHistory(0), U(path));
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(doc->GetFileFromHistory(0), mismatch, true), 0);
+    ASSERT_EQ(doc->m_data_module.m_block_list.size(), 1u);
+    EXPECT_EQ(doc->m_data_module.m_block_list.front().GetNumPoints(), 300);
 }

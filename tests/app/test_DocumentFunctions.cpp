@@ -1,5 +1,11 @@
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -163,6 +169,42 @@ TEST(UserFolder, OnlyTheProgramsOwnFolderMayBeDeleted)
     EXPECT_FALSE(IsOwnUserFolder(wxT("/tmp/other")));
     EXPECT_TRUE(IsOwnUserFolder(wxT("/tmp/x/.local/share/Plotrella")));
     EXPECT_TRUE(GetUserDataFolder().EndsWith(wxT("/Plotrella")));
+}
+
+// HOME unset, empty or relative: the user folder is in the home folder the system records for
+// the user, never in the folder the program was started in; XDG_DATA_HOME counts only as an
+// absolute path.
+TEST(UserFolder, FollowsTheHomeFolderTheSystemRecordsWhereHomeIsNoAbsolutePath)
+{
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const wxString recorded = wxString::FromUTF8(user->pw_dir) + wxT("/.local/share/Plotrella");
+    const auto saved = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> home = saved("HOME"), xdg = saved("XDG_DATA_HOME");
+    const struct
+    {
+        const char* home;
+        const char* xdg;
+        const char* folder;
+    } cases[] = {
+        {nullptr, nullptr, nullptr},
+        {"", nullptr, nullptr},
+        {"relative/home", nullptr, nullptr},
+        {"/tmp/Åsa", nullptr, "/tmp/Åsa/.local/share/Plotrella"},
+        {"/tmp/Åsa", "data", "/tmp/Åsa/.local/share/Plotrella"},
+        {"/tmp/Åsa", "/srv/Jörg", "/srv/Jörg/Plotrella"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home ? c.home : "(unset)");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        EXPECT_EQ(GetUserDataFolder(), c.folder ? wxString::FromUTF8(c.folder) : recorded);
+    }
+    home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");
+    xdg ? setenv("XDG_DATA_HOME", xdg->c_str(), 1) : unsetenv("XDG_DATA_HOME");
 }
 
 // An archive of a folder: the folder entry and one file of 200 kB of digits.

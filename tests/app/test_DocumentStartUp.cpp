@@ -771,38 +771,6 @@ TEST_F(StartUpFolderTest, ASessionInAFolderOfItsOwnIsClearedAfterACleanEndAndRec
     }
 }
 
-// A folder that cannot be renamed, as the kernel's immutable flag makes it (its entries stay
-// writable); the flag is cleared again when it goes.
-class UnmovableFolder
-{
-public:
-    explicit UnmovableFolder(std::string path) : m_path(std::move(path)) { m_set = SetFlag(true); }
-    ~UnmovableFolder()
-    {
-        if (m_set)
-            SetFlag(false);
-    }
-    UnmovableFolder(const UnmovableFolder&) = delete;
-    UnmovableFolder& operator=(const UnmovableFolder&) = delete;
-    bool IsSet() const { return m_set; }
-
-private:
-    bool SetFlag(bool on)
-    {
-        const int fd = open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        close(fd);
-        return done;
-    }
-    std::string m_path;
-    bool m_set = false;
-};
-
 // An earlier session's folder that holds a recording and cannot be moved aside keeps its name;
 // it is offered all the same, and recovered whole, and this session works in a folder of its own.
 TEST_F(StartUpFolderTest, AnEarlierSessionsFolderThatCannotBeMovedIsOfferedAndTheStartGoesOn)
@@ -859,6 +827,64 @@ TEST_F(StartUpFolderTest, AnEarlierSessionsFolderThatCannotBeMovedIsOfferedAndTh
 }
 
 // ---- The settings of a recovered session
+
+// A working folder that cannot be emptied (it cannot be moved aside, nor what is in it removed),
+// at the start and at a new document: the new document works in a fresh folder beside it, the
+// user is told so, the lock's record names the new folder, and a save of the new document holds
+// nothing of the old files.
+TEST_F(StartUpFolderTest, ANewDocumentNeverWorksAmongFilesThatCouldNotBeRemoved)
+{
+    PrepareUserFolder();
+    const std::string stuck = UserFile("cur_file");
+    LeaveRecordedBlocks(stuck);
+    const std::map<std::string, std::string> left = FolderSnapshot(stuck);
+    UnmovableFolder top(stuck);
+    UnmovableFolder block0(stuck + "/blk0");
+    UnmovableFolder block1(stuck + "/blk1");
+    if (!top.IsSet() || !block0.IsSet() || !block1.IsSet())
+        GTEST_SKIP() << "the file system cannot make a folder immutable here";
+    const auto worksAfresh = [&](const std::string& old, const datamoduletest::LogCapture& log) {
+        const std::string working = doc->m_data_module.GetTempFolder().utf8_string();
+        EXPECT_NE(working, old);
+        EXPECT_EQ(working.rfind(UserFile("cur_file_"), 0), 0u) << working;
+        EXPECT_TRUE(wxDirExists(U(working)));
+        EXPECT_NE(log.All().find(old + "\ncould not be emptied"), std::string::npos) << log.All();
+        EXPECT_NE(log.All().find("The new document works in the folder\n" + working), std::string::npos) << log.All();
+        const std::string name = working.substr(working.rfind('/') + 1);
+        EXPECT_NE(ReadAll(UserFile("instance.lock")).find("working_folder " + name + "\n"), std::string::npos);
+        return working;
+    };
+    std::string working;
+    {
+        datamoduletest::LogCapture log;
+        MakeInitialized();
+        working = worksAfresh(stuck, log);
+    }
+    EXPECT_EQ(SnapshotDifferences(left, FolderSnapshot(stuck)), std::vector<std::string>{});
+
+    // A block of 40 rows recorded in the new document, saved and opened again: it is all the
+    // file holds (the old folder's blocks held 250 and 130).
+    AddBlock(0, 40);
+    const std::string file = dir.File("new.tvxdata");
+    ASSERT_EQ(doc->SaveFile(U(file), false, true), 0);
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(U(file), mismatch, true), 0);
+    ASSERT_EQ(doc->m_data_module.m_block_list.size(), 1u);
+    EXPECT_EQ(doc->m_data_module.m_block_list.front().GetNumPoints(), 40);
+
+    // File > New where the new folder cannot be emptied either.
+    {
+        UnmovableFolder again(working);
+        UnmovableFolder againBlock(working + "/blk0");
+        ASSERT_TRUE(again.IsSet() && againBlock.IsSet());
+        datamoduletest::LogCapture log;
+        doc->NewFile(false);
+        const std::string newer = worksAfresh(working, log);
+        EXPECT_TRUE(doc->m_data_module.m_block_list.empty());
+        EXPECT_TRUE(FoldersStartingWith(newer, "blk").empty());
+    }
+    ASSERT_TRUE(SweptAway());
+}
 
 TEST_F(StartUpFolderTest, TheCrashArchiveCarriesTheSettingsOfTheSessionThatCrashed)
 {

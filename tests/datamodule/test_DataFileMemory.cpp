@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -723,6 +724,28 @@ TEST_F(OtherDiskTest, BlockFoldersThatCannotBeRenamedAreCopiedWholeAndTheirSourc
     });
 }
 
+namespace {
+
+// A small disk of its own at `small` (mounted in the test's mount namespace).
+void MountSmallDisk(const std::string& small)
+{
+    std::filesystem::create_directories(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m"), 0);
+}
+
+// Every block the disk at `small` has left goes to one file.
+void FillDisk(const std::string& small)
+{
+    std::FILE* filler = std::fopen((small + "/filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    const std::string chunk(4096, 'x');
+    while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+}
+
+} // namespace
+
 // The working folder's disk is full when the copies are made: the blocks that cannot be copied
 // are left out of the document and the user is told which; no part of a copy stays behind.
 TEST_F(OtherDiskTest, BlockFoldersThatCannotBeCopiedAreLeftOutWithNothingOfThemLeft)
@@ -730,21 +753,12 @@ TEST_F(OtherDiskTest, BlockFoldersThatCannotBeCopiedAreLeftOutWithNothingOfThemL
     InMountNamespace([&] {
         // A working folder on a small disk of its own.
         const std::string small = File("small");
-        std::filesystem::create_directories(small);
-        ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=4m"), 0);
+        MountSmallDisk(small);
         CDataModule onSmall;
         ASSERT_EQ(onSmall.Initialize(U(small + "/user")), 0);
         const std::string temp = onSmall.GetTempFolder().utf8_string();
         OtherDiskDocument side(onSmall, temp + "/opening");
-        // Every block the disk has left goes to one file.
-        side.then = [&] {
-            std::FILE* filler = std::fopen((small + "/filler").c_str(), "wb");
-            ASSERT_NE(filler, nullptr);
-            const std::string chunk(4096, 'x');
-            while (std::fwrite(chunk.data(), 1, chunk.size(), filler) == chunk.size() && std::fflush(filler) == 0) {
-            }
-            std::fclose(filler);
-        };
+        side.then = [&] { FillDisk(small); };
         LogCapture log;
         ASSERT_EQ(LoadDataFile(onSmall, side, U(other), true), 0) << log.All();
         EXPECT_TRUE(side.Mounted());
@@ -757,6 +771,71 @@ TEST_F(OtherDiskTest, BlockFoldersThatCannotBeCopiedAreLeftOutWithNothingOfThemL
             EXPECT_FALSE(std::filesystem::exists(temp + "/blk" + std::to_string(index))) << index;
         EXPECT_EQ(PartCopiesIn(temp), std::vector<std::string>{});
         side.Unmount();
+        while (::umount2(small.c_str(), MNT_DETACH) == 0) {
+        }
+    });
+}
+
+// Memory that runs out at any point after the blocks that cannot be copied were left out: the
+// user is still told which, and the document holds none of them.
+TEST_F(OtherDiskTest, BlocksLeftOutAreNamedWhereMemoryRunsOutAfterThem)
+{
+    InMountNamespace([&] {
+        const std::string small = File("small");
+        MountSmallDisk(small);
+        CDataModule onSmall;
+        ASSERT_EQ(onSmall.Initialize(U(small + "/user")), 0);
+        const std::string temp = onSmall.GetTempFolder().utf8_string();
+        long filled = -1;
+        long total = 0;
+        {
+            OtherDiskDocument side(onSmall, temp + "/opening");
+            LogCapture log;
+            const long before = testsupport::t_allocations;
+            side.then = [&] {
+                FillDisk(small);
+                filled = testsupport::t_allocations - before;
+            };
+            total = testsupport::AllocationsOf([&] { EXPECT_EQ(LoadDataFile(onSmall, side, U(other), true), 0); });
+            ASSERT_GT(filled, 0);
+            side.Unmount();
+            std::filesystem::remove(small + "/filler");
+        }
+        // Each allocation from the moment the disk is full to the end of the open fails in turn.
+        int failed = 0;
+        for (long n = 0; n <= total - filled + 2; ++n) {
+            SCOPED_TRACE(n);
+            OtherDiskDocument side(onSmall, temp + "/opening");
+            std::optional<FailingAllocation> failing;
+            side.then = [&] {
+                FillDisk(small);
+                failing.emplace(n);
+            };
+            LogCapture log;
+            const wxString name = U(other);
+            const int result = LoadDataFile(onSmall, side, name, true);
+            const bool hit = failing && failing->Failed();
+            failing.reset();
+            const bool mounted = side.Mounted();
+            side.Unmount();
+            std::filesystem::remove(small + "/filler");
+            failed += hit ? 1 : 0;
+            // The file's blocks, all left out, or the document as it was (empty as well).
+            EXPECT_TRUE(onSmall.m_block_list.empty());
+            if (result != 0 || !mounted)
+                continue;
+            const std::string all = log.All();
+            const bool together = all.find("3 block folders were not loaded: the working folder cannot take them") !=
+                                  std::string::npos;
+            for (int index = 0; index < 3 && !together; ++index)
+                EXPECT_NE(all.find("block folder \"blk" + std::to_string(index) +
+                                   "\" was not loaded: the working folder cannot take it."),
+                          std::string::npos)
+                    << all;
+            if (::testing::Test::HasFailure())
+                break;
+        }
+        EXPECT_GT(failed, 10);
         while (::umount2(small.c_str(), MNT_DETACH) == 0) {
         }
     });

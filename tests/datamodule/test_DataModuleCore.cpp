@@ -265,7 +265,7 @@ TEST(DataModuleMessages, CatalogueTexts)
         {30, "Error: Downloading Dac Settings \n SendDacValues Failed\n"},
         {43, "Error: Creating Application Folder in user home directory\n"},
         {71, "No Script Found. \n"},
-        {74, "InValid Error Code\n"},
+        {76, "InValid Error Code\n"},
         {1 << 30, "InValid Error Code\n"},
     };
     for (const auto& [code, text] : cases)
