@@ -7,6 +7,7 @@
 
 #include "app/CPtlDocument.h"
 #include "app/ui/CJournalPanel.h"
+#include "common/ErrorCodes.h"
 #include "datamodule/CUiServices.h"
 #include "mainwindow/FileCommandRules.h"
 #include "mainwindow/ui/CProMainWindow.h"
@@ -95,8 +96,9 @@ bool CMainFrame::OpenFile(wxString path)
 
 bool CMainFrame::ShowWriteResult(int result, const wxString& path)
 {
-    // The message is followed by the file it is about, when one is known.
-    if (result != 0) {
+    // The message is followed by the file it is about, when one is known. A file another program
+    // changed was left as it is at the user's own answer: nothing more to say.
+    if (result != 0 && result != kChangedElsewhere) {
         const CUiServices::MessageKind kind = CUiServices::KindOfResult(result);
         wxMessageBox(CPtlDocument::GetError(result) + path, CUiServices::MessageCaption(kind),
                      wxOK | (kind == CUiServices::MESSAGE_ERROR ? wxICON_ERROR : wxICON_WARNING), this);

@@ -1214,6 +1214,46 @@ TEST_F(FileCommandsTest, SaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
     EXPECT_EQ(f.m_data_file_path, U(data));
 }
 
+// File > Save of a file another program rewrote since it was saved: the user is asked once, and
+// "No" leaves that program's file as it wrote it, with no second box after the answer; the
+// document stays unsaved. "Yes" saves over it.
+TEST_F(FileCommandsTest, SaveOverAFileAnotherProgramRewroteAsksOnce)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    const std::string data = dir.File("files/run.tvxdata");
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(data, {true, std::nullopt});
+        Send(5004);
+    }
+    ASSERT_EQ(f.m_data_file_path, U(data));
+    const std::string theirs = "written by another program\n";
+    {
+        std::ofstream other(data, std::ios::binary | std::ios::trunc);
+        other << theirs;
+    }
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        // No box of the frame's own follows the answer.
+        ScopedDialogExpectations expect;
+        ui.QueueAnswer(CUiServices::ANSWER_NO);
+        EXPECT_FALSE(f.SaveFile());
+    }
+    ASSERT_EQ(ui.Calls("question").size(), 1u);
+    EXPECT_NE(ui.Calls("question")[0].args[0].find("was changed by another program"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadAll(data), theirs);
+    EXPECT_TRUE(doc->IsFileChanged());
+    {
+        ScopedDialogExpectations expect;
+        ui.QueueAnswer(CUiServices::ANSWER_YES);
+        EXPECT_TRUE(f.SaveFile());
+    }
+    EXPECT_EQ(ui.Calls("question").size(), 2u);
+    EXPECT_NE(testsupport::ReadAll(data), theirs);
+    EXPECT_FALSE(doc->IsFileChanged());
+}
+
 // File > Save As onto a full disk: the journal's failure, shown before the file dialog, says it is
 // the journal; the data file's failure names the file chosen, and nothing is written there.
 TEST_F(FileCommandsTest, SaveAsOntoAFullDiskNamesTheJournalAndTheDataFileApart)
