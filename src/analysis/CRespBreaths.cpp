@@ -1011,6 +1011,39 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
         floor = in.expiration;
     }
+    // A leak's falling drift takes air out as an inspiration sets in, and the flow reaches the
+    // level an inspiration leaves a pause at only once the inspiration outruns it (a sine of 500 mL
+    // at 0.02 Hz, 63 mL/s at its steepest, put beginnings 22 to 25 samples late at 100 points a
+    // second). A breath with a pause before it reads that pause's own flow (above); one whose
+    // expiration runs into it has none, and the drift's flow there is read off the end-expiratory
+    // levels either side: where it falls, the beginning is taken back to where the flow leaves
+    // the level above it.
+    for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
+        Candidate& c = candidates[k];
+        if (!Expired(c.onset))
+            continue;
+        const double falling = (candidates[k + 1].level - candidates[k - 1].level) /
+                               static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
+        // The three levels fall along a line, as a drift's do: the middle one lies within a
+        // quarter of the fall of the line through its neighbours (a cough's air, out until the
+        // next inspiration takes it back, lowers one level alone: at 1000 points a second the
+        // breath before it began 268 samples early).
+        const double before = candidates[k - 1].level, after = candidates[k + 1].level;
+        if (!(falling < 0.0 && std::fabs(c.level - 0.5 * (before + after)) < 0.25 * (before - after)))
+            continue;
+        const double level = std::max(kOnsetFraction * c.peak, kOnsetNoise * flow_noise) + falling;
+        const long from = c.onset;
+        while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
+            --c.onset;
+        if (c.onset == from)
+            continue;
+        c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
+        const long lo = std::max(0L, c.onset - half);
+        double sum = 0.0;
+        for (long j = lo; j <= c.onset; ++j)
+            sum += v[static_cast<size_t>(j)];
+        c.level = sum / static_cast<double>(c.onset - lo + 1);
+    }
     // Noise low-passed below the sampling rate has little of the sample-to-sample noise the rise
     // was judged against above, yet makes excursions of its own deviation and more at its cutoff's
     // time scale. A lung comes back to a steady end-expiratory level, from which every breath fills

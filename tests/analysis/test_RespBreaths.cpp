@@ -646,7 +646,11 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                        // clear of the levels' scatter, was read as a breath (15 rows); seed 9 lost
                        // two breaths (12 rows).
                        {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 3u}, {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 30u},
-                       {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 9u}};
+                       {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 9u},
+                       // A falling drift through an inspiration that follows an expiration with no
+                       // pause between put its beginning 22 to 25 samples late.
+                       {100.0, 0.0, 2.0, SINE, 500.0, 0.02}, {100.0, 0.0, 2.0, SINE, 500.0, 1.0 / 60.0},
+                       {100.0, 0.0, 2.0, SINE, 250.0, 0.05}};
     for (const Case& c : cases)
         for (const unsigned each : kSeeds) {
             if (c.seed != 0 && each != kSeeds[0])
