@@ -667,8 +667,11 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // flows with a leak's drift, which the walk would not come down through (at 1000 points a
         // second its noise never dipped the flow to the level, and the first breath began at the
         // data's start, 2 s early): the level is taken above the middle of the flow from the start
-        // to where the volume first stands a quarter of the way up.
+        // to where the volume first stands a quarter of the way up, and the volume's quarter is
+        // read about that drift (a fast one lifts the pause above it: a sine of 250 mL at 0.075 Hz
+        // took the walk back to the data's start).
         float through = leave;
+        double leading = 0.0; // the leading pause's drift, a sample
         if (in.rise <= half) {
             long up = in.rise;
             while (up < onset && v[static_cast<size_t>(up)] <= foot)
@@ -676,11 +679,20 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             if (up - in.rise >= kPauseSearch * half) {
                 std::vector<float>& pause = Scratch(3);
                 pause.assign(flow.begin() + in.rise, flow.begin() + up);
-                through += std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+                const float middle = std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+                through += middle;
+                leading = middle / rate;
             }
         }
-        while (onset > in.rise &&
-               (flow[static_cast<size_t>(onset - 1)] > through || v[static_cast<size_t>(onset - 1)] > foot))
+        // The volume about the leading pause's drift.
+        const auto About = [&](long k) { return v[static_cast<size_t>(k)] - leading * static_cast<double>(k - in.rise); };
+        double low_about = About(in.rise);
+        for (long k = in.rise; k < onset; ++k)
+            low_about = std::min(low_about, About(k));
+        const double top_about = About(onset) + (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
+        const double foot_about = low_about + kFootPart * (top_about - low_about);
+        while (onset > in.rise && (flow[static_cast<size_t>(onset - 1)] > through ||
+                                   (leading > 0.0 ? About(onset - 1) > foot_about : v[static_cast<size_t>(onset - 1)] > foot)))
             --onset;
         // The flow rises out of the pause's own flow, which a leak's drift lifts above the level
         // (a sine of 250 mL at 0.02 Hz, 31 mL/s at its steepest, took the first breath's beginning
