@@ -719,15 +719,17 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
 }
 
 // Breaths riding a leak's wave of 250 mL and 20 s (78 mL/s at its steepest, near a shallow
-// breath's peak flow) under 2 mL of white noise at 100 points a second: the end-expiratory levels,
+// breath's peak flow) under 2 mL of white noise at 100 and 1000 points a second (where the wave's
+// flow through the leading pause stands above the rising threshold): the end-expiratory levels,
 // 5 a wave, stray from the middle of their neighbours and from the cubic through them by most of
 // the wave's height, and no breath was read. Every breath is one row, its VT its own with the
 // wave's rise over it.
 TEST(RespBreaths, BreathsRidingALeaksWave)
 {
-    const double rate = 100.0, sd = 2.0, amplitude = 250.0, hz = 0.05;
+    const double sd = 2.0, amplitude = 250.0, hz = 0.05;
+    for (const double rate : {100.0, 1000.0})
     for (const unsigned seed : kSeeds) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        SCOPED_TRACE(testing::Message() << rate << " points a second, seed " << seed);
         const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
         std::vector<double> noise = testsupport::WhiteNoise(n, sd, seed);
         std::vector<double> wave(n);
