@@ -70,6 +70,16 @@ constexpr double kOneLevelPart = 0.25;
 // their middle is left out of the cubic.
 constexpr double kCurving = 0.5;
 constexpr double kLevelOutlier = 4.0;
+// A leak's wave faster than the cubic follows (a sine of 250 mL at 0.05 to 0.1 Hz: 5 to 2.5
+// levels a wave, which stray from the cubic through their neighbours by most of its height, and
+// no breath was read) is still a smooth curve that the levels sample: the one interpolation
+// through their neighbours that fits them all (SharedInterpolation) leaves their scatter at
+// under 0.09 of their spread (over 18 such traces at 100 and 1000 points a second under white
+// and low-passed noise), where over 3000 runs of noise alone it left 0.23 of it and more. Where
+// it leaves under kSharedPart, that scatter is the levels'; it is fitted on kSharedLeast levels
+// at least.
+constexpr std::size_t kSharedLeast = 8;
+constexpr double kSharedPart = 0.15;
 // Noise low-passed near the sampling rate holds little of the sample-to-sample noise: at 100
 // points a second low-passed at 12 to 17 Hz the noise of the samples about a mean of five reads
 // under half its deviation, so that its excursions of four and a half deviations filled the lung
@@ -397,7 +407,59 @@ struct Candidate
     long back;
     double level;
     double rise;
+    double peak; // its peak flow
 };
+
+// The levels' scatter about the one interpolation through their neighbours that fits them all,
+// L(k) = c + a (L(k-1) + L(k+1)) + b (L(k-2) + L(k+2)) by least squares (a sampled sine of any
+// frequency under half the levels' own, and a line, follow such a rule exactly), as the deviation
+// of a level (the residuals' over their degrees of freedom, divided by the interpolation's gain
+// on noise, 1 + 2 a^2 + 2 b^2), into `fitted`; the spread of the levels themselves into `spread`.
+// False with fewer than kSharedLeast levels to fit.
+bool SharedInterpolation(const std::vector<double>& levels, double& fitted, double& spread)
+{
+    const std::size_t m = levels.size();
+    if (m < 4 + kSharedLeast)
+        return false;
+    double s[3][4] = {};
+    for (std::size_t k = 2; k + 2 < m; ++k) {
+        const double x[3] = {1.0, levels[k - 1] + levels[k + 1], levels[k - 2] + levels[k + 2]};
+        for (int r = 0; r < 3; ++r) {
+            for (int q = 0; q < 3; ++q)
+                s[r][q] += x[r] * x[q];
+            s[r][3] += x[r] * levels[k];
+        }
+    }
+    for (int col = 0; col < 3; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 3; ++r)
+            if (std::fabs(s[r][col]) > std::fabs(s[pivot][col]))
+                pivot = r;
+        if (!(std::fabs(s[pivot][col]) > 1e-12))
+            return false;
+        std::swap(s[col], s[pivot]);
+        for (int r = 0; r < 3; ++r)
+            if (r != col) {
+                const double f = s[r][col] / s[col][col];
+                for (int q = col; q < 4; ++q)
+                    s[r][q] -= f * s[col][q];
+            }
+    }
+    const double c = s[0][3] / s[0][0], a = s[1][3] / s[1][1], b = s[2][3] / s[2][2];
+    double squares = 0.0, mean = 0.0, spread_squares = 0.0;
+    for (std::size_t k = 2; k + 2 < m; ++k) {
+        const double r = levels[k] - c - a * (levels[k - 1] + levels[k + 1]) - b * (levels[k - 2] + levels[k + 2]);
+        squares += r * r;
+        mean += levels[k];
+    }
+    const double count = static_cast<double>(m - 4);
+    mean /= count;
+    for (std::size_t k = 2; k + 2 < m; ++k)
+        spread_squares += (levels[k] - mean) * (levels[k] - mean);
+    fitted = std::sqrt(squares / (count - 3.0) / (1.0 + 2.0 * a * a + 2.0 * b * b));
+    spread = std::sqrt(spread_squares / (count - 1.0));
+    return true;
+}
 
 // The noise of `v` at the time scale of candidate `c`'s rise (as robust::NoiseAtTimeScale reads
 // it: the lower quarter of the changes' deviations about their middle) between the candidates'
@@ -601,8 +663,36 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         for (long k = in.rise; k < onset; ++k)
             lowest = std::min(lowest, v[static_cast<size_t>(k)]);
         const float foot = lowest + static_cast<float>(kFootPart) * (in.top - lowest);
-        while (onset > in.rise &&
-               (flow[static_cast<size_t>(onset - 1)] > leave || v[static_cast<size_t>(onset - 1)] > foot))
+        // Where the flow stood above the rising threshold from the data's start, the pause there
+        // flows with a leak's drift, which the walk would not come down through (at 1000 points a
+        // second its noise never dipped the flow to the level, and the first breath began at the
+        // data's start, 2 s early): the level is taken above the middle of the flow from the start
+        // to where the volume first stands a quarter of the way up, and the volume's quarter is
+        // read about that drift (a fast one lifts the pause above it: a sine of 250 mL at 0.075 Hz
+        // took the walk back to the data's start).
+        float through = leave;
+        double leading = 0.0; // the leading pause's drift, a sample
+        if (in.rise <= half) {
+            long up = in.rise;
+            while (up < onset && v[static_cast<size_t>(up)] <= foot)
+                ++up;
+            if (up - in.rise >= kPauseSearch * half) {
+                std::vector<float>& pause = Scratch(3);
+                pause.assign(flow.begin() + in.rise, flow.begin() + up);
+                const float middle = std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+                through += middle;
+                leading = middle / rate;
+            }
+        }
+        // The volume about the leading pause's drift.
+        const auto About = [&](long k) { return v[static_cast<size_t>(k)] - leading * static_cast<double>(k - in.rise); };
+        double low_about = About(in.rise);
+        for (long k = in.rise; k < onset; ++k)
+            low_about = std::min(low_about, About(k));
+        const double top_about = About(onset) + (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
+        const double foot_about = low_about + kFootPart * (top_about - low_about);
+        while (onset > in.rise && (flow[static_cast<size_t>(onset - 1)] > through ||
+                                   (leading > 0.0 ? About(onset - 1) > foot_about : v[static_cast<size_t>(onset - 1)] > foot)))
             --onset;
         // The flow rises out of the pause's own flow, which a leak's drift lifts above the level
         // (a sine of 250 mL at 0.02 Hz, 31 mL/s at its steepest, took the first breath's beginning
@@ -929,9 +1019,42 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             const long back_most = std::min(n, top_at + 4 * (top_at - onset) + 1);
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
-            candidates.push_back({onset, top_at, back, level, rise});
+            candidates.push_back({onset, top_at, back, level, rise, in.peak});
         }
         floor = in.expiration;
+    }
+    // A leak's falling drift takes air out as an inspiration sets in, and the flow reaches the
+    // level an inspiration leaves a pause at only once the inspiration outruns it (a sine of 500 mL
+    // at 0.02 Hz, 63 mL/s at its steepest, put beginnings 22 to 25 samples late at 100 points a
+    // second). A breath with a pause before it reads that pause's own flow (above); one whose
+    // expiration runs into it has none, and the drift's flow there is read off the end-expiratory
+    // levels either side: where it falls, the beginning is taken back to where the flow leaves
+    // the level above it.
+    for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
+        Candidate& c = candidates[k];
+        if (!Expired(c.onset))
+            continue;
+        const double falling = (candidates[k + 1].level - candidates[k - 1].level) /
+                               static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
+        // The three levels fall along a line, as a drift's do: the middle one lies within a
+        // quarter of the fall of the line through its neighbours (a cough's air, out until the
+        // next inspiration takes it back, lowers one level alone: at 1000 points a second the
+        // breath before it began 268 samples early).
+        const double before = candidates[k - 1].level, after = candidates[k + 1].level;
+        if (!(falling < 0.0 && std::fabs(c.level - 0.5 * (before + after)) < 0.25 * (before - after)))
+            continue;
+        const double level = std::max(kOnsetFraction * c.peak, kOnsetNoise * flow_noise) + falling;
+        const long from = c.onset;
+        while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
+            --c.onset;
+        if (c.onset == from)
+            continue;
+        c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
+        const long lo = std::max(0L, c.onset - half);
+        double sum = 0.0;
+        for (long j = lo; j <= c.onset; ++j)
+            sum += v[static_cast<size_t>(j)];
+        c.level = sum / static_cast<double>(c.onset - lo + 1);
     }
     // Noise low-passed below the sampling rate has little of the sample-to-sample noise the rise
     // was judged against above, yet makes excursions of its own deviation and more at its cutoff's
@@ -997,7 +1120,14 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 if (kept.size() >= kLevelsLeast)
                     off = Off(kept, true);
             }
-            const double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
+            double read = 1.4826 * robust::MedianAbsoluteDeviation(off);
+            // A wave the levels follow (see kSharedPart) is read off them by the interpolation
+            // through their neighbours that fits them all.
+            {
+                double fitted = 0.0, spread = 0.0;
+                if (SharedInterpolation(levels, fitted, spread) && fitted < kSharedPart * spread)
+                    read = std::min(read, fitted);
+            }
             white_part = std::min(noise, WhiteNoisePart(v));
             const double white = kWhiteScatter * white_part;
             scatter = std::sqrt(std::max(0.0, read * read - white * white));
@@ -1013,7 +1143,20 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // Where the middle candidate stands clear of the levels' scatter the trace breathes, and a
         // breath of a part of its rise is kept a little nearer it (see kOneLevel).
         const bool breathes = middle_rise >= kBreathClearOfLevels * scatter;
+        // In a trace that breathes, a candidate of under kOneLevelPart of the middle rise also fills
+        // the lung at that part of the middle candidate's pace (its rise over its rise time) at
+        // least: a leak's drift rising through the pause after the last breath (74 mL over 3.1 s
+        // under noise low-passed at 2 Hz, a tenth of the breaths' pace) was read as a breath's
+        // beginning, 25 to 29 times clear of the levels' scatter. A shallow breath, or one the
+        // data's end cuts off, fills at the pace of the others.
+        std::vector<double> paces;
+        for (const Candidate& c : candidates)
+            paces.push_back(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)));
+        const double middle_pace = count > 0 ? robust::Median(paces, robust::EvenCount::UpperMiddle) : 0.0;
         const auto ClearOfLevels = [&](const Candidate& c) {
+            if (breathes && c.rise < kOneLevelPart * middle_rise &&
+                c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace)
+                return false;
             return c.rise >= kBreathClearOfLevels * scatter ||
                    (breathes && c.rise >= kOneLevelPart * middle_rise && c.rise >= kOneLevel * kBreathClearOfLevels * scatter);
         };

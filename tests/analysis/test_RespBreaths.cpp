@@ -641,7 +641,16 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                        {100.0, 2.0, 5.0, SINE, 250.0, 0.02, 9u}, {100.0, 2.0, 5.0, SINE, 250.0, 0.02, 15u},
                        {100.0, 2.0, 5.0, SINE, 250.0, 0.02, 23u}, {1000.0, 5.0, 5.0, SINE, 500.0, 0.02, 12u},
                        {1000.0, 5.0, 5.0, SINE, 500.0, 0.02, 19u}, {1000.0, 5.0, 5.0, SINE, 500.0, 0.02, 22u},
-                       {1000.0, 2.0, 5.0, SINE}};
+                       {1000.0, 2.0, 5.0, SINE},
+                       // The drift's rise through the pause after the last breath, 25 to 29 times
+                       // clear of the levels' scatter, was read as a breath (15 rows); seed 9 lost
+                       // two breaths (12 rows).
+                       {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 3u}, {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 30u},
+                       {100.0, 2.0, 5.0, SINE, 250.0, 1.0 / 60.0, 9u},
+                       // A falling drift through an inspiration that follows an expiration with no
+                       // pause between put its beginning 22 to 25 samples late.
+                       {100.0, 0.0, 2.0, SINE, 500.0, 0.02}, {100.0, 0.0, 2.0, SINE, 500.0, 1.0 / 60.0},
+                       {100.0, 0.0, 2.0, SINE, 250.0, 0.05}};
     for (const Case& c : cases)
         for (const unsigned each : kSeeds) {
             if (c.seed != 0 && each != kSeeds[0])
@@ -700,19 +709,46 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
                     c.cutoff > 0.0 ? 0.02 * t.period + outrun + RiseTime(t.expiration, std::min(vt, before), c.sd, 4.0) +
                                          2.0 * slope * t.expiration * t.expiration / (M_PI * M_PI * before)
                                    : 0.02 * t.period + outrun + RiseTime(t.inspiration, vt, c.sd);
-                // Under white noise the pause before the first breath, rising with a drift, is
-                // read as its foot (at 1000 points a second back to the data's start, 2 s early);
-                // its VT holds the drift's rise over that pause.
-                if (!(k == 0 && c.drift != NONE && c.cutoff == 0.0)) {
-                    EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
-                }
-                const double foot = k == 0 ? slope * t.onsets[0] : 0.0;
+                EXPECT_NEAR(f.bounds[k], t.onsets[k], placed) << "bound " << k;
                 if (k < f.rows.size()) {
-                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001 + foot * 0.001)
+                    EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * c.sd * 0.001)
                         << "VT " << k;
                 }
             }
         }
+}
+
+// Breaths riding a leak's wave of 250 mL and 20 s (78 mL/s at its steepest, near a shallow
+// breath's peak flow) under 2 mL of white noise at 100 and 1000 points a second (where the wave's
+// flow through the leading pause stands above the rising threshold): the end-expiratory levels,
+// 5 a wave, stray from the middle of their neighbours and from the cubic through them by most of
+// the wave's height, and no breath was read. Every breath is one row, its VT its own with the
+// wave's rise over it.
+TEST(RespBreaths, BreathsRidingALeaksWave)
+{
+    const double sd = 2.0, amplitude = 250.0, hz = 0.05;
+    for (const double rate : {100.0, 1000.0})
+    for (const unsigned seed : kSeeds) {
+        SCOPED_TRACE(testing::Message() << rate << " points a second, seed " << seed);
+        const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
+        std::vector<double> noise = testsupport::WhiteNoise(n, sd, seed);
+        std::vector<double> wave(n);
+        for (size_t i = 0; i < n; ++i) {
+            wave[i] = amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate);
+            noise[i] += wave[i];
+        }
+        const breathtest::Trace t = IrregularBreaths(15, rate, noise, seed);
+        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
+        ASSERT_EQ(f.rows.size(), 14u);
+        for (size_t k = 0; k < f.rows.size(); ++k) {
+            double low = 1e9, high = -1e9;
+            for (size_t i = static_cast<size_t>(std::ceil(t.onsets[k])); i < static_cast<size_t>(std::ceil(t.onsets[k + 1])); ++i) {
+                low = std::min(low, t.clean[i] + wave[i]);
+                high = std::max(high, t.clean[i] + wave[i]);
+            }
+            EXPECT_NEAR(f.rows[k][4], (high - low) * 0.001, 0.02 * (high - low) * 0.001 + 9.0 * sd * 0.001) << "VT " << k;
+        }
+    }
 }
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
