@@ -660,6 +660,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
     const int groups = m_classifier.GroupCount();
     result.m_rows.reserve(static_cast<size_t>(std::max(groups, 0)));
     CAutoMarkCalculation marking;
+    marking.SetSpeciesScale(ECGSpeciesScale(ECGPresetQrsWidth(params)));
     std::vector<RecordingReference> references;
 
     // R-R pairs carry from one group into the next: the previous beat may close the group before.
@@ -872,6 +873,12 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
 double ECGLeastQt(double rr, double knee)
 {
     return kECGLeastQtOfRr * std::min(rr, knee * std::sqrt(rr / knee));
+}
+
+double ECGSpeciesScale(double width)
+{
+    constexpr double kHumanQrsWidth = 80.0;
+    return std::isfinite(width) && width > 0.0 ? std::min(1.0, width / kHumanQrsWidth) : 1.0;
 }
 
 double ECGLeastQtKnee(double width)
