@@ -326,9 +326,12 @@ public:
     // The share of a human heart's that the cardiac times of the heart whose beats are read are:
     // a mouse's QRS, P-R and waves are some eight times shorter. Every span of the wave-point
     // search that stands for a human wave's duration (the QRS's reach and smoothing, the least
-    // wave after a turn, the baseline stretches, the shortest P-R, a P or T wave's edge span) is
-    // taken times it. 1 (a human heart, or one whose species is not known) leaves every span; so
-    // does a share that is not a positive number.
+    // wave after a turn, the baseline stretches, the shortest P-R, a P or T wave's edge span,
+    // the span a P onset is traced over) is taken times it, and so is a reader's tolerance for
+    // the T end (HiddenPoints: a share of the T wave, as a human's 30.6 ms is; the `spread` an
+    // averaged beat is given is then read over that tolerance too). 1 (a human heart, or one
+    // whose species is not known) leaves every span; so does a share that is not a positive
+    // number.
     void SetSpeciesScale(double scale) { m_species_scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0; }
     // Two readings of a QRS bound agree within half the width the QRS's bounds are smoothed over
     // where the beat is noisy.

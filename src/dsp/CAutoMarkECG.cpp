@@ -1472,7 +1472,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // says nothing of the slope traced.)
     double eased_fraction = kEdgeFraction;
     if (spread && !noisy) {
-        const long lag = f.Samples(CAutoMarkCalculation::kTEndToleranceMs);
+        const long lag = f.Span(CAutoMarkCalculation::kTEndToleranceMs);
         double squares = 0.0;
         long count = 0;
         for (long j = peak.at; j < f.E; ++j, ++count)
@@ -1983,7 +1983,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     bool t_end_known = false; // ... from its T end (not only its peak)
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
-        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t)) {
@@ -2535,7 +2535,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                                        onset_unknown);
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
-        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
     const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
                            shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
     if (found == Limit::Found || irregular || !std::isfinite(result[36]) || !std::isfinite(result[35]) ||
@@ -2802,7 +2802,7 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
     if (before.first < 0 || pr.first < 0)
         return false;
     const double most = std::max(moved(before.first), moved(pr.first));
-    const long tolerance = f.Samples(kTEndToleranceMs);
+    const long tolerance = f.Span(kTEndToleranceMs);
     for (const double other : {before.level, pr.level}) {
         const double level = iso + std::clamp(other - iso, -most, most);
         if (std::fabs(level - iso) < 1e-9)
@@ -2857,7 +2857,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
-    out.m_t_end = hidden(36, -1, kTEndToleranceMs) || (std::isfinite(result[36]) && t_end_unknown);
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs * f.scale) || (std::isfinite(result[36]) && t_end_unknown);
     // An averaged beat's T end is also uncertain by how far the average's step over the
     // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
     // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
@@ -2866,7 +2866,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // much.
     if (!out.m_t_end && spread && std::isfinite(result[36])) {
         const long j = Position(result[36], f.n);
-        const long at = j - f.Samples(kTEndToleranceMs);
+        const long at = j - f.Span(kTEndToleranceMs);
         if (at >= 0 && static_cast<size_t>(j) < spread->size())
         {
             const long smooth = f.Samples(kHiddenSmoothMs);
@@ -2904,7 +2904,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                 std::max(NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs)),
                          WhiteNoise(f.beat, peak, end + flat) / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0));
             out.m_t_end = TailWithinNoise(calm, peak, end, level, side, noise) >
-                          static_cast<double>(f.Samples(kTEndToleranceMs));
+                          static_cast<double>(f.Span(kTEndToleranceMs));
         }
     }
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
@@ -2917,7 +2917,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                  : 0L;
         out.m_p_onset = NoiseHidesPOnset(f, Position(result[26], f.n),
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
-                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
+                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs * f.scale : kHiddenSmoothMs);
     }
     if (!out.m_p_onset && onset_spread)
         out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread);
@@ -3130,7 +3130,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto p_before_t_end = [&]() {
         double rr = result[3] * f.rate / 1000.0;
         if (std::isfinite(rr) && shortest_rr > 0.0)
-            rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+            rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
         return std::isfinite(rr) && rr > 0.0 && result[26] < std::floor(result[36] - rr);
     };
     if (std::isfinite(result[36]) && std::isfinite(result[35]) && (!std::isfinite(result[26]) || p_before_t_end())) {
@@ -3216,7 +3216,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // for 215).
     const long after =
         std::isfinite(result[36]) && shortest_rr > 0.0
-            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs) * rate / 1000.0))
+            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs * f.scale) * rate / 1000.0))
             : -1;
     if (t == TEndSearch::Found && std::isfinite(result[36]) && std::isfinite(result[3]) && result[3] > 0.0 &&
         shortest_rr > 0.0 && shortest_rr < (1.0 - kIrregularRRFraction) * result[3] && t_iso_at >= 0 &&

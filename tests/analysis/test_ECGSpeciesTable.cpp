@@ -155,9 +155,13 @@ const std::set<std::string>& RowsStillWrong()
     static const std::set<std::string> rows = {
         // A mouse's and a rat's beat under hum and motion (the delineation's spans are the
         // species' own; every clean and 10 uV row is right): the T end is read 3 to 9 ms early
-        // (mostly; two rat groups under motion 5 to 7 ms late) for tolerances of 2.4 to 4.3 ms,
-        // half a period of the 50 Hz hum being as long as the T wave's fall; the QRS begins 2 to
-        // 5 ms early (or 3 late) and the P onset 2 to 5 ms off in a few groups.
+        // (mostly; two rat groups under motion 5 to 7 ms late) for tolerances of 2.4 to 4.3 ms:
+        // the T wave's edges are read, and the noisy beat smoothed, over spans scaled with the
+        // QRS (1 to 2 ms), which leave the noise's wobble on the tail's slope. (Scaled with the
+        // longest R-T instead, a fifth of a human's, 72 of the 98 T end and QT faults went, but
+        // one rat group under 10 uV at 2000 samples/s, its beat then left unsmoothed, read 68.5
+        // ms for 73.) The QRS begins 2 to 5 ms early (or 3 late) and the P onset is 2 to 5 ms off
+        // in a few groups.
         "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s",
@@ -186,7 +190,7 @@ const std::set<std::string>& RowsStillWrong()
         // A guinea pig's P wave (30 ms) begins 4 to 12 ms early under motion and 4 or 5 ms early
         // under hum (its tolerance is 3.3 to 4 ms; one group under 10 uV at 1000 samples/s, 4 ms
         // early), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),
-        // and under motion one group's T end is read 32 to 38 ms late.
+        // and under motion one group's T end is read 38 ms late (500 samples/s).
         "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
         "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
