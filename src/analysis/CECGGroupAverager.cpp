@@ -346,10 +346,13 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
     // stretch and the next beat's, is summed apart from the beats.
     const ECGBaselineStretch at = BaselineStretch(length, out.m_rate, params);
     const double centre = static_cast<double>(at.m_start) + 0.5 * static_cast<double>(at.m_count) - 0.5;
-    const long lag = std::lround(CAutoMarkCalculation::kTEndToleranceMs * out.m_rate / 1000.0);
+    // (A reader's tolerance for the T end, and the span the P onset is traced over, are scaled
+    // to the species' heart as the averaged beat's wave points are sought.)
+    const double scale = ECGSpeciesScale(ECGPresetQrsWidth(params));
+    const long lag = std::lround(CAutoMarkCalculation::kTEndToleranceMs * scale * out.m_rate / 1000.0);
     const auto samples = [&](double ms) { return std::lround(ms * out.m_rate / 1000.0); };
     ECGBeatSums sums(length, lag, samples(CAutoMarkCalculation::kPOnsetToleranceMs),
-                     samples(CAutoMarkCalculation::kPOnsetSmoothMs), centre);
+                     samples(CAutoMarkCalculation::kPOnsetSmoothMs * scale), centre);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!Accepted(k) || window.size() != length)
@@ -660,6 +663,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
     const int groups = m_classifier.GroupCount();
     result.m_rows.reserve(static_cast<size_t>(std::max(groups, 0)));
     CAutoMarkCalculation marking;
+    marking.SetSpeciesScale(ECGSpeciesScale(ECGPresetQrsWidth(params)));
     std::vector<RecordingReference> references;
 
     // R-R pairs carry from one group into the next: the previous beat may close the group before.
@@ -872,6 +876,12 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
 double ECGLeastQt(double rr, double knee)
 {
     return kECGLeastQtOfRr * std::min(rr, knee * std::sqrt(rr / knee));
+}
+
+double ECGSpeciesScale(double width)
+{
+    constexpr double kHumanQrsWidth = 80.0;
+    return std::isfinite(width) && width > 0.0 ? std::min(1.0, width / kHumanQrsWidth) : 1.0;
 }
 
 double ECGLeastQtKnee(double width)

@@ -123,6 +123,11 @@ double ECGLeastQt(double rr, double knee = 1000.0);
 // the settings hold no species' preset, and a QT judged as a dog's would pass a human ST
 // segment's ripple).
 double ECGLeastQtKnee(double width);
+// The share of a human heart's that the cardiac times of a species whose typical QRS is `width`
+// ms wide are (its QRS, P-R and waves alike): the width over the human's 80 ms, at most 1; 1
+// where the species is not known (NaN: the settings hold no species' preset). The averaged
+// beat's wave points are sought with the spans it scales (CAutoMarkCalculation::SetSpeciesScale).
+double ECGSpeciesScale(double width);
 
 struct ECGImpossibleIntervals
 {

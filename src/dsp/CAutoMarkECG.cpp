@@ -526,7 +526,12 @@ struct BeatFrame
     double pre = 0.0;
     double pr = 0.0;
     double qrs = 0.0;
+    // The share of a human's that the heart's cardiac times are (CAutoMarkCalculation::
+    // SetSpeciesScale): the spans of the search that stand for a human wave's duration are that
+    // much shorter (Span).
+    double scale = 1.0;
     long Samples(double ms) const { return std::max(1L, static_cast<long>(std::lround(ms * rate / 1000.0))); }
+    long Span(double ms) const { return Samples(ms * scale); }
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
 
@@ -546,8 +551,8 @@ double MeanNear(const std::deque<float>& beat, long j, long smooth)
 // fiducial point), which lies on the baseline: a rough level before the isoelectric one is known.
 double BaselineMedian(const BeatFrame& f)
 {
-    const long lo = std::max(0L, f.R - f.Samples(kQrsNoiseFrom));
-    const long hi = std::max(lo + 1, std::min(f.R - f.Samples(kQrsNoiseTo), f.n));
+    const long lo = std::max(0L, f.R - f.Span(kQrsNoiseFrom));
+    const long hi = std::max(lo + 1, std::min(f.R - f.Span(kQrsNoiseTo), f.n));
     if (hi > f.n || lo >= f.n)
         return f.At(std::min(f.R, f.n - 1));
     std::vector<float> values(f.beat.begin() + lo, f.beat.begin() + hi);
@@ -672,10 +677,10 @@ HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w)
 // (-1: not found); false, and `quiet` untouched, where none stands out.
 bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
 {
-    long hi = f.R - f.Samples(kHumBeforeRMs);
+    long hi = f.R - f.Span(kHumBeforeRMs);
     if (onset >= 0)
         hi = std::min(hi, onset);
-    hi = std::min(hi - f.Samples(kHumGapMs), f.n);
+    hi = std::min(hi - f.Span(kHumGapMs), f.n);
     const long lo = std::max(0L, static_cast<long>(f.R - f.pr));
     HumFit best;
     double best_w = 0.0;
@@ -722,10 +727,10 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     std::deque<float> quiet;
     if (!noise_sets_least || !WithoutMainsHum(f, first.onset, quiet))
         return first;
-    const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
     const ecgwave::QrsBounds without = QrsBoundsOnBeat(quiet_frame);
     const bool earlier = first.end_within_noise && without.end >= 0 &&
-                         without.end < first.end - HalfOfSpan(f, kQrsSmoothMs);
+                         without.end < first.end - HalfOfSpan(f, kQrsSmoothMs * f.scale);
     // The onset the beat itself gives holds where it lies earlier, by at most half a period of
     // the mains, and the hum there runs against the first wave: the hum-free beat's move from
     // that onset to 6 ms past its own (the first wave's way, read on its means over the
@@ -742,8 +747,8 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     if (first.onset >= 0 && without.onset > first.onset &&
         without.onset - first.onset <= f.Samples(0.5 * 1000.0 / kMainsFrequencies[0])) {
         const auto at = [&](long j) { return static_cast<double>(quiet[static_cast<size_t>(j)]); };
-        const long ahead = std::min(f.n - 1, without.onset + f.Samples(kFirstWaveAheadMs));
-        const long half = HalfOfSpan(f, kQrsSmoothMs);
+        const long ahead = std::min(f.n - 1, without.onset + f.Span(kFirstWaveAheadMs));
+        const long half = HalfOfSpan(f, kQrsSmoothMs * f.scale);
         const double wave = MeanNear(quiet, ahead, half) - MeanNear(quiet, first.onset, half);
         const auto hum_at = [&](long j) { return f.At(j) - at(j); };
         const long step = std::max(1L, f.Samples(kHumSlopeHalfMs));
@@ -758,8 +763,8 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
 
 ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
 {
-    const long reach = std::max(static_cast<long>(f.qrs), f.Samples(kQrsReachMs));
-    const long span = std::max(3L * static_cast<long>(f.qrs), f.Samples(kQrsSpanMs));
+    const long reach = std::max(static_cast<long>(f.qrs), f.Span(kQrsReachMs));
+    const long span = std::max(3L * static_cast<long>(f.qrs), f.Span(kQrsSpanMs));
     const long lo = std::max({0L, f.R - span, static_cast<long>(f.R - f.pr)});
     // A QRS stored wrapped (beyond the unit's range) has no slopes of its own to measure: a QRS
     // of no width, which no heart has.
@@ -773,13 +778,13 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     // 2 % of the QRS's height, the bounds are also sought on the smoothed beat, whose waves keep
     // their shape only a few milliseconds wider: a bound of the beat itself holds where it lies
     // within those few milliseconds of the smoothed beat's, else the smoothed beat's does.
-    const long smooth = HalfOfSpan(f, kQrsSmoothMs);
+    const long smooth = HalfOfSpan(f, kQrsSmoothMs * f.scale);
     std::deque<float> smoothed(f.beat.size());
     for (long j = 0; j < f.n; ++j)
         smoothed[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, smooth));
     double squares = 0.0;
     long count = 0;
-    for (long j = std::max(0L, f.R - f.Samples(kQrsNoiseFrom)); j < std::min(f.n, f.R - f.Samples(kQrsNoiseTo));
+    for (long j = std::max(0L, f.R - f.Span(kQrsNoiseFrom)); j < std::min(f.n, f.R - f.Span(kQrsNoiseTo));
          ++j, ++count)
         squares += std::pow(static_cast<double>(f.At(j)) - smoothed[static_cast<size_t>(j)], 2);
     const double noise = count > 0 ? std::sqrt(squares / static_cast<double>(count)) : 0.0;
@@ -788,7 +793,7 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     const auto [low, high] = std::minmax_element(first, last);
     if (!(noise > kQrsNoisyFraction * (static_cast<double>(*high) - *low)))
         return own;
-    const BeatFrame calm_frame{smoothed, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    const BeatFrame calm_frame{smoothed, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
     const ecgwave::QrsBounds calm = QrsBoundsOf(calm_frame, reach, span, lo);
     const auto pick = [smooth](long mine, long calmer) {
         if (mine < 0)
@@ -838,42 +843,42 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least)
 {
-    const long half = f.Samples(kQrsSlopeHalfMs);
-    const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
-                                                 f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs), half);
+    const long half = f.Span(kQrsSlopeHalfMs);
+    const double noise = ecgwave::FlatSlopeNoise(f.beat, std::max(0L, f.R - f.Span(kQrsNoiseFrom)),
+                                                 f.R - f.Span(kQrsNoiseTo), f.Span(kQrsNoiseMs), half);
     const long hi = std::min(f.E, f.R + span + 1);
     // The ST segment's noise: that of the flattest 20 ms after R, within the QRS's reach.
-    const double st_noise = ecgwave::FlatSlopeNoise(f.beat, f.R, hi, f.Samples(kQrsNoiseMs), half);
+    const double st_noise = ecgwave::FlatSlopeNoise(f.beat, f.R, hi, f.Span(kQrsNoiseMs), half);
     const double baseline = BaselineMedian(f);
-    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Samples(kQrsApexMs), baseline);
+    const long apex = ecgwave::ApexNear(f.beat, f.R, f.Span(kQrsApexMs), baseline);
     // A wave of the QRS goes back by more than the baseline's noise makes and 3 % of the QRS's
     // height (its range within its reach): the wobbles of an average of a few noisy beats, and
     // the overshoot of an S wave's return, are none.
-    const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, f.R - f.Samples(kQrsNoiseFrom)),
-                                                           f.R - f.Samples(kQrsNoiseTo), f.Samples(kQrsNoiseMs));
+    const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, std::max(0L, f.R - f.Span(kQrsNoiseFrom)),
+                                                           f.R - f.Span(kQrsNoiseTo), f.Span(kQrsNoiseMs));
     const auto first = f.beat.begin() + std::max(0L, apex - reach);
     const auto last = f.beat.begin() + std::min(f.E, apex + reach + 1);
     const auto [low, high] = std::minmax_element(first, last);
     // The noise is the smaller range of the flattest 20 ms before the QRS and after it (a short
     // PR segment leaves only a P wave's flank to read it from).
-    const ecgwave::Stretch st = ecgwave::FlattestStretch(f.beat, f.R, hi, f.Samples(kQrsNoiseMs));
+    const ecgwave::Stretch st = ecgwave::FlattestStretch(f.beat, f.R, hi, f.Span(kQrsNoiseMs));
     const double noise_range = st.first >= 0 ? std::min(flat.range, st.range) : flat.range;
     // The noise alone, without the slow waves the stretch may hold (the fall of a P wave at a
     // fast rate, the swings of an electrode in motion): the slope noise of what smoothing over
     // 12 ms takes off the beat there. Mains hum and white noise stay in it.
-    const long noise_lo = std::max(0L, f.R - f.Samples(kQrsNoiseFrom));
-    const long noise_hi = std::clamp(f.R - f.Samples(kQrsNoiseTo), noise_lo, f.n);
-    const long smooth = f.Samples(0.5 * kQrsSmoothMs);
+    const long noise_lo = std::max(0L, f.R - f.Span(kQrsNoiseFrom));
+    const long noise_hi = std::clamp(f.R - f.Span(kQrsNoiseTo), noise_lo, f.n);
+    const long smooth = f.Span(0.5 * kQrsSmoothMs);
     std::deque<float> residual;
     for (long j = noise_lo; j < noise_hi; ++j)
         residual.push_back(static_cast<float>(f.At(j) - MeanNear(f.beat, j, smooth)));
     const double fast_noise = ecgwave::FlatSlopeNoise(residual, 0, static_cast<long>(residual.size()),
-                                                      f.Samples(kQrsNoiseMs), half);
+                                                      f.Span(kQrsNoiseMs), half);
     // Nor is a wave one the noise alone makes: the beat goes back by more than the noise swings
     // within a wave's time (the widest range of that residual within `kQrsWaveMs`). The range of
     // the flattest 20 ms falls short of it under white noise or mains hum, whose swings after an R
     // wave's fall were followed as an s wave.
-    const long wave = f.Samples(kQrsWaveMs);
+    const long wave = f.Span(kQrsWaveMs);
     const auto widest_swing = [wave](const auto& series) {
         double widest = 0.0;
         for (size_t a = 0; a < series.size(); ++a) {
@@ -900,9 +905,9 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
         std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
     if (noise_sets_least)
         *noise_sets_least = mean_least >= 0.0;
-    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Samples(kQrsHoldMs), kQrsOnsetFraction,
+    return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Span(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
-                                        kQrsNoiseFactor * st_noise, f.Samples(kQrsWaveMs), least,
+                                        kQrsNoiseFactor * st_noise, f.Span(kQrsWaveMs), least,
                                         kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least,
                                         kQrsNearMs * f.rate / 1000.0);
 }
@@ -963,7 +968,7 @@ double RippleLevel(const BeatFrame& f, long lo, long hi, double noise, double* s
     // within twice the 3 standard deviations white noise ranges over 20 ms), it is the baseline.
     if (noise <= 6.0 * white)
         return kNone;
-    const long half = f.Samples(kEdgeHalfMs);
+    const long half = f.Span(kEdgeHalfMs);
     const double hysteresis = std::max(noise, 3.0 * white / std::sqrt(2.0 * static_cast<double>(half) + 1.0));
     // Turns of the smoothed beat: a crest once the beat has fallen from it by the hysteresis, a
     // trough once it has risen from it by as much.
@@ -1071,10 +1076,10 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
         // the P wave fills most of it: the level is sought after the middle of the R-R interval.
         double from = onset - f.pr;
         if (std::isfinite(rr) && rr > 0.0)
-            from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Samples(kFlatMs)));
+            from = std::max(from, std::min(f.R - 0.5 * rr, onset - 2.0 * f.Span(kFlatMs)));
         // `after`, when given, is where the previous beats' T waves have all ended: the level is
         // read after it where that leaves room for two flat stretches before the onset.
-        const long width = f.Samples(kFlatMs);
+        const long width = f.Span(kFlatMs);
         if (after > from && onset - after >= 2 * width)
             from = static_cast<double>(after);
         const long lo = std::max(0L, static_cast<long>(from));
@@ -1262,7 +1267,7 @@ double TWaveLeast(const BeatFrame& f, double iso)
 {
     const long onset = std::max(1L, static_cast<long>(f.R - f.qrs / 2.0));
     const ecgwave::Stretch flat =
-        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Samples(kFlatMs));
+        ecgwave::FlattestStretch(f.beat, std::max(0L, static_cast<long>(onset - f.pr)), onset, f.Span(kFlatMs));
     return std::max(kTWaveNoiseFactor * flat.range, kTWaveRFraction * std::fabs(f.At(f.R) - iso));
 }
 
@@ -1397,7 +1402,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (outlasting)
         *outlasting = 0;
     ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
-        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Samples(kEdgeHalfMs), least);
+        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Span(kEdgeHalfMs), least);
     // A T wave still growing where a shorter stretch ended, clear of the least deflection there
     // (`follow`: +1 upright, -1 inverted), is the wave a longer stretch follows to its peak and
     // end: a larger deflection the other way later on is none of it (under an electrode in
@@ -1408,12 +1413,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (float& v : one_way)
             v = static_cast<float>(follow > 0 ? std::max<double>(v, iso) : std::min<double>(v, iso));
         peak = ecgwave::LargestDeflection(one_way, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs),
-                                          f.Samples(kEdgeHalfMs), least);
+                                          f.Span(kEdgeHalfMs), least);
     }
     if (peak.at < 0)
         return TEndSearch::NoWave;
     if (peak.outlasts) {
-        if (outlasting && std::fabs(MeanNear(f.beat, peak.at, f.Samples(kEdgeHalfMs)) - iso) > least)
+        if (outlasting && std::fabs(MeanNear(f.beat, peak.at, f.Span(kEdgeHalfMs)) - iso) > least)
             *outlasting = peak.inverted ? -1 : 1;
         return TEndSearch::Cut;
     }
@@ -1422,7 +1427,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // begins) is none: the T wave outlasts the stretch.
     {
         const double side = peak.inverted ? -1.0 : 1.0;
-        const long smooth = f.Samples(kEdgeHalfMs);
+        const long smooth = f.Span(kEdgeHalfMs);
         const double top = MeanNear(f.beat, peak.at, smooth);
         double back = 0.0;
         for (long j = peak.at + 1; j < f.E; ++j)
@@ -1443,7 +1448,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     };
     result[35] = static_cast<double>(peak.at);
     const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
-                                         f.Samples(kEdgeHalfMs), kEdgeFraction);
+                                         f.Span(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
     // The T wave ends where it is back at its end level, or where its fall has eased near that
     // level; a fall easing further off it (a plateau in the flank) goes on to the level. A flank
@@ -1454,7 +1459,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // over kEdgeHalfMs either side takes off the ST-T stretch, root mean square, above a twentieth
     // of the T wave's height) meets its level first at a dip of the noise: its end is sought on
     // the smoothed beat, on which a T wave's slow fall keeps its course.
-    const long calm_half = f.Samples(kEdgeHalfMs);
+    const long calm_half = f.Span(kEdgeHalfMs);
     std::deque<float> calm(beat.size());
     for (long j = 0; j < f.n; ++j)
         calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(beat, j, calm_half));
@@ -1472,7 +1477,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     long light_half = 0;
     const double white = WhiteNoise(beat, from, f.E - 1);
     if (!noisy) {
-        const long edge_half = f.Samples(kEdgeHalfMs);
+        const long edge_half = f.Span(kEdgeHalfMs);
         double steepest_fall = 0.0;
         for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
             steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
@@ -1510,7 +1515,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // says nothing of the slope traced.)
     double eased_fraction = kEdgeFraction;
     if (spread && !noisy) {
-        const long lag = f.Samples(CAutoMarkCalculation::kTEndToleranceMs);
+        const long lag = f.Span(CAutoMarkCalculation::kTEndToleranceMs);
         double squares = 0.0;
         long count = 0;
         for (long j = peak.at; j < f.E; ++j, ++count)
@@ -1519,7 +1524,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const double ripple = std::sqrt(std::max(0.0, steps2 - 2.0 * white * white)) / static_cast<double>(lag);
         double steep = 0.0;
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Span(kEdgeHalfMs)));
         if (steep > 0.0)
             eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
     }
@@ -1531,7 +1536,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (baseline_slope > 0.0) {
         double steep = 0.0;
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Samples(kEdgeHalfMs)));
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Span(kEdgeHalfMs)));
         if (steep > 0.0)
             eased_fraction = std::max(eased_fraction, baseline_slope / steep);
     }
@@ -1556,9 +1561,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const bool level_unsure = level_doubt > traced_noise;
     const double level_near = level_unsure ? std::max(calm_near, level_doubt) : calm_near;
     long end =
-        ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction, calm_near);
+        ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Span(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
-        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Samples(kEdgeHalfMs), eased_fraction);
+        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Span(kEdgeHalfMs), eased_fraction);
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -1580,16 +1585,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // inverted T wave that overshoots on its return) is no baseline that moved.
     bool on_lower_baseline = false;
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
-        const long edge_half = f.Samples(kEdgeHalfMs);
+        const long edge_half = f.Span(kEdgeHalfMs);
         double steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                    eased_fraction * steep, f.Samples(kFlatMs) / 2, false,
+                                                    eased_fraction * steep, f.Span(kFlatMs) / 2, false,
                                                     smoothed_half > 0 ? 0 : edge_half);
         const double st_side =
-            MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
+            MeanNear(beat, std::min(sEnd + f.Span(kFlatMs) / 2, peak.at), f.Span(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
                             st_side < least;
         // On a level the beats' swings leave unsure (above), a fall may cross it long before it
@@ -1602,7 +1607,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (on_lower_baseline && level_unsure &&
             end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
             on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                       eased_fraction * steep, f.Samples(kFlatMs) / 2, true,
+                                                       eased_fraction * steep, f.Span(kFlatMs) / 2, true,
                                                        smoothed_half > 0 ? 0 : edge_half) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
@@ -1638,7 +1643,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // T wave ends there.
         if (level_unsure && noisy) {
             const long reached = FallReachesLevel(traced, peak.at, crossing, end_level, tValue - end_level,
-                                                  kTEndFitFloorNoises * traced_noise, f.Samples(kTEndFitLeastMs),
+                                                  kTEndFitFloorNoises * traced_noise, f.Span(kTEndFitLeastMs),
                                                   kTEndFitDoubts * level_doubt);
             if (reached > end && reached < f.E)
                 end = reached;
@@ -1655,7 +1660,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // the wave was over there.
     if (noisy && !level_unsure && !on_lower_baseline && end > peak.at) {
         const long reached = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
-                                              kTEndFitFloorNoises * traced_noise, f.Samples(kTEndFitLeastMs),
+                                              kTEndFitFloorNoises * traced_noise, f.Span(kTEndFitLeastMs),
                                               calm_near);
         bool in_band = reached > peak.at && reached < end;
         for (long j = std::max(reached, 0L); in_band && j <= end; ++j)
@@ -1670,7 +1675,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long later = in_band ? -1
                                    : FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
                                                       kTEndFitFloorNoises * traced_noise,
-                                                      f.Samples(kTEndFitLeastMs), traced_noise);
+                                                      f.Span(kTEndFitLeastMs), traced_noise);
         bool dipped = later > end && later < f.E && traced[static_cast<size_t>(end)] <= end_level;
         for (long j = end; dipped && j <= later; ++j)
             dipped = std::fabs(traced[static_cast<size_t>(j)] - end_level) <= calm_near;
@@ -1687,8 +1692,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
     // the T wave rises out of a short ST segment at the level.)
     const double st_level =
-        MeanNear(beat, std::min(sEnd + f.Samples(kFlatMs) / 2, peak.at), f.Samples(kEdgeHalfMs)) - iso;
-    long reach = std::min(f.E, end + std::max(end - peak.at, f.Samples(kFlatMs)) * 2);
+        MeanNear(beat, std::min(sEnd + f.Span(kFlatMs) / 2, peak.at), f.Span(kEdgeHalfMs)) - iso;
+    long reach = std::min(f.E, end + std::max(end - peak.at, f.Span(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
     // beat, smoothed over kEdgeHalfMs either side, keeps falling. Under the noise of a few averaged
@@ -1697,7 +1702,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // at the stretch's end (a 270-uV second lobe at 50 bpm under motion, deepest 90 ms after the
     // crossing, was cut off 72 ms after it at a sample the noise had raised, and lost).
     if (end + 1 < reach && reach < f.E) {
-        const long smooth = f.Samples(kEdgeHalfMs);
+        const long smooth = f.Span(kEdgeHalfMs);
         const long raw_low =
             static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
         const long traced_low =
@@ -1785,7 +1790,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                                 : 0.0;
         }
         const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
-        const long edge_half = f.Samples(kEdgeHalfMs);
+        const long edge_half = f.Span(kEdgeHalfMs);
         double t_steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             t_steep = std::max(t_steep, -ecgwave::Slope(traced, j, edge_half));
@@ -1797,7 +1802,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                                (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
         if (!to_p_onset && reach == f.E && deepening && depth >= least &&
             (calm_depth > 2.0 * swing || depth >= kSecondLobeFraction * (tValue - iso)) &&
-            iso - MeanNear(beat, end + f.Samples(kFlatMs) / 2, f.Samples(kFlatMs) / 4) > 0.5 * least &&
+            iso - MeanNear(beat, end + f.Span(kFlatMs) / 2, f.Span(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
         // On a beat low against its noise (`noisy`, above) a dip of the noise after the crossing
@@ -1846,18 +1851,18 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // motion, on an ST segment 77 uV off the PR level, crossed it 24 ms before its end).
             const bool st_moved = level_unsure && std::fabs(st_level) > level_doubt;
             const float return_level = static_cast<float>(st_moved && st_level > 0.0 ? iso - st_level : iso);
-            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, return_level, f.Samples(kEdgeHalfMs),
+            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, return_level, f.Span(kEdgeHalfMs),
                                               kEdgeFraction);
             // A return that runs on to the stretch's end on the beat as it is, neither back at the
             // level nor eased before (the noise of a few averaged beats on a baseline a little off
             // the level keeps its slope from easing), is followed on the beat traced as the first
             // lobe's fall was, on which the return eases where it meets its baseline.
-            if (lobe_end >= f.E - 1 - f.Samples(kEdgeHalfMs) && smoothed_half > 0) {
+            if (lobe_end >= f.E - 1 - f.Span(kEdgeHalfMs) && smoothed_half > 0) {
                 std::deque<float> calm_flipped(traced.size());
                 std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
                                [iso](float v) { return static_cast<float>(2.0 * iso - v); });
                 const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, return_level,
-                                                        f.Samples(kEdgeHalfMs), kEdgeFraction);
+                                                        f.Span(kEdgeHalfMs), kEdgeFraction);
                 if (calm_end >= 0)
                     lobe_end = calm_end;
             }
@@ -1879,7 +1884,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // back 85 uV below a level sure only to 34 uV, on the baseline the beat then stayed on,
             // and was lost, the T wave ending at the lobes' crossing, 94 ms early). On an irregular
             // rhythm the fibrillatory waves' troughs lie there too.
-            const double lobe_level = MeanNear(beat, lobe_end, f.Samples(kEdgeHalfMs));
+            const double lobe_level = MeanNear(beat, lobe_end, f.Span(kEdgeHalfMs));
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
@@ -1891,7 +1896,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // ms, 44 ms before the next QRS).
             const bool leaves_pr = !(regular && std::isfinite(result[3]) && result[3] > 0.0 &&
                                      std::isfinite(result[29])) ||
-                                   static_cast<double>(lobe_end + f.Samples(kShortestPrMs)) <=
+                                   static_cast<double>(lobe_end + f.Span(kShortestPrMs)) <=
                                        result[29] + result[3] * f.rate / 1000.0;
             if (lobe_end >= 0 && leaves_pr && off_level - moved_by <= std::max(least, kSecondLobeFraction * depth)) {
                 end = lobe_end;
@@ -1922,7 +1927,7 @@ constexpr double kHiddenSmoothMs = 2.0;
 // leaves it.
 double NoiseOnSmoothedBeat(const BeatFrame& f, long lo, long hi, long smooth)
 {
-    const long calm = f.Samples(kEdgeHalfMs);
+    const long calm = f.Span(kEdgeHalfMs);
     lo = std::max(lo, 0L);
     hi = std::min(hi, f.n - 1);
     if (hi < lo)
@@ -1938,7 +1943,7 @@ double NoiseOnSmoothedBeat(const BeatFrame& f, long lo, long hi, long smooth)
 bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, double smooth_ms = kHiddenSmoothMs)
 {
     const long smooth = f.Samples(smooth_ms);
-    const long flat = f.Samples(kFlatMs);
+    const long flat = f.Span(kFlatMs);
     const long at = j + wave * f.Samples(tolerance_ms);
     const long lo = wave > 0 ? std::max(0L, j - flat) : j;
     const long hi = wave > 0 ? j : std::min(f.n - 1, j + flat);
@@ -1959,7 +1964,7 @@ bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, 
 bool RisesClearOfBaseline(const BeatFrame& f, long j, long first, double smooth_ms)
 {
     const long smooth = f.Samples(smooth_ms);
-    const long flat = f.Samples(kFlatMs);
+    const long flat = f.Span(kFlatMs);
     const long lo = std::max({first, j - flat, 0L});
     const long at = j + f.Samples(kPOnsetToleranceMs);
     if (at >= f.n || j - lo < 2)
@@ -1986,7 +1991,7 @@ double NoiseOffCalmBeat(const BeatFrame& f, long from, long to)
 {
     double squares = 0.0;
     for (long j = std::max(from, 0L); j < std::min(to, f.n); ++j) {
-        const double d = f.At(j) - MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs));
+        const double d = f.At(j) - MeanNear(f.beat, j, f.Span(kPOnsetSmoothMs));
         squares += d * d;
     }
     return to > from ? std::sqrt(squares / static_cast<double>(to - from)) : 0.0;
@@ -2023,7 +2028,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     bool t_end_known = false; // ... from its T end (not only its peak)
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
-        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t)) {
@@ -2032,7 +2037,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         }
     }
     const long start = std::max({limit, 0L, after_t, past});
-    const long smooth = f.Samples(kFlankSmoothMs);
+    const long smooth = f.Span(kFlankSmoothMs);
     const long to = std::clamp(qBegin, 0L, Qi);
     // Whether the beat from `from` to `till` stands off the level by no more than twice the
     // averaged beats' standard error there (each beat measured from its own baseline): what the
@@ -2082,7 +2087,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // start is not where the wave begins.
     std::deque<float> calm(f.beat);
     for (long j = 0; j < f.n; ++j)
-        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Samples(kPOnsetSmoothMs)));
+        calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, f.Span(kPOnsetSmoothMs)));
     const bool noisy = to > start && NoiseOffCalmBeat(f, start, to) > kPOnsetNoiseFraction * std::fabs(pValue - iso);
     const std::deque<float>& traced = noisy ? calm : f.beat;
     // Where the noise made the walk go over the averaged beat, the wave's end is also read there:
@@ -2101,7 +2106,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         calm_end = found >= 0 ? found : (Pi + Qi) / 2;
     }
     auto search = [&](double thr) {
-        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Samples(kEdgeHalfMs),
+        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Span(kEdgeHalfMs),
                                  kEdgeFraction);
     };
     long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
@@ -2142,8 +2147,8 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             means[static_cast<size_t>(j)] = static_cast<float>(PeriodMean(sample, j, period));
         double steep = 0.0;
         for (long j = found; j <= Pi; ++j)
-            steep = std::max(steep, ecgwave::Slope(means, j, f.Samples(kEdgeHalfMs)));
-        if (ecgwave::Slope(means, found, f.Samples(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
+            steep = std::max(steep, ecgwave::Slope(means, j, f.Span(kEdgeHalfMs)));
+        if (ecgwave::Slope(means, found, f.Span(kEdgeHalfMs)) > kPOnsetSteepFraction * steep) {
             // An average's baseline before its P wave may lie off the PR level by as much as its
             // beats, each measured from its own level, spread about it there and at the PR level
             // (two standard errors of the difference: the root mean square of the level's spread
@@ -2160,7 +2165,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                     squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
                 double level_squares = 0.0;
                 long level_count = 0;
-                for (long j = std::max(0L, to - f.Samples(kFlatMs)); j < to; ++j, ++level_count)
+                for (long j = std::max(0L, to - f.Span(kFlatMs)); j < to; ++j, ++level_count)
                     level_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
                 const double doubt = squares / std::max(count, 1L) + level_squares / std::max(level_count, 1L);
                 if (count > 0)
@@ -2174,7 +2179,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             // rising out of a baseline 30 uV under the PR level at 150 bpm was walked back to the
             // level itself, -156 ms for -170. How far below the level it eased is read there too.
             const long eased = ecgwave::WaveEdge(calm, Pi, stop, -1, static_cast<float>(iso - depth),
-                                                 f.Samples(kEdgeHalfMs), kEdgeFraction);
+                                                 f.Span(kEdgeHalfMs), kEdgeFraction);
             const double below = eased >= 0 ? iso - calm[static_cast<size_t>(eased)] : 0.0;
             // Below the level all the way: a sample of the traced beat's white noise may stray above
             // it where the beat passes through the level on the flank, not where the beat rests at
@@ -2197,7 +2202,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                     --lo;
                 while (hi + 1 < Pi && at_level(hi + 1))
                     ++hi;
-                under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs;
+                under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs * f.scale;
             }
             if (under && eased < found && below < depth) {
                 found = eased;
@@ -2217,7 +2222,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             long run_out = eased;
             if (eased >= 0 && calm[static_cast<size_t>(eased)] <= iso - depth) {
                 const long further = ecgwave::WaveEdge(calm, Pi, stop, -1, -std::numeric_limits<float>::max(),
-                                                       f.Samples(kEdgeHalfMs), kEdgeFraction);
+                                                       f.Span(kEdgeHalfMs), kEdgeFraction);
                 if (further >= 0)
                     run_out = further;
             }
@@ -2309,7 +2314,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // looked at, and the flatter of the two is the baseline (the stretch after the T wave may be
     // too short to hold one clear of the P wave's flanks).
     const long onset = std::max(to, 1L);
-    const long flat_width = f.Samples(kFlatMs);
+    const long flat_width = f.Span(kFlatMs);
     const long flat_from = std::max(0L, static_cast<long>(onset - f.pr));
     ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, flat_from, onset, flat_width);
     if (after_t > flat_from && onset - after_t >= flat_width) {
@@ -2380,7 +2385,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     {
         const long b0 = static_cast<long>(result[26]);
         const long tp_from = std::max({0L, after_t, b0 - (Pi - b0) - flat_width});
-        const long pr_to = to - f.Samples(kEdgeHalfMs);
+        const long pr_to = to - f.Span(kEdgeHalfMs);
         const ecgwave::Stretch tp = b0 - tp_from >= flat_width
                                         ? ecgwave::FlattestStretch(f.beat, tp_from, b0, flat_width)
                                         : ecgwave::Stretch{};
@@ -2388,7 +2393,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         // the wave's own gentle foot), the fall is followed again down to it.
         double fall_to = iso;
         for (int pass = 0; pass < 2 && tp.first >= 0; ++pass) {
-            fall_end = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(fall_to), f.Samples(kEdgeHalfMs),
+            fall_end = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(fall_to), f.Span(kEdgeHalfMs),
                                          kEdgeFraction);
             const long pr_from =
                 std::max(static_cast<long>(std::min(result[28], static_cast<double>(onset))) + 1, fall_end);
@@ -2425,12 +2430,12 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     double wave_height = std::fabs(peak_level - baseline(Pi));
     if (peak_level > baseline(Pi))
         wave_height = std::min(wave_height, peak_level - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
-    if (!(width >= kPWaveShortestMs) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+    if (!(width >= kPWaveShortestMs * f.scale) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
         // P wave; one may follow it.
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
-        if (!(width >= kPWaveShortestMs) && short_end > start && short_end < to)
+        if (!(width >= kPWaveShortestMs * f.scale) && short_end > start && short_end < to)
             return FindPWaveAfter(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr,
                                   onset_unknown);
         return Limit::Noise;
@@ -2476,7 +2481,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     const long span = std::max(e - b, 1L);
     // The P wave's own fall runs on past its end (a percentage of its height): the stretch after
     // it begins where that fall has run out.
-    const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Samples(kEdgeHalfMs),
+    const long back = ecgwave::WaveEdge(f.beat, Pi, to, 1, static_cast<float>(iso), f.Span(kEdgeHalfMs),
                                         kEdgeFraction);
     // The atria have done before the ventricles begin: a P wave's fall has run out (met the level
     // or eased) before the QRS onset, and has come down to the wave's end (its percentage of the
@@ -2491,7 +2496,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     const long after = std::max(
         {e + 1, static_cast<long>(std::min(calm_end, static_cast<double>(onset))) + 1, back, on_line ? fall_end : -1L});
     double beside = 0.0;
-    for (long j = after; j < std::min(after + span, to - f.Samples(kEdgeHalfMs)); ++j)
+    for (long j = after; j < std::min(after + span, to - f.Span(kEdgeHalfMs)); ++j)
         beside = std::max(beside, MeanNear(f.beat, j, smooth) - baseline(j));
     if (!(std::fabs(pValue - baseline(Pi)) > kPWaveClearFactor * beside)) {
         result[26] = result[27] = result[28] = kNone;
@@ -2624,14 +2629,14 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                                        onset_unknown);
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
-        rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
     const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
                            shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
     if (found == Limit::Found || irregular || !std::isfinite(result[36]) || !std::isfinite(result[35]) ||
         !std::isfinite(rr) || !(rr > 0.0))
         return found;
     const double t_end = std::floor(result[36] - rr);
-    if (!(t_end > static_cast<double>(qBegin - f.Samples(kShortestPrMs))))
+    if (!(t_end > static_cast<double>(qBegin - f.Span(kShortestPrMs))))
         return found;
     std::vector<double> again = result;
     again[36] = std::numeric_limits<double>::quiet_NaN();
@@ -2684,7 +2689,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     const long j = Position(result[26], f.n);
     const long peak = Position(result[27], f.n);
     const double iso = result[37];
-    const long smooth = f.Samples(kEdgeHalfMs);
+    const long smooth = f.Span(kEdgeHalfMs);
     const double height = MeanNear(f.beat, peak, smooth) - iso;
     if (!(std::fabs(height) > 0.0))
         return walk_hidden;
@@ -2704,7 +2709,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // from. That noise, on the beat the onset was traced on over the baseline before it, and the
     // spread are independent: their root sum of squares is how far the average's step over the
     // tolerance may lie off the wave's own rise.
-    const double noise = NoiseOnSmoothedBeat(f, j - f.Samples(kFlatMs), j, f.Samples(kPOnsetSmoothMs));
+    const double noise = NoiseOnSmoothedBeat(f, j - f.Span(kFlatMs), j, f.Span(kPOnsetSmoothMs));
     // (Where the wave's rise is larger, the walk's onset is told from the noise: it is kept where
     // it agrees with the fitted wave's start, below.)
     const bool walk_sure =
@@ -2844,7 +2849,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     for (long k = first; k <= last; ++k)
         level2 += std::pow((*level_spread)[static_cast<size_t>(k)], 2);
     level2 /= static_cast<double>(last - first + 1);
-    const double own_level = 1.0 / static_cast<double>(std::max(f.Samples(kFlatMs), 1L));
+    const double own_level = 1.0 / static_cast<double>(std::max(f.Span(kFlatMs), 1L));
     const double moved = std::sqrt(std::max(0.0, level2 - (1.0 + own_level) * bends * bends));
     const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), moved);
     const double error =
@@ -2874,7 +2879,7 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
     if (!level_spread || !std::isfinite(result[36]) || !std::isfinite(result[26]) || !std::isfinite(result[28]) ||
         !std::isfinite(result[29]))
         return false;
-    const long flat = f.Samples(kFlatMs);
+    const long flat = f.Span(kFlatMs);
     const long p_onset = Position(result[26], f.n);
     const long p_end = Position(result[28], f.n);
     const long q_onset = Position(result[29], f.n);
@@ -2898,7 +2903,7 @@ bool LevelMovesTEnd(const BeatFrame& f, double iso, long Si, long sEnd, const st
     if (before.first < 0 || pr.first < 0)
         return false;
     const double most = std::max(moved(before.first), moved(pr.first));
-    const long tolerance = f.Samples(kTEndToleranceMs);
+    const long tolerance = f.Span(kTEndToleranceMs);
     for (const double other : {before.level, pr.level}) {
         const double level = iso + std::clamp(other - iso, -most, most);
         if (std::fabs(level - iso) < 1e-9)
@@ -2953,7 +2958,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
-    out.m_t_end = hidden(36, -1, kTEndToleranceMs) || (std::isfinite(result[36]) && t_end_unknown);
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs * f.scale) || (std::isfinite(result[36]) && t_end_unknown);
     // An averaged beat's T end is also uncertain by how far the average's step over the
     // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
     // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
@@ -2962,7 +2967,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // much.
     if (!out.m_t_end && spread && std::isfinite(result[36])) {
         const long j = Position(result[36], f.n);
-        const long at = j - f.Samples(kTEndToleranceMs);
+        const long at = j - f.Span(kTEndToleranceMs);
         if (at >= 0 && static_cast<size_t>(j) < spread->size())
         {
             const long smooth = f.Samples(kHiddenSmoothMs);
@@ -2985,9 +2990,9 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     if (!out.m_t_end && std::isfinite(result[35]) && std::isfinite(result[36])) {
         const long peak = Position(result[35], f.n);
         const long end = Position(result[36], f.n);
-        const long flat = f.Samples(kFlatMs);
+        const long flat = f.Span(kFlatMs);
         if (peak < end && end + flat < f.n) {
-            const long calm_half = f.Samples(kEdgeHalfMs);
+            const long calm_half = f.Span(kEdgeHalfMs);
             std::deque<float> calm(f.beat.size());
             for (long j = 0; j < f.n; ++j)
                 calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, calm_half));
@@ -3000,7 +3005,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                 std::max(NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs)),
                          WhiteNoise(f.beat, peak, end + flat) / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0));
             out.m_t_end = TailWithinNoise(calm, peak, end, level, side, noise) >
-                          static_cast<double>(f.Samples(kTEndToleranceMs));
+                          static_cast<double>(f.Span(kTEndToleranceMs));
         }
     }
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
@@ -3013,7 +3018,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                  : 0L;
         out.m_p_onset = NoiseHidesPOnset(f, Position(result[26], f.n),
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
-                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs : kHiddenSmoothMs);
+                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs * f.scale : kHiddenSmoothMs);
     }
     // Where the noise hides the wave's rise over the tolerance after the walk's onset, the wave's
     // rise fitted as a whole may still tell where it begins (PRiseWithinOnsetSpread): a low P
@@ -3061,7 +3066,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     }
     // The beat may be shorter than the geometry says, and the next beat may begin before its end:
     // every search stays inside the beat and before the next beat's onset (at least R itself).
-    const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs};
+    const BeatFrame f{
+        beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs, m_species_scale};
 
     // 1. The QRS's bounds from its slopes; 2. the isoelectric level before it.
     ecgwave::QrsBounds slopes = FindQrsBounds(f);
@@ -3144,10 +3150,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
         CutPacingSpikesOnly(beat, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat);
     }
-    const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs};
+    const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
     const auto find_p = [&]() {
         const PWaveLimit found =
-            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi,
+            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, iso, Qi,
                       qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr);
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
@@ -3192,7 +3198,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // begins after the longest P-R before R (without a P wave, where its QRS does): a T wave not
     // ended by then is searched again up to there.
     bool to_next_p = false;
-    if (!std::isfinite(result[36]) || result[36] >= static_cast<double>(f.E - f.Samples(kFlatMs))) {
+    if (!std::isfinite(result[36]) || result[36] >= static_cast<double>(f.E - f.Span(kFlatMs))) {
         const bool p_wave = std::isfinite(result[26]);
         const double next_onset = p_wave ? result[26] : static_cast<double>(qBegin);
         const double later = next_onset - std::max(0.0, std::floor(f.R - f.pr));
@@ -3230,7 +3236,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto p_before_t_end = [&]() {
         double rr = result[3] * f.rate / 1000.0;
         if (std::isfinite(rr) && shortest_rr > 0.0)
-            rr = std::min(rr, (shortest_rr + kTEndToleranceMs) * f.rate / 1000.0);
+            rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
         return std::isfinite(rr) && rr > 0.0 && result[26] < std::floor(result[36] - rr);
     };
     if (std::isfinite(result[36]) && std::isfinite(result[35]) && (!std::isfinite(result[26]) || p_before_t_end())) {
@@ -3289,7 +3295,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 // this one's): one that does not is the next beat's P wave itself.
                 const double rr = result[3] * f.rate / 1000.0;
                 const bool room = !(std::isfinite(rr) && rr > 0.0) ||
-                                  result[36] - rr + f.Samples(kPWaveShortestMs) <= static_cast<double>(qBegin);
+                                  result[36] - rr + f.Span(kPWaveShortestMs) <= static_cast<double>(qBegin);
                 keep = room && result[36] < next_p;
                 if (keep) {
                     t = t_longer;
@@ -3316,14 +3322,14 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // for 215).
     const long after =
         std::isfinite(result[36]) && shortest_rr > 0.0
-            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs) * rate / 1000.0))
+            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs * f.scale) * rate / 1000.0))
             : -1;
     if (t == TEndSearch::Found && std::isfinite(result[36]) && std::isfinite(result[3]) && result[3] > 0.0 &&
         shortest_rr > 0.0 && shortest_rr < (1.0 - kIrregularRRFraction) * result[3] && t_iso_at >= 0 &&
         t_iso_at < after) {
         const double level = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, after);
         if (level != t_iso) {
-            const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs};
+            const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale};
             std::vector<double> before = result;
             bool before_lobe = false;
             bool before_within_swings = false;
@@ -3365,18 +3371,18 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     bool p_onset_unknown = false;
     if (std::isfinite(result[26])) {
         std::vector<double> again = result;
-        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, iso, Qi, qBegin,
+        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, iso, Qi, qBegin,
                   again, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr, &p_onset_unknown);
         p_onset_unknown = p_onset_unknown && again[26] == result[26];
     }
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
-        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs} : f, result,
+        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, result,
                           spread && spread->size() == beat.size() ? spread : nullptr,
                           onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr,
                           t == TEndSearch::Found &&
                               (within_swings ||
-                               LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs},
+                               LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
                                               regular_rhythm)),
                           p_onset_unknown, beat_level_spread);
@@ -4423,7 +4429,8 @@ bool CAutoMarkCalculation::QrsWavesWithinNoise(const std::deque<float>& beat, fl
     const double qrs = p[5] * rate / 1000.0;
     if (!g.valid || g.r0 >= n || !std::isfinite(qrs))
         return false;
-    const BeatFrame f{beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs};
+    const BeatFrame f{
+        beat, p, rate, n, g.r0, std::max(std::min({g.length, n, end}), g.r0 + 1), g.pre, g.pr, qrs, m_species_scale};
     bool noise_sets_least = false;
     QrsBoundsOnBeat(f, &noise_sets_least);
     return noise_sets_least;

@@ -153,95 +153,53 @@ Tolerances TolerancesOf(const BeatShape& b, double qt, double samples_per_s)
 const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
-        // A mouse's and a rat's QRS (13 and 17 ms) and its T wave, which follows at once: the QRS
-        // bounds read a wave after R that is over within 40 ms of its turn as part of the QRS (a
-        // human s wave's return; here the T wave's rise), and smooth the beat over 12 ms, nearly
-        // the whole QRS: the QRS ends on the T wave's upstroke (+17 to +22 ms for +8 in a mouse,
-        // +25 to +30 for +10 in a rat), begins 3 to 7 ms early, and no T wave is left after it
-        // (T end empty on the clean traces) or its end is read 3 to 14 ms off, mostly late. The P
-        // wave (14 and 18 ms) is never found, whatever the longest P-R and the pre-P baseline: the
-        // P search reads a wave's edges over 8 ms either side and holds the atria to 120 ms before
-        // the ventricles, a human's spans. At 700 bpm the T wave (to +40 ms) runs past the next beat's
-        // earliest onset (its R less the longest P-R of 50 ms, +36): with the P wave found the
-        // beat would end at the next P wave (+49).
-        "mouse, 400 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
-        "mouse, 400 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+        // A mouse's and a rat's beat under hum and motion (the delineation's spans are the
+        // species' own; every clean and 10 uV row is right): the T end is read 3 to 9 ms early
+        // (mostly; two rat groups under motion 5 to 7 ms late) for tolerances of 2.4 to 4.3 ms:
+        // the T wave's edges are read, and the noisy beat smoothed, over spans scaled with the
+        // QRS (1 to 2 ms), which leave the noise's wobble on the tail's slope. (Scaled with the
+        // longest R-T instead, a fifth of a human's, 72 of the 98 T end and QT faults went, but
+        // one rat group under 10 uV at 2000 samples/s, its beat then left unsmoothed, read 68.5
+        // ms for 73.) The QRS begins 2 to 5 ms early (or 3 late) and the P onset is 2 to 5 ms off
+        // in a few groups.
         "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "mouse, 550 bpm, clean, opening at 33 % of a cycle, 1000 samples/s",
-        "mouse, 550 bpm, 10 uV noise, opening at 56 % of a cycle, 1000 samples/s",
         "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s",
         "mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s",
-        "mouse, 700 bpm, clean, opening at 56 % of a cycle, 1000 samples/s",
-        "mouse, 700 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
-        "mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
         "mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
-        "mouse, 400 bpm, clean, opening at 56 % of a cycle, 2000 samples/s",
-        "mouse, 400 bpm, 10 uV noise, opening at 79 % of a cycle, 2000 samples/s",
         "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s",
         "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s",
-        "mouse, 550 bpm, clean, opening at 79 % of a cycle, 2000 samples/s",
-        "mouse, 550 bpm, 10 uV noise, opening at 10 % of a cycle, 2000 samples/s",
         "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 2000 samples/s",
         "mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
-        "mouse, 700 bpm, clean, opening at 10 % of a cycle, 2000 samples/s",
-        "mouse, 700 bpm, 10 uV noise, opening at 33 % of a cycle, 2000 samples/s",
         "mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
         "mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
         // A rat: as a mouse (above).
-        "rat, 300 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
-        "rat, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        "rat, 375 bpm, clean, opening at 33 % of a cycle, 1000 samples/s",
-        "rat, 375 bpm, 10 uV noise, opening at 56 % of a cycle, 1000 samples/s",
         "rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s",
         "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s",
-        "rat, 450 bpm, clean, opening at 56 % of a cycle, 1000 samples/s",
-        "rat, 450 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
         "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
         "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
-        "rat, 300 bpm, clean, opening at 56 % of a cycle, 2000 samples/s",
-        "rat, 300 bpm, 10 uV noise, opening at 79 % of a cycle, 2000 samples/s",
         "rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s",
         "rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s",
-        "rat, 375 bpm, clean, opening at 79 % of a cycle, 2000 samples/s",
-        "rat, 375 bpm, 10 uV noise, opening at 10 % of a cycle, 2000 samples/s",
         "rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 2000 samples/s",
         "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
-        "rat, 450 bpm, clean, opening at 10 % of a cycle, 2000 samples/s",
-        "rat, 450 bpm, 10 uV noise, opening at 33 % of a cycle, 2000 samples/s",
         "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
         "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
-        // A guinea pig's P wave (30 ms) begins 5 to 11 ms early under the noise (its tolerance is 3.3
-        // to 4 ms), or is missed under hum and motion, and the QRS begins early under motion: the
-        // P onset's and the QRS onset's reading of the averaged beat. Its clean rows are right.
+        // A guinea pig's P wave (30 ms) begins 4 to 12 ms early under motion and 4 or 5 ms early
+        // under hum (its tolerance is 3.3 to 4 ms; one group under 10 uV at 1000 samples/s, 4 ms
+        // early), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),
+        // and under motion one group's T end is read 38 ms late (500 samples/s).
         "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
-        "guinea pig, 250 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 500 samples/s",
         "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
         "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 500 samples/s",
         "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
-        "guinea pig, 200 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
-        "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
-        "guinea pig, 250 bpm, 10 uV noise, opening at 10 % of a cycle, 1000 samples/s",
-        "guinea pig, 250 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 1000 samples/s",
-        "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 1000 samples/s",
         "guinea pig, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-        "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-        // A small dog's P wave (45 ms, tolerance 5) begins 6 to 11 ms early under the noise, and
-        // under motion the QRS begins 6 to 11 ms early and the QT reads 15 or 16 ms long: the
-        // averaged beat's reading. (At 180 bpm under hum at 1000 samples/s every P onset was
-        // within 5 ms while the search reached 100 ms before the QRS, which missed every P wave
-        // at 60 and 120 bpm; reaching 140 ms, one group's is read 6 ms early.)
+        // A small dog under motion: one group's P onset 6 to 9 ms early, one's T end 17 ms late.
         "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
-        "small dog, 120 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
-        "small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
-        "small dog, 60 bpm, 10 uV noise, opening at 79 % of a cycle, 1000 samples/s",
-        "small dog, 120 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 1000 samples/s",
-        "small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
     };
     return rows;
 }
