@@ -1203,6 +1203,34 @@ TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHo
     }
 }
 
+// A selection that opens shortly before a transient at rest, under a bleaching dye (30 % over the
+// trace, one transient every 2 s): the rest falls under the train, and a flat level its decays
+// head to together lies below the first baseline by half that fall (some 15 nM, a twentieth of
+// the rise), as a decay's would; the first transient still rose from rest, and its decays are
+// read towards the falling rest. Taken for one riding on a decay, the train's constants read 306
+// to 308 for 300 without noise (299 to 300 from a selection opening 300 ms before it).
+TEST(CATransientAnalysis, ASelectionOpeningJustBeforeATransientAtRestUnderBleachingKeepsThatRest)
+{
+    for (const double rate : {100.0, 1000.0})
+        for (const double before_ms : {60.0, 300.0}) {
+            catest::CaTrain train = TableTrain({2000.0, 300.0}, 20.0, 0.0, 1);
+            train.rate = rate;
+            train.bleach = 0.3;
+            train.count = 6;
+            SCOPED_TRACE(testing::Message() << rate << " a second, opens " << before_ms << " ms before transient 1");
+            const CCATransientAnalysis::Result r = Loaded(train).Analyse(
+                (train.Onset(1) - before_ms) * rate / 1000.0, static_cast<double>(train.Points()), {});
+            ASSERT_EQ(r.NumTransients(), train.count - 2);
+            EXPECT_FALSE(r.m_resting_level_unknown);
+            for (size_t i = 0; i < r.m_rows.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "row " << i);
+                EXPECT_NEAR(r.m_rows[i][1] * 1000.0, train.Onset(1 + static_cast<int>(i)), 1000.0 / rate) << "Time";
+                for (const size_t column : {13, 14, 15})
+                    EXPECT_NEAR(r.m_rows[i][column], train.tau_ms, 0.01 * train.tau_ms) << "Tau column " << column;
+            }
+        }
+}
+
 // A transient that rises `delay_ms` after the peak of the one before it, among regular ones far
 // enough apart that each decays completely (tau 200 and 600 ms, sampled at 1000 and 2000 a
 // second, noise 0 to 3 % of the amplitude, three draws). The cut-short decay lasts less than its
