@@ -272,15 +272,50 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     // 300-ms decay of 300 nM (at 100 a second and 3 % noise the mean of 10 samples put Tau W
     // at 328 for 300).
     const long window = std::max(50L, static_cast<long>(0.1 * m_rate));
-    const std::vector<CAutoMarkCalculation::TransientRise> found =
+    std::vector<CAutoMarkCalculation::TransientRise> found =
         calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate, window,
                             &result.m_noise);
     // The rises with their baseline inside the selection; one the selection opens on is part of
     // a transient that began before it.
     std::vector<CAutoMarkCalculation::TransientRise> rises;
-    for (const CAutoMarkCalculation::TransientRise& rise : found)
-        if (rise.onset >= 0)
-            rises.push_back(rise);
+    const auto with_baseline = [&rises, &found] {
+        rises.clear();
+        for (const CAutoMarkCalculation::TransientRise& rise : found)
+            if (rise.onset >= 0)
+                rises.push_back(rise);
+    };
+    with_baseline();
+    // A selection that opens on a decay has no rest before its first rise: the samples before it
+    // are that decay's course, whose mean lies above the level the rise leaves by half their fall
+    // (at 100 a second 6 samples of a 150-ms decay 67 ms before the onset stand 15 nM above it,
+    // and read as a flat rest: the onset 2 to 3 samples early, and the train's decays fitted
+    // towards that rest, 107 to 116 ms for 150). The decays of the selection's transients tell:
+    // fitted together towards one straight line (the tails of a train's decays add up to one
+    // exponential towards the rest, and under a bleaching dye the rest falls), that line at the
+    // first onset lies below its baseline by more than the baseline's noise and the line's error
+    // there (three standard errors of the two) and a fiftieth of the rise, as a transient's on a
+    // tail does (below; one short decay alone fixes its level to some 18 nM at 3 % noise, and a
+    // flat level lies below a first baseline at rest by half the bleaching over the train). The
+    // rises are then found again with the first one's baseline taken as a decay's.
+    if (rises.size() >= 2 && rises[0].from_rest) {
+        const long guard = std::max(2L, std::lround(0.02 * m_rate));
+        std::vector<std::pair<long, long>> spans;
+        for (size_t k = 0; k + 1 < rises.size(); ++k)
+            if (rises[k + 1].onset - guard - (rises[k].peak + guard) >= 3)
+                spans.emplace_back(rises[k].peak + guard, rises[k + 1].onset - guard);
+        const RestLine line = TrainRestLine(m_values, spans, 0, 0);
+        const double level = line.found ? line.At(rises[0].onset) : std::numeric_limits<double>::quiet_NaN();
+        const double level_error = line.found ? line.ErrorAt(rises[0].onset) : 0.0;
+        const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        const double above = rises[0].baseline - level;
+        const double height = m_values[static_cast<size_t>(rises[0].peak)] - rises[0].baseline;
+        if (std::isfinite(level) && above > 0.02 * height &&
+            above > 3.0 * std::hypot(level_error, error / std::sqrt(2.0))) {
+            found = calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate,
+                                        window, nullptr, true);
+            with_baseline();
+        }
+    }
     if (rises.empty() || (rises.size() == 1 && !rises[0].ended)) {
         const auto [low, high] =
             std::minmax_element(m_values.begin() + result.m_start, m_values.begin() + result.m_stop);

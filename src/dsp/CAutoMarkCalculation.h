@@ -111,10 +111,13 @@ public:
     // trace also climbs by kClearOfNoiseAtItsTimeScale times its noise over the time the climb
     // takes from a tenth to nine tenths, which noise low-passed below the smoothing (hardly
     // differing from one sample to the next) does not. `noise`, when
-    // given, receives the noise SD the rises were judged against.
+    // given, receives the noise SD the rises were judged against. With `opens_in_decay` the
+    // stretch opens on the fall of a transient before it: where the first rise's baseline runs
+    // back to `first`, it is that fall's course (its line, as for a rise on the last one's decay
+    // inside the stretch), and the rise did not rise from rest.
     std::vector<TransientRise> FindTransients(const std::deque<float>& data, const std::deque<float>& slope,
                                               long first, long last, float steep, double rate, long window,
-                                              double* noise = nullptr) const;
+                                              double* noise = nullptr, bool opens_in_decay = false) const;
     static constexpr double kClearOfNoise = 6.0;
     // A wave rises by this many times the noise at its own time scale (robust::NoiseAtTimeScale
     // over the time it takes from a tenth to nine tenths of its rise). Noise alone, low-passed at

@@ -918,7 +918,7 @@ BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, doubl
 
 std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
     const std::deque<float>& data, const std::deque<float>& slope, long first, long last, float steep, double rate,
-    long window, double* noise_sd) const
+    long window, double* noise_sd, bool opens_in_decay) const
 {
     std::vector<TransientRise> rises;
     if (noise_sd)
@@ -1063,7 +1063,11 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         if (base_end - base_begin >= 2) {
             // A baseline that runs back to the last peak is that peak's decay, however short: its
             // falling line, not its mean, which lies above where the rise leaves it.
-            const bool decaying = bound > first && base_begin == bound;
+            // So is one that runs back to the stretch's start where the stretch opens on a decay:
+            // a few samples of it (at 100 a second, 6 before a rise 67 ms after the stretch's
+            // start) fall by less than the slope's noise tells, and their mean lies above the
+            // level the rise leaves by half their fall.
+            const bool decaying = base_begin == bound && (bound > first || opens_in_decay);
             BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
             line.slope = std::min(line.slope, 0.0);
             // A baseline that rises by more than five SDs of a fitted slope's noise (a drift up)

@@ -76,7 +76,11 @@ double TauTolerance(const Shape& shape)
 // back until that chance is under a thousandth (three samples: 1.6e-3 for three, 5.6e-4 for four;
 // at 1 Hz, 1 % noise, draw 24, two draws of 2.1 noise SDs on the two samples before an onset put
 // it three samples early). And where `falling`, by the time a decay still falling into the onset
-// takes to fall one noise SD (up to 20 ms).
+// takes to fall one noise SD, 20 ms where it takes longer: the samples over that time lie within
+// the noise of the onset's level, and the walk may stop on any of them (at 1000 a second and 2 %
+// noise a 150-ms decay 333 ms after its peak takes 22 ms to fall 6 nM; left out there, the reach
+// was 4 ms with the sample before, and draws 9, 101 and 169 of 200 read onsets 4.3, 5.3 and 5 ms
+// early).
 struct OnsetReach
 {
     double late = 0.0;
@@ -119,7 +123,7 @@ OnsetReach ReachOfOnset(const Clean& clean, double onset, double sd, double samp
     double back = sample;
     while (falling && back < 20.0 && clean(onset - back) - level < sd)
         back += sample;
-    if (falling && back < 20.0)
+    if (falling)
         reach.early += back;
     return reach;
 }
@@ -1117,37 +1121,55 @@ TEST(CATransientAnalysis, MinOnADecayStillFallingIntoTheOnsetThroughTheNoise)
 // shown. Every transient is found, whatever the noise draw (200 of them; 20 at 10000 a second),
 // wherever the selection opens and at 1000 and 10000 a second too: amplitude 300 under noise of SD
 // 9 at 3 % rises 33 SDs, at 100 a second in two samples (in 30 of 200 draws the finder took four of
-// six such rises for noise, and a row spanned two transients).
+// six such rises for noise, and a row spanned two transients). A selection that opens on a decay
+// 4 to 9 samples (40 to 90 ms) before an onset at 100 a second leaves no rest before it: taken
+// for one (the mean of those samples, 15 nM above the onset's level 67 ms before it), the first
+// onset read 2 to 3 samples early, its period 360 for 333, and the train's constants 80 to 116
+// for 150, fitted towards that rest.
 TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHoldsThem)
 {
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const double rate : {100.0, 1000.0, 10000.0})
+    for (const double rate : {100.0, 1000.0, 10000.0}) {
+        const double sample = 1000.0 / rate;
+        catest::CaTrain train;
+        train.rate = rate;
+        train.tau_ms = 150.0;
+        train.period_ms = 1000.0 / 3.0;
+        train.rise_ms = 20.0;
+        train.count = 6;
+        // Where the selection opens, in ms (negative: the whole trace), and how many samples it
+        // holds before transient 2's onset: transient 1's rise half done, its peak, its decay
+        // half done, 67 ms (0.8 of a period after transient 1's onset) before transient 2; at 100
+        // a second 1 to 9 samples before it too. A selection opening on the decay has no rest
+        // before transient 2: it rises on that decay.
+        std::vector<std::pair<double, long>> openings = {{-1.0, 0}};
+        const long onset_2 = static_cast<long>(std::floor(train.Onset(2) / sample));
+        for (const double after : {10.0, 20.0, train.period_ms / 2.0, 0.8 * train.period_ms}) {
+            const double from = train.Onset(1) + after;
+            openings.emplace_back(from, onset_2 - static_cast<long>(std::floor(from / sample)) + 1);
+        }
+        if (rate == 100.0)
+            for (long k = 1; k <= 9; ++k)
+                openings.emplace_back(static_cast<double>(onset_2 - k + 1) * sample, k);
         for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
             for (unsigned seed = 1; seed <= (noise_percent == 0.0 ? 1u : rate > 1000.0 ? 20u : 200u); ++seed)
-                // The whole trace, or opening on transient 1's peak or amid its decay, running to
-                // the end.
-                for (const double opening : {nan, 0.06, 0.5}) {
-                    catest::CaTrain train;
-                    train.rate = rate;
-                    train.tau_ms = 150.0;
-                    train.period_ms = 1000.0 / 3.0;
-                    train.rise_ms = 20.0;
-                    train.count = 6;
+                for (const auto& [from, before] : openings) {
                     train.noise = noise_percent / 100.0 * train.amplitude;
                     train.seed = seed;
+                    const bool whole = from < 0.0;
                     SCOPED_TRACE(testing::Message() << rate << " a second, noise " << noise_percent << " %, seed "
-                                                    << seed << ", opens " << opening
-                                                    << " of a period after transient 1's onset");
-                    const bool whole = std::isnan(opening);
-                    const double from = whole ? 0.0 : train.Onset(1) + opening * train.period_ms;
+                                                    << seed << ", opens at " << from << " ms, " << before
+                                                    << " samples before transient 2's onset");
                     const CCATransientAnalysis::Result r =
                         whole ? Loaded(train).Analyse(-1, -1, {})
-                              : Loaded(train).Analyse(from * rate / 1000.0, static_cast<double>(train.Points()), {});
+                              : Loaded(train).Analyse(from / sample, static_cast<double>(train.Points()), {});
                     // Each transient with a baseline before it inside the selection starts a row,
-                    // but the last.
-                    const int first = whole ? 0 : 2;
+                    // but the last; one with fewer than 4 samples before it may have none (the
+                    // smoothing over 3 samples at 100 a second reaches one back from its foot, and
+                    // a baseline takes two samples).
+                    int first = whole ? 0 : 2;
+                    if (!whole && before < 4 && r.NumTransients() == train.count - 2 - first)
+                        ++first;
                     ASSERT_EQ(r.NumTransients(), train.count - 1 - first);
-                    const double sample = 1000.0 / rate;
                     const double tolerance = 0.05 * std::sqrt(300.0 / (train.tau_ms * rate / 1000.0));
                     for (size_t i = 0; i < r.m_rows.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
@@ -1157,11 +1179,7 @@ TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHo
                         const double next = train.Onset(first + static_cast<int>(i) + 1);
                         // Each rises on the last one's decay, still falling into it; a third of a
                         // second apart, the onsets fall between samples, and the sample before
-                        // one is where it starts. At 1000 a second and 2 % noise three draws of
-                        // 200 read an onset 1 to 2 ms earlier than the noise carries the walk
-                        // back there (5 ms): the onsets at 100 a second.
-                        if (rate > 100.0)
-                            continue;
+                        // one is where it starts.
                         const auto [late, early] = ReachOfOnset(clean, onset, train.noise, sample, true);
                         const auto [next_late, next_early] = ReachOfOnset(clean, next, train.noise, sample, true);
                         EXPECT_GE(row[1] * 1000.0, onset - early - sample) << "Time";
@@ -1182,6 +1200,35 @@ TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHo
                         }
                     }
                 }
+    }
+}
+
+// A selection that opens shortly before a transient at rest, under a bleaching dye (30 % over the
+// trace, one transient every 2 s): the rest falls under the train, and a flat level its decays
+// head to together lies below the first baseline by half that fall (some 15 nM, a twentieth of
+// the rise), as a decay's would; the first transient still rose from rest, and its decays are
+// read towards the falling rest. Taken for one riding on a decay, the train's constants read 306
+// to 308 for 300 without noise (299 to 300 from a selection opening 300 ms before it).
+TEST(CATransientAnalysis, ASelectionOpeningJustBeforeATransientAtRestUnderBleachingKeepsThatRest)
+{
+    for (const double rate : {100.0, 1000.0})
+        for (const double before_ms : {60.0, 300.0}) {
+            catest::CaTrain train = TableTrain({2000.0, 300.0}, 20.0, 0.0, 1);
+            train.rate = rate;
+            train.bleach = 0.3;
+            train.count = 6;
+            SCOPED_TRACE(testing::Message() << rate << " a second, opens " << before_ms << " ms before transient 1");
+            const CCATransientAnalysis::Result r = Loaded(train).Analyse(
+                (train.Onset(1) - before_ms) * rate / 1000.0, static_cast<double>(train.Points()), {});
+            ASSERT_EQ(r.NumTransients(), train.count - 2);
+            EXPECT_FALSE(r.m_resting_level_unknown);
+            for (size_t i = 0; i < r.m_rows.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "row " << i);
+                EXPECT_NEAR(r.m_rows[i][1] * 1000.0, train.Onset(1 + static_cast<int>(i)), 1000.0 / rate) << "Time";
+                for (const size_t column : {13, 14, 15})
+                    EXPECT_NEAR(r.m_rows[i][column], train.tau_ms, 0.01 * train.tau_ms) << "Tau column " << column;
+            }
+        }
 }
 
 // A transient that rises `delay_ms` after the peak of the one before it, among regular ones far
