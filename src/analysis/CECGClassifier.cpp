@@ -6,6 +6,7 @@
 
 #include <wx/intl.h>
 
+#include "common/NumberText.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxDerivative.h"
 #include "dsp/SampleGaps.h"
@@ -234,6 +235,28 @@ void CECGClassifier::SortIntoGroups(const std::vector<double>& params, int range
             close_group_before(k + 1);
         }
     }
+}
+
+wxString CECGClassifier::NoGroupText(const std::vector<double>& params) const
+{
+    const double amp_low = EcgParam(params, PARAM_R_AMPLITUDE_LOW);
+    const double amp_high = EcgParam(params, PARAM_R_AMPLITUDE_HIGH);
+    const int n = BeatCount();
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (int k = 0; k < n; ++k) {
+        const double a = m_classifier_data[static_cast<size_t>(k)].m_r_amplitude;
+        if (WithinLimits(a, amp_low, amp_high))
+            return _("No complete group of beats found");
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
+    }
+    if (n < 1 || !std::isfinite(lowest) || !std::isfinite(highest))
+        return _("No complete group of beats found");
+    return wxString::Format(_("No complete group of beats found: the R amplitudes of all %d beats (%s to %s) lie "
+                              "outside the limits of %s to %s; is the lead recorded in another unit than the "
+                              "limits are set in?"),
+                            n, wxString::FromUTF8(numtext::FormatG(lowest)), wxString::FromUTF8(numtext::FormatG(highest)),
+                            wxString::FromUTF8(numtext::FormatG(amp_low)), wxString::FromUTF8(numtext::FormatG(amp_high)));
 }
 
 wxString CECGClassifier::OutlierText() const

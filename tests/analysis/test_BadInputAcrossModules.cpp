@@ -332,3 +332,22 @@ TEST(BadInput, AChannelWithoutAnyValueGivesNoRow)
         EXPECT_TRUE(run.result.m_rows.empty());
     }
 }
+
+// The same ECG recorded in uV (a thousand times the mV values the Human limits are set in):
+// every beat is found but none is in the R amplitude limits, so no group forms, and the status
+// says so with the limits, where it said only that no complete group was found.
+TEST(BadInput, AnEcgInAnotherUnitThanItsLimitsSaysWhyNoGroupForms)
+{
+    ECGSettings s;
+    ASSERT_TRUE(ApplyECGPreset(0, s));
+    std::deque<float> e = ecgtest::KnownWavesEcg(20000, 300, ecgtest::KnownWaves{});
+    for (float& x : e)
+        x *= 1000.0f;
+    ecgtest::GroupRun run;
+    ecgtest::AverageGroups(e, 1000.0, s, run);
+    EXPECT_GE(run.classifier.BeatCount(), 40);
+    EXPECT_EQ(run.classifier.GroupCount(), 0);
+    const std::string text = run.classifier.NoGroupText(run.params).utf8_string();
+    EXPECT_EQ(text.rfind("No complete group of beats found: the R amplitudes of all", 0), 0u) << text;
+    EXPECT_NE(text.find("another unit"), std::string::npos) << text;
+}
