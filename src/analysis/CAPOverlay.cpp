@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
@@ -50,18 +51,31 @@ int CAPSignal::FindCycles(const std::vector<double>& params, double rate, float 
         bounds.clear();
         return 0;
     }
-    for (std::size_t i = 0; i + 1 < bounds.size(); ++i)
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         rows.push_back(calc.CalculateAPParameters(params, m_signal, m_derivative, static_cast<float>(rate), bounds[i],
                                                   bounds[i + 1]));
+        // A cycle over a gap of the recording keeps its time and the points the overlay marks;
+        // its values, read partly from the value the gap holds, are empty.
+        if (HoldsGap(bounds[i], bounds[i + 1]))
+            for (std::size_t k = 2; k < rows.back().size() && k < kFirstIndexEntry; ++k)
+                rows.back()[k] = std::numeric_limits<double>::quiet_NaN();
+    }
     return static_cast<int>(rows.size());
+}
+
+bool CAPSignal::HoldsGap(long a, long b) const
+{
+    return std::any_of(m_gaps.begin(), m_gaps.end(), [a, b](const auto& g) { return g.first < b && g.second > a; });
 }
 
 wxString CAPSignal::NoCycleText(double rate, float upper, float lower, long a, long b) const
 {
     a = std::clamp(a, 0L, Size());
     b = std::clamp(b, a, Size());
+    if (b - a < 3)
+        return _("Status: no cycle found: the selection holds fewer than three points");
     const auto [low, high] = std::minmax_element(m_signal.begin() + a, m_signal.begin() + b);
-    if (b - a < 3 || *low == *high)
+    if (*low == *high)
         return _("Status: no cycle found: the channel does not change between the cursors");
     const std::vector<int> takeoffs =
         CAutoMarkCalculation().FindAPCycles(m_signal, m_derivative, upper, lower, static_cast<float>(rate), a, b);

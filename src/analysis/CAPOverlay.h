@@ -9,8 +9,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -22,6 +24,8 @@
 class CAPSignal
 {
 public:
+    // The first entry of a cycle row that holds a sample index, not a value.
+    static constexpr std::size_t kFirstIndexEntry = 17;
     // Loads `n` display points: value(i) the sample in channel units, scaled(i) the sample as a
     // fraction of the channel's display scale. One pass fills the samples, the derivative, its
     // extremes and the upper half of the graph buffer; a second fills the lower half.
@@ -34,12 +38,32 @@ public:
         m_derivative.assign(count, 0.0f);
         m_graph.assign(3 * count, 0.0f);
         CSmoothedDerivative derivative(rate, true);
+        // A gap (non-finite samples) holds the last value before it, one at the start the first
+        // value after it: a NaN would stay in the derivative's sums and hide every cycle after it.
+        float held = 0.0f;
+        for (std::size_t i = 0; i < count; ++i) {
+            const float x = static_cast<float>(value(static_cast<long>(i)));
+            if (std::isfinite(x)) {
+                held = x;
+                break;
+            }
+        }
+        m_gaps.clear();
         auto signal = m_signal.begin();
         auto slope = m_derivative.begin();
         for (std::size_t i = 0; i < count; ++i, ++signal, ++slope) {
             const long at = static_cast<long>(i);
             m_graph[i] = 0.5f + static_cast<float>(scaled(at)) / 2.0f;
-            const float x = static_cast<float>(value(at));
+            float x = static_cast<float>(value(at));
+            if (std::isfinite(x)) {
+                held = x;
+            } else {
+                if (m_gaps.empty() || m_gaps.back().second != at)
+                    m_gaps.emplace_back(at, at + 1);
+                else
+                    ++m_gaps.back().second;
+                x = held;
+            }
             *signal = x;
             *slope = static_cast<float>(derivative.Push(x));
         }
@@ -53,7 +77,8 @@ public:
     void Thresholds(double sensitivity, float& upper, float& lower) const;
     // The cycles of points a .. b between the thresholds, from take-off to take-off: their bounds
     // (cycle count + 1 of them, or none) and one 26-value row each for the settings numbers
-    // `params`. The cycle count.
+    // `params`, its values NaN (entries 2 to 16) for a cycle over a gap (HoldsGap). The cycle
+    // count.
     int FindCycles(const std::vector<double>& params, double rate, float upper, float lower, long a, long b,
                    std::vector<int>& bounds, std::vector<std::vector<double>>& rows) const;
     // The status line of a search of points a .. b that found no cycle, saying why: the channel
@@ -61,6 +86,8 @@ public:
     // runs from one take-off to the next).
     wxString NoCycleText(double rate, float upper, float lower, long a, long b) const;
 
+    // Whether points a .. b (b excluded) hold a point the load found no value for.
+    bool HoldsGap(long a, long b) const;
     const std::deque<float>& Signal() const { return m_signal; }
     const std::deque<float>& Derivative() const { return m_derivative; }
     float DerivativeMax() const { return m_derivative_max; }
@@ -79,6 +106,8 @@ private:
     std::vector<float> m_graph;
     float m_derivative_max = 0.0f;
     float m_derivative_min = 0.0f;
+    // The stretches [from, to) of points without a value, in order.
+    std::vector<std::pair<long, long>> m_gaps;
 };
 
 class CAPOverlay

@@ -15,6 +15,7 @@
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
+#include "dsp/SampleGaps.h"
 #include "model/COfflineCalcData.h"
 #include "model/MarkValues.h"
 
@@ -88,6 +89,23 @@ void CBPSelectionAnalysis::Load(Series series, double rate)
         return;
     if (!m_series.m_has_ecg)
         m_series.m_ecg.clear();
+    // A gap in a pressure holds its last value: the beats on either side of it are found, and a
+    // beat of pressure 1 that holds one has no values, as one that holds a plateau.
+    m_gaps.clear();
+    const std::deque<float>& p1 = m_series.m_pressures[0];
+    for (size_t i = 0; i < p1.size();) {
+        if (std::isfinite(p1[i])) {
+            ++i;
+            continue;
+        }
+        const size_t from = i;
+        while (i < p1.size() && !std::isfinite(p1[i]))
+            ++i;
+        m_gaps.emplace_back(static_cast<long>(from), static_cast<long>(i));
+    }
+    for (std::deque<float>& pressure : m_series.m_pressures)
+        samplegaps::HoldOverGaps(pressure);
+    samplegaps::HoldOverGaps(m_series.m_ecg);
 
     const std::deque<float>& first = m_series.m_pressures[0];
     const size_t n = first.size();
@@ -161,6 +179,7 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     // runs past the end. A selection opening within a beat starts at the next foot.
     std::vector<std::pair<long, long>> plateaus;
     std::vector<int> boundaries = calc.FindPressureBeatsFrom(first, start, n, s, m_rate, !use_derivative, &plateaus);
+    plateaus.insert(plateaus.end(), m_gaps.begin(), m_gaps.end());
     if (boundaries.empty()) {
         if (no_pulses)
             *no_pulses = true;
@@ -278,9 +297,9 @@ wxString CBPSelectionAnalysis::PlateauText(const std::vector<int>& plateau_beats
     for (const int j : plateau_beats)
         numbers += (numbers.empty() ? wxString() : wxString(wxT(", "))) + wxString::Format(wxT("%d"), j + 1);
     return wxString::Format(wxPLURAL("beat %s holds a flat or saturated stretch (a flush, a zeroing, the "
-                                     "transducer's end of scale) and has no values",
+                                     "transducer's end of scale) or a gap in the recording and has no values",
                                      "beats %s hold a flat or saturated stretch (a flush, a zeroing, the "
-                                     "transducer's end of scale) and have no values",
+                                     "transducer's end of scale) or a gap in the recording and have no values",
                                      static_cast<int>(plateau_beats.size())),
                             numbers);
 }

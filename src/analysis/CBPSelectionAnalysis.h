@@ -7,6 +7,7 @@
 #include <bitset>
 #include <cstddef>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -60,7 +61,8 @@ public:
         unsigned long long m_load = 0;              // which Load of which analysis found it (0: none)
         std::vector<double> m_params;               // the settings' entries the rows were worked out with
         // The beats (row indexes, ascending) that hold a stretch where the pressure stood still
-        // above or below the pulses (a flush, a saturated transducer, a zeroing): their rows keep
+        // above or below the pulses (a flush, a saturated transducer, a zeroing), or a gap of the
+        // recording where the pressure has no value: their rows keep
         // their number, time and mark values, every other value empty (NaN).
         std::vector<int> m_plateau_beats;
 
@@ -147,6 +149,9 @@ private:
     double m_dpdt_max = 0.0;
     double m_dpdt_min = 0.0;
     bool m_loaded = false;
+    // The stretches [from, to) where pressure 1 held no value (NaN or infinite), before Load
+    // filled them.
+    std::vector<std::pair<long, long>> m_gaps;
     // Tells the results of one Load from those of any other, of this analysis or another.
     unsigned long long m_load = 0;
 };

@@ -11,14 +11,25 @@
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/CTvxDerivative.h"
 #include "dsp/Median.h"
+#include "dsp/SampleGaps.h"
 #include "dsp/RelaxationFit.h"
 
 void CCATransientAnalysis::Load(std::deque<float> values, double rate)
 {
     m_values = std::move(values);
-    for (float& v : m_values)
-        if (!std::isfinite(v))
-            v = 0.0f;
+    // A gap holds the last value before it: read as 0 the return from it rose like a transient.
+    m_gaps.clear();
+    for (size_t i = 0; i < m_values.size();) {
+        if (std::isfinite(m_values[i])) {
+            ++i;
+            continue;
+        }
+        const size_t from = i;
+        while (i < m_values.size() && !std::isfinite(m_values[i]))
+            ++i;
+        m_gaps.emplace_back(static_cast<long>(from), static_cast<long>(i));
+    }
+    samplegaps::HoldOverGaps(m_values);
     m_rate = std::isfinite(rate) && rate > 0.0 ? rate : 1.0;
 
     // The extremes that scale the thresholds come from the display derivative, its start-up
@@ -255,6 +266,24 @@ RestLine TrainRestLine(const std::deque<float>& values, const std::vector<std::p
 
 CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, double cursor_b,
                                                            const Settings& settings) const
+{
+    Result result = Rows(cursor_a, cursor_b, settings);
+    // A transient over a gap of the recording keeps its time and the points the graph marks; its
+    // values, read partly from the value the gap holds, are empty.
+    for (size_t i = 0; i < result.m_rows.size() && i + 1 < result.m_boundaries.size(); ++i) {
+        const long a = result.m_boundaries[i], b = result.m_boundaries[i + 1];
+        if (!std::any_of(m_gaps.begin(), m_gaps.end(), [a, b](const auto& g) { return g.first < b && g.second > a; }))
+            continue;
+        ++result.m_gap_transients;
+        std::vector<double>& row = result.m_rows[i];
+        for (size_t k = 2; k < row.size() && k < kFirstIndexEntry; ++k)
+            row[k] = std::numeric_limits<double>::quiet_NaN();
+    }
+    return result;
+}
+
+CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double cursor_b,
+                                                        const Settings& settings) const
 {
     Result result;
     const long n = NumPoints();
@@ -640,6 +669,8 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     }
     wxString text = wxString::Format(wxPLURAL("%d transient found", "%d transients found", result.NumTransients()),
                                      result.NumTransients());
+    if (result.m_gap_transients > 0)
+        text += wxString::Format(_("; %d over a gap in the recording have no values"), result.m_gap_transients);
     if (result.m_resting_level_unknown) {
         text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
                   "return to is not fixed between the cursors (open the selection before the train)");

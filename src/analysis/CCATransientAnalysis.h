@@ -4,7 +4,9 @@
 // draws and tabulates what this finds.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <wx/datetime.h>
@@ -13,6 +15,8 @@
 class CCATransientAnalysis
 {
 public:
+    // The first entry of a transient's row that holds a sample index, not a value.
+    static constexpr size_t kFirstIndexEntry = 20;
     // The user's settings: the decay is fitted down to `m_fit_limit` per cent of the transient's
     // height (largest value minus starting minimum) above its starting minimum, whatever the
     // channel's units; the slope of the decay is read where it first reaches `m_level_a` and
@@ -48,11 +52,15 @@ public:
         // selection, their decays together do not fix the level they return to, and one of them
         // is left without decay constants.
         bool m_resting_level_unknown = false;
+        // How many transients run over a gap of the recording: their rows keep their time and
+        // marked points, every value NaN.
+        int m_gap_transients = 0;
 
         int NumTransients() const { return static_cast<int>(m_rows.size()); }
     };
 
-    // Takes the values of the display points (non-finite ones read as 0) at `rate` points per
+    // Takes the values of the display points (a gap of non-finite ones holds the last value before
+    // it, samplegaps::HoldOverGaps) at `rate` points per
     // second; derives the slope trace, the slope extremes from point 10 on and the thresholds
     // (a fifth of each extreme).
     void Load(std::deque<float> values, double rate);
@@ -93,7 +101,12 @@ public:
     static wxString StatusText(const Result& result, const wxString& unit);
 
 private:
+    // Analyse, before the rows over a gap are emptied.
+    Result Rows(double cursor_a, double cursor_b, const Settings& settings) const;
+
     std::deque<float> m_values;
+    // The stretches [from, to) of points Load found no value for.
+    std::vector<std::pair<long, long>> m_gaps;
     std::deque<float> m_slopes;
     double m_rate = 1.0;
     double m_slope_max = 0.0;

@@ -6,8 +6,10 @@
 
 #include <wx/intl.h>
 
+#include "common/NumberText.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxDerivative.h"
+#include "dsp/SampleGaps.h"
 
 namespace
 {
@@ -25,9 +27,16 @@ bool WithinLimits(double value, double low, double high)
 }
 } // namespace
 
-ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity,
+ECGThresholds ECGDetectionThresholds(const std::deque<float>& lead, float rate, double sensitivity,
                                      std::deque<float>* derivative_out)
 {
+    // A gap in the lead holds its last value, as the R-wave search reads it.
+    std::deque<float> held;
+    if (samplegaps::HasGap(lead)) {
+        held = lead;
+        samplegaps::HoldOverGaps(held);
+    }
+    const std::deque<float>& channel_data = held.empty() ? lead : held;
     ECGThresholds t;
     const double divisor = std::isfinite(sensitivity) ? std::clamp(sensitivity, 2.0, 100.0) : 2.0;
     const size_t n = std::min(channel_data.size(), static_cast<size_t>(std::numeric_limits<unsigned>::max()));
@@ -77,12 +86,20 @@ std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, flo
     const double spacing = std::min(rate * 60.0 / max_rate, static_cast<double>(count) + 1.0);
     // The marks are the R waves the analysis finds: on the lead without its pacing spikes, each
     // then at the lead's own extreme next to it.
-    const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(shown, rate);
+    std::deque<float> held;
+    if (samplegaps::HasGap(shown)) {
+        // A gap holds its last value: at its first NaN the search went no further and never
+        // returned.
+        held = shown;
+        samplegaps::HoldOverGaps(held);
+    }
+    const std::deque<float>& lead = held.empty() ? shown : held;
+    const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(lead, rate);
     const bool negative = CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate);
     CAutoMarkCalculation marking;
     marking.FindMaxVctrIndicesFromDerivative(data, peaks, upper, lower, start, std::min(end, count),
                                              static_cast<int>(spacing), nullptr, static_cast<float>(rate), negative);
-    CAutoMarkCalculation::ECGPeaksToLeadExtremes(shown, rate, negative, peaks);
+    CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, rate, negative, peaks);
     return peaks;
 }
 
@@ -218,6 +235,28 @@ void CECGClassifier::SortIntoGroups(const std::vector<double>& params, int range
             close_group_before(k + 1);
         }
     }
+}
+
+wxString CECGClassifier::NoGroupText(const std::vector<double>& params) const
+{
+    const double amp_low = EcgParam(params, PARAM_R_AMPLITUDE_LOW);
+    const double amp_high = EcgParam(params, PARAM_R_AMPLITUDE_HIGH);
+    const int n = BeatCount();
+    double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+    for (int k = 0; k < n; ++k) {
+        const double a = m_classifier_data[static_cast<size_t>(k)].m_r_amplitude;
+        if (WithinLimits(a, amp_low, amp_high))
+            return _("No complete group of beats found");
+        lowest = std::min(lowest, a);
+        highest = std::max(highest, a);
+    }
+    if (n < 1 || !std::isfinite(lowest) || !std::isfinite(highest))
+        return _("No complete group of beats found");
+    return wxString::Format(_("No complete group of beats found: the R amplitudes of all %d beats (%s to %s) lie "
+                              "outside the limits of %s to %s; is the lead recorded in another unit than the "
+                              "limits are set in?"),
+                            n, wxString::FromUTF8(numtext::FormatG(lowest)), wxString::FromUTF8(numtext::FormatG(highest)),
+                            wxString::FromUTF8(numtext::FormatG(amp_low)), wxString::FromUTF8(numtext::FormatG(amp_high)));
 }
 
 wxString CECGClassifier::OutlierText() const

@@ -96,6 +96,10 @@ public:
 
     // The outlier text over the listed groups.
     wxString OutlierText() const;
+    // The status of a classification that left no beat in a group: when every beat's R amplitude
+    // lies outside the settings' limits (a lead in another unit than they are set in: an ECG in
+    // uV against limits in mV), it says so with the limits and the amplitudes' range.
+    wxString NoGroupText(const std::vector<double>& params) const;
 
     // The user ticked (or unticked) beat `beat`; returns true when the state changed.
     // Unticked: state 2 becomes 0, another non-zero state -2. Ticked: a state other than 1

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <wx/intl.h>
 
@@ -9,6 +10,7 @@
 #include "common/ResultLabels.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
+#include "dsp/SampleGaps.h"
 
 std::vector<double> CPVLoopSettings::ToParams() const
 {
@@ -80,6 +82,22 @@ void CPVLoopDetection::Load(std::deque<float> pressure, std::deque<float> volume
                             float rate)
 {
     m_num_points = static_cast<int>(std::min(pressure.size(), volume.size()));
+    // A gap in either channel holds its last value: the loops on either side of it are found,
+    // and one that holds a gap has no values.
+    m_gaps.clear();
+    for (size_t i = 0; i < static_cast<size_t>(m_num_points);) {
+        if (std::isfinite(pressure[i]) && std::isfinite(volume[i])) {
+            ++i;
+            continue;
+        }
+        const size_t from = i;
+        while (i < static_cast<size_t>(m_num_points) && !(std::isfinite(pressure[i]) && std::isfinite(volume[i])))
+            ++i;
+        m_gaps.emplace_back(static_cast<long>(from), static_cast<long>(i));
+    }
+    samplegaps::HoldOverGaps(pressure);
+    samplegaps::HoldOverGaps(volume);
+    samplegaps::HoldOverGaps(ecg);
     pressure.resize(static_cast<size_t>(m_num_points));
     volume.resize(static_cast<size_t>(m_num_points));
     m_pressure_values = std::move(pressure);
@@ -223,6 +241,20 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             row[14] = row[2] * row[13];
         }
     }
+    // A loop over a gap of the recording has no heart's values: its number and time stay, its
+    // values are missing (NaN) and no relaxation fit of it is reported as failed.
+    m_gap_loops = 0;
+    for (size_t i = 0; i < m_cycle_values.size(); ++i) {
+        const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
+        if (!std::any_of(m_gaps.begin(), m_gaps.end(), [a, b](const auto& g) { return g.first < b && g.second > a; }))
+            continue;
+        ++m_gap_loops;
+        std::vector<double>& row = m_cycle_values[i];
+        for (size_t e = 2; e < row.size() && e < static_cast<size_t>(ONLINE_PVLOOP_COLUMNS); ++e)
+            row[e] = std::numeric_limits<double>::quiet_NaN();
+        m_cycle_fits[i].weiss_fault = m_cycle_fits[i].logistic_fault = m_cycle_fits[i].glantz_fault =
+            RelaxationFault::None;
+    }
     // EF and plPwr without an EDV, EA without a stroke volume have no value: the results sheet's
     // missing mark keeps them out of the summaries.
     for (std::vector<double>& row : m_cycle_values) {
@@ -257,6 +289,8 @@ wxString CPVLoopDetection::FitStatus() const
             text += wxT("; ");
         text += wxString::Format(_("%s empty in %d of %d loops: %s"), name, count, loops, reason);
     };
+    if (m_gap_loops > 0)
+        text = wxString::Format(_("Every value empty in %d of %d loops: a gap in the recording"), m_gap_loops, loops);
     for (const Constant& c : constants) {
         int few = 0, diverged = 0, outside = 0;
         for (const RelaxationConstants& f : m_cycle_fits) {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -102,8 +103,9 @@ public:
     const std::vector<int>& CycleStarts() const { return m_cycle_starts; }
     const std::vector<std::vector<double>>& CycleValues() const { return m_cycle_values; }
     int NumCycles() const { return static_cast<int>(m_cycle_values.size()); }
-    // Why relaxation constants of the last found loops are empty, one clause per constant with
-    // the count of loops and the reason ("" when every loop has all four).
+    // Why values of the last found loops are empty: the loops over a gap of the recording, then
+    // one clause per relaxation constant with the count of loops and the reason ("" when every
+    // loop has all its values).
     wxString FitStatus() const;
 
 private:
@@ -124,4 +126,8 @@ private:
     std::vector<int> m_cycle_starts;
     std::vector<std::vector<double>> m_cycle_values;
     std::vector<RelaxationConstants> m_cycle_fits;
+    // The stretches [from, to) where the pressure or the volume held no value, before Load filled
+    // them; how many of the last found loops hold one.
+    std::vector<std::pair<long, long>> m_gaps;
+    int m_gap_loops = 0;
 };

@@ -504,9 +504,12 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
 
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                        double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
-                       std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise)
+                       std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
+                       std::vector<int>* gap_breaths)
 {
     bounds.clear();
+    if (gap_breaths)
+        gap_breaths->clear();
     rows.clear();
     window = 0;
     if (above_noise)
@@ -1279,6 +1282,14 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             for (const std::size_t k : {3u, 4u, 5u, 6u, 11u, 13u})
                 row[k] *= litres;
             row[12] /= litres;
+        }
+        // A breath over a gap of the recording has no values but its number and time: the step
+        // where the gap ends read as a flow no lung makes.
+        if (volume.HoldsGap(s, e)) {
+            for (std::size_t k = 2; k < row.size(); ++k)
+                row[k] = std::numeric_limits<double>::quiet_NaN();
+            if (gap_breaths)
+                gap_breaths->push_back(static_cast<int>(i));
         }
         rows.push_back(std::move(row));
     }

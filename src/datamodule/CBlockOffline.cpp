@@ -7,6 +7,7 @@
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CERGClassifierData.h"
 #include "dsp/CTvxDerivative.h"
+#include "dsp/SampleGaps.h"
 #include "model/CDoseResponseData.h"
 #include "model/COfflineCalcData.h"
 #include "model/MarkTextIndex.h"
@@ -72,6 +73,14 @@ int CBlock::FindECG_R_Location(int channel, std::vector<CECGClassifierData>& cyc
     const bool whole_file = !params.empty() && params[0] == 2.0;
     const double offset = whole_file ? OffsetSeconds(file_start, GetBlockStartTime()) : 0.0;
     CAutoMarkCalculation calc;
+    // A gap in the lead holds its last value: at its first NaN the R-wave search went no further
+    // and never returned.
+    if (samplegaps::HasGap(*x)) {
+        std::deque<float> held = *x;
+        samplegaps::HoldOverGaps(held);
+        return calc.FindECG_R_Location(held, cycles, waves, GetSpeed(), first, last, params, offset, m_blk_index,
+                                       progress);
+    }
     return calc.FindECG_R_Location(*x, cycles, waves, GetSpeed(), first, last, params, offset, m_blk_index,
                                    progress);
 }

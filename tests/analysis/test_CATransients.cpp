@@ -695,11 +695,12 @@ TEST(CATransientAnalysis, FirstTenPointsNeverSetTheSlopeExtremes)
     EXPECT_EQ(a.LowerThreshold(), 0.0f);
     EXPECT_NEAR(a.SlopeMax(), catest::RATE, 1e-3); // 1 per point
 
-    // Non-finite values read as 0 and keep every buffer finite.
+    // Non-finite values hold the value before them and keep every buffer finite.
     v[50] = std::numeric_limits<float>::quiet_NaN();
     v[60] = std::numeric_limits<float>::infinity();
     a.Load(v, catest::RATE);
-    EXPECT_EQ(a.Values()[50], 0.0f);
+    EXPECT_EQ(a.Values()[50], 29.0f);
+    EXPECT_EQ(a.Values()[60], 39.0f);
     for (long i = 0; i < a.NumPoints(); ++i)
         ASSERT_TRUE(std::isfinite(a.SlopeTraceAt(i))) << i;
 }

@@ -210,6 +210,13 @@ void CAPcalculationsdialog::OnChChanged()
     m_num_samples = 0;
     if (!m_ap_channel)
         return;
+    // Potentials and their slopes in the channel's own unit (a potential recorded in V reads in V).
+    const wxString unit = m_ap_channel->GetUnitName().Strip(wxString::both);
+    m_units.assign(Online_AP_Units, Online_AP_Units + ONLINE_AP_COLUMNS);
+    if (!unit.empty())
+        for (wxString& label : m_units)
+            if (label.StartsWith(wxT("mV")))
+                label = unit + label.Mid(2);
     LoadOverlayChannel(*m_ap_channel, m_ap_signal);
 }
 
@@ -270,7 +277,13 @@ void CAPcalculationsdialog::CalculateAPParametersForSelection()
         m_status_label->SetLabel(m_ap_signal.NoCycleText(m_rate, m_upper_threshold, m_lower_threshold, a, b));
         return;
     }
-    m_status_label->SetLabel(wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size())));
+    wxString status = wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size()));
+    int over_gaps = 0;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i)
+        over_gaps += m_ap_signal.HoldsGap(bounds[i], bounds[i + 1]) ? 1 : 0;
+    if (over_gaps > 0)
+        status += wxString::Format(_("; %d over a gap in the recording have no values"), over_gaps);
+    m_status_label->SetLabel(status);
 
     m_cycle_bounds = bounds;
     m_row_values = std::move(rows);

@@ -856,7 +856,7 @@ void CECGcalculationsdialog::CalculateECGParameters()
     if (m_cycle_list->IsEmpty() || m_classifier.GroupCount() < 1) {
         ClearResults();
         if (m_classifier.BeatCount() > 0)
-            ReportStatus(GetProgress(), _("No complete group of beats found"));
+            ReportStatus(GetProgress(), m_classifier.NoGroupText(m_calc_data.m_params));
         return;
     }
     m_cycle_list->SetSelection(0);

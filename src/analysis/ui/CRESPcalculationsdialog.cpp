@@ -247,12 +247,17 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     std::vector<std::vector<double>> rows;
     long window = 0;
     bool above_noise = false;
+    std::vector<int> gap_breaths;
     if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
-                           a, b, bounds, rows, window, m_litres, &above_noise) == 0) {
+                           a, b, bounds, rows, window, m_litres, &above_noise, &gap_breaths) == 0) {
         m_status_label->SetLabel(above_noise ? _("Status: no breath found") : _("Status: no breath above the noise"));
         return;
     }
-    SetStatus(wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size())));
+    wxString status = wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size()));
+    if (!gap_breaths.empty())
+        status += wxString::Format(_("; %d over a gap in the recording have no values"),
+                                   static_cast<int>(gap_breaths.size()));
+    SetStatus(status);
     m_cycle_bounds = bounds;
     m_row_values = std::move(rows);
     m_num_rows = static_cast<int>(m_row_values.size());

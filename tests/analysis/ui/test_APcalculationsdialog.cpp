@@ -275,6 +275,30 @@ TEST_F(APModule, SelectionGivesOneRowPerCycleAndTheOverlay)
               "Status: no cycle found: one action potential, and a cycle runs from one take-off to the next");
 }
 
+// A membrane potential recorded in volts: the table's potentials and slopes read in V, not in the
+// mV the module's table names by default (Amp 0.09 was shown as "0.09 mV" for 90 mV); the times
+// keep their units.
+TEST_F(APModule, APotentialInVoltsIsLabelledWithIt)
+{
+    unit_names = {wxT("V")};
+    MakeRecording();
+    CAPcalculationsdialog& d = Open();
+    Calculate(0.0f, 4999.0f);
+    ASSERT_EQ(d.m_num_rows, 4);
+    const CResultsTable& table = d.GetResultsTable();
+    const auto unit_of = [&table](const wxString& label) {
+        for (int c = 0; c < table.Cols(); ++c)
+            if (table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both) == label)
+                return table.Cell(0, c).Strip(wxString::both).utf8_string();
+        return std::string("(no column)");
+    };
+    EXPECT_EQ(unit_of(wxT("Max")), "V");
+    EXPECT_EQ(unit_of(wxT("Amp")), "V");
+    EXPECT_EQ(unit_of(wxT("Max dAdt")), "V/sec");
+    EXPECT_EQ(unit_of(wxT("Period")), "sec");
+    EXPECT_EQ(unit_of(wxT("Dur.")), "ms");
+}
+
 TEST_F(APModule, OneCycleStillWritesTheTable)
 {
     MakeRecording();

@@ -1121,6 +1121,24 @@ TEST_F(EcgResultsTest, ChangedSettingsAskBeforeTheNextRedraw)
     EXPECT_EQ(d->m_row_values[0][31], rows[0][31] + 20.0) << "R placed with the new P-R window";
 }
 
+// R amplitude limits that no beat of the lead meets (as limits in mV set against a lead recorded
+// in uV would be): no group, and the status says the amplitudes lie outside the limits, where it
+// said only that no complete group was found.
+TEST_F(EcgResultsTest, RAmplitudeLimitsNoBeatMeetsAreNamedByTheStatus)
+{
+    testsupport::ScopedDialogExpectations expectations;
+    EcgDlg* d = Calculated();
+    ASSERT_EQ(d->m_num_rows, 3);
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_min_r_amplitude_spin, "100"));
+    ASSERT_TRUE(testsupport::SetControlValue(d->m_max_r_amplitude_spin, "1000"));
+    Calculate(d);
+    Idle(d);
+    EXPECT_EQ(d->m_num_rows, 0);
+    const std::string status = EcgText(d->m_status_text->GetLabel());
+    EXPECT_EQ(status.rfind("No complete group of beats found: the R amplitudes of all", 0), 0u) << status;
+    EXPECT_NE(status.find("outside the limits of 100 to 1000"), std::string::npos) << status;
+}
+
 TEST_F(EcgResultsTest, CalculateFindingNoGroupClearsRowsTableAndGraph)
 {
     testsupport::ScopedDialogExpectations expectations;

@@ -1,0 +1,353 @@
+// Bad input as a recording brings it, through each analysis module's calculation: a gap of
+// samples without a value (NaN), a channel without any value, a selection of fewer than three
+// points. Each case against what the recording holds: the beats, breaths, loops or transients on
+// either side of a gap are found at the generator's rate, the one over the gap keeps its time and
+// shows no value, and the status says so.
+#include "analysis/CAPOverlay.h"
+#include "analysis/CBPSelectionAnalysis.h"
+#include "analysis/CCATransientAnalysis.h"
+#include "analysis/CPVLoopDetection.h"
+#include "analysis/CRespBreaths.h"
+#include "common/ResultLabels.h"
+#include "model/COfflineCalcData.h"
+
+#include "analysis/APSignals.h"
+#include "analysis/BPWaves.h"
+#include "analysis/CalciumSignals.h"
+#include "analysis/ECGRuns.h"
+#include "analysis/ECGSettings.h"
+#include "dsp/PerCycleSignals.h"
+#include "support/BreathWaves.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace badinput {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+template <class Container> void Blank(Container& v, long from, long to)
+{
+    for (long i = from; i < to; ++i)
+        v[static_cast<size_t>(i)] = kNaN;
+}
+
+// Whether entries from .. to - 1 of `row` are all NaN (cells the table shows empty).
+bool Empty(const std::vector<double>& row, size_t from, size_t to)
+{
+    for (size_t k = from; k < to && k < row.size(); ++k)
+        if (!std::isnan(row[k]))
+            return false;
+    return to <= row.size();
+}
+
+CAPSignal LoadedAp(const std::deque<float>& v, double rate)
+{
+    CAPSignal s;
+    s.Load(static_cast<long>(v.size()), rate, [&v](long i) { return v[static_cast<size_t>(i)]; },
+           [&v](long i) { return (v[static_cast<size_t>(i)] + 100.0) / 150.0; });
+    return s;
+}
+
+COfflineCalcData GapBpRecord()
+{
+    COfflineCalcData s;
+    s.m_analysis_type = 1;
+    s.m_channels = {0, 1, 1000, 1000, 1000};
+    s.m_params.assign(36, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        s.m_params[7 * k + 0] = 5.0;
+        s.m_params[7 * k + 1] = 5.0;
+        s.m_params[7 * k + 2] = 50.0;
+        s.m_params[7 * k + 3] = 5.0;
+        s.m_params[7 * k + 4] = 10.0;
+    }
+    s.m_params[34] = 5.0;
+    s.m_params[35] = 1.0;
+    return s;
+}
+
+} // namespace badinput
+
+using namespace badinput;
+
+// A train of action potentials every 500 ms (take-offs at 300 ms + k 500 ms, 10000 a second) with
+// 50 ms of its second cycle's plateau missing: all five cycles, each of 500 ms, the second with
+// no value; the status names it. Before, the values of that cycle were read on the gap as it was.
+TEST(BadInput, ActionPotentialsAroundAGap)
+{
+    aptest::ApTrain train;
+    std::deque<float> v = train.Samples();
+    Blank(v, 9000, 9500);
+    const CAPSignal s = LoadedAp(v, train.rate);
+    float upper = 0, lower = 0;
+    s.Thresholds(2.0, upper, lower);
+    std::vector<int> bounds;
+    std::vector<std::vector<double>> rows;
+    ASSERT_EQ(s.FindCycles({0.0, 2.0, 30.0, 60.0, 90.0, 0.0}, train.rate, upper, lower, 0, s.Size(), bounds, rows),
+              train.count - 1);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(rows[k][1], (train.TakeOff(static_cast<int>(k)) / 1000.0), 1e-3) << "Time";
+        EXPECT_EQ(s.HoldsGap(bounds[k], bounds[k + 1]), k == 1);
+        if (k == 1) {
+            EXPECT_TRUE(Empty(rows[k], 2, CAPSignal::kFirstIndexEntry));
+        } else {
+            EXPECT_NEAR(rows[k][2], train.period_ms / 1000.0, 1e-3) << "Period";
+            EXPECT_NEAR(rows[k][4], train.peak_mv, 0.1) << "Max";
+        }
+    }
+    for (const long n : {0L, 1L, 2L})
+        EXPECT_EQ(s.NoCycleText(train.rate, upper, lower, 5000, 5000 + n).utf8_string(),
+                  "Status: no cycle found: the selection holds fewer than three points")
+            << n;
+}
+
+// Calcium transients every second from 50 nM (rise 50 ms to 450 nM, decay tau 150 ms) with 100 ms
+// missing in the third one's decay, or 200 ms across the second one's return to rest: five
+// transients at 1 s, the one over the gap empty and named by the status. Before, the gap read as
+// 0 nM and the return from it rose like a transient: six rows, one of 64 nM from 0 at 2.577 s.
+TEST(BadInput, CalciumTransientsAroundAGap)
+{
+    const struct
+    {
+        long from, to;
+        size_t over;
+    } gaps[] = {{2500, 2600, 2}, {1700, 1900, 1}};
+    for (const auto& g : gaps) {
+        SCOPED_TRACE(g.from);
+        std::deque<float> v = catest::Transients();
+        Blank(v, g.from, g.to);
+        CCATransientAnalysis a;
+        a.Load(v, catest::RATE);
+        const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+        ASSERT_EQ(r.NumTransients(), catest::TRANSIENTS);
+        EXPECT_EQ(r.m_gap_transients, 1);
+        for (size_t k = 0; k < r.m_rows.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(r.m_boundaries[k], catest::FIRST + static_cast<long>(k) * catest::PERIOD, 3);
+            if (k == g.over) {
+                EXPECT_TRUE(Empty(r.m_rows[k], 2, CCATransientAnalysis::kFirstIndexEntry));
+            } else {
+                EXPECT_NEAR(r.m_rows[k][3], catest::BASE + catest::AMPLITUDE, 1.0) << "Max";
+                EXPECT_NEAR(r.m_rows[k][4], catest::BASE, 1.0) << "Min";
+            }
+        }
+        EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
+                  wxT("5 transients found; 1 over a gap in the recording have no values"));
+    }
+}
+
+// Arterial pulses of 120/80 mmHg at 75 a minute (one every 800 points) with 300 points missing
+// from 3000: every beat, the one over the gap (from 2.8 s) without values, the others at 75 a
+// minute, under both rules. Before, the gap's NaN ended the search: 3 beats of 9.
+TEST(BadInput, BloodPressureBeatsAroundAGap)
+{
+    std::deque<float> p = signals::Sample(8000, bpwaves::ArterialBeat);
+    Blank(p, 3000, 3300);
+    CBPSelectionAnalysis::Series series;
+    series.m_pressures[0] = p;
+    series.m_connected[0] = true;
+    CBPSelectionAnalysis a;
+    a.Load(std::move(series), 1000.0);
+    for (const bool derivative : {true, false}) {
+        SCOPED_TRACE(derivative);
+        CBPSelectionAnalysis::Result r;
+        ASSERT_TRUE(a.Analyse(GapBpRecord(), 0.0, 8000.0, derivative, {}, r));
+        ASSERT_EQ(r.NumBeats(), 9);
+        EXPECT_EQ(r.m_plateau_beats, std::vector<int>{3});
+        for (int k = 0; k < r.NumBeats(); ++k) {
+            SCOPED_TRACE(k);
+            const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+            EXPECT_NEAR(row[1], 0.4 + 0.8 * k, 0.02) << "Time";
+            if (k == 3) {
+                EXPECT_TRUE(Empty(row, 2, CBPSelectionAnalysis::kBarometricEntry));
+            } else {
+                EXPECT_NEAR(row[2], 75.0, 0.5) << "HR";
+                EXPECT_NEAR(row[8], 120.0, 0.5) << "SBP";
+                EXPECT_NEAR(row[9], 80.0, 0.5) << "DBP";
+            }
+        }
+        EXPECT_NE(CBPSelectionAnalysis::PlateauText(r.m_plateau_beats).Find(wxT("beat 4 holds")), wxNOT_FOUND);
+        EXPECT_NE(CBPSelectionAnalysis::PlateauText(r.m_plateau_beats).Find(wxT("a gap")), wxNOT_FOUND);
+    }
+}
+
+// Breaths of 500 mL at 15 a minute over 60 s at 100 points a second with 1 s missing from 20 s:
+// all 14 whole breaths at 15 a minute, the one over the gap without values. Before, the breaths
+// after the gap were lost (4 of 14), and with the gap filled its end read as a peak expiratory
+// flow of -1.49 L/s, where the breathing's is -0.33.
+TEST(BadInput, BreathsAroundAGap)
+{
+    breathtest::Breathing b;
+    breathtest::Trace t = breathtest::MakeBreathing(b, 60.0, 100.0, 3u);
+    Blank(t.samples, 2000, 2100);
+    CAPSignal volume;
+    volume.Load(static_cast<long>(t.samples.size()), 100.0, [&t](long i) { return t.samples[static_cast<size_t>(i)]; },
+                [&t](long i) { return t.samples[static_cast<size_t>(i)] / 600.0; });
+    float upper = 0, lower = 0;
+    volume.Thresholds(5.0, upper, lower);
+    std::vector<int> bounds, gap_breaths;
+    std::vector<std::vector<double>> rows;
+    long window = 0;
+    ASSERT_EQ(CRespBreaths::Find(volume, {}, {1.0, 70.0, 5.0}, 100.0, upper, lower, 0, volume.Size(), bounds, rows,
+                                 window, 0.001, nullptr, &gap_breaths),
+              14);
+    ASSERT_EQ(gap_breaths.size(), 1u);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(k);
+        const bool over = bounds[k] < 2100 && bounds[k + 1] > 2000;
+        EXPECT_EQ(gap_breaths[0] == static_cast<int>(k), over);
+        if (over) {
+            EXPECT_TRUE(Empty(rows[k], 2, rows[k].size()));
+        } else {
+            EXPECT_NEAR(rows[k][2], b.per_minute, 0.1) << "rate";
+            EXPECT_NEAR(rows[k][4], b.tidal / 1000.0, 0.01) << "VT";
+        }
+    }
+}
+
+// Loops of 500 points (P = 60 + 50 sin, V = 100 + 40 cos, 120 a minute) with 100 points of the
+// pressure or of the volume missing in the second: five loops at 120 a minute, the second
+// without values, and the status says so before the relaxation fits' clauses. Before, a gap in
+// the pressure found no loop at all, and one in the volume gave NaN in two cells and a loop
+// whose dP/dt min read -19930 mmHg/s with the gap filled (the others' -628).
+TEST(BadInput, PressureVolumeLoopsAroundAGap)
+{
+    for (const bool in_pressure : {true, false}) {
+        SCOPED_TRACE(in_pressure ? "pressure" : "volume");
+        std::deque<float> p, v;
+        for (int i = 0; i < 3000; ++i) {
+            const double t = 2.0 * M_PI * i / 500;
+            p.push_back(static_cast<float>(60.0 + 50.0 * std::sin(t)));
+            v.push_back(static_cast<float>(100.0 + 40.0 * std::cos(t)));
+        }
+        Blank(in_pressure ? p : v, 1200, 1300);
+        CPVLoopDetection d;
+        d.Load(p, v, {}, 200.0, 0.0, 200.0, 0.0, 1000.0f);
+        ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+        ASSERT_EQ(d.NumCycles(), 5);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            const std::vector<double>& row = d.CycleValues()[static_cast<size_t>(k)];
+            if (k == 1) {
+                EXPECT_TRUE(Empty(row, 2, ONLINE_PVLOOP_COLUMNS));
+            } else {
+                EXPECT_NEAR(row[2], 120.0, 0.5) << "HR";
+                EXPECT_NEAR(row[5], 110.0, 0.01) << "ESP";
+            }
+        }
+        EXPECT_EQ(d.FitStatus().Left(57), wxT("Every value empty in 1 of 5 loops: a gap in the recording"));
+    }
+}
+
+// An ECG (R every 474 ms from 300 ms, 1000 a second) with 400 ms missing from 8 s: the search
+// ends (it never returned at the gap's first NaN), and every R wave outside the gap is found at
+// its place.
+TEST(BadInput, EcgAroundAGap)
+{
+    ECGSettings s;
+    ASSERT_TRUE(ApplyECGPreset(0, s));
+    const ecgtest::KnownWaves w;
+    std::deque<float> e = ecgtest::KnownWavesEcg(20000, 300, w);
+    Blank(e, 8000, 8400);
+    ecgtest::GroupRun run;
+    ecgtest::AverageGroups(e, 1000.0, s, run);
+    std::vector<long> found;
+    for (const CECGClassifierData& c : run.cycles)
+        found.push_back(c.m_r_index);
+    long expected = 0;
+    for (long r = 300; r + 600 < 20000; r += w.rr)
+        if (r < 8000 - 100 || r > 8400 + 100) {
+            ++expected;
+            EXPECT_TRUE(std::any_of(found.begin(), found.end(), [r](long f) { return std::labs(f - r) <= 2; })) << r;
+        }
+    EXPECT_GE(static_cast<long>(found.size()), expected);
+    EXPECT_FALSE(run.result.m_rows.empty());
+}
+
+// A channel without any value gives no row in any module, with the reason it has.
+TEST(BadInput, AChannelWithoutAnyValueGivesNoRow)
+{
+    const std::deque<float> none(20000, kNaN);
+    {
+        const CAPSignal s = LoadedAp(none, 10000.0);
+        float upper = 0, lower = 0;
+        s.Thresholds(2.0, upper, lower);
+        std::vector<int> bounds;
+        std::vector<std::vector<double>> rows;
+        EXPECT_EQ(s.FindCycles({0.0, 2.0, 30.0, 60.0, 90.0, 0.0}, 10000.0, upper, lower, 0, s.Size(), bounds, rows),
+                  0);
+        EXPECT_EQ(s.NoCycleText(10000.0, upper, lower, 0, s.Size()).utf8_string(),
+                  "Status: no cycle found: the channel does not change between the cursors");
+    }
+    {
+        CCATransientAnalysis a;
+        a.Load(none, 1000.0);
+        const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+        EXPECT_EQ(r.NumTransients(), 0);
+        EXPECT_EQ(r.m_reason, CCATransientAnalysis::Reason::Flat);
+    }
+    {
+        CBPSelectionAnalysis::Series series;
+        series.m_pressures[0] = none;
+        series.m_connected[0] = true;
+        CBPSelectionAnalysis a;
+        a.Load(std::move(series), 1000.0);
+        CBPSelectionAnalysis::Result r;
+        bool no_pulses = false;
+        EXPECT_FALSE(a.Analyse(GapBpRecord(), 0.0, 20000.0, true, {}, r, &no_pulses));
+        EXPECT_TRUE(no_pulses);
+    }
+    {
+        const CAPSignal volume = LoadedAp(none, 100.0);
+        float upper = 0, lower = 0;
+        volume.Thresholds(5.0, upper, lower);
+        std::vector<int> bounds;
+        std::vector<std::vector<double>> rows;
+        long window = 0;
+        bool above_noise = true;
+        EXPECT_EQ(CRespBreaths::Find(volume, {}, {1.0, 70.0, 5.0}, 100.0, upper, lower, 0, volume.Size(), bounds, rows,
+                                     window, 0.001, &above_noise),
+                  0);
+        EXPECT_FALSE(above_noise);
+    }
+    {
+        CPVLoopDetection d;
+        d.Load(none, none, {}, 200.0, 0.0, 200.0, 0.0, 1000.0f);
+        EXPECT_FALSE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+        EXPECT_EQ(d.NumCycles(), 0);
+    }
+    {
+        ECGSettings s;
+        ASSERT_TRUE(ApplyECGPreset(0, s));
+        ecgtest::GroupRun run;
+        ecgtest::AverageGroups(none, 1000.0, s, run);
+        EXPECT_TRUE(run.result.m_rows.empty());
+    }
+}
+
+// The same ECG recorded in uV (a thousand times the mV values the Human limits are set in):
+// every beat is found but none is in the R amplitude limits, so no group forms, and the status
+// says so with the limits, where it said only that no complete group was found.
+TEST(BadInput, AnEcgInAnotherUnitThanItsLimitsSaysWhyNoGroupForms)
+{
+    ECGSettings s;
+    ASSERT_TRUE(ApplyECGPreset(0, s));
+    std::deque<float> e = ecgtest::KnownWavesEcg(20000, 300, ecgtest::KnownWaves{});
+    for (float& x : e)
+        x *= 1000.0f;
+    ecgtest::GroupRun run;
+    ecgtest::AverageGroups(e, 1000.0, s, run);
+    EXPECT_GE(run.classifier.BeatCount(), 40);
+    EXPECT_EQ(run.classifier.GroupCount(), 0);
+    const std::string text = run.classifier.NoGroupText(run.params).utf8_string();
+    EXPECT_EQ(text.rfind("No complete group of beats found: the R amplitudes of all", 0), 0u) << text;
+    EXPECT_NE(text.find("another unit"), std::string::npos) << text;
+}
