@@ -803,6 +803,8 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         }
     };
 
+    // A sample without a value (a gap, NaN) makes no slope: the detector neither rises nor stays
+    // up over it, and moves on.
     // A QRS complex runs from the detector's rise above H to its fall below L (at most
     // `longest` samples on: a wide beat whose fall stays above L, such as a premature beat of
     // another shape, ends there), and on over each further such excursion that rises within
@@ -820,7 +822,7 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             lowest = std::min(lowest, sign * data[static_cast<size_t>(k)]);
         return sign * data[static_cast<size_t>(j)] - lowest;
     };
-    while (i < end && d < H)
+    while (i < end && !(d >= H))
         step();
     while (i < end) {
         long cand = -1;
@@ -839,9 +841,9 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
                 }
             if (d >= L)
                 break; // cut off at `longest`
-            while (i < end && d < H && i - fall < joined)
+            while (i < end && !(d >= H) && i - fall < joined)
                 step();
-            if (i >= end || d < H)
+            if (i >= end || !(d >= H))
                 break;
         }
         if (cand > first && fall > next && cand < end) {
@@ -852,7 +854,7 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             indexes.back() = static_cast<int>(cand);
             next = cand + min_distance;
         }
-        while (i < end && d < H)
+        while (i < end && !(d >= H))
             step();
     }
     // Noise that sets the detector off between beats (an electrode in motion under a low-voltage

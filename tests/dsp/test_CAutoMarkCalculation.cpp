@@ -1,5 +1,6 @@
 #include "dsp/CAutoMarkCalculation.h"
 
+#include <limits>
 #include <support/RecordingProgress.h>
 
 #include <gtest/gtest.h>
@@ -318,6 +319,14 @@ TEST(AutoMarkDetectors, MaximaFromTheDerivative)
     std::deque<float> tiny(5, 1.0f);
     calc.FindMaxVctrIndicesFromDerivative(tiny, r, 20.0f, 5.0f, 0, -1, 40, nullptr, 9.0f);
     EXPECT_TRUE(r.empty());
+    // A gap without values (NaN) over the third edge, and one within a high stretch: the search
+    // moves on over them (it stood still at the first NaN before) and finds the edges beside them.
+    std::deque<float> gapped = square;
+    for (int k = 95; k < 110; ++k)
+        gapped[static_cast<size_t>(k)] = std::numeric_limits<float>::quiet_NaN();
+    gapped[150] = std::numeric_limits<float>::quiet_NaN();
+    calc.FindMaxVctrIndicesFromDerivative(gapped, r, 20.0f, 5.0f, 0, -1, 40, nullptr, 9.0f);
+    EXPECT_EQ(r, (std::vector<int>{20, 60, 140, 180}));
 }
 
 TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat)
