@@ -641,8 +641,9 @@ double SmoothedRise(const pulsetest::Wave& w, double onset, long width, long hal
 // is sd / sqrt(2 half + 1). Noise alone raises that pressure by 6.6 of its SDs at most over 30 s,
 // so a rise must stand 10 of them clear, or 8 where the smoothing is fitted to a fast heart's
 // period (a search that follows one which found the pulses); a premature beat, which follows its
-// beat sooner than the beats' spacing, must also rise by half a full beat or by 10 SDs of a rise's
-// noise (sqrt 2 times the smoothed pressure's). The rise read is at least the noise-free one plus
+// beat sooner than the beats' spacing, must also rise by half a full beat, or by 10 SDs of a rise's
+// noise (sqrt 2 times the smoothed pressure's), or, rising from near the diastolic level as it
+// does, by 0.35 of a full beat and 9 SDs of the smoothed pressure's noise. The rise read is at least the noise-free one plus
 // the difference of two values of the smoothed noise, whose SD is sqrt 2 times its own: the
 // chance is at most Phi((bar - rise) / (sqrt 2 SD)). A weak beat of alternans (20 mmHg) at 600 a
 // minute under 5 mmHg (the pressure smoothed over 7 samples, an SD of 1.9 mmHg, a bar of 15.1
@@ -656,9 +657,11 @@ double LossChance(const pulsetest::Wave& w, double onset, double sd, bool premat
     const long half = std::max(1L, width / 2);
     const double smoothed = sd / std::sqrt(static_cast<double>(2 * half + 1));
     double bar = (fitted_width < first_width ? 8.0 : 10.0) * smoothed;
-    if (premature)
-        bar = std::max(bar, std::min(0.5 * SmoothedRise(w, w.beats[2].onset, width, half),
-                                     10.0 * std::numbers::sqrt2 * smoothed));
+    if (premature) {
+        const double full = SmoothedRise(w, w.beats[2].onset, width, half);
+        bar = std::max(bar, std::min({0.5 * full, 10.0 * std::numbers::sqrt2 * smoothed,
+                                      std::max(0.35 * full, 9.0 * smoothed)}));
+    }
     const double z = (bar - SmoothedRise(w, onset, width, half)) / (std::numbers::sqrt2 * smoothed);
     return 0.5 * std::erfc(-z / std::numbers::sqrt2);
 }
@@ -684,9 +687,10 @@ double LossChance(const pulsetest::Wave& w, double onset, double sd, bool premat
 // to stand 12 SDs of the smoothed pressure's noise clear (noise splits an upstroke into parts).
 // Every foot found is a beat's, in order, and no beat's twice; a beat may be missing only where
 // LossChance adds up to a beat or more over the recording, and then no more of them than that sum
-// and four SDs of the count (under 5 mmHg: the weak beats of alternans at 600 a minute, the
-// premature beats from 300); the rows of the beats found keep the checks above, a row that
-// spans a lost beat against the two beats it spans.
+// and four SDs of the count (under 5 mmHg: the weak beats of alternans and the premature beats at
+// 600 a minute; at 300 and 450 a minute, where 5 and 23 premature beats in 240 and 360 were lost
+// over the 20 draws from the data's start, none may be); the rows of the beats found keep the
+// checks above, a row that spans a lost beat against the two beats it spans.
 TEST(BPSelectionAnalysis, RowsOfPlainAlternatingAndPrematureBeatsUnderNoise)
 {
     using namespace pulsetest;
