@@ -565,28 +565,80 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             }
     }
     double end_at = static_cast<double>(end);
-    if (noisy && end >= 0) {
+    {
         // A rest that drifts up (an electrode's offset moving) lies above EDV once the potential
         // has repolarised, and the averaged potential came down to EDV only on a low noise draw:
         // with 0.2 mV of noise on a rest drifting 5 mV over 8 s, 0.3 mV above EDV at the
         // repolarisation's end, Dur read 15 to 83 ms late. So the level is the rest's where that
-        // lies higher: the median of the averaged potential over the cycle's second half, which
-        // the rest fills (a flat rest's median lies below EDV's level, a falling one's further).
-        double settled_rest = -std::numeric_limits<double>::infinity();
-        {
-            std::vector<double> late;
-            for (long i = iMax + (b - iMax) / 2; i < b; ++i)
-                late.push_back(Mean(i));
-            if (!late.empty())
-                settled_rest = robust::Median(late);
+        // lies higher: a line through the cycle's second half, which the rest fills, carried back
+        // to each sample (a flat rest's lies at EDV's level, a falling one's below it), so that a
+        // rest that swings up and back (a slow sine of the offset) is met where the
+        // repolarisation reaches it, not where the drift later brings it down to EDV or to the
+        // rest's middle (50 ms late without noise, 20 ms under 0.5 mV, on a 250-ms potential).
+        // That holds where no sample came down to EDV at all: under 0.5 mV of noise the end was
+        // otherwise read where the derivative of the noise first turned, at the 10 % level, 30
+        // ms early. The line is a resistant one, through the medians of the two halves of that
+        // stretch at their middles, so that the end of a repolarisation that runs into it (a
+        // longer beat of alternans, an afterdepolarisation) does not tilt it (a least-squares
+        // line read Dur 16 ms early there).
+        const long late_from = iMax + (b - iMax) / 2;
+        const long late_mid = (late_from + b) / 2;
+        automark::StraightLine settled;
+        settled.mean = -std::numeric_limits<double>::infinity();
+        double spread = 0.0;
+        if (late_mid - late_from >= 2 && b - late_mid >= 2) {
+            std::vector<double> first_half, second_half;
+            for (long i = late_from; i < late_mid; ++i)
+                first_half.push_back(Level(i));
+            for (long i = late_mid; i < b; ++i)
+                second_half.push_back(Level(i));
+            const double x1 = 0.5 * static_cast<double>(late_from + late_mid - 1);
+            const double x2 = 0.5 * static_cast<double>(late_mid + b - 1);
+            const double m1 = robust::Median(first_half), m2 = robust::Median(second_half);
+            settled.centre = x1;
+            settled.mean = m1;
+            settled.slope = (m2 - m1) / (x2 - x1);
+            double squares = 0.0;
+            for (long i = late_from; i < b; ++i)
+                squares += std::pow(At(A, i) - settled.At(static_cast<double>(i)), 2.0);
+            spread = std::sqrt(squares / static_cast<double>(b - late_from));
+            // A rest moves slowly beside a repolarisation: a line steeper than a fiftieth of the
+            // mean fall from the peak to the 10 % level is the repolarisation's own (one that
+            // fills most of the cycle's second half), and in a cycle cut before the potential
+            // came down to the 10 % level there is no rest at all.
+            if (hit10 < 0 || std::fabs(settled.slope) * static_cast<double>(hit10 - iMax) > 0.02 * (high - l10)) {
+                settled.mean = -std::numeric_limits<double>::infinity();
+                settled.slope = 0.0;
+                spread = 0.0;
+            }
         }
-        const double level = std::max(rest, settled_rest) +
-                              2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1));
+        const double margin =
+            noisy ? 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0;
+        const auto Settled = [&](long i) {
+            return std::max(noisy ? rest : edv, settled.At(static_cast<double>(i))) + margin;
+        };
+        // Without noise the potential comes down onto a drifting rest's line only as its
+        // repolarisation ends, which may fall between samples (a rest rising 10 mV over the
+        // recording read Dur 270 ms for 250 at 1000 samples a second), and a rest that curves (a
+        // sine's bend) lies off the line carried back by up to some twice its samples' spread
+        // about it: so there the repolarisation has also ended where its fall has slowed to the
+        // rest's own slope (within a hundredth of its steepest) within three of those spreads of
+        // the line.
+        float steepest_fall = 0.0f;
+        for (long i = iMax; i + 1 < b && i <= (hit10 >= 0 ? hit10 : b); ++i)
+            steepest_fall = std::min(steepest_fall, At(A, i + 1) - At(A, i));
+        const auto AtRest = [&](long i) {
+            return !noisy && i + 1 < b && std::isfinite(settled.mean) &&
+                   At(A, i + 1) - At(A, i) >= settled.slope + 0.01 * steepest_fall &&
+                   At(A, i) <= settled.At(static_cast<double>(i)) + 3.0 * spread;
+        };
         for (long i = std::max(iMax + 1, hit10 >= 0 ? hit10 : iMax + 1); i < b; ++i)
-            if (Mean(i) <= level) {
-                const double before = Mean(i - 1), after = Mean(i);
-                end_at = before > level ? static_cast<double>(i - 1) + (before - level) / (before - after)
-                                        : static_cast<double>(i);
+            if (Level(i) <= Settled(i) || AtRest(i)) {
+                const double before = Level(i - 1), after = Level(i);
+                const double level = Settled(i);
+                end_at = noisy && before > level && after <= level
+                             ? static_cast<double>(i - 1) + (before - level) / (before - after)
+                             : static_cast<double>(i);
                 end = i;
                 break;
             }

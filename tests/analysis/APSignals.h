@@ -47,7 +47,11 @@ namespace aptest {
 // rises again by `ead_mv` over `ead_ms` and then falls to the rest over the remaining 60 %.
 // `hum_mv` adds mains hum of that amplitude at `hum_hz`. With `drift_mv` the whole potential moves
 // in a straight line by that much over the recording (an electrode's drifting offset); with
-// `peak_alternans_mv` every odd beat peaks that much higher and every even one that much lower.
+// `peak_alternans_mv` every odd beat peaks that much higher and every even one that much lower;
+// with `drift_cycles` the drift is a sine of that many cycles over the recording instead, swinging
+// `drift_mv` from trough to crest (a patch's seal or a sharp electrode's tip potential wandering).
+// With `rundown` each beat's height above the rest is that fraction less than the first's by the
+// last beat, falling evenly from beat to beat (a cell running down).
 // `ramp_ms` sets how long the pacemaker's ramp rises before a take-off; a sinoatrial cell's runs
 // over the whole diastole, from the end of the repolarisation on (no flat rest). With `notch_mv`
 // the spike falls past the plateau by that much (a ventricular cell's notch, at 40 % of the
@@ -76,6 +80,8 @@ struct ApTrain
     double peak_alternans_mv = 0.0; // odd beats peak this much higher, even ones this much lower
     double ramp_ms = 100.0;
     double notch_mv = 0.0;
+    double drift_cycles = 0.0; // 0: the drift is a line; else a sine of this many cycles
+    double rundown = 0.0;      // the last beat's height above the rest is this fraction less than the first's
 
     static double HalfCosine(double from, double to, double s, double duration)
     {
@@ -91,7 +97,15 @@ struct ApTrain
     // The afterdepolarisation's foot, from which it rises by `ead_mv`.
     double EadFootMv() const { return plateau_mv + 0.35 * (rest_mv - plateau_mv); }
     double Peak(int k) const { return peak_mv + (k % 2 == 1 ? peak_alternans_mv : -peak_alternans_mv); }
-    double Drift(double t) const { return drift_mv * t / (first_ms + count * period_ms); }
+    double Drift(double t) const
+    {
+        const double whole = first_ms + count * period_ms;
+        if (drift_cycles > 0.0)
+            return drift_mv / 2.0 * std::sin(2.0 * 3.14159265358979323846 * drift_cycles * t / whole);
+        return drift_mv * t / whole;
+    }
+    // How much of its height above the rest beat k keeps.
+    double Height(int k) const { return count > 1 ? 1.0 - rundown * k / (count - 1) : 1.0; }
     bool Beats(int k) const { return k >= 0 && k < count && k != skipped; }
     // The potential `s` ms (0 to the period) after a take-off, of a beat of duration scale `apd`.
     double Phase(double s, double apd = 1.0, double peak = std::numeric_limits<double>::quiet_NaN()) const
@@ -135,7 +149,7 @@ struct ApTrain
         const int k = static_cast<int>(std::floor(s / period_ms));
         if (k == skipped)
             return rest_mv + Drift(t);
-        return Phase(std::fmod(s, period_ms), Apd(k), Peak(k)) + Drift(t);
+        return rest_mv + Height(k) * (Phase(std::fmod(s, period_ms), Apd(k), Peak(k)) - rest_mv) + Drift(t);
     }
     // How long the clean recording stays within `mv` of its value at `t` (ms), looking the way
     // `sign` says, in steps of `step` ms (less than it is by a step at most; 100 ms at most).

@@ -1004,3 +1004,144 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
                     }
                 }
 }
+
+// A ventricular train on a rest that wanders as a recording's does: a patch's or a sharp
+// electrode's offset drifting 10 mV up or 8 mV down over the trace in a line, or swinging 6 and 10
+// mV in one or two slow sines; a cell running down, each beat's height above the rest falling to
+// 70 % of the first's by the last while the rest depolarises 4 mV; and mains hum of 1 mV at 50 Hz.
+// At 1000 and 10 000 samples a second, 60 to 240 beats a minute, under 0 to 2 mV of noise, two
+// draws, each selection opening at every phase of the second beat (upstroke, plateau,
+// repolarisation, rest) or holding the whole trace. Every beat the selection holds whole is one
+// cycle from its take-off to the next; Period and Freq are the train's, EDV the potential at this
+// beat's take-off (the drift carried to it), Max this beat's peak, Amp its plateau above that EDV,
+// Rise the upstroke's, the recovery times where the clean potential passes the levels this beat's
+// own peak and EDV set, and Dur where it comes back to EDV (or comes to rest above it); the
+// tolerances those of the tables above, the hum moving every sample by its amplitude as noise does.
+TEST(APCycles, DriftRundownAndHumOverRatesNoiseAndOpenings)
+{
+    struct Condition
+    {
+        const char* name;
+        double drift_mv, drift_cycles, rundown, hum_mv;
+    } const conditions[] = {
+        {"rest drifting 10 mV up in a line", 10.0, 0.0, 0.0, 0.0},
+        {"rest drifting 8 mV down in a line", -8.0, 0.0, 0.0, 0.0},
+        {"rest swinging 10 mV in one sine", 10.0, 1.0, 0.0, 0.0},
+        {"rest swinging 6 mV in two sines", 6.0, 2.0, 0.0, 0.0},
+        {"rundown by 30 %, depolarising 4 mV", 4.0, 0.0, 0.3, 0.0},
+        {"1 mV of 50-Hz hum", 0.0, 0.0, 0.0, 1.0},
+    };
+    enum Opening
+    {
+        WHOLE,
+        UPSTROKE,
+        PLATEAU,
+        REPOLARISATION,
+        REST
+    };
+    const char* const openings[] = {"whole trace", "opens mid-upstroke", "opens mid-plateau",
+                                    "opens mid-repolarisation", "opens on the rest"};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const Condition& c : conditions)
+        for (const double rate : {1000.0, 10000.0})
+            for (const double period : {1000.0, 500.0, 250.0})
+                for (const double noise : {0.0, 0.5, 1.0, 2.0})
+                    for (unsigned seed = 1; seed <= (noise > 0.0 ? 2u : 1u); ++seed)
+                        for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU, REPOLARISATION, REST}) {
+                            SCOPED_TRACE(testing::Message() << c.name << ", " << rate << "/s, period " << period
+                                                            << " ms, noise " << noise << " mV, seed " << seed << ", "
+                                                            << openings[opening]);
+                            aptest::ApTrain train;
+                            train.rate = rate;
+                            train.period_ms = period;
+                            train.count = 7;
+                            train.noise_mv = noise;
+                            train.seed = seed;
+                            train.drift_mv = c.drift_mv;
+                            train.drift_cycles = c.drift_cycles;
+                            train.rundown = c.rundown;
+                            train.hum_mv = c.hum_mv;
+                            const CAPSignal signal = LoadTrain(train);
+                            float upper = 0.0f, lower = 0.0f;
+                            signal.Thresholds(2.0, upper, lower);
+                            const double t1 = train.TakeOff(1);
+                            double from = 0.0;
+                            switch (opening) {
+                            case UPSTROKE:
+                                from = t1 + train.upstroke_ms / 2.0;
+                                break;
+                            case PLATEAU:
+                                from = t1 + (train.SpikeEnd() + train.PlateauEnd()) / 2.0;
+                                break;
+                            case REPOLARISATION:
+                                from = t1 + train.RepolarisedTo((train.plateau_mv + train.rest_mv) / 2.0);
+                                break;
+                            case REST:
+                                from = t1 + (train.RepolarisationEnd() + period) / 2.0;
+                                break;
+                            case WHOLE:
+                                break;
+                            }
+                            std::vector<int> beats;
+                            for (int k = 0; k < train.count; ++k)
+                                if (train.TakeOff(k) > from)
+                                    beats.push_back(k);
+                            std::vector<int> bounds;
+                            std::vector<std::vector<double>> rows;
+                            const int cycles = signal.FindCycles(params, rate, upper, lower,
+                                                                 std::lround(from * rate / 1000.0), signal.Size(),
+                                                                 bounds, rows);
+                            EXPECT_EQ(cycles, static_cast<int>(beats.size()) - 1);
+                            if (cycles != static_cast<int>(beats.size()) - 1)
+                                continue;
+                            const double sample = 1000.0 / rate;
+                            const auto within = [&](double t, double mv, double sign) {
+                                return train.StaysWithin(t, mv, sign, 0.05);
+                            };
+                            for (int i = 0; i < cycles; ++i) {
+                                const int k = beats[static_cast<size_t>(i)];
+                                const double t0 = train.TakeOff(k);
+                                const std::vector<double>& row = rows[static_cast<size_t>(i)];
+                                SCOPED_TRACE(testing::Message() << "beat " << k);
+                                const double spread = 3.0 * noise + c.hum_mv;
+                                const double at_takeoff = within(t0, spread, 1.0) + sample + 1.0;
+                                const double from_takeoff = at_takeoff + sample;
+                                EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                                EXPECT_NEAR(row[2] * 1000.0, period, 2.0 * at_takeoff) << "Period";
+                                EXPECT_NEAR(row[3], 60000.0 / period,
+                                            60000.0 / (period - 2.0 * at_takeoff) - 60000.0 / period)
+                                    << "Freq";
+                                const double edv_truth = train.Clean(t0);
+                                const double peak = train.Clean(t0 + train.upstroke_ms);
+                                const double plateau = train.Clean(t0 + (train.SpikeEnd() + train.PlateauEnd()) / 2.0);
+                                const double edv = spread + 0.5;
+                                EXPECT_NEAR(row[6], edv_truth, edv) << "EDV";
+                                EXPECT_GE(row[4], peak - 3.0 * noise - c.hum_mv - 0.01) << "Max";
+                                EXPECT_LE(row[4], peak + 5.0 * noise + c.hum_mv + 0.01) << "Max";
+                                EXPECT_NEAR(row[10], plateau - edv_truth, noise + c.hum_mv + 0.5 + edv) << "Amp";
+                                EXPECT_NEAR(row[14], train.upstroke_ms,
+                                            from_takeoff + within(t0 + train.upstroke_ms, spread, -1.0))
+                                    << "Rise";
+                                const double percents[] = {30.0, 60.0, 90.0};
+                                for (int r = 0; r < 3; ++r) {
+                                    const double level = edv_truth + (peak - edv_truth) * (100.0 - percents[r]) / 100.0;
+                                    // Where the clean potential, drift and all, passes the level for good.
+                                    double at = period;
+                                    while (at > train.upstroke_ms && train.Clean(t0 + at) <= level)
+                                        at -= 0.01;
+                                    EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
+                                                from_takeoff + std::max(within(t0 + at, spread + noise + 0.5, 1.0),
+                                                                      within(t0 + at, spread + noise + 0.5, -1.0)))
+                                        << "Rec" << r + 1;
+                                }
+                                // Dur: back to this beat's EDV, or, on a rest that has drifted above
+                                // it meanwhile, where the repolarisation comes to rest.
+                                double end = train.upstroke_ms;
+                                while (end < train.RepolarisationEnd() && train.Clean(t0 + end) > edv_truth)
+                                    end += 0.01;
+                                EXPECT_NEAR(row[15], end,
+                                            from_takeoff + within(t0 + end, spread + noise + 0.5, -1.0) + 4.0)
+                                    << "Dur";
+                            }
+                        }
+}
