@@ -663,7 +663,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
     const int groups = m_classifier.GroupCount();
     result.m_rows.reserve(static_cast<size_t>(std::max(groups, 0)));
     CAutoMarkCalculation marking;
-    marking.SetSpeciesScale(ECGSpeciesScale(ECGPresetQrsWidth(params)));
+    marking.SetSpeciesScale({ECGSpeciesScale(ECGPresetQrsWidth(params)), ECGTWaveScale(ECGPresetLongestRt(params))});
     std::vector<RecordingReference> references;
 
     // R-R pairs carry from one group into the next: the previous beat may close the group before.
@@ -882,6 +882,12 @@ double ECGSpeciesScale(double width)
 {
     constexpr double kHumanQrsWidth = 80.0;
     return std::isfinite(width) && width > 0.0 ? std::min(1.0, width / kHumanQrsWidth) : 1.0;
+}
+
+double ECGTWaveScale(double longest_rt)
+{
+    constexpr double kHumanLongestRt = 400.0;
+    return std::isfinite(longest_rt) && longest_rt > 0.0 ? std::min(1.0, longest_rt / kHumanLongestRt) : 1.0;
 }
 
 double ECGLeastQtKnee(double width)

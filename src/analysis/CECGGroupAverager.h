@@ -128,6 +128,10 @@ double ECGLeastQtKnee(double width);
 // where the species is not known (NaN: the settings hold no species' preset). The averaged
 // beat's wave points are sought with the spans it scales (CAutoMarkCalculation::SetSpeciesScale).
 double ECGSpeciesScale(double width);
+// The share of a human's that the T wave of a species whose preset's longest R-T is `longest_rt`
+// ms is: that R-T over the human's 400 ms, at most 1; 1 where the species is not known (NaN). The
+// averaged beat's T wave is sought with the spans it scales (CAutoMarkCalculation::SpeciesScale).
+double ECGTWaveScale(double longest_rt);
 
 struct ECGImpossibleIntervals
 {

@@ -194,6 +194,15 @@ double ECGPresetQrsWidth(const std::vector<double>& p)
     return std::numeric_limits<double>::quiet_NaN();
 }
 
+double ECGPresetLongestRt(const std::vector<double>& p)
+{
+    for (const EcgPreset& preset : kEcgPresets)
+        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1] &&
+            EcgEntry(p, 5) == preset.values[2])
+            return preset.values[5];
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
 double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)
 {
     if (const double preset = ECGPresetQrsWidth(p); std::isfinite(preset))

@@ -77,6 +77,8 @@ bool ApplyECGPreset(int index, ECGSettings& settings);
 double ECGSpeciesQrsWidth(const std::vector<double>& params, double heart_rate);
 // The typical QRS width (ms) of the species whose preset the record holds; NaN where it holds none.
 double ECGPresetQrsWidth(const std::vector<double>& params);
+// The longest R-T (ms) of the species' preset the record holds; NaN where it holds none.
+double ECGPresetLongestRt(const std::vector<double>& params);
 
 // The settings report of a stored record: the channel title, the selection start (when valid)
 // and, for a selection between cursors, its duration and stop time.

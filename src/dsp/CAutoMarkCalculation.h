@@ -326,16 +326,28 @@ public:
     // end inside the next beat's P wave: where the next detections find no P wave of their own,
     // the next beat's P wave, as far after that beat's onset, still bounds the T wave's search.
     void SetKnownPWave(long at) { m_known_p_wave = at; }
-    // The share of a human heart's that the cardiac times of the heart whose beats are read are:
-    // a mouse's QRS, P-R and waves are some eight times shorter. Every span of the wave-point
-    // search that stands for a human wave's duration (the QRS's reach and smoothing, the least
-    // wave after a turn, the baseline stretches, the shortest P-R, a P or T wave's edge span,
+    // The share of a human heart's that the cardiac times of the heart whose beats are read are
+    // (`qrs`): a mouse's QRS, P-R and P wave are some eight times shorter. Every span of the
+    // wave-point search that stands for a human wave's duration (the QRS's reach and smoothing,
+    // the least wave after a turn, the baseline stretches, the shortest P-R, a P wave's edge span,
     // the span a P onset is traced over) is taken times it, and so is a reader's tolerance for
     // the T end (HiddenPoints: a share of the T wave, as a human's 30.6 ms is; the `spread` an
     // averaged beat is given is then read over that tolerance too). 1 (a human heart, or one
     // whose species is not known) leaves every span; so does a share that is not a positive
     // number.
-    void SetSpeciesScale(double scale) { m_species_scale = std::isfinite(scale) && scale > 0.0 ? scale : 1.0; }
+    // The T wave's own search (its edges, the level after it, its fall's fit) is scaled apart,
+    // by `t_wave` (the preset's longest R-T over a human's): a species' T wave is a larger share
+    // of a human's than its QRS is (a mouse's some five times shorter for a QRS eight times).
+    struct SpeciesScale
+    {
+        double qrs = 1.0;
+        double t_wave = 1.0;
+    };
+    void SetSpeciesScale(const SpeciesScale& scale)
+    {
+        const auto share = [](double v) { return std::isfinite(v) && v > 0.0 ? v : 1.0; };
+        m_species_scale = {share(scale.qrs), share(scale.t_wave)};
+    }
     // Two readings of a QRS bound agree within half the width the QRS's bounds are smoothed over
     // where the beat is noisy.
     static constexpr double kQrsBoundsAgreeMs = 6.0;
@@ -489,5 +501,5 @@ public:
 private:
     GivenQrsBounds m_given_qrs;
     long m_known_p_wave = -1;
-    double m_species_scale = 1.0;
+    SpeciesScale m_species_scale;
 };

@@ -528,10 +528,11 @@ struct BeatFrame
     double qrs = 0.0;
     // The share of a human's that the heart's cardiac times are (CAutoMarkCalculation::
     // SetSpeciesScale): the spans of the search that stand for a human wave's duration are that
-    // much shorter (Span).
-    double scale = 1.0;
+    // much shorter, those of the QRS and the P wave (Span) and those of the T wave (TSpan).
+    CAutoMarkCalculation::SpeciesScale scale;
     long Samples(double ms) const { return std::max(1L, static_cast<long>(std::lround(ms * rate / 1000.0))); }
-    long Span(double ms) const { return Samples(ms * scale); }
+    long Span(double ms) const { return Samples(ms * scale.qrs); }
+    long TSpan(double ms) const { return Samples(ms * scale.t_wave); }
     float At(long j) const { return beat[static_cast<size_t>(j)]; }
 };
 
@@ -730,7 +731,7 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
     const BeatFrame quiet_frame{quiet, f.p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
     const ecgwave::QrsBounds without = QrsBoundsOnBeat(quiet_frame);
     const bool earlier = first.end_within_noise && without.end >= 0 &&
-                         without.end < first.end - HalfOfSpan(f, kQrsSmoothMs * f.scale);
+                         without.end < first.end - HalfOfSpan(f, kQrsSmoothMs * f.scale.qrs);
     // The onset the beat itself gives holds where it lies earlier, by at most half a period of
     // the mains, and the hum there runs against the first wave: the hum-free beat's move from
     // that onset to 6 ms past its own (the first wave's way, read on its means over the
@@ -748,7 +749,7 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
         without.onset - first.onset <= f.Samples(0.5 * 1000.0 / kMainsFrequencies[0])) {
         const auto at = [&](long j) { return static_cast<double>(quiet[static_cast<size_t>(j)]); };
         const long ahead = std::min(f.n - 1, without.onset + f.Span(kFirstWaveAheadMs));
-        const long half = HalfOfSpan(f, kQrsSmoothMs * f.scale);
+        const long half = HalfOfSpan(f, kQrsSmoothMs * f.scale.qrs);
         const double wave = MeanNear(quiet, ahead, half) - MeanNear(quiet, first.onset, half);
         const auto hum_at = [&](long j) { return f.At(j) - at(j); };
         const long step = std::max(1L, f.Samples(kHumSlopeHalfMs));
@@ -778,7 +779,7 @@ ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)
     // 2 % of the QRS's height, the bounds are also sought on the smoothed beat, whose waves keep
     // their shape only a few milliseconds wider: a bound of the beat itself holds where it lies
     // within those few milliseconds of the smoothed beat's, else the smoothed beat's does.
-    const long smooth = HalfOfSpan(f, kQrsSmoothMs * f.scale);
+    const long smooth = HalfOfSpan(f, kQrsSmoothMs * f.scale.qrs);
     std::deque<float> smoothed(f.beat.size());
     for (long j = 0; j < f.n; ++j)
         smoothed[static_cast<size_t>(j)] = static_cast<float>(MeanNear(f.beat, j, smooth));
@@ -923,6 +924,25 @@ double WhiteNoise(const std::deque<float>& beat, long lo, long hi)
     for (long j = lo; j < hi; ++j)
         bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
                                   2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
+    if (bends.empty())
+        return 0.0;
+    return robust::Median(bends, robust::EvenCount::UpperMiddle) / (0.6745 * std::sqrt(6.0));
+}
+
+// WhiteNoise of the samples before `onset` (the QRS's) and of [from, to) read together: the beat
+// outside its QRS, whose bends would pass for noise.
+double WhiteNoiseBesideQrs(const std::deque<float>& beat, long onset, long from, long to)
+{
+    std::vector<double> bends;
+    const auto add = [&](long lo, long hi) {
+        lo = std::max(lo, 1L);
+        hi = std::min(hi, static_cast<long>(beat.size()) - 1);
+        for (long j = lo; j < hi; ++j)
+            bends.push_back(std::fabs(static_cast<double>(beat[static_cast<size_t>(j + 1)]) -
+                                      2.0 * beat[static_cast<size_t>(j)] + beat[static_cast<size_t>(j - 1)]));
+    };
+    add(1, onset - 1);
+    add(from, to);
     if (bends.empty())
         return 0.0;
     return robust::Median(bends, robust::EvenCount::UpperMiddle) / (0.6745 * std::sqrt(6.0));
@@ -1402,7 +1422,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (outlasting)
         *outlasting = 0;
     ecgwave::TWavePeak peak = ecgwave::LargestDeflection(
-        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.Span(kEdgeHalfMs), least);
+        f.beat, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs), f.TSpan(kEdgeHalfMs), least);
     // A T wave still growing where a shorter stretch ended, clear of the least deflection there
     // (`follow`: +1 upright, -1 inverted), is the wave a longer stretch follows to its peak and
     // end: a larger deflection the other way later on is none of it (under an electrode in
@@ -1413,12 +1433,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (float& v : one_way)
             v = static_cast<float>(follow > 0 ? std::max<double>(v, iso) : std::min<double>(v, iso));
         peak = ecgwave::LargestDeflection(one_way, from, f.E, iso, static_cast<long>(kLowStQrsWidths * f.qrs),
-                                          f.Span(kEdgeHalfMs), least);
+                                          f.TSpan(kEdgeHalfMs), least);
     }
     if (peak.at < 0)
         return TEndSearch::NoWave;
     if (peak.outlasts) {
-        if (outlasting && std::fabs(MeanNear(f.beat, peak.at, f.Span(kEdgeHalfMs)) - iso) > least)
+        if (outlasting && std::fabs(MeanNear(f.beat, peak.at, f.TSpan(kEdgeHalfMs)) - iso) > least)
             *outlasting = peak.inverted ? -1 : 1;
         return TEndSearch::Cut;
     }
@@ -1427,7 +1447,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // begins) is none: the T wave outlasts the stretch.
     {
         const double side = peak.inverted ? -1.0 : 1.0;
-        const long smooth = f.Span(kEdgeHalfMs);
+        const long smooth = f.TSpan(kEdgeHalfMs);
         const double top = MeanNear(f.beat, peak.at, smooth);
         double back = 0.0;
         for (long j = peak.at + 1; j < f.E; ++j)
@@ -1448,7 +1468,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     };
     result[35] = static_cast<double>(peak.at);
     const long begin = ecgwave::WaveEdge(beat, peak.at, std::max(sEnd, from - 1), -1, edge(p[27], p[28]),
-                                         f.Span(kEdgeHalfMs), kEdgeFraction);
+                                         f.TSpan(kEdgeHalfMs), kEdgeFraction);
     result[34] = begin >= 0 ? static_cast<double>(begin) : kNone;
     // The T wave ends where it is back at its end level, or where its fall has eased near that
     // level; a fall easing further off it (a plateau in the flank) goes on to the level. A flank
@@ -1459,7 +1479,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // over kEdgeHalfMs either side takes off the ST-T stretch, root mean square, above a twentieth
     // of the T wave's height) meets its level first at a dip of the noise: its end is sought on
     // the smoothed beat, on which a T wave's slow fall keeps its course.
-    const long calm_half = f.Span(kEdgeHalfMs);
+    const long calm_half = f.TSpan(kEdgeHalfMs);
     std::deque<float> calm(beat.size());
     for (long j = 0; j < f.n; ++j)
         calm[static_cast<size_t>(j)] = static_cast<float>(MeanNear(beat, j, calm_half));
@@ -1477,11 +1497,22 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     long light_half = 0;
     const double white = WhiteNoise(beat, from, f.E - 1);
     if (!noisy) {
-        const long edge_half = f.Span(kEdgeHalfMs);
+        const long edge_half = f.TSpan(kEdgeHalfMs);
         double steepest_fall = 0.0;
         for (long j = peak.at; j < f.E && calm[static_cast<size_t>(j)] > end_level; ++j)
             steepest_fall = std::max(steepest_fall, -ecgwave::Slope(calm, j, edge_half));
-        const double wobble = white * std::sqrt(2.0) / (2.0 * static_cast<double>(edge_half));
+        // The noise is judged from the beat's whole stretch outside the QRS where the T wave's
+        // search is scaled to a species' heart: its T wave passes within a few tens of
+        // milliseconds, and the one estimate from the ST-T stretch alone strays by a fifth
+        // from group to group of the same beats (a rat's at 300 bpm under 10 uV of noise read
+        // 3.5 uV for its siblings' 4.3 to 4.9), which sets the margin this test is judged at.
+        const double judged =
+            f.scale.t_wave < 1.0
+                ? WhiteNoiseBesideQrs(beat, std::isfinite(result[30]) ? static_cast<long>(result[30])
+                                                                      : f.R - static_cast<long>(f.qrs / 2.0),
+                                      from, f.E - 1)
+                : white;
+        const double wobble = judged * std::sqrt(2.0) / (2.0 * static_cast<double>(edge_half));
         const double eased = kEdgeFraction * steepest_fall;
         if (eased > 0.0 && wobble > eased) {
             const double m = (wobble / eased) * (wobble / eased);
@@ -1524,7 +1555,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const double ripple = std::sqrt(std::max(0.0, steps2 - 2.0 * white * white)) / static_cast<double>(lag);
         double steep = 0.0;
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Span(kEdgeHalfMs)));
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.TSpan(kEdgeHalfMs)));
         if (steep > 0.0)
             eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
     }
@@ -1536,7 +1567,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (baseline_slope > 0.0) {
         double steep = 0.0;
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, f.Span(kEdgeHalfMs)));
+            steep = std::max(steep, -ecgwave::Slope(traced, j, f.TSpan(kEdgeHalfMs)));
         if (steep > 0.0)
             eased_fraction = std::max(eased_fraction, baseline_slope / steep);
     }
@@ -1561,9 +1592,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const bool level_unsure = level_doubt > traced_noise;
     const double level_near = level_unsure ? std::max(calm_near, level_doubt) : calm_near;
     long end =
-        ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Span(kEdgeHalfMs), eased_fraction, calm_near);
+        ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.TSpan(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
-        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.Span(kEdgeHalfMs), eased_fraction);
+        end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.TSpan(kEdgeHalfMs), eased_fraction);
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -1585,16 +1616,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // inverted T wave that overshoots on its return) is no baseline that moved.
     bool on_lower_baseline = false;
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
-        const long edge_half = f.Span(kEdgeHalfMs);
+        const long edge_half = f.TSpan(kEdgeHalfMs);
         double steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                    eased_fraction * steep, f.Span(kFlatMs) / 2, false,
+                                                    eased_fraction * steep, f.TSpan(kFlatMs) / 2, false,
                                                     smoothed_half > 0 ? 0 : edge_half);
         const double st_side =
-            MeanNear(beat, std::min(sEnd + f.Span(kFlatMs) / 2, peak.at), f.Span(kEdgeHalfMs)) - iso;
+            MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
                             st_side < least;
         // On a level the beats' swings leave unsure (above), a fall may cross it long before it
@@ -1607,7 +1638,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (on_lower_baseline && level_unsure &&
             end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
             on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
-                                                       eased_fraction * steep, f.Span(kFlatMs) / 2, true,
+                                                       eased_fraction * steep, f.TSpan(kFlatMs) / 2, true,
                                                        smoothed_half > 0 ? 0 : edge_half) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
@@ -1643,7 +1674,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // T wave ends there.
         if (level_unsure && noisy) {
             const long reached = FallReachesLevel(traced, peak.at, crossing, end_level, tValue - end_level,
-                                                  kTEndFitFloorNoises * traced_noise, f.Span(kTEndFitLeastMs),
+                                                  kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
                                                   kTEndFitDoubts * level_doubt);
             if (reached > end && reached < f.E)
                 end = reached;
@@ -1660,7 +1691,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // the wave was over there.
     if (noisy && !level_unsure && !on_lower_baseline && end > peak.at) {
         const long reached = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
-                                              kTEndFitFloorNoises * traced_noise, f.Span(kTEndFitLeastMs),
+                                              kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
                                               calm_near);
         bool in_band = reached > peak.at && reached < end;
         for (long j = std::max(reached, 0L); in_band && j <= end; ++j)
@@ -1675,7 +1706,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long later = in_band ? -1
                                    : FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
                                                       kTEndFitFloorNoises * traced_noise,
-                                                      f.Span(kTEndFitLeastMs), traced_noise);
+                                                      f.TSpan(kTEndFitLeastMs), traced_noise);
         bool dipped = later > end && later < f.E && traced[static_cast<size_t>(end)] <= end_level;
         for (long j = end; dipped && j <= later; ++j)
             dipped = std::fabs(traced[static_cast<size_t>(j)] - end_level) <= calm_near;
@@ -1692,8 +1723,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
     // the T wave rises out of a short ST segment at the level.)
     const double st_level =
-        MeanNear(beat, std::min(sEnd + f.Span(kFlatMs) / 2, peak.at), f.Span(kEdgeHalfMs)) - iso;
-    long reach = std::min(f.E, end + std::max(end - peak.at, f.Span(kFlatMs)) * 2);
+        MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
+    long reach = std::min(f.E, end + std::max(end - peak.at, f.TSpan(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
     // beat, smoothed over kEdgeHalfMs either side, keeps falling. Under the noise of a few averaged
@@ -1702,7 +1733,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // at the stretch's end (a 270-uV second lobe at 50 bpm under motion, deepest 90 ms after the
     // crossing, was cut off 72 ms after it at a sample the noise had raised, and lost).
     if (end + 1 < reach && reach < f.E) {
-        const long smooth = f.Span(kEdgeHalfMs);
+        const long smooth = f.TSpan(kEdgeHalfMs);
         const long raw_low =
             static_cast<long>(std::min_element(beat.begin() + end, beat.begin() + reach) - beat.begin());
         const long traced_low =
@@ -1790,7 +1821,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                                 : 0.0;
         }
         const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
-        const long edge_half = f.Span(kEdgeHalfMs);
+        const long edge_half = f.TSpan(kEdgeHalfMs);
         double t_steep = 0.0;
         for (long j = peak.at; j < end; ++j)
             t_steep = std::max(t_steep, -ecgwave::Slope(traced, j, edge_half));
@@ -1802,7 +1833,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                                (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
         if (!to_p_onset && reach == f.E && deepening && depth >= least &&
             (calm_depth > 2.0 * swing || depth >= kSecondLobeFraction * (tValue - iso)) &&
-            iso - MeanNear(beat, end + f.Span(kFlatMs) / 2, f.Span(kFlatMs) / 4) > 0.5 * least &&
+            iso - MeanNear(beat, end + f.TSpan(kFlatMs) / 2, f.TSpan(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
         // On a beat low against its noise (`noisy`, above) a dip of the noise after the crossing
@@ -1851,18 +1882,18 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // motion, on an ST segment 77 uV off the PR level, crossed it 24 ms before its end).
             const bool st_moved = level_unsure && std::fabs(st_level) > level_doubt;
             const float return_level = static_cast<float>(st_moved && st_level > 0.0 ? iso - st_level : iso);
-            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, return_level, f.Span(kEdgeHalfMs),
+            long lobe_end = ecgwave::WaveEdge(flipped, second, f.E, 1, return_level, f.TSpan(kEdgeHalfMs),
                                               kEdgeFraction);
             // A return that runs on to the stretch's end on the beat as it is, neither back at the
             // level nor eased before (the noise of a few averaged beats on a baseline a little off
             // the level keeps its slope from easing), is followed on the beat traced as the first
             // lobe's fall was, on which the return eases where it meets its baseline.
-            if (lobe_end >= f.E - 1 - f.Span(kEdgeHalfMs) && smoothed_half > 0) {
+            if (lobe_end >= f.E - 1 - f.TSpan(kEdgeHalfMs) && smoothed_half > 0) {
                 std::deque<float> calm_flipped(traced.size());
                 std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
                                [iso](float v) { return static_cast<float>(2.0 * iso - v); });
                 const long calm_end = ecgwave::WaveEdge(calm_flipped, second, f.E, 1, return_level,
-                                                        f.Span(kEdgeHalfMs), kEdgeFraction);
+                                                        f.TSpan(kEdgeHalfMs), kEdgeFraction);
                 if (calm_end >= 0)
                     lobe_end = calm_end;
             }
@@ -1884,7 +1915,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // back 85 uV below a level sure only to 34 uV, on the baseline the beat then stayed on,
             // and was lost, the T wave ending at the lobes' crossing, 94 ms early). On an irregular
             // rhythm the fibrillatory waves' troughs lie there too.
-            const double lobe_level = MeanNear(beat, lobe_end, f.Span(kEdgeHalfMs));
+            const double lobe_level = MeanNear(beat, lobe_end, f.TSpan(kEdgeHalfMs));
             const double off_level = st_moved ? std::min(std::fabs(lobe_level - iso),
                                                              std::fabs(lobe_level - iso - st_level))
                                                   : std::fabs(lobe_level - iso);
@@ -2028,7 +2059,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     bool t_end_known = false; // ... from its T end (not only its peak)
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
-        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale.qrs) * f.rate / 1000.0);
     if (std::isfinite(rr) && rr > 0.0) {
         const double previous_t = std::isfinite(result[36]) ? result[36] : result[35];
         if (std::isfinite(previous_t)) {
@@ -2202,7 +2233,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                     --lo;
                 while (hi + 1 < Pi && at_level(hi + 1))
                     ++hi;
-                under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs * f.scale;
+                under = static_cast<double>(hi - lo + 1) * 1000.0 / f.rate < kEdgeHalfMs * f.scale.qrs;
             }
             if (under && eased < found && below < depth) {
                 found = eased;
@@ -2430,12 +2461,12 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     double wave_height = std::fabs(peak_level - baseline(Pi));
     if (peak_level > baseline(Pi))
         wave_height = std::min(wave_height, peak_level - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
-    if (!(width >= kPWaveShortestMs * f.scale) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+    if (!(width >= kPWaveShortestMs * f.scale.qrs) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
         // P wave; one may follow it.
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
         result[26] = result[27] = result[28] = kNone;
-        if (!(width >= kPWaveShortestMs * f.scale) && short_end > start && short_end < to)
+        if (!(width >= kPWaveShortestMs * f.scale.qrs) && short_end > start && short_end < to)
             return FindPWaveAfter(f, iso, Qi, qBegin, result, level_spread, short_end, paced, shortest_rr,
                                   onset_unknown);
         return Limit::Noise;
@@ -2629,7 +2660,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
                                        onset_unknown);
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
-        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
+        rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale.qrs) * f.rate / 1000.0);
     const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
                            shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
     if (found == Limit::Found || irregular || !std::isfinite(result[36]) || !std::isfinite(result[35]) ||
@@ -2958,7 +2989,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
-    out.m_t_end = hidden(36, -1, kTEndToleranceMs * f.scale) || (std::isfinite(result[36]) && t_end_unknown);
+    out.m_t_end = hidden(36, -1, kTEndToleranceMs * f.scale.qrs) || (std::isfinite(result[36]) && t_end_unknown);
     // An averaged beat's T end is also uncertain by how far the average's step over the
     // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
     // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
@@ -3018,7 +3049,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                  : 0L;
         out.m_p_onset = NoiseHidesPOnset(f, Position(result[26], f.n),
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
-                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs * f.scale : kHiddenSmoothMs);
+                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs * f.scale.qrs : kHiddenSmoothMs);
     }
     // Where the noise hides the wave's rise over the tolerance after the walk's onset, the wave's
     // rise fitted as a whole may still tell where it begins (PRiseWithinOnsetSpread): a low P
@@ -3236,7 +3267,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     const auto p_before_t_end = [&]() {
         double rr = result[3] * f.rate / 1000.0;
         if (std::isfinite(rr) && shortest_rr > 0.0)
-            rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale) * f.rate / 1000.0);
+            rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale.qrs) * f.rate / 1000.0);
         return std::isfinite(rr) && rr > 0.0 && result[26] < std::floor(result[36] - rr);
     };
     if (std::isfinite(result[36]) && std::isfinite(result[35]) && (!std::isfinite(result[26]) || p_before_t_end())) {
@@ -3322,7 +3353,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // for 215).
     const long after =
         std::isfinite(result[36]) && shortest_rr > 0.0
-            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs * f.scale) * rate / 1000.0))
+            ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs * f.scale.qrs) * rate / 1000.0))
             : -1;
     if (t == TEndSearch::Found && std::isfinite(result[36]) && std::isfinite(result[3]) && result[3] > 0.0 &&
         shortest_rr > 0.0 && shortest_rr < (1.0 - kIrregularRRFraction) * result[3] && t_iso_at >= 0 &&

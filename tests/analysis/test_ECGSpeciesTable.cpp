@@ -154,22 +154,15 @@ const std::set<std::string>& RowsStillWrong()
 {
     static const std::set<std::string> rows = {
         // A mouse's and a rat's beat under hum and motion (the delineation's spans are the
-        // species' own; every clean and 10 uV row is right): the T end is read 3 to 9 ms early
-        // (mostly; two rat groups under motion 5 to 7 ms late) for tolerances of 2.4 to 4.3 ms:
-        // the T wave's edges are read, and the noisy beat smoothed, over spans scaled with the
-        // QRS (1 to 2 ms), which leave the noise's wobble on the tail's slope. (Scaled with the
-        // longest R-T instead, a fifth of a human's, 72 of the 98 T end and QT faults went, but
-        // one rat group under 10 uV at 2000 samples/s, its beat then left unsmoothed, read 68.5
-        // ms for 73.) The QRS begins 2 to 5 ms early (or 3 late) and the P onset is 2 to 5 ms off
-        // in a few groups.
-        "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+        // species' own, the T wave's scaled with its longest R-T; every clean and 10 uV row is
+        // right): the T end is still read 3 to 9 ms early in a few groups (two rat groups under
+        // motion 5 to 7 ms late) for tolerances of 2.4 to 4.3 ms; the QRS begins 2 to 5 ms
+        // early (or 3 late) and the P onset is 2 to 5 ms off in a few groups.
         "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s",
         "mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s",
-        "mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
         "mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s",
         "mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s",
-        "mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 2000 samples/s",
         "mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
         "mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
         "mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
@@ -180,9 +173,7 @@ const std::set<std::string>& RowsStillWrong()
         "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s",
         "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s",
         "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
-        "rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s",
         "rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s",
-        "rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 33 % of a cycle, 2000 samples/s",
         "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
         "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
         "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
@@ -198,8 +189,6 @@ const std::set<std::string>& RowsStillWrong()
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
         "guinea pig, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-        // A small dog under motion: one group's P onset 6 to 9 ms early, one's T end 17 ms late.
-        "small dog, 60 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
     };
     return rows;
 }
