@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "dsp/PerCycleSignals.h"
+#include "model/COfflineCalcData.h"
 
 namespace bpwaves {
 
@@ -30,6 +31,28 @@ inline double VentricularBeat(long i)
     if (ms < 300)
         return 8.0 + 92.0 * (1.0 - std::cos(signals::PI * (ms - 200) / 100.0)) / 2.0;
     return 100.0 * std::exp(-(ms - 300) / 40.0);
+}
+
+// The blood-pressure module's settings as the tests use them: pressure 1 on channel 0, the
+// derivative-based search at `sensitivity`, relaxation and recovery levels of 5 and 50 %, dP/dt at
+// 5 and 10 mmHg; `second_ventricular` makes pressure 2 a ventricular pressure.
+inline COfflineCalcData BpRecord(double sensitivity = 5.0, bool second_ventricular = false)
+{
+    COfflineCalcData s;
+    s.m_analysis_type = 1;
+    s.m_channels = {0, 1, 1000, 1000, 1000};
+    s.m_params.assign(36, 0.0);
+    for (int k = 0; k < 4; ++k) {
+        s.m_params[7 * k + 0] = 5.0;
+        s.m_params[7 * k + 1] = 5.0;
+        s.m_params[7 * k + 2] = 50.0;
+        s.m_params[7 * k + 3] = 5.0;
+        s.m_params[7 * k + 4] = 10.0;
+    }
+    s.m_params[7 + 5] = second_ventricular ? 1.0 : 0.0;
+    s.m_params[34] = sensitivity;
+    s.m_params[35] = 1.0;
+    return s;
 }
 
 } // namespace bpwaves

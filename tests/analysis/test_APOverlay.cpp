@@ -153,6 +153,25 @@ std::vector<std::vector<double>> WholeTrainRows(const aptest::ApTrain& train)
     return rows;
 }
 
+// Rec1 to Rec3 of a row, beside where the clean potential, drift and all, passes each recovery
+// level (30, 60 and 90 % of the way back from the peak to EDV) for good: within the take-off's
+// reach and how long the potential stays within the noise of that level (StaysWithin in `step`s).
+void ExpectRecoveryTimes(const std::vector<double>& row, const aptest::ApTrain& train, double t0, double period,
+                         double edv, double peak, double from_takeoff, double near, double step)
+{
+    const double percents[] = {30.0, 60.0, 90.0};
+    for (int r = 0; r < 3; ++r) {
+        const double level = edv + (peak - edv) * (100.0 - percents[r]) / 100.0;
+        double at = period;
+        while (at > train.upstroke_ms && train.Clean(t0 + at) <= level)
+            at -= 0.01;
+        EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
+                    from_takeoff + std::max(train.StaysWithin(t0 + at, near, 1.0, step),
+                                          train.StaysWithin(t0 + at, near, -1.0, step)))
+            << "Rec" << r + 1;
+    }
+}
+
 } // namespace
 
 // Trains over noise levels (to 1 mV, three noise draws from 0.2 mV on), pacing rates (30 to 300
@@ -823,18 +842,8 @@ TEST(APCycles, ADriftingRestAndAlternatingPeaks)
                                 EXPECT_NEAR(row[10], train.plateau_mv + train.Drift(t0) - edv_truth,
                                             noise + 0.5 + edv)
                                     << "Amp";
-                                const double percents[] = {30.0, 60.0, 90.0};
-                                for (int r = 0; r < 3; ++r) {
-                                    const double level = edv_truth + (peak - edv_truth) * (100.0 - percents[r]) / 100.0;
-                                    // Where the clean potential, drift and all, passes the level for good.
-                                    double at = period;
-                                    while (at > train.upstroke_ms && train.Clean(t0 + at) <= level)
-                                        at -= 0.01;
-                                    EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
-                                                from_takeoff + std::max(within(t0 + at, spread + noise + 0.5, 1.0),
-                                                                      within(t0 + at, spread + noise + 0.5, -1.0)))
-                                        << "Rec" << r + 1;
-                                }
+                                ExpectRecoveryTimes(row, train, t0, period, edv_truth, peak, from_takeoff,
+                                                    spread + noise + 0.5, 0.01);
                                 // Dur: where the repolarisation comes back to this beat's EDV; a rest
                                 // that drifts up never quite returns there, and the repolarisation's
                                 // end is where it comes to rest.
@@ -1122,18 +1131,8 @@ TEST(APCycles, DriftRundownAndHumOverRatesNoiseAndOpenings)
                                 EXPECT_NEAR(row[14], train.upstroke_ms,
                                             from_takeoff + within(t0 + train.upstroke_ms, spread, -1.0))
                                     << "Rise";
-                                const double percents[] = {30.0, 60.0, 90.0};
-                                for (int r = 0; r < 3; ++r) {
-                                    const double level = edv_truth + (peak - edv_truth) * (100.0 - percents[r]) / 100.0;
-                                    // Where the clean potential, drift and all, passes the level for good.
-                                    double at = period;
-                                    while (at > train.upstroke_ms && train.Clean(t0 + at) <= level)
-                                        at -= 0.01;
-                                    EXPECT_NEAR(row[11 + static_cast<size_t>(r)], at,
-                                                from_takeoff + std::max(within(t0 + at, spread + noise + 0.5, 1.0),
-                                                                      within(t0 + at, spread + noise + 0.5, -1.0)))
-                                        << "Rec" << r + 1;
-                                }
+                                ExpectRecoveryTimes(row, train, t0, period, edv_truth, peak, from_takeoff,
+                                                    spread + noise + 0.5, 0.05);
                                 // Dur: back to this beat's EDV, or, on a rest that has drifted above
                                 // it meanwhile, where the repolarisation comes to rest.
                                 double end = train.upstroke_ms;

@@ -22,29 +22,11 @@ namespace {
 
 constexpr double kBpRate = 1000.0; // display points per second
 using bpwaves::ArterialBeat;
+using bpwaves::BpRecord;
 using bpwaves::kBeat;
 using bpwaves::kShift;
 using bpwaves::VentricularBeat;
 constexpr long kPoints = 8000;
-
-COfflineCalcData BpRecord(double sensitivity = 5.0, bool second_ventricular = false)
-{
-    COfflineCalcData s;
-    s.m_analysis_type = 1;
-    s.m_channels = {0, 1, 1000, 1000, 1000};
-    s.m_params.assign(36, 0.0);
-    for (int k = 0; k < 4; ++k) {
-        s.m_params[7 * k + 0] = 5.0;
-        s.m_params[7 * k + 1] = 5.0;
-        s.m_params[7 * k + 2] = 50.0;
-        s.m_params[7 * k + 3] = 5.0;
-        s.m_params[7 * k + 4] = 10.0;
-    }
-    s.m_params[7 + 5] = second_ventricular ? 1.0 : 0.0;
-    s.m_params[34] = sensitivity;
-    s.m_params[35] = 1.0;
-    return s;
-}
 
 CBPSelectionAnalysis LoadedArterial(bool with_ventricular = false)
 {

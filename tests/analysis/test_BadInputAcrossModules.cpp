@@ -55,24 +55,6 @@ CAPSignal LoadedAp(const std::deque<float>& v, double rate)
     return s;
 }
 
-COfflineCalcData GapBpRecord()
-{
-    COfflineCalcData s;
-    s.m_analysis_type = 1;
-    s.m_channels = {0, 1, 1000, 1000, 1000};
-    s.m_params.assign(36, 0.0);
-    for (int k = 0; k < 4; ++k) {
-        s.m_params[7 * k + 0] = 5.0;
-        s.m_params[7 * k + 1] = 5.0;
-        s.m_params[7 * k + 2] = 50.0;
-        s.m_params[7 * k + 3] = 5.0;
-        s.m_params[7 * k + 4] = 10.0;
-    }
-    s.m_params[34] = 5.0;
-    s.m_params[35] = 1.0;
-    return s;
-}
-
 } // namespace badinput
 
 using namespace badinput;
@@ -159,7 +141,7 @@ TEST(BadInput, BloodPressureBeatsAroundAGap)
     for (const bool derivative : {true, false}) {
         SCOPED_TRACE(derivative);
         CBPSelectionAnalysis::Result r;
-        ASSERT_TRUE(a.Analyse(GapBpRecord(), 0.0, 8000.0, derivative, {}, r));
+        ASSERT_TRUE(a.Analyse(bpwaves::BpRecord(), 0.0, 8000.0, derivative, {}, r));
         ASSERT_EQ(r.NumBeats(), 9);
         EXPECT_EQ(r.m_plateau_beats, std::vector<int>{3});
         for (int k = 0; k < r.NumBeats(); ++k) {
@@ -302,7 +284,7 @@ TEST(BadInput, AChannelWithoutAnyValueGivesNoRow)
         a.Load(std::move(series), 1000.0);
         CBPSelectionAnalysis::Result r;
         bool no_pulses = false;
-        EXPECT_FALSE(a.Analyse(GapBpRecord(), 0.0, 20000.0, true, {}, r, &no_pulses));
+        EXPECT_FALSE(a.Analyse(bpwaves::BpRecord(), 0.0, 20000.0, true, {}, r, &no_pulses));
         EXPECT_TRUE(no_pulses);
     }
     {
