@@ -166,6 +166,13 @@ protected:
         frame->GetEventHandler()->ProcessEvent(event);
     }
     std::string Status() const { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+    // File > Save As..., the file chooser answered with `path`.
+    void SaveAs(const std::string& path)
+    {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(path, {true, std::nullopt});
+        Send(5004);
+    }
     // A data file of one two-second block, and a settings file, written by the document.
     std::string MakeDataFile(const std::string& name)
     {
@@ -1073,11 +1080,7 @@ TEST_F(FileCommandsTest, FileChoosersAnswerWithTheFullChosenPath)
 
     f.m_last_file_dir = U(shown_folder);
     const std::string copy = dir.File("files/copy.tvxdata");
-    {
-        ScopedDialogExpectations expect;
-        ExpectFileDialog(copy, {true, std::nullopt});
-        Send(5004);
-    }
+    SaveAs(copy);
     EXPECT_TRUE(wxFileExists(U(copy)));
     EXPECT_FALSE(wxFileExists(U(shown_folder + "/copy.tvxdata")));
     EXPECT_EQ(f.m_data_file_path, U(copy));
@@ -1128,11 +1131,7 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
 
     // Settings only: the data path and the status bar stay.
     const std::string settings = dir.File("files/lab.tvxset");
-    {
-        ScopedDialogExpectations expect;
-        ExpectFileDialog(settings, {true, std::nullopt});
-        Send(5004);
-    }
+    SaveAs(settings);
     EXPECT_TRUE(wxFileExists(U(settings)));
     EXPECT_TRUE(f.m_data_file_path.empty());
     EXPECT_EQ(Status(), "before");
@@ -1140,11 +1139,7 @@ TEST_F(FileCommandsTest, SaveAndSaveAsWriteByTheChosenKind)
     // A data file: saved with the sequences, the current settings saved, the document titled.
     const std::string data = dir.File("files/run.tvxdata");
     wxRemoveFile(U(UserFile("cur_set.tvxset")));
-    {
-        ScopedDialogExpectations expect;
-        ExpectFileDialog(data, {true, std::nullopt});
-        Send(5004);
-    }
+    SaveAs(data);
     EXPECT_EQ(f.m_data_file_path, U(data));
     EXPECT_TRUE(wxFileExists(U(UserFile("cur_set.tvxset"))));
     EXPECT_EQ(Status(), "Saved File: " + data);
@@ -1186,11 +1181,7 @@ TEST_F(FileCommandsTest, SaveOntoAFullDiskSaysTheDiskIsFullAndKeepsTheOldFile)
     CMainFrame& f = Build();
     AddBlock(0, 200, 100.0);
     const std::string data = dir.File("files/run.tvxdata");
-    {
-        ScopedDialogExpectations expect;
-        ExpectFileDialog(data, {true, std::nullopt});
-        Send(5004);
-    }
+    SaveAs(data);
     ASSERT_EQ(f.m_data_file_path, U(data));
     const std::string before = testsupport::ReadAll(data);
     ASSERT_FALSE(before.empty());
@@ -1222,11 +1213,7 @@ TEST_F(FileCommandsTest, SaveOverAFileAnotherProgramRewroteAsksOnce)
     CMainFrame& f = Build();
     AddBlock(0, 200, 100.0);
     const std::string data = dir.File("files/run.tvxdata");
-    {
-        ScopedDialogExpectations expect;
-        ExpectFileDialog(data, {true, std::nullopt});
-        Send(5004);
-    }
+    SaveAs(data);
     ASSERT_EQ(f.m_data_file_path, U(data));
     const std::string theirs = "written by another program\n";
     {
