@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/SampleGaps.h"
 
 void CAPSignal::Clear()
 {
@@ -65,7 +66,7 @@ int CAPSignal::FindCycles(const std::vector<double>& params, double rate, float 
 
 bool CAPSignal::HoldsGap(long a, long b) const
 {
-    return std::any_of(m_gaps.begin(), m_gaps.end(), [a, b](const auto& g) { return g.first < b && g.second > a; });
+    return samplegaps::Overlaps(m_gaps, a, b);
 }
 
 wxString CAPSignal::NoCycleText(double rate, float upper, float lower, long a, long b) const

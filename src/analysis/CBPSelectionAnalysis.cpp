@@ -91,18 +91,7 @@ void CBPSelectionAnalysis::Load(Series series, double rate)
         m_series.m_ecg.clear();
     // A gap in a pressure holds its last value: the beats on either side of it are found, and a
     // beat of pressure 1 that holds one has no values, as one that holds a plateau.
-    m_gaps.clear();
-    const std::deque<float>& p1 = m_series.m_pressures[0];
-    for (size_t i = 0; i < p1.size();) {
-        if (std::isfinite(p1[i])) {
-            ++i;
-            continue;
-        }
-        const size_t from = i;
-        while (i < p1.size() && !std::isfinite(p1[i]))
-            ++i;
-        m_gaps.emplace_back(static_cast<long>(from), static_cast<long>(i));
-    }
+    m_gaps = samplegaps::GapsOf(m_series.m_pressures[0]);
     for (std::deque<float>& pressure : m_series.m_pressures)
         samplegaps::HoldOverGaps(pressure);
     samplegaps::HoldOverGaps(m_series.m_ecg);

@@ -18,17 +18,7 @@ void CCATransientAnalysis::Load(std::deque<float> values, double rate)
 {
     m_values = std::move(values);
     // A gap holds the last value before it: read as 0 the return from it rose like a transient.
-    m_gaps.clear();
-    for (size_t i = 0; i < m_values.size();) {
-        if (std::isfinite(m_values[i])) {
-            ++i;
-            continue;
-        }
-        const size_t from = i;
-        while (i < m_values.size() && !std::isfinite(m_values[i]))
-            ++i;
-        m_gaps.emplace_back(static_cast<long>(from), static_cast<long>(i));
-    }
+    m_gaps = samplegaps::GapsOf(m_values);
     samplegaps::HoldOverGaps(m_values);
     m_rate = std::isfinite(rate) && rate > 0.0 ? rate : 1.0;
 
@@ -272,7 +262,7 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
     // values, read partly from the value the gap holds, are empty.
     for (size_t i = 0; i < result.m_rows.size() && i + 1 < result.m_boundaries.size(); ++i) {
         const long a = result.m_boundaries[i], b = result.m_boundaries[i + 1];
-        if (!std::any_of(m_gaps.begin(), m_gaps.end(), [a, b](const auto& g) { return g.first < b && g.second > a; }))
+        if (!samplegaps::Overlaps(m_gaps, a, b))
             continue;
         ++result.m_gap_transients;
         std::vector<double>& row = result.m_rows[i];

@@ -84,17 +84,9 @@ void CPVLoopDetection::Load(std::deque<float> pressure, std::deque<float> volume
     m_num_points = static_cast<int>(std::min(pressure.size(), volume.size()));
     // A gap in either channel holds its last value: the loops on either side of it are found,
     // and one that holds a gap has no values.
-    m_gaps.clear();
-    for (size_t i = 0; i < static_cast<size_t>(m_num_points);) {
-        if (std::isfinite(pressure[i]) && std::isfinite(volume[i])) {
-            ++i;
-            continue;
-        }
-        const size_t from = i;
-        while (i < static_cast<size_t>(m_num_points) && !(std::isfinite(pressure[i]) && std::isfinite(volume[i])))
-            ++i;
-        m_gaps.emplace_back(static_cast<long>(from), static_cast<long>(i));
-    }
+    m_gaps = samplegaps::StretchesWhere(static_cast<size_t>(m_num_points), [&](size_t i) {
+        return !(std::isfinite(pressure[i]) && std::isfinite(volume[i]));
+    });
     samplegaps::HoldOverGaps(pressure);
     samplegaps::HoldOverGaps(volume);
     samplegaps::HoldOverGaps(ecg);
@@ -246,7 +238,7 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     m_gap_loops = 0;
     for (size_t i = 0; i < m_cycle_values.size(); ++i) {
         const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
-        if (!std::any_of(m_gaps.begin(), m_gaps.end(), [a, b](const auto& g) { return g.first < b && g.second > a; }))
+        if (!samplegaps::Overlaps(m_gaps, a, b))
             continue;
         ++m_gap_loops;
         std::vector<double>& row = m_cycle_values[i];

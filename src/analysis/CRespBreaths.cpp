@@ -333,6 +333,29 @@ double PeakFlow(const std::vector<float>& v, long from, long to, long half, doub
     return sign * best * rate / static_cast<double>(half * half);
 }
 
+// Solves the N equations held by `a` (each row its N coefficients and its right side) in place by
+// Gauss-Jordan elimination with partial pivoting: row i then reads a[i][N] / a[i][i]. False where
+// the equations leave an unknown open (a pivot under 1e-12).
+template <int N> bool Eliminate(double (&a)[N][N + 1])
+{
+    for (int col = 0; col < N; ++col) {
+        int pivot = col;
+        for (int row = col + 1; row < N; ++row)
+            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
+                pivot = row;
+        if (!(std::fabs(a[pivot][col]) > 1e-12))
+            return false;
+        std::swap(a[col], a[pivot]);
+        for (int row = 0; row < N; ++row)
+            if (row != col) {
+                const double f = a[row][col] / a[col][col];
+                for (int k = col; k <= N; ++k)
+                    a[row][k] -= f * a[col][k];
+            }
+    }
+    return true;
+}
+
 // The top of the flow of `v` (`sign` 1: the largest, -1: the most negative) within [from, to),
 // read through the noise: a cubic fitted by least squares to the volume over `reach` samples
 // either side of `at` (moved once to the top it finds), whose slope's extreme is the reading.
@@ -368,21 +391,8 @@ double FitPeakFlow(const std::vector<float>& v, long from, long to, long at, lon
                 a[row][col] = m[row + col];
             a[row][4] = r[row];
         }
-        for (int col = 0; col < 4; ++col) {
-            int pivot = col;
-            for (int row = col + 1; row < 4; ++row)
-                if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
-                    pivot = row;
-            if (!(std::fabs(a[pivot][col]) > 1e-12))
-                return best;
-            std::swap(a[col], a[pivot]);
-            for (int row = 0; row < 4; ++row)
-                if (row != col) {
-                    const double f = a[row][col] / a[col][col];
-                    for (int k = col; k < 5; ++k)
-                        a[row][k] -= f * a[col][k];
-                }
-        }
+        if (!Eliminate(a))
+            return best;
         const double c1 = a[1][4] / a[1][1], c2 = a[2][4] / a[2][2], c3 = a[3][4] / a[3][3];
         // The slope c1 + 2 c2 x + 3 c3 x^2 bends down to its top only where c3 < 0.
         if (!(c3 < 0.0))
@@ -430,21 +440,8 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
             s[r][3] += x[r] * levels[k];
         }
     }
-    for (int col = 0; col < 3; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 3; ++r)
-            if (std::fabs(s[r][col]) > std::fabs(s[pivot][col]))
-                pivot = r;
-        if (!(std::fabs(s[pivot][col]) > 1e-12))
-            return false;
-        std::swap(s[col], s[pivot]);
-        for (int r = 0; r < 3; ++r)
-            if (r != col) {
-                const double f = s[r][col] / s[col][col];
-                for (int q = col; q < 4; ++q)
-                    s[r][q] -= f * s[col][q];
-            }
-    }
+    if (!Eliminate(s))
+        return false;
     const double c = s[0][3] / s[0][0], a = s[1][3] / s[1][1], b = s[2][3] / s[2][2];
     double squares = 0.0, mean = 0.0, spread_squares = 0.0;
     for (std::size_t k = 2; k + 2 < m; ++k) {

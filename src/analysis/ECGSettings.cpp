@@ -185,22 +185,28 @@ bool ApplyECGPreset(int index, ECGSettings& s)
     return true;
 }
 
-double ECGPresetQrsWidth(const std::vector<double>& p)
+namespace
+{
+// The entry `value` of the preset the settings `p` hold (their slowest and fastest rate and QRS
+// width are its own), or NaN where they hold none.
+double PresetValueHeld(const std::vector<double>& p, int value)
 {
     for (const EcgPreset& preset : kEcgPresets)
         if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1] &&
             EcgEntry(p, 5) == preset.values[2])
-            return preset.values[2];
+            return preset.values[value];
     return std::numeric_limits<double>::quiet_NaN();
+}
+} // namespace
+
+double ECGPresetQrsWidth(const std::vector<double>& p)
+{
+    return PresetValueHeld(p, 2);
 }
 
 double ECGPresetLongestRt(const std::vector<double>& p)
 {
-    for (const EcgPreset& preset : kEcgPresets)
-        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1] &&
-            EcgEntry(p, 5) == preset.values[2])
-            return preset.values[5];
-    return std::numeric_limits<double>::quiet_NaN();
+    return PresetValueHeld(p, 5);
 }
 
 double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)

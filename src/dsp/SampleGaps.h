@@ -5,8 +5,11 @@
 // that turns every sum and derivative after it into NaN.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace samplegaps {
 
@@ -36,6 +39,39 @@ template <class Container> bool HoldOverGaps(Container& v)
         if (!std::isfinite(v[i]))
             v[i] = v[i - 1];
     return true;
+}
+
+// Stretches of samples, each [from, to).
+using Stretches = std::vector<std::pair<long, long>>;
+
+// The stretches of the samples 0 to `count` - 1 where `missing(i)` holds.
+template <class Missing> Stretches StretchesWhere(std::size_t count, Missing missing)
+{
+    Stretches stretches;
+    for (std::size_t i = 0; i < count;) {
+        if (!missing(i)) {
+            ++i;
+            continue;
+        }
+        const std::size_t from = i;
+        while (i < count && missing(i))
+            ++i;
+        stretches.emplace_back(static_cast<long>(from), static_cast<long>(i));
+    }
+    return stretches;
+}
+
+// The gaps of `v`: its stretches of values that are not finite.
+template <class Container> Stretches GapsOf(const Container& v)
+{
+    return StretchesWhere(v.size(), [&v](std::size_t i) { return !std::isfinite(v[i]); });
+}
+
+// True when one of `stretches` holds a sample of [a, b).
+inline bool Overlaps(const Stretches& stretches, long a, long b)
+{
+    return std::any_of(stretches.begin(), stretches.end(),
+                       [a, b](const std::pair<long, long>& s) { return s.first < b && s.second > a; });
 }
 
 } // namespace samplegaps
