@@ -199,6 +199,7 @@ inline void LeaveRecordedBlocks(const std::string& folder)
 
 // A folder that cannot be renamed, nor have entries made or removed in it, as the kernel's
 // immutable flag makes it (its entries stay writable); the flag is cleared again when it goes.
+// Given a file, the file itself cannot be written, not even by the superuser.
 class UnmovableFolder
 {
 public:
@@ -215,7 +216,7 @@ public:
 private:
     bool SetFlag(bool on)
     {
-        const int fd = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return false;
         int flags = 0;

@@ -147,8 +147,16 @@ bool CMainFrame::SaveFile()
         return false;
     StorePanelLayout();
 
-    if (m_data_file_path.empty() || !wxFileName::IsFileWritable(m_data_file_path))
+    if (m_data_file_path.empty())
         return SaveFileAs();
+    // A file that is there but cannot be written (read-only) is saved elsewhere, and the user is
+    // told why the chooser comes. A file deleted since it was opened is written anew where it was.
+    if (wxFileName::FileExists(m_data_file_path) && !wxFileName::IsFileWritable(m_data_file_path)) {
+        wxMessageBox(wxString::Format(_("%s is read-only: it cannot be saved over."), m_data_file_path) + wxT("\n") +
+                         _("Choose another name or folder for the recording."),
+                     CUiServices::MessageCaption(CUiServices::MESSAGE_WARNING), wxOK | wxICON_WARNING, this);
+        return SaveFileAs();
+    }
 
     SaveJournalBeforeDataFile();
     int result = 0;
@@ -157,8 +165,11 @@ bool CMainFrame::SaveFile()
         result = m_doc->SaveFile(m_data_file_path, false, true);
     }
     // The changed flag stays set on a failure: the recording is still unsaved.
-    if (!ShowWriteResult(result, m_data_file_path))
+    if (!ShowWriteResult(result, m_data_file_path)) {
+        // The status bar no longer shows an earlier save of this file.
+        SetStatusText(_("File Not Saved: ") + m_data_file_path, 0);
         return false;
+    }
     m_journal_panel->MarkSaved();
     SetStatusText(_("Saved File: ") + m_data_file_path, 0);
     return true;
@@ -192,6 +203,8 @@ bool CMainFrame::SaveFileAs()
             if (result == 0) {
                 m_data_file_path = path;
                 data_saved = true;
+            } else {
+                SetStatusText(_("File Not Saved: ") + path, 0);
             }
             settings = m_doc->SaveCurrentSettings();
             break;

@@ -1231,6 +1231,8 @@ TEST_F(FileCommandsTest, SaveOverAFileAnotherProgramRewroteAsksOnce)
     EXPECT_NE(ui.Calls("question")[0].args[0].find("was changed by another program"), std::string::npos);
     EXPECT_EQ(testsupport::ReadAll(data), theirs);
     EXPECT_TRUE(doc->IsFileChanged());
+    // The status bar no longer says the file was saved.
+    EXPECT_EQ(Status(), "File Not Saved: " + data);
     {
         ScopedDialogExpectations expect;
         ui.QueueAnswer(CUiServices::ANSWER_YES);
@@ -1238,6 +1240,56 @@ TEST_F(FileCommandsTest, SaveOverAFileAnotherProgramRewroteAsksOnce)
     }
     EXPECT_EQ(ui.Calls("question").size(), 2u);
     EXPECT_NE(testsupport::ReadAll(data), theirs);
+    EXPECT_FALSE(doc->IsFileChanged());
+}
+
+// File > Save of a file that cannot be written (read-only, here by the kernel's immutable flag,
+// which holds for the superuser too): the user is told why before the chooser comes, and the
+// recording goes where the chooser says; the read-only file stays as it was. A file deleted since
+// it was saved is written anew where it was, with no chooser.
+TEST_F(FileCommandsTest, SaveOfAReadOnlyFileSaysWhyAndSavesWhereTheChooserSays)
+{
+    CMainFrame& f = Build();
+    AddBlock(0, 200, 100.0);
+    const std::string data = dir.File("files/run.tvxdata");
+    const std::string other = dir.File("files/copy.tvxdata");
+    SaveAs(data);
+    ASSERT_EQ(f.m_data_file_path, U(data));
+    const std::string before = testsupport::ReadAll(data);
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        doctest::UnmovableFolder locked(data);
+        ASSERT_TRUE(locked.IsSet()) << "the file system cannot make a file immutable here";
+        {
+            ScopedDialogExpectations expect;
+            ExpectMessageBox(wxID_OK, {data + " is read-only: it cannot be saved over.\nChoose another name or folder "
+                                              "for the recording.",
+                                       "Warning Dialog"});
+            ExpectFileDialogCancel();
+            EXPECT_FALSE(f.SaveFile());
+        }
+        EXPECT_TRUE(doc->IsFileChanged());
+        {
+            ScopedDialogExpectations expect;
+            ExpectMessageBox(wxID_OK, {data + " is read-only: it cannot be saved over.\nChoose another name or folder "
+                                              "for the recording.",
+                                       "Warning Dialog"});
+            ExpectFileDialog(other, {true, std::nullopt});
+            EXPECT_TRUE(f.SaveFile());
+        }
+    }
+    EXPECT_EQ(testsupport::ReadAll(data), before);
+    EXPECT_EQ(f.m_data_file_path, U(other));
+    EXPECT_FALSE(doc->IsFileChanged());
+    EXPECT_EQ(Status(), "Saved File: " + other);
+
+    ASSERT_TRUE(wxRemoveFile(U(other)));
+    doc->m_data_module.m_changed_parts.set(0);
+    {
+        ScopedDialogExpectations expect; // no box, no chooser
+        EXPECT_TRUE(f.SaveFile());
+    }
+    EXPECT_FALSE(testsupport::ReadAll(other).empty());
     EXPECT_FALSE(doc->IsFileChanged());
 }
 
@@ -1685,7 +1737,8 @@ TEST_F(FileCommandsTest, TheCrashOfferComesOnlyAfterACrashAndOnlyYesSends)
     }
     EXPECT_FALSE(wxFileExists(U(received)));
     Write(doc->GetCrashLogFile().utf8_string(), "log of the crashed session");
-    wxRemoveFile(doc->GetCrashSettingFile());
+    if (wxFileExists(doc->GetCrashSettingFile()))
+        wxRemoveFile(doc->GetCrashSettingFile());
     {
         ScopedDialogExpectations expect;
         testsupport::CDialogHook::Get().Expect([this](wxDialog& dialog) {
