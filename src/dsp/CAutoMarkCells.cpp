@@ -3,6 +3,7 @@
 
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/AutoMarkHelpers.h"
+#include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
 
 #include "dsp/RelaxationFit.h"
@@ -86,23 +87,9 @@ bool FitLineAndHum(const std::deque<float>& A, long from, long to, long centre, 
             m[r][4] += u[r] * y;
         }
     }
-    // Gaussian elimination with partial pivoting.
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r)
-            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
-                pivot = r;
-        if (!(std::fabs(m[pivot][col]) > 1e-12 * (std::fabs(m[0][0]) + 1.0)))
-            return false;
-        for (int k = 0; k < 5; ++k)
-            std::swap(m[col][k], m[pivot][k]);
-        for (int r = 0; r < 4; ++r)
-            if (r != col) {
-                const double f = m[r][col] / m[col][col];
-                for (int k = col; k < 5; ++k)
-                    m[r][k] -= f * m[col][k];
-            }
-    }
+    // A pivot is lost in the rounding of sums of as many terms as there are samples.
+    if (!gaussjordan::Solve(m, 4, 5, 1e-12 * (std::fabs(m[0][0]) + 1.0)))
+        return false;
     const double a = m[0][4] / m[0][0];
     b = m[1][4] / m[1][1];
     s = m[2][4] / m[2][2];
@@ -1294,29 +1281,15 @@ PeakFit FitPeakAt(const PeakSums& sums, long k, bool shaped = true)
         for (int p = 0; p < kTerms; ++p)
             if (used[p])
                 index[m++] = p;
-        // Gauss-Jordan elimination with partial pivoting on the terms in use.
+        // The normal equations of the terms in use.
         double a[kTerms][kTerms + 1];
         for (int i = 0; i < m; ++i) {
             for (int j = 0; j < m; ++j)
                 a[i][j] = normal[index[i]][index[j]];
             a[i][m] = rhs[index[i]];
         }
-        for (int col = 0; col < m; ++col) {
-            int pivot = col;
-            for (int i = col + 1; i < m; ++i)
-                if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
-                    pivot = i;
-            if (!(std::fabs(a[pivot][col]) > 1e-9))
-                return {};
-            for (int j = 0; j <= m; ++j)
-                std::swap(a[col][j], a[pivot][j]);
-            for (int i = 0; i < m; ++i)
-                if (i != col) {
-                    const double f = a[i][col] / a[col][col];
-                    for (int j = col; j <= m; ++j)
-                        a[i][j] -= f * a[col][j];
-                }
-        }
+        if (!gaussjordan::Solve(a, m, m + 1, 1e-9))
+            return {};
         double theta[kTerms] = {};
         for (int i = 0; i < m; ++i)
             theta[index[i]] = a[i][m] / a[i][i];
