@@ -11,6 +11,7 @@
 #include "analysis/CAPOverlay.h"
 #include "analysis/ChannelUnits.h"
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
 
 namespace {
@@ -333,29 +334,6 @@ double PeakFlow(const std::vector<float>& v, long from, long to, long half, doub
     return sign * best * rate / static_cast<double>(half * half);
 }
 
-// Solves the N equations held by `a` (each row its N coefficients and its right side) in place by
-// Gauss-Jordan elimination with partial pivoting: row i then reads a[i][N] / a[i][i]. False where
-// the equations leave an unknown open (a pivot under 1e-12).
-template <int N> bool Eliminate(double (&a)[N][N + 1])
-{
-    for (int col = 0; col < N; ++col) {
-        int pivot = col;
-        for (int row = col + 1; row < N; ++row)
-            if (std::fabs(a[row][col]) > std::fabs(a[pivot][col]))
-                pivot = row;
-        if (!(std::fabs(a[pivot][col]) > 1e-12))
-            return false;
-        std::swap(a[col], a[pivot]);
-        for (int row = 0; row < N; ++row)
-            if (row != col) {
-                const double f = a[row][col] / a[col][col];
-                for (int k = col; k <= N; ++k)
-                    a[row][k] -= f * a[col][k];
-            }
-    }
-    return true;
-}
-
 // The top of the flow of `v` (`sign` 1: the largest, -1: the most negative) within [from, to),
 // read through the noise: a cubic fitted by least squares to the volume over `reach` samples
 // either side of `at` (moved once to the top it finds), whose slope's extreme is the reading.
@@ -391,7 +369,7 @@ double FitPeakFlow(const std::vector<float>& v, long from, long to, long at, lon
                 a[row][col] = m[row + col];
             a[row][4] = r[row];
         }
-        if (!Eliminate(a))
+        if (!gaussjordan::Solve(a, 4, 5, 1e-12))
             return best;
         const double c1 = a[1][4] / a[1][1], c2 = a[2][4] / a[2][2], c3 = a[3][4] / a[3][3];
         // The slope c1 + 2 c2 x + 3 c3 x^2 bends down to its top only where c3 < 0.
@@ -440,7 +418,7 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
             s[r][3] += x[r] * levels[k];
         }
     }
-    if (!Eliminate(s))
+    if (!gaussjordan::Solve(s, 3, 4, 1e-12))
         return false;
     const double c = s[0][3] / s[0][0], a = s[1][3] / s[1][1], b = s[2][3] / s[2][2];
     double squares = 0.0, mean = 0.0, spread_squares = 0.0;

@@ -120,9 +120,11 @@ public:
                                               double* noise = nullptr, bool opens_in_decay = false) const;
     static constexpr double kClearOfNoise = 6.0;
     // A wave rises by this many times the noise at its own time scale (robust::NoiseAtTimeScale
-    // over the time it takes from a tenth to nine tenths of its rise). Noise alone, low-passed at
-    // 1 to 30 Hz (calcium at 1000 a second) or 10 Hz to 1 kHz (a membrane potential at 10 kHz),
-    // reaches 8.6; calcium transients and action potentials under white noise reach 16 or more.
+    // over the time it takes from a tenth to nine tenths of its rise; for an action potential the
+    // lesser of that and the noise about the trace's local line). Noise alone, low-passed at 1 to
+    // 30 Hz (calcium at 1000 a second) or 10 Hz to 1 kHz (a membrane potential at 10 kHz),
+    // reaches 8.6, and a membrane potential's noise low-passed at 100 Hz at 1000 a second 11;
+    // calcium transients and action potentials under white noise reach 16 or more.
     // A lone breath on a quiet trace is judged by it too (CRespBreaths).
     static constexpr double kClearOfNoiseAtItsTimeScale = 12.0;
     // The noise of the samples [first, last) of a trace, as a standard deviation: the spread of

@@ -3,6 +3,7 @@
 
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/AutoMarkHelpers.h"
+#include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
 
 #include "dsp/RelaxationFit.h"
@@ -86,23 +87,9 @@ bool FitLineAndHum(const std::deque<float>& A, long from, long to, long centre, 
             m[r][4] += u[r] * y;
         }
     }
-    // Gaussian elimination with partial pivoting.
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r)
-            if (std::fabs(m[r][col]) > std::fabs(m[pivot][col]))
-                pivot = r;
-        if (!(std::fabs(m[pivot][col]) > 1e-12 * (std::fabs(m[0][0]) + 1.0)))
-            return false;
-        for (int k = 0; k < 5; ++k)
-            std::swap(m[col][k], m[pivot][k]);
-        for (int r = 0; r < 4; ++r)
-            if (r != col) {
-                const double f = m[r][col] / m[col][col];
-                for (int k = col; k < 5; ++k)
-                    m[r][k] -= f * m[col][k];
-            }
-    }
+    // A pivot is lost in the rounding of sums of as many terms as there are samples.
+    if (!gaussjordan::Solve(m, 4, 5, 1e-12 * (std::fabs(m[0][0]) + 1.0)))
+        return false;
     const double a = m[0][4] / m[0][0];
     b = m[1][4] / m[1][1];
     s = m[2][4] / m[2][2];
@@ -290,6 +277,70 @@ long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, l
             steepest = i;
     return steepest;
 }
+
+// The noise of the samples [first, last) of A at a time scale of `lag` samples read about the
+// trace's own local line: each change over the lag, x[j + lag] - x[j], less the change the line
+// through the means of two blocks of about lag samples, `reach` samples either side of it, makes over
+// the lag, then read as robust::NoiseAtTimeScale reads the changes themselves. A potential that
+// keeps moving in straight stretches (a pacemaker's diastolic ramp, a falling repolarisation)
+// leaves its changes spread over the slopes of its phases, which the changes about their one
+// median read as noise: a sinoatrial train at 240 beats a minute under 2 mV of noise read 5.5 mV
+// over its upstroke's time. About the local line the slopes drop out, and noise whose samples
+// `reach` apart are independent reads its own SD (the line's blocks average it down). The reach
+// is two lags at least and four times the lag over which the noise's changes stop growing (the
+// changes over k samples reach 0.8 of those over 2 k): over a shorter one the line follows
+// low-passed noise and the changes about it read less than the noise moves (noise low-passed at
+// 100 Hz at 1000 samples a second, about a line a lag either side, read a third of its changes).
+class LocalLineNoise
+{
+  public:
+    LocalLineNoise(const std::deque<float>& A, long first, long last) : m_A(A), m_first(first), m_last(last) {}
+
+    double Read(long lag)
+    {
+        lag = std::max(lag, 1L);
+        if (m_prefix.empty())
+            Prepare();
+        const long reach = std::max(2 * lag, 4 * m_decorrelated);
+        const long h = lag / 2;
+        const long lo = m_first + reach + h;
+        const long hi = m_last - lag - reach - h;
+        if (hi - lo < 1)
+            return std::numeric_limits<double>::infinity();
+        const auto Mean = [&](long centre) {
+            const auto sum = [&](long j) { return m_prefix[static_cast<size_t>(j - m_first)]; };
+            return (sum(centre + h + 1) - sum(centre - h)) / static_cast<double>(2 * h + 1);
+        };
+        const double gain = static_cast<double>(lag) / static_cast<double>(lag + 2 * reach);
+        const long stride = std::max(1L, (hi - lo) / kMost);
+        std::vector<double> changes;
+        changes.reserve(static_cast<size_t>((hi - lo) / stride + 1));
+        for (long j = lo; j < hi; j += stride)
+            changes.push_back(static_cast<double>(At(m_A, j + lag)) - At(m_A, j) -
+                              gain * (Mean(j + lag + reach) - Mean(j - reach)));
+        return robust::NoiseOfChanges(changes);
+    }
+
+  private:
+    static constexpr long kMost = 4096;
+
+    void Prepare()
+    {
+        m_prefix.assign(static_cast<size_t>(m_last - m_first + 1), 0.0);
+        for (long j = m_first; j < m_last; ++j)
+            m_prefix[static_cast<size_t>(j - m_first + 1)] = m_prefix[static_cast<size_t>(j - m_first)] + At(m_A, j);
+        m_decorrelated = 1;
+        while (8 * m_decorrelated < m_last - m_first &&
+               robust::NoiseAtTimeScale(m_A, m_first, m_last, m_decorrelated) <
+                   0.8 * robust::NoiseAtTimeScale(m_A, m_first, m_last, 2 * m_decorrelated))
+            m_decorrelated *= 2;
+    }
+
+    const std::deque<float>& m_A;
+    long m_first, m_last;
+    std::vector<double> m_prefix;
+    long m_decorrelated = 1;
+};
 
 } // namespace
 
@@ -909,7 +960,10 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // Noise low-passed below the sampling rate hardly differs from one sample to the next, but
     // wanders in "upstrokes" of its own: an upstroke also rises clear of the noise at its own time
     // scale, by kClearOfNoiseAtItsTimeScale times the noise over the time it takes from a tenth to
-    // nine tenths of its rise.
+    // nine tenths of its rise. That noise is the lesser of the changes' spread about their median
+    // and about the trace's local line: on noise alone the two agree, and a potential's moving
+    // phases only add to either.
+    LocalLineNoise line_noise(A, first, last);
     const auto ClearAtItsTimeScale = [&](const Upstroke& u) {
         const double rise = Rise(u);
         long tenth = u.takeoff;
@@ -918,8 +972,9 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         long nine_tenths = tenth;
         while (nine_tenths < u.peak && At(A, nine_tenths) < At(A, u.takeoff) + 0.9 * rise)
             ++nine_tenths;
+        const long lag = std::max(half, nine_tenths - tenth);
         return rise >= kClearOfNoiseAtItsTimeScale *
-                           robust::NoiseAtTimeScale(A, first, last, std::max(half, nine_tenths - tenth));
+                           std::min(robust::NoiseAtTimeScale(A, first, last, lag), line_noise.Read(lag));
     };
     // The last upstroke is an action potential once the potential has turned from its peak
     // before the stretch's end: the mean of its last millisecond (five samples at least) lies
@@ -1294,29 +1349,15 @@ PeakFit FitPeakAt(const PeakSums& sums, long k, bool shaped = true)
         for (int p = 0; p < kTerms; ++p)
             if (used[p])
                 index[m++] = p;
-        // Gauss-Jordan elimination with partial pivoting on the terms in use.
+        // The normal equations of the terms in use.
         double a[kTerms][kTerms + 1];
         for (int i = 0; i < m; ++i) {
             for (int j = 0; j < m; ++j)
                 a[i][j] = normal[index[i]][index[j]];
             a[i][m] = rhs[index[i]];
         }
-        for (int col = 0; col < m; ++col) {
-            int pivot = col;
-            for (int i = col + 1; i < m; ++i)
-                if (std::fabs(a[i][col]) > std::fabs(a[pivot][col]))
-                    pivot = i;
-            if (!(std::fabs(a[pivot][col]) > 1e-9))
-                return {};
-            for (int j = 0; j <= m; ++j)
-                std::swap(a[col][j], a[pivot][j]);
-            for (int i = 0; i < m; ++i)
-                if (i != col) {
-                    const double f = a[i][col] / a[col][col];
-                    for (int j = col; j <= m; ++j)
-                        a[i][j] -= f * a[col][j];
-                }
-        }
+        if (!gaussjordan::Solve(a, m, m + 1, 1e-9))
+            return {};
         double theta[kTerms] = {};
         for (int i = 0; i < m; ++i)
             theta[index[i]] = a[i][m] / a[i][i];

@@ -7,6 +7,7 @@
 #include "common/Progress.h"
 #include "dsp/CTvxGenMath.h"
 #include "dsp/ECGWaveSteps.h"
+#include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
 
 #include <algorithm>
@@ -634,24 +635,13 @@ HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w)
     }
     for (int r = 0; r < m; ++r)
         e[r][m + r] = 1.0;
-    for (int c = 0; c < m; ++c) {
-        int pivot = c;
-        for (int r = c + 1; r < m; ++r)
-            if (std::fabs(e[r][c]) > std::fabs(e[pivot][c]))
-                pivot = r;
-        if (!(std::fabs(e[pivot][c]) > 1e-9))
-            return fit;
+    if (!gaussjordan::Solve(e, m, 2 * m + 1, 1e-9))
+        return fit;
+    // Each row's solution and inverse over its pivot.
+    for (int r = 0; r < m; ++r) {
+        const double d = e[r][r];
         for (int k = 0; k <= 2 * m; ++k)
-            std::swap(e[c][k], e[pivot][k]);
-        const double d = e[c][c];
-        for (int k = 0; k <= 2 * m; ++k)
-            e[c][k] /= d;
-        for (int r = 0; r < m; ++r)
-            if (r != c && e[r][c] != 0.0) {
-                const double f = e[r][c];
-                for (int k = 0; k <= 2 * m; ++k)
-                    e[r][k] -= f * e[c][k];
-            }
+            e[r][k] /= d;
     }
     double residual = 0.0;
     for (long j = lo; j < hi; ++j) {

@@ -682,28 +682,36 @@ TEST(APCycles, NoiseFlatAndSaturatedChannelsGiveNoCycle)
         EXPECT_TRUE(rows.empty());
         EXPECT_EQ(signal.NoCycleText(rate, upper, lower, 0, signal.Size()).utf8_string(), status);
     };
-    for (const double noise : {0.05, 0.2, 0.5, 2.0})
-        for (const unsigned seed : {1u, 2u, 3u}) {
-            SCOPED_TRACE(testing::Message() << "noise " << noise << " seed " << seed);
-            aptest::ApTrain rest;
-            rest.count = 0;
-            rest.first_ms = 3000.0;
-            rest.noise_mv = noise;
-            rest.seed = seed;
-            none(LoadTrain(rest), rest.rate, "Status: no cycle found: no upstroke rises clear of the channel's noise");
-        }
-    // Noise low-passed as an amplifier's filter leaves it hardly differs from one sample to the
-    // next, and wanders in slow "upstrokes" of its own: none is an action potential.
-    for (const double cutoff : {10.0, 100.0, 1000.0})
-        for (const double noise : {0.2, 2.0})
-            for (unsigned seed = 1; seed <= 23; ++seed) {
-                SCOPED_TRACE(testing::Message() << "low-passed at " << cutoff << " Hz, noise " << noise << " seed " << seed);
-                const std::vector<double> v = testsupport::LowPassedNoise(30000, 10000.0, cutoff, noise, seed);
-                CAPSignal rest;
-                rest.Load(static_cast<long>(v.size()), 10000.0, [&v](long i) { return -80.0 + v[static_cast<size_t>(i)]; },
-                          [&v](long i) { return (-80.0 + v[static_cast<size_t>(i)] + 100.0) / 150.0; });
-                none(rest, 10000.0, "Status: no cycle found: no upstroke rises clear of the channel's noise");
+    for (const double rate : {1000.0, 10000.0})
+        for (const double noise : {0.05, 0.2, 0.5, 2.0})
+            for (const unsigned seed : {1u, 2u, 3u}) {
+                SCOPED_TRACE(testing::Message() << rate << "/s, noise " << noise << " seed " << seed);
+                aptest::ApTrain rest;
+                rest.rate = rate;
+                rest.count = 0;
+                rest.first_ms = 3000.0;
+                rest.noise_mv = noise;
+                rest.seed = seed;
+                none(LoadTrain(rest), rest.rate, "Status: no cycle found: no upstroke rises clear of the channel's noise");
             }
+    // Noise low-passed as an amplifier's filter leaves it hardly differs from one sample to the
+    // next, and wanders in slow "upstrokes" of its own: none is an action potential. Noise
+    // low-passed at 100 Hz at 1000 samples a second changes over a sample or two as much as it
+    // ever does, so that a local line through it must reach well beyond them.
+    for (const double rate : {1000.0, 10000.0})
+        for (const double cutoff : {10.0, 100.0, 1000.0})
+            for (const double noise : {0.2, 2.0})
+                for (unsigned seed = 1; seed <= 23; ++seed) {
+                    if (cutoff >= rate / 2.0)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << rate << "/s, low-passed at " << cutoff << " Hz, noise " << noise
+                                                    << " seed " << seed);
+                    const std::vector<double> v = testsupport::LowPassedNoise(30000, rate, cutoff, noise, seed);
+                    CAPSignal rest;
+                    rest.Load(static_cast<long>(v.size()), rate, [&v](long i) { return -80.0 + v[static_cast<size_t>(i)]; },
+                              [&v](long i) { return (-80.0 + v[static_cast<size_t>(i)] + 100.0) / 150.0; });
+                    none(rest, rate, "Status: no cycle found: no upstroke rises clear of the channel's noise");
+                }
     aptest::ApTrain saturated;
     saturated.peak_mv = 200.0;
     saturated.plateau_mv = 150.0;
@@ -871,7 +879,10 @@ TEST(APCycles, ADriftingRestAndAlternatingPeaks)
 // selection holds whole is one cycle, each once, from its take-off to the next beat's, and its
 // Period, EDV, Max, Amp, recovery times and Dur are its own within the tolerances of the tables
 // above, which the noise sets. The sinoatrial take-off, where the slow ramp turns into the upstroke,
-// read a millisecond early without noise at 10 000 a second (Rise 21.1 ms for 20).
+// read a millisecond early without noise at 10 000 a second (Rise 21.1 ms for 20). A sinoatrial
+// train at 240 a minute never rests (its ramp and repolarisation fill the whole diastole): under
+// 2 mV its noise over an upstroke's time was read at 5.5 mV from the slopes of those phases, and
+// no upstroke rose clear of twelve times that.
 TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
 {
     enum Shape
@@ -900,11 +911,6 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
         for (const double period : {2000.0, 1000.0, 500.0, 250.0})
             for (const double noise : {0.0, 0.2, 0.5, 1.0, 2.0})
                 for (unsigned seed = 4; seed <= (noise > 0.0 ? 23u : 5u); ++seed) {
-                    // Not yet read: a sinoatrial train at 240 a minute under 2 mV, whose potential
-                    // keeps moving nearly all its time, so that the noise of its changes over an
-                    // upstroke's time is read at 5 mV and no upstroke rises clear of 12 times it.
-                    if (shape == SINOATRIAL && period == 250.0 && noise == 2.0)
-                        continue;
                     const double rate = seed % 2 == 0 ? 10000.0 : 1000.0;
                     const Opening opening = static_cast<Opening>(seed % 5);
                     SCOPED_TRACE(testing::Message() << shape_names[shape] << ", " << rate << "/s, period " << period
