@@ -3683,8 +3683,13 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 back = std::max(back, sign * (mean(k) - extreme));
             return back > mean_least;
         }
+        // Where a sample spans half the slopes' half width or more, the wave's extreme is the
+        // furthest of the means within a sample of it (as at the end): the mean at a q wave's last
+        // sample takes in the first of R's upstroke, and a rat's q wave 60 uV deep stood 5 uV
+        // over the level there (its onset at -4 ms, the q wave's nadir, for -7).
+        const double extreme = h == 0 ? near_extreme(from, -sign) : near(from);
         for (long k = from - 1; k >= std::max(lo, from - wave_longest); --k)
-            back = std::max(back, sign * (near(k) - near(from)));
+            back = std::max(back, sign * (near(k) - extreme));
         return back > least;
     };
     // A wave beyond a later turn as steep as a third of the QRS's steepest slope is one more wave

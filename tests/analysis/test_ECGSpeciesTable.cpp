@@ -184,7 +184,6 @@ const std::set<std::string>& RowsStillWrong()
         "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
         "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
-        "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 500 samples/s",
         "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
         "guinea pig, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",

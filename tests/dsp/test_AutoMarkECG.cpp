@@ -957,6 +957,24 @@ TEST(ECGWaveSteps, OneSampleOfNoiseIsNoWaveOfTheQrsWhenItsTurnsAreReadOnTheMean)
     EXPECT_GT(raw.end, 166) << "the spike taken for an s wave";
 }
 
+TEST(ECGWaveSteps, AShortQWaveIsReadFromItsOwnExtremeNotFromTheMeanThatTakesInR)
+{
+    // A rat's averaged beat at 1000 samples/s (values in mV, R at 100): a q wave of 60 uV over 3
+    // samples (its first step within the noise) whose deepest sample lies next to R's upstroke.
+    // The mean of three samples at that sample is 5 uV above the level (it takes in R's first
+    // step); the q wave stands 40 uV deep on the means beside it. The QRS begins where the q wave
+    // leaves the level, not at its nadir.
+    std::deque<float> beat(400, 0.0f);
+    const float qrs[] = {0.0036f, -0.0028f, -0.0276f, -0.0303f, -0.0601f, 0.1067f, 0.4681f, 0.8579f, 1.0038f,
+                         0.8888f, 0.5662f,  0.2106f,  -0.0940f, -0.2084f, -0.1500f, -0.1000f, -0.0500f};
+    for (size_t k = 0; k < std::size(qrs); ++k)
+        beat[92 + k] = qrs[k];
+    const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(beat, 100, 6, 0, 400, 2, 0.05, 0.15, 1, 1, 0.0, 0.0,
+                                                              6, 0.035, 0.0, std::numeric_limits<double>::infinity(),
+                                                              -1.0, 2.0);
+    EXPECT_NEAR(b.onset, 93, 1) << "the q wave's nadir is at 96";
+}
+
 TEST(ECGWaveSteps, ADipOfTheNoiseShorterThanAQWaveIsNoneAtAnyRate)
 {
     // 360 samples/s (2 ms is 0.72 of a sample): an R wave rising straight off the level from 100
