@@ -2973,7 +2973,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                                      const std::vector<float>* spread,
                                                      const std::vector<float>* onset_spread,
                                                      bool t_end_unknown, bool p_onset_unknown = false,
-                                                     const std::vector<float>* level_spread = nullptr)
+                                                     const std::vector<float>* level_spread = nullptr,
+                                                     const std::deque<float>* recorded = nullptr)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -3022,11 +3023,35 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                 sum += calm[static_cast<size_t>(j)];
             const double level = sum / static_cast<double>(flat + 1);
             const double side = calm[static_cast<size_t>(peak)] >= level ? 1.0 : -1.0;
+            // Smoothing takes nothing off the slow swings an electrode in motion leaves in an
+            // average of a few beats: they move the beat over a T end's tolerance by what the
+            // beats' steps over that tolerance spread (`spread`, each beat's tilt taken off, so a
+            // baseline wandering straight under the tail counts for nothing), less the white
+            // noise's share (the step of white noise of standard deviation s has the root of 2
+            // times s; read on the beat as recorded, `recorded`, where narrow peaks were cut off
+            // `f`'s). Where those swings are the noise the tail is judged against, a fall whose
+            // lower half shows no tail standing clear of twice them (the fit finds none, or the
+            // whole wave stands no higher than four times them) tells nothing of where it meets
+            // its baseline (a 90-uV T wave at 50 bpm under motion, kept 55 uV above the baseline
+            // after it by an average of five beats whose swings moved it by 11 uV over 20 ms,
+            // rose again on its lower half; such T ends were read 24 to 51 ms early).
+            const double white = WhiteNoise(f.beat, peak, end + flat);
+            double doubt = 0.0;
+            if (spread) {
+                const double recorded_white = WhiteNoise(recorded ? *recorded : f.beat, peak, end + flat);
+                double squares = 0.0;
+                for (long j = peak; j <= end + flat; ++j)
+                    squares += std::pow((*spread)[static_cast<size_t>(j)], 2);
+                doubt = std::sqrt(std::max(0.0, squares / static_cast<double>(end + flat - peak + 1) -
+                                                    2.0 * recorded_white * recorded_white));
+            }
             const double noise =
-                std::max(NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs)),
-                         WhiteNoise(f.beat, peak, end + flat) / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0));
-            out.m_t_end = TailWithinNoise(calm, peak, end, level, side, noise) >
-                          static_cast<double>(f.Span(kTEndToleranceMs));
+                std::max({NoiseOnSmoothedBeat(f, end, end + flat, f.Samples(kHiddenSmoothMs)),
+                          white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0), doubt});
+            const double height = side * (calm[static_cast<size_t>(peak)] - level);
+            const double tail = TailWithinNoise(calm, peak, end, level, side, noise);
+            out.m_t_end = height <= 4.0 * doubt || (doubt > 0.0 && doubt >= noise && tail < 0.0) ||
+                          tail > static_cast<double>(f.Span(kTEndToleranceMs));
         }
     }
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
@@ -3406,7 +3431,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
                                               regular_rhythm)),
-                          p_onset_unknown, beat_level_spread);
+                          p_onset_unknown, beat_level_spread, &beat);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
