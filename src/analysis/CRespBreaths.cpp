@@ -12,6 +12,7 @@
 #include "analysis/ChannelUnits.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/Median.h"
+#include "dsp/SampleGaps.h"
 
 namespace {
 
@@ -183,6 +184,34 @@ double WhiteNoisePart(const std::vector<float>& v)
         return static_cast<double>(v[i - 2]) - 4.0 * v[i - 1] + 6.0 * v[i] - 4.0 * v[i + 1] + v[i + 2];
     });
     return 1.4826 * difference / std::sqrt(70.0);
+}
+
+// Whether the trace `v` shows noise where it changes: the white part of its noise (as
+// WhiteNoisePart reads it, over the samples amid five that do not all hold one value) above
+// kShowsNoise of its range. A generated trace without noise shows only the rounding of its
+// numbers there, and its pauses hold one value exactly; a recording's pauses move with its noise,
+// and a stretch of it that holds one value is a spirometer pinned there.
+constexpr double kShowsNoise = 1e-5;
+bool ShowsNoise(const std::vector<float>& v)
+{
+    const size_t n = v.size();
+    if (n < 5)
+        return false;
+    std::vector<float>& sizes = Scratch(3);
+    sizes.clear();
+    float low = v[0], high = v[0];
+    for (size_t i = 2; i + 2 < n; ++i) {
+        low = std::min(low, v[i]);
+        high = std::max(high, v[i]);
+        if (v[i - 2] == v[i] && v[i - 1] == v[i] && v[i + 1] == v[i] && v[i + 2] == v[i])
+            continue;
+        sizes.push_back(static_cast<float>(std::fabs(static_cast<double>(v[i - 2]) - 4.0 * v[i - 1] + 6.0 * v[i] -
+                                                     4.0 * v[i + 1] + v[i + 2])));
+    }
+    if (sizes.empty())
+        return false;
+    const double white = 1.4826 * robust::Median(sizes, robust::EvenCount::UpperMiddle) / std::sqrt(70.0);
+    return white > kShowsNoise * (static_cast<double>(high) - low);
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
@@ -502,11 +531,13 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                        double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
-                       std::vector<int>* gap_breaths)
+                       std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths)
 {
     bounds.clear();
     if (gap_breaths)
         gap_breaths->clear();
+    if (pinned_breaths)
+        pinned_breaths->clear();
     rows.clear();
     window = 0;
     if (above_noise)
@@ -1187,6 +1218,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     }
     CAutoMarkCalculation calc;
     const std::size_t breaths = bounds.size() - 1;
+    const bool shows_noise = ShowsNoise(v);
     rows.reserve(breaths);
     for (std::size_t i = 0; i < breaths; ++i) {
         const long s = bounds[i];
@@ -1282,11 +1314,15 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
         // A breath over a gap of the recording has no values but its number and time: the step
         // where the gap ends read as a flow no lung makes.
-        if (volume.HoldsGap(s, e)) {
+        // One over a stretch where the spirometer is pinned at one value has none either: the
+        // pinned value read as its volumes (see ShowsNoise).
+        const bool gap = volume.HoldsGap(s, e);
+        if (gap || (shows_noise && samplegaps::HoldsPinnedStretch(v, s, e))) {
             for (std::size_t k = 2; k < row.size(); ++k)
                 row[k] = std::numeric_limits<double>::quiet_NaN();
-            if (gap_breaths)
-                gap_breaths->push_back(static_cast<int>(i));
+            std::vector<int>* over = gap ? gap_breaths : pinned_breaths;
+            if (over)
+                over->push_back(static_cast<int>(i));
         }
         rows.push_back(std::move(row));
     }
