@@ -64,6 +64,13 @@ constexpr double kWhiteScatter = 3.0;
 // the pause after the last breath (a seventh of the middle rise) keeps the whole margin; breaths
 // of 250 to 750 mL rise by a third of the middle and more.
 constexpr double kOneLevel = 0.75;
+// The shallowest breath among them fills the lung by kCutPart of the middle one at least (250 to
+// 750 mL about a middle of 500).
+constexpr double kCutPart = 0.5;
+constexpr double kCutLeast = 1.0 / 3.0;
+// A leak's wave read off the end-expiratory levels is taken up to this many times the flow of
+// their line (a wave of 0.075 Hz at a breath of 4 s: x / sin x = 1.98).
+constexpr double kWaveFlowMost = 2.0;
 constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
 // level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
@@ -447,6 +454,9 @@ struct Candidate
     double level;
     double rise;
     double peak; // its peak flow
+    // The data's end cuts it off (no expiration after it) after a pause (no expiration just
+    // before it).
+    bool cut_after_pause = false;
 };
 
 // The levels' scatter about the one interpolation through their neighbours that fits them all,
@@ -674,9 +684,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
     // Whether the flow over 2 kPauseSearch spans before `onset` holds an expiration: a flow below
     // kExpiredPart of the typical expiratory peak, which a pause's noise does not reach.
-    const auto Expired = [&](long onset) {
+    // About a drift of `drift` flow, where one is known, and to `part` of that peak.
+    const auto Expired = [&](long onset, double drift = 0.0, double part = kExpiredPart) {
         for (long k = std::max(0L, onset - 2 * kPauseSearch * half); k < onset; ++k)
-            if (flow[static_cast<size_t>(k)] < kExpiredPart * smallest)
+            if (flow[static_cast<size_t>(k)] - drift < part * smallest)
                 return true;
         return false;
     };
@@ -1050,7 +1061,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             const long back_most = std::min(n, top_at + 4 * (top_at - onset) + 1);
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
-            candidates.push_back({onset, top_at, back, level, rise, in.peak});
+            candidates.push_back({onset, top_at, back, level, rise, in.peak, in.expiration + brief >= n && !Expired(onset)});
         }
         floor = in.expiration;
     }
@@ -1063,21 +1074,57 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // the level above it.
     for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
         Candidate& c = candidates[k];
-        if (!Expired(c.onset))
+        double falling = (candidates[k + 1].level - candidates[k - 1].level) /
+                         static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
+        // The line through the levels either side reads a wave that turns within the breaths
+        // either side low, to sin x / x of its flow (x = 2 pi f T: 0.76 at 0.05 Hz, 0.5 at 0.075):
+        // the levels two breaths away, which a wave's cos x carries to 2 cos x times that line's
+        // rise, give x, and the flow is taken back up by up to kWaveFlowMost times.
+        if (k >= 2 && k + 2 < candidates.size()) {
+            const double near = candidates[k + 1].level - candidates[k - 1].level;
+            const double far = candidates[k + 2].level - candidates[k - 2].level;
+            const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
+            if (cosine > -1.0 && cosine < 1.0) {
+                const double x = std::acos(cosine);
+                falling *= std::min(kWaveFlowMost, x / std::sin(x));
+            }
+        }
+        // An expiration before it, read about a rising drift, which holds its flow up: a shallow
+        // breath's (a third of the deepest) reaches half the typical expiratory peak only about
+        // its own flow, and a fast wave's drift is read low (below).
+        if (!(falling > 0.0 ? Expired(c.onset, falling, 0.5 * kExpiredPart) : Expired(c.onset)))
             continue;
-        const double falling = (candidates[k + 1].level - candidates[k - 1].level) /
-                               static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
         // The three levels fall along a line, as a drift's do: the middle one lies within a
         // quarter of the fall of the line through its neighbours (a cough's air, out until the
         // next inspiration takes it back, lowers one level alone: at 1000 points a second the
         // breath before it began 268 samples early).
+        // A rising drift lifts the flow through the end of the expiration the same way: the flow
+        // came down to the level only back in the expiration, where its own flow matched the
+        // drift's (a sine of 250 mL at 0.05 Hz, 78 mL/s at its steepest, put beginnings 140 to 170
+        // samples early at 1000 points a second), and the beginning is taken on to where the flow
+        // reaches the level above it. The levels' line reads a wave's flow low where the wave turns
+        // within the breaths either side (to sin x / x of it, x = 2 pi f T: 0.76 at 0.05 Hz).
         const double before = candidates[k - 1].level, after = candidates[k + 1].level;
-        if (!(falling < 0.0 && std::fabs(c.level - 0.5 * (before + after)) < 0.25 * (before - after)))
+        // Where there are two levels either side, the middle one is read against the cubic through
+        // them, which a wave that curves within them follows (see the levels' scatter below).
+        const double middle = k >= 2 && k + 2 < candidates.size()
+                                  ? (4.0 * (before + after) - (candidates[k - 2].level + candidates[k + 2].level)) / 6.0
+                                  : 0.5 * (before + after);
+        const bool along = std::fabs(c.level - middle) < 0.25 * std::fabs(before - after);
+        if (!along || !(falling != 0.0))
             continue;
-        const double level = std::max(kOnsetFraction * c.peak, kOnsetNoise * flow_noise) + falling;
+        // The walk goes to the drift's flow and the part of the peak: the flow's noise only stops
+        // it sooner, and the noise's margin above that (four deviations) put beginnings up to 24
+        // samples late at 100 points a second.
+        const double level = kOnsetFraction * c.peak + falling;
         const long from = c.onset;
-        while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
-            --c.onset;
+        if (falling < 0.0) {
+            while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
+                --c.onset;
+        } else {
+            while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
+                ++c.onset;
+        }
         if (c.onset == from)
             continue;
         c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
@@ -1184,7 +1231,27 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         for (const Candidate& c : candidates)
             paces.push_back(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)));
         const double middle_pace = count > 0 ? robust::Median(paces, robust::EvenCount::UpperMiddle) : 0.0;
+        // A rise that the data's end cuts off after a pause closes the breath before it only where
+        // it rises as a breath of kCutPart of the middle rise would over the same time (the middle
+        // candidate's half-cosine to its top): a leak's wave rising through the pause after the
+        // last breath (50 to 106 mL in the last half to one second under a sine of 250 mL at 0.075
+        // Hz, 0.3 to 0.4 of what the middle breath rises by in that time) was read as the beginning
+        // of one, and closed a breath of the last breath and the pause (15 rows for 14). Over less
+        // than kCutLeast of the middle rise time a breath's half-cosine rises slower than such a
+        // wave (39 mL in 37 samples, where a breath of 250 mL rises by 32), and the two cannot be
+        // told apart: the data's end holds too little of it to close a breath.
+        std::vector<double> rise_times;
+        for (const Candidate& c : candidates)
+            rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
+        const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
+        const auto CutShort = [&](const Candidate& c) {
+            const double part = std::min(1.0, static_cast<double>(c.top_at - c.onset) / middle_time);
+            return c.cut_after_pause &&
+                   (part < kCutLeast || c.rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0);
+        };
         const auto ClearOfLevels = [&](const Candidate& c) {
+            if (breathes && CutShort(c))
+                return false;
             if (breathes && c.rise < kOneLevelPart * middle_rise &&
                 c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace)
                 return false;
