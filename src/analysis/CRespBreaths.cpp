@@ -541,8 +541,10 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                        double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
-                       std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths)
+                       std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
 {
+    if (wandering_levels)
+        *wandering_levels = false;
     bounds.clear();
     if (gap_breaths)
         gap_breaths->clear();
@@ -1272,6 +1274,12 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
+        // Inspirations of a mostly white noise rising far above it (which noise alone never does,
+        // see kFarAboveNoise), none clear of the levels' scatter: the end-expiratory level wanders
+        // by as much as the breaths fill (a leak's wave faster than the levels follow).
+        if (wandering_levels)
+            *wandering_levels = onsets.empty() && count >= kLevelsLeast && !breathes &&
+                                white_part >= kWhiteLeast * noise && middle_rise >= kFarAboveNoise * noise;
     }
     if (above_noise)
         *above_noise = !onsets.empty();

@@ -166,6 +166,7 @@ struct Found
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
     bool above_noise = false;
+    bool wandering = false;
 };
 
 // The breaths of `t` (in mL, or in a unit of `litres` litres; `rate` points a second) between
@@ -180,7 +181,7 @@ Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate, doubl
     Found f;
     long window = 0;
     CRespBreaths::Find(volume, {}, kRespDefaults, rate, upper, lower, a, b, f.bounds, f.rows, window, litres,
-                       &f.above_noise);
+                       &f.above_noise, nullptr, nullptr, &f.wandering);
     return f;
 }
 
@@ -469,6 +470,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
                     const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
                     EXPECT_TRUE(f.rows.empty());
                     EXPECT_FALSE(f.above_noise);
+                    EXPECT_FALSE(f.wandering);
                 }
     // Noise low-passed near the sampling rate, whose sample-to-sample noise is under half its
     // deviation: draws whose 7 to 50 excursions read 6 to 17 breaths (their levels' scatter read 0
@@ -491,6 +493,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), d.rate);
         EXPECT_TRUE(f.rows.empty());
         EXPECT_FALSE(f.above_noise);
+        EXPECT_FALSE(f.wandering);
     }
     breathtest::Trace flat;
     for (const double level : {300.0, 0.0, 1e6}) {
@@ -771,7 +774,22 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                     if (k < f.rows.size())
                         EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * sd * 0.001) << "VT " << k;
                 }
+                EXPECT_FALSE(f.wandering);
             }
+    // A wave of 250 mL at 0.1 Hz (157 mL/s at its steepest, 2.5 breaths a wave) still loses its
+    // breaths in this draw: the end-expiratory levels sample it too sparsely to be read off them.
+    // The status then says that the level wanders by as much as the breaths fill, where it said
+    // only that no breath was found.
+    for (const double rate : {100.0, 1000.0}) {
+        SCOPED_TRACE(rate);
+        const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
+        std::vector<double> noise = testsupport::WhiteNoise(n, sd, 5u);
+        for (size_t i = 0; i < n; ++i)
+            noise[i] += 250.0 * std::sin(2.0 * M_PI * 0.1 * static_cast<double>(i) / rate);
+        const Found f = FindBreaths(IrregularBreaths(15, rate, noise, 5u), 0, static_cast<long>(n), rate);
+        EXPECT_TRUE(f.rows.empty());
+        EXPECT_TRUE(f.wandering);
+    }
 }
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a

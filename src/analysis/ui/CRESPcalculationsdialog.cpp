@@ -248,13 +248,17 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     long window = 0;
     bool above_noise = false;
     std::vector<int> gap_breaths, pinned_breaths;
+    bool wandering = false;
     if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
-                           a, b, bounds, rows, window, m_litres, &above_noise, &gap_breaths, &pinned_breaths) == 0) {
-        m_status_label->SetLabel(m_volume.Pinned(a, b)
-                                     ? _("Status: no breath found: the volume channel is flat (pinned at one value) "
-                                         "between the cursors")
-                                 : above_noise ? _("Status: no breath found")
-                                               : _("Status: no breath above the noise"));
+                           a, b, bounds, rows, window, m_litres, &above_noise, &gap_breaths, &pinned_breaths,
+                           &wandering) == 0) {
+        m_status_label->SetLabel(
+            m_volume.Pinned(a, b)
+                ? _("Status: no breath found: the volume channel is flat (pinned at one value) between the cursors")
+            : wandering ? _("Status: no breath found: the end-expiratory level wanders by as much as the breaths "
+                            "fill (a leak or drift of the spirometer)")
+            : above_noise ? _("Status: no breath found")
+                          : _("Status: no breath above the noise"));
         return;
     }
     wxString status = wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size()));
