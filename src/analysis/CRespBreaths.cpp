@@ -71,6 +71,7 @@ constexpr double kCutLeast = 1.0 / 3.0;
 // A leak's wave read off the end-expiratory levels is taken up to this many times the flow of
 // their line (a wave of 0.075 Hz at a breath of 4 s: x / sin x = 1.98).
 constexpr double kWaveFlowMost = 2.0;
+constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
 // level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
@@ -1082,13 +1083,14 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // either side low, to sin x / x of its flow (x = 2 pi f T: 0.76 at 0.05 Hz, 0.5 at 0.075):
         // the levels two breaths away, which a wave's cos x carries to 2 cos x times that line's
         // rise, give x, and the flow is taken back up by up to kWaveFlowMost times.
+        double wave_x = 0.0;
         if (k >= 2 && k + 2 < candidates.size()) {
             const double near = candidates[k + 1].level - candidates[k - 1].level;
             const double far = candidates[k + 2].level - candidates[k - 2].level;
             const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
             if (cosine > -1.0 && cosine < 1.0) {
-                const double x = std::acos(cosine);
-                falling *= std::min(kWaveFlowMost, x / std::sin(x));
+                wave_x = std::acos(cosine);
+                falling *= std::min(kWaveFlowMost, wave_x / std::sin(wave_x));
             }
         }
         // An expiration before it, read about a rising drift, which holds its flow up: a shallow
@@ -1108,10 +1110,20 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // within the breaths either side (to sin x / x of it, x = 2 pi f T: 0.76 at 0.05 Hz).
         const double before = candidates[k - 1].level, after = candidates[k + 1].level;
         // Where there are two levels either side, the middle one is read against the cubic through
-        // them, which a wave that curves within them follows (see the levels' scatter below).
-        const double middle = k >= 2 && k + 2 < candidates.size()
-                                  ? (4.0 * (before + after) - (candidates[k - 2].level + candidates[k + 2].level)) / 6.0
-                                  : 0.5 * (before + after);
+        // them, which a wave that curves within them follows (see the levels' scatter below); a
+        // wave that turns within a breath or two (x over kWaveTurns) strays from the cubic by as
+        // much as its height, and the middle one is read against the sine through them: with
+        // S1 and S2 the sums of the levels one and two breaths away, c + u where S1 = 2 c + 2 u
+        // cos x and S2 = 2 c + 2 u cos 2x.
+        double middle = 0.5 * (before + after);
+        if (k >= 2 && k + 2 < candidates.size()) {
+            const double s1 = before + after, s2 = candidates[k - 2].level + candidates[k + 2].level;
+            middle = (4.0 * s1 - s2) / 6.0;
+            if (wave_x > kWaveTurns) {
+                const double u = (s1 - s2) / (2.0 * (std::cos(wave_x) - std::cos(2.0 * wave_x)));
+                middle = 0.5 * s1 - u * std::cos(wave_x) + u;
+            }
+        }
         const bool along = std::fabs(c.level - middle) < 0.25 * std::fabs(before - after);
         if (!along || !(falling != 0.0))
             continue;
