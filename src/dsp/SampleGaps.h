@@ -104,6 +104,8 @@ template <class Container> bool Unchanged(const Container& v, long a, long b)
 // change: a pause or a plateau of a living signal is shorter, and moves with its noise.
 template <class Container> bool HoldsPinnedStretch(const Container& v, long a, long b)
 {
+    a = std::max(a, 0L);
+    b = std::min(b, static_cast<long>(v.size()));
     return b - a >= 2 && 2 * LongestUnchanged(v, a, b) >= b - a;
 }
 
