@@ -392,7 +392,8 @@ TEST(BadInput, BreathsOfAPinnedSpirometer)
 // pressure pinned at 90 mmHg over 2200 .. 3300, or the pressure or the volume pinned throughout:
 // each loop reads 120 a minute and ESP 110, or with half of it pinned no value, counted in the
 // status; a channel pinned throughout holds no loop, clears the loops of an earlier selection and
-// says which channel. Before, a pinned volume read 5 loops of SV 0 and EF 0 % with nothing said.
+// says which channel. Before, a pinned volume read 5 loops of SV 0 and EF 0 %, whose status spoke
+// only of the relaxation fits.
 TEST(BadInput, PressureVolumeLoopsOfAPinnedChannel)
 {
     const auto Loops = [](long from, long to, bool pressure, CPVLoopDetection& d) {

@@ -530,8 +530,8 @@ TEST_F(PVLoopDialogTest, WithoutARecordTheDefaultsShowAndTheSameChannelDetectsNo
 
 // A channel pinned at one value (a third channel holding 90 throughout) chosen as the volume or
 // the pressure: the five loops shown go, and the status names the flat channel. Before, a flat
-// volume read five loops of SV 0 and EF 0 %, and a flat pressure kept the loops shown with nothing
-// said.
+// volume read five loops of SV 0 and EF 0 % (the status spoke only of the relaxation fits), and a
+// flat pressure kept the loops shown with nothing said.
 TEST_F(PVLoopDialogTest, AFlatChannelShowsNoLoopAndSaysWhichIsFlat)
 {
     MakeRecordingOf({LoopPressure, LoopVolume, [](int) { return 90.0f; }});
