@@ -88,6 +88,9 @@ public:
 
     // Whether points a .. b (b excluded) hold a point the load found no value for.
     bool HoldsGap(long a, long b) const;
+    // Whether points a .. b (b excluded, two at least) all hold one value the load read: a channel
+    // pinned there (not a gap, which holds none).
+    bool Pinned(long a, long b) const;
     const std::deque<float>& Signal() const { return m_signal; }
     const std::deque<float>& Derivative() const { return m_derivative; }
     float DerivativeMax() const { return m_derivative_max; }

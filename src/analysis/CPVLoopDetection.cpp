@@ -136,6 +136,24 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     if (n <= 0)
         return false;
 
+    // A channel pinned at one value over the whole selection (not a gap: that has no value at all)
+    // holds no heart's loop; the loops of an earlier selection go.
+    m_flat = Flat::None;
+    const bool all_gap = std::any_of(m_gaps.begin(), m_gaps.end(), [start, stop](const std::pair<long, long>& g) {
+        return g.first <= start && g.second >= stop;
+    });
+    if (!all_gap && samplegaps::Unchanged(m_pressure_values, start, stop))
+        m_flat = Flat::Pressure;
+    else if (!all_gap && samplegaps::Unchanged(m_volume_values, start, stop))
+        m_flat = Flat::Volume;
+    if (m_flat != Flat::None) {
+        m_cycle_starts.clear();
+        m_cycle_values.clear();
+        m_cycle_fits.clear();
+        m_gap_loops = m_flat_loops = 0;
+        return false;
+    }
+
     const int sensitivity = std::clamp(settings.sensitivity, kMinSensitivity, kMaxSensitivity);
     m_upper_threshold = static_cast<float>(m_dpdt_max / sensitivity);
     m_lower_threshold = static_cast<float>(m_dpdt_min / sensitivity);
@@ -235,12 +253,18 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     }
     // A loop over a gap of the recording has no heart's values: its number and time stay, its
     // values are missing (NaN) and no relaxation fit of it is reported as failed.
-    m_gap_loops = 0;
+    // One of which half or more holds one value in either channel (pinned) has none either: a
+    // pinned pressure read as its ESP, a pinned volume as a stroke volume and EF of 0.
+    m_gap_loops = m_flat_loops = 0;
     for (size_t i = 0; i < m_cycle_values.size(); ++i) {
         const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
-        if (!samplegaps::Overlaps(m_gaps, a, b))
+        if (samplegaps::Overlaps(m_gaps, a, b))
+            ++m_gap_loops;
+        else if (samplegaps::HoldsPinnedStretch(m_pressure_values, a, b) ||
+                 samplegaps::HoldsPinnedStretch(m_volume_values, a, b))
+            ++m_flat_loops;
+        else
             continue;
-        ++m_gap_loops;
         std::vector<double>& row = m_cycle_values[i];
         for (size_t e = 2; e < row.size() && e < static_cast<size_t>(ONLINE_PVLOOP_COLUMNS); ++e)
             row[e] = std::numeric_limits<double>::quiet_NaN();
@@ -283,6 +307,7 @@ wxString CPVLoopDetection::FitStatus() const
     };
     if (m_gap_loops > 0)
         text = wxString::Format(_("Every value empty in %d of %d loops: a gap in the recording"), m_gap_loops, loops);
+    add(_("Every value"), m_flat_loops, _("a channel pinned at one value (flat) over half the loop or more"));
     for (const Constant& c : constants) {
         int few = 0, diverged = 0, outside = 0;
         for (const RelaxationConstants& f : m_cycle_fits) {
@@ -300,4 +325,13 @@ wxString CPVLoopDetection::FitStatus() const
         mirsky += row.size() > 26 && row[26] < 0.0;
     add(_("Tau Mirsky"), mirsky, _("the pressure does not fall to half of ESP"));
     return text;
+}
+
+wxString CPVLoopDetection::FlatText() const
+{
+    if (m_flat == Flat::Pressure)
+        return _("No loop: the pressure channel is flat (pinned at one value) between the cursors");
+    if (m_flat == Flat::Volume)
+        return _("No loop: the volume channel is flat (pinned at one value) between the cursors");
+    return wxString();
 }

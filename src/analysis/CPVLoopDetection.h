@@ -79,8 +79,21 @@ public:
 
     // Finds the loops between the cursors (display indices, either order; both negative: the whole
     // buffer) and computes their values. False, with the previous loops kept, when none was found
-    // or nothing is loaded.
+    // or nothing is loaded; a channel that holds one value between the cursors (pinned: a
+    // disconnected transducer) has no loop, and clears them (FlatChannel says which). A loop of
+    // which half or more does not change in either channel has no values (FitStatus says so).
     bool Detect(double cursor_a, double cursor_b, const CPVLoopSettings& settings);
+
+    enum class Flat
+    {
+        None,
+        Pressure,
+        Volume
+    };
+    // Of the last Detect: the channel that holds one value between the cursors.
+    Flat FlatChannel() const { return m_flat; }
+    // The status of a Detect that found no loop over a flat channel.
+    wxString FlatText() const;
 
     int Size() const { return m_num_points; }
     float Rate() const { return m_rate; }
@@ -103,8 +116,8 @@ public:
     const std::vector<int>& CycleStarts() const { return m_cycle_starts; }
     const std::vector<std::vector<double>>& CycleValues() const { return m_cycle_values; }
     int NumCycles() const { return static_cast<int>(m_cycle_values.size()); }
-    // Why values of the last found loops are empty: the loops over a gap of the recording, then
-    // one clause per relaxation constant with the count of loops and the reason ("" when every
+    // Why values of the last found loops are empty: the loops over a gap of the recording, those
+    // over a stretch where a channel is pinned at one value, then one clause per relaxation constant with the count of loops and the reason ("" when every
     // loop has all its values).
     wxString FitStatus() const;
 
@@ -130,4 +143,6 @@ private:
     // them; how many of the last found loops hold one.
     std::vector<std::pair<long, long>> m_gaps;
     int m_gap_loops = 0;
+    int m_flat_loops = 0;
+    Flat m_flat = Flat::None;
 };

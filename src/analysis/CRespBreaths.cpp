@@ -13,6 +13,7 @@
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
+#include "dsp/SampleGaps.h"
 
 namespace {
 
@@ -64,6 +65,14 @@ constexpr double kWhiteScatter = 3.0;
 // the pause after the last breath (a seventh of the middle rise) keeps the whole margin; breaths
 // of 250 to 750 mL rise by a third of the middle and more.
 constexpr double kOneLevel = 0.75;
+// The shallowest breath among them fills the lung by kCutPart of the middle one at least (250 to
+// 750 mL about a middle of 500).
+constexpr double kCutPart = 0.5;
+constexpr double kCutLeast = 1.0 / 3.0;
+// A leak's wave read off the end-expiratory levels is taken up to this many times the flow of
+// their line (a wave of 0.075 Hz at a breath of 4 s: x / sin x = 1.98).
+constexpr double kWaveFlowMost = 2.0;
+constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
 // level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
@@ -184,6 +193,34 @@ double WhiteNoisePart(const std::vector<float>& v)
         return static_cast<double>(v[i - 2]) - 4.0 * v[i - 1] + 6.0 * v[i] - 4.0 * v[i + 1] + v[i + 2];
     });
     return 1.4826 * difference / std::sqrt(70.0);
+}
+
+// Whether the trace `v` shows noise where it changes: the white part of its noise (as
+// WhiteNoisePart reads it, over the samples amid five that do not all hold one value) above
+// kShowsNoise of its range. A generated trace without noise shows only the rounding of its
+// numbers there, and its pauses hold one value exactly; a recording's pauses move with its noise,
+// and a stretch of it that holds one value is a spirometer pinned there.
+constexpr double kShowsNoise = 1e-5;
+bool ShowsNoise(const std::vector<float>& v)
+{
+    const size_t n = v.size();
+    if (n < 5)
+        return false;
+    std::vector<float>& sizes = Scratch(3);
+    sizes.clear();
+    float low = v[0], high = v[0];
+    for (size_t i = 2; i + 2 < n; ++i) {
+        low = std::min(low, v[i]);
+        high = std::max(high, v[i]);
+        if (v[i - 2] == v[i] && v[i - 1] == v[i] && v[i + 1] == v[i] && v[i + 2] == v[i])
+            continue;
+        sizes.push_back(static_cast<float>(std::fabs(static_cast<double>(v[i - 2]) - 4.0 * v[i - 1] + 6.0 * v[i] -
+                                                     4.0 * v[i + 1] + v[i + 2])));
+    }
+    if (sizes.empty())
+        return false;
+    const double white = 1.4826 * robust::Median(sizes, robust::EvenCount::UpperMiddle) / std::sqrt(70.0);
+    return white > kShowsNoise * (static_cast<double>(high) - low);
 }
 
 // The flow of `v` at every sample into `flow`: the difference of the means of `half` samples after
@@ -396,6 +433,9 @@ struct Candidate
     double level;
     double rise;
     double peak; // its peak flow
+    // The data's end cuts it off (no expiration after it) after a pause (no expiration just
+    // before it).
+    bool cut_after_pause = false;
 };
 
 // The levels' scatter about the one interpolation through their neighbours that fits them all,
@@ -480,11 +520,15 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
 int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                        double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
-                       std::vector<int>* gap_breaths)
+                       std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
 {
+    if (wandering_levels)
+        *wandering_levels = false;
     bounds.clear();
     if (gap_breaths)
         gap_breaths->clear();
+    if (pinned_breaths)
+        pinned_breaths->clear();
     rows.clear();
     window = 0;
     if (above_noise)
@@ -621,9 +665,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
     // Whether the flow over 2 kPauseSearch spans before `onset` holds an expiration: a flow below
     // kExpiredPart of the typical expiratory peak, which a pause's noise does not reach.
-    const auto Expired = [&](long onset) {
+    // About a drift of `drift` flow, where one is known, and to `part` of that peak.
+    const auto Expired = [&](long onset, double drift = 0.0, double part = kExpiredPart) {
         for (long k = std::max(0L, onset - 2 * kPauseSearch * half); k < onset; ++k)
-            if (flow[static_cast<size_t>(k)] < kExpiredPart * smallest)
+            if (flow[static_cast<size_t>(k)] - drift < part * smallest)
                 return true;
         return false;
     };
@@ -997,7 +1042,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             const long back_most = std::min(n, top_at + 4 * (top_at - onset) + 1);
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
-            candidates.push_back({onset, top_at, back, level, rise, in.peak});
+            candidates.push_back({onset, top_at, back, level, rise, in.peak, in.expiration + brief >= n && !Expired(onset)});
         }
         floor = in.expiration;
     }
@@ -1010,21 +1055,68 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // the level above it.
     for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
         Candidate& c = candidates[k];
-        if (!Expired(c.onset))
+        double falling = (candidates[k + 1].level - candidates[k - 1].level) /
+                         static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
+        // The line through the levels either side reads a wave that turns within the breaths
+        // either side low, to sin x / x of its flow (x = 2 pi f T: 0.76 at 0.05 Hz, 0.5 at 0.075):
+        // the levels two breaths away, which a wave's cos x carries to 2 cos x times that line's
+        // rise, give x, and the flow is taken back up by up to kWaveFlowMost times.
+        double wave_x = 0.0;
+        if (k >= 2 && k + 2 < candidates.size()) {
+            const double near = candidates[k + 1].level - candidates[k - 1].level;
+            const double far = candidates[k + 2].level - candidates[k - 2].level;
+            const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
+            if (cosine > -1.0 && cosine < 1.0) {
+                wave_x = std::acos(cosine);
+                falling *= std::min(kWaveFlowMost, wave_x / std::sin(wave_x));
+            }
+        }
+        // An expiration before it, read about a rising drift, which holds its flow up: a shallow
+        // breath's (a third of the deepest) reaches half the typical expiratory peak only about
+        // its own flow, and a fast wave's drift is read low (below).
+        if (!(falling > 0.0 ? Expired(c.onset, falling, 0.5 * kExpiredPart) : Expired(c.onset)))
             continue;
-        const double falling = (candidates[k + 1].level - candidates[k - 1].level) /
-                               static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
         // The three levels fall along a line, as a drift's do: the middle one lies within a
         // quarter of the fall of the line through its neighbours (a cough's air, out until the
         // next inspiration takes it back, lowers one level alone: at 1000 points a second the
         // breath before it began 268 samples early).
+        // A rising drift lifts the flow through the end of the expiration the same way: the flow
+        // came down to the level only back in the expiration, where its own flow matched the
+        // drift's (a sine of 250 mL at 0.05 Hz, 78 mL/s at its steepest, put beginnings 140 to 170
+        // samples early at 1000 points a second), and the beginning is taken on to where the flow
+        // reaches the level above it. The levels' line reads a wave's flow low where the wave turns
+        // within the breaths either side (to sin x / x of it, x = 2 pi f T: 0.76 at 0.05 Hz).
         const double before = candidates[k - 1].level, after = candidates[k + 1].level;
-        if (!(falling < 0.0 && std::fabs(c.level - 0.5 * (before + after)) < 0.25 * (before - after)))
+        // Where there are two levels either side, the middle one is read against the cubic through
+        // them, which a wave that curves within them follows (see the levels' scatter below); a
+        // wave that turns within a breath or two (x over kWaveTurns) strays from the cubic by as
+        // much as its height, and the middle one is read against the sine through them: with
+        // S1 and S2 the sums of the levels one and two breaths away, c + u where S1 = 2 c + 2 u
+        // cos x and S2 = 2 c + 2 u cos 2x.
+        double middle = 0.5 * (before + after);
+        if (k >= 2 && k + 2 < candidates.size()) {
+            const double s1 = before + after, s2 = candidates[k - 2].level + candidates[k + 2].level;
+            middle = (4.0 * s1 - s2) / 6.0;
+            if (wave_x > kWaveTurns) {
+                const double u = (s1 - s2) / (2.0 * (std::cos(wave_x) - std::cos(2.0 * wave_x)));
+                middle = 0.5 * s1 - u * std::cos(wave_x) + u;
+            }
+        }
+        const bool along = std::fabs(c.level - middle) < 0.25 * std::fabs(before - after);
+        if (!along || !(falling != 0.0))
             continue;
-        const double level = std::max(kOnsetFraction * c.peak, kOnsetNoise * flow_noise) + falling;
+        // The walk goes to the drift's flow and the part of the peak: the flow's noise only stops
+        // it sooner, and the noise's margin above that (four deviations) put beginnings up to 24
+        // samples late at 100 points a second.
+        const double level = kOnsetFraction * c.peak + falling;
         const long from = c.onset;
-        while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
-            --c.onset;
+        if (falling < 0.0) {
+            while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
+                --c.onset;
+        } else {
+            while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
+                ++c.onset;
+        }
         if (c.onset == from)
             continue;
         c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
@@ -1131,7 +1223,27 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         for (const Candidate& c : candidates)
             paces.push_back(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)));
         const double middle_pace = count > 0 ? robust::Median(paces, robust::EvenCount::UpperMiddle) : 0.0;
+        // A rise that the data's end cuts off after a pause closes the breath before it only where
+        // it rises as a breath of kCutPart of the middle rise would over the same time (the middle
+        // candidate's half-cosine to its top): a leak's wave rising through the pause after the
+        // last breath (50 to 106 mL in the last half to one second under a sine of 250 mL at 0.075
+        // Hz, 0.3 to 0.4 of what the middle breath rises by in that time) was read as the beginning
+        // of one, and closed a breath of the last breath and the pause (15 rows for 14). Over less
+        // than kCutLeast of the middle rise time a breath's half-cosine rises slower than such a
+        // wave (39 mL in 37 samples, where a breath of 250 mL rises by 32), and the two cannot be
+        // told apart: the data's end holds too little of it to close a breath.
+        std::vector<double> rise_times;
+        for (const Candidate& c : candidates)
+            rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
+        const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
+        const auto CutShort = [&](const Candidate& c) {
+            const double part = std::min(1.0, static_cast<double>(c.top_at - c.onset) / middle_time);
+            return c.cut_after_pause &&
+                   (part < kCutLeast || c.rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0);
+        };
         const auto ClearOfLevels = [&](const Candidate& c) {
+            if (breathes && CutShort(c))
+                return false;
             if (breathes && c.rise < kOneLevelPart * middle_rise &&
                 c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace)
                 return false;
@@ -1152,6 +1264,12 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
+        // Inspirations of a mostly white noise rising far above it (which noise alone never does,
+        // see kFarAboveNoise), none clear of the levels' scatter: the end-expiratory level wanders
+        // by as much as the breaths fill (a leak's wave faster than the levels follow).
+        if (wandering_levels)
+            *wandering_levels = onsets.empty() && count >= kLevelsLeast && !breathes &&
+                                white_part >= kWhiteLeast * noise && middle_rise >= kFarAboveNoise * noise;
     }
     if (above_noise)
         *above_noise = !onsets.empty();
@@ -1165,6 +1283,7 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     }
     CAutoMarkCalculation calc;
     const std::size_t breaths = bounds.size() - 1;
+    const bool shows_noise = ShowsNoise(v);
     rows.reserve(breaths);
     for (std::size_t i = 0; i < breaths; ++i) {
         const long s = bounds[i];
@@ -1260,11 +1379,15 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
         // A breath over a gap of the recording has no values but its number and time: the step
         // where the gap ends read as a flow no lung makes.
-        if (volume.HoldsGap(s, e)) {
+        // One over a stretch where the spirometer is pinned at one value has none either: the
+        // pinned value read as its volumes (see ShowsNoise).
+        const bool gap = volume.HoldsGap(s, e);
+        if (gap || (shows_noise && samplegaps::HoldsPinnedStretch(v, s, e))) {
             for (std::size_t k = 2; k < row.size(); ++k)
                 row[k] = std::numeric_limits<double>::quiet_NaN();
-            if (gap_breaths)
-                gap_breaths->push_back(static_cast<int>(i));
+            std::vector<int>* over = gap ? gap_breaths : pinned_breaths;
+            if (over)
+                over->push_back(static_cast<int>(i));
         }
         rows.push_back(std::move(row));
     }

@@ -26,11 +26,16 @@ public:
     // longest breath, truncated. An inspiration fills the lung clearly above the volume's noise;
     // `above_noise`, when given, says whether the trace shows one at all. A breath over a gap of
     // the volume (points its load found no value for) keeps only its number and time, the rest
-    // of its row NaN; `gap_breaths`, when given, gets their row indexes. The breath count.
+    // of its row NaN; `gap_breaths`, when given, gets their row indexes. So does a breath of which
+    // half or more holds one value (a spirometer pinned there: no lung stands that still), into
+    // `pinned_breaths`. `wandering_levels`, when given, says whether inspirations far above the
+    // noise were read and none stood clear of the wandering of the end-expiratory levels (a leak's
+    // wave faster than they follow). The breath count.
     static int Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                     double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                     std::vector<std::vector<double>>& rows, long& window, double litres = 1.0,
-                    bool* above_noise = nullptr, std::vector<int>* gap_breaths = nullptr);
+                    bool* above_noise = nullptr, std::vector<int>* gap_breaths = nullptr,
+                    std::vector<int>* pinned_breaths = nullptr, bool* wandering_levels = nullptr);
 
     // The points of breath `selected` for the overlay: `window` samples from its first boundary
     // (within the trace), x as a fraction of the window, y of the scale y_min .. y_max. Entry 0 of

@@ -74,4 +74,39 @@ inline bool Overlaps(const Stretches& stretches, long a, long b)
                        [a, b](const std::pair<long, long>& s) { return s.first < b && s.second > a; });
 }
 
+// A channel pinned at one value (a disconnected transducer, an amplifier at its rail) holds one
+// number sample after sample, where a heart, a lung or a cell never stands exactly still. The
+// length of the longest run of samples of [a, b) that hold one and the same value.
+template <class Container> long LongestUnchanged(const Container& v, long a, long b)
+{
+    a = std::max(a, 0L);
+    b = std::min(b, static_cast<long>(v.size()));
+    long longest = 0;
+    for (long i = a; i < b;) {
+        long j = i + 1;
+        while (j < b && v[static_cast<std::size_t>(j)] == v[static_cast<std::size_t>(i)])
+            ++j;
+        longest = std::max(longest, j - i);
+        i = j;
+    }
+    return longest;
+}
+
+// True when the samples of [a, b), two at least, all hold one value.
+template <class Container> bool Unchanged(const Container& v, long a, long b)
+{
+    a = std::max(a, 0L);
+    b = std::min(b, static_cast<long>(v.size()));
+    return b - a >= 2 && LongestUnchanged(v, a, b) == b - a;
+}
+
+// A cycle (a beat, a breath) of [a, b) holds a pinned stretch where half of it at least does not
+// change: a pause or a plateau of a living signal is shorter, and moves with its noise.
+template <class Container> bool HoldsPinnedStretch(const Container& v, long a, long b)
+{
+    a = std::max(a, 0L);
+    b = std::min(b, static_cast<long>(v.size()));
+    return b - a >= 2 && 2 * LongestUnchanged(v, a, b) >= b - a;
+}
+
 } // namespace samplegaps

@@ -333,3 +333,108 @@ TEST(BadInput, AnEcgInAnotherUnitThanItsLimitsSaysWhyNoGroupForms)
     EXPECT_EQ(text.rfind("No complete group of beats found: the R amplitudes of all", 0), 0u) << text;
     EXPECT_NE(text.find("another unit"), std::string::npos) << text;
 }
+
+// Breaths of 500 mL at 15 a minute (onsets every 400 points from 200, 2 mL of noise) from a
+// spirometer pinned at 300 mL for 10 s, from 30 s to the end, or throughout (disconnected): every
+// row reads the breathing's rate and VT, or, over half of it pinned, no value and is named; a
+// channel pinned between the cursors holds no breath and says so. Before, the breath over the
+// pinned 10 s read as one of 12 s (5 a minute), with nothing said.
+TEST(BadInput, BreathsOfAPinnedSpirometer)
+{
+    const struct
+    {
+        long from, to;
+        size_t rows;       // whole breaths read
+        size_t pinned;     // of them, over the pinned stretch
+    } cases[] = {{2000, 3000, 12, 1}, {3000, 6000, 7, 0}, {0, 6000, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pinned from " << c.from << " to " << c.to);
+        breathtest::Breathing b;
+        b.noise = 2.0;
+        breathtest::Trace t = breathtest::MakeBreathing(b, 60.0, 100.0, 3u);
+        std::fill(t.samples.begin() + c.from, t.samples.begin() + c.to, 300.0);
+        CAPSignal volume;
+        volume.Load(static_cast<long>(t.samples.size()), 100.0,
+                    [&t](long i) { return t.samples[static_cast<size_t>(i)]; },
+                    [&t](long i) { return t.samples[static_cast<size_t>(i)] / 600.0; });
+        float upper = 0, lower = 0;
+        volume.Thresholds(5.0, upper, lower);
+        std::vector<int> bounds, gap_breaths, pinned_breaths;
+        std::vector<std::vector<double>> rows;
+        long window = 0;
+        CRespBreaths::Find(volume, {}, {1.0, 70.0, 5.0}, 100.0, upper, lower, 0, volume.Size(), bounds, rows, window,
+                           0.001, nullptr, &gap_breaths, &pinned_breaths);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_TRUE(gap_breaths.empty());
+        EXPECT_EQ(pinned_breaths.size(), c.pinned);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            SCOPED_TRACE(k);
+            const bool over = std::find(pinned_breaths.begin(), pinned_breaths.end(), static_cast<int>(k)) !=
+                              pinned_breaths.end();
+            EXPECT_EQ(over, bounds[k] < c.to && bounds[k + 1] > c.from);
+            if (over) {
+                EXPECT_TRUE(Empty(rows[k], 2, rows[k].size()));
+            } else {
+                EXPECT_NEAR(bounds[k], 200.0 + 400.0 * std::round((bounds[k] - 200.0) / 400.0), 12.0) << "onset";
+                EXPECT_NEAR(rows[k][2], b.per_minute, 0.5) << "rate";
+                EXPECT_NEAR(rows[k][4], b.tidal / 1000.0, 0.01) << "VT";
+            }
+        }
+        EXPECT_EQ(volume.Pinned(c.from, c.to), true);
+        EXPECT_EQ(volume.Pinned(0, volume.Size()), c.from == 0 && c.to == volume.Size());
+    }
+    // A gap holds no value at all: it is not read as a pinned channel.
+    const std::deque<float> none(6000, kNaN);
+    EXPECT_FALSE(LoadedAp(none, 100.0).Pinned(0, 6000));
+}
+
+// Loops of 500 points (P = 60 + 50 sin, V = 100 + 40 cos, 120 a minute, 12 of them) with the
+// pressure pinned at 90 mmHg over 2200 .. 3300, or the pressure or the volume pinned throughout:
+// each loop reads 120 a minute and ESP 110, or with half of it pinned no value, counted in the
+// status; a channel pinned throughout holds no loop, clears the loops of an earlier selection and
+// says which channel. Before, a pinned volume read 5 loops of SV 0 and EF 0 %, whose status spoke
+// only of the relaxation fits.
+TEST(BadInput, PressureVolumeLoopsOfAPinnedChannel)
+{
+    const auto Loops = [](long from, long to, bool pressure, CPVLoopDetection& d) {
+        std::deque<float> p, v;
+        for (int i = 0; i < 6000; ++i) {
+            const double t = 2.0 * M_PI * i / 500;
+            p.push_back(static_cast<float>(60.0 + 50.0 * std::sin(t)));
+            v.push_back(static_cast<float>(100.0 + 40.0 * std::cos(t)));
+        }
+        std::fill((pressure ? p : v).begin() + from, (pressure ? p : v).begin() + to, 90.0f);
+        d.Load(p, v, {}, 200.0, 0.0, 200.0, 0.0, 1000.0f);
+        return d.Detect(-1.0, -1.0, CPVLoopSettings{});
+    };
+    CPVLoopDetection d;
+    ASSERT_TRUE(Loops(2200, 3300, true, d));
+    int pinned = 0;
+    for (int k = 0; k < d.NumCycles(); ++k) {
+        SCOPED_TRACE(k);
+        const long a = d.CycleStarts()[static_cast<size_t>(k)], b = d.CycleStarts()[static_cast<size_t>(k) + 1];
+        const std::vector<double>& row = d.CycleValues()[static_cast<size_t>(k)];
+        const long overlap = std::max(0L, std::min(b, 3300L) - std::max(a, 2200L));
+        if (2 * overlap >= b - a) {
+            ++pinned;
+            EXPECT_TRUE(Empty(row, 2, ONLINE_PVLOOP_COLUMNS));
+        } else {
+            EXPECT_NEAR(row[2], 120.0, 0.5) << "HR";
+            EXPECT_NEAR(row[5], 110.0, 0.01) << "ESP";
+        }
+    }
+    EXPECT_GE(pinned, 1);
+    EXPECT_TRUE(d.FitStatus().StartsWith(wxString::Format(
+        wxT("Every value empty in %d of %d loops: a channel pinned at one value"), pinned, d.NumCycles())))
+        << d.FitStatus();
+
+    for (const bool pressure : {true, false}) {
+        SCOPED_TRACE(pressure ? "pressure" : "volume");
+        ASSERT_TRUE(Loops(0, 0, true, d));
+        EXPECT_FALSE(Loops(0, 6000, pressure, d));
+        EXPECT_EQ(d.NumCycles(), 0);
+        EXPECT_EQ(d.FlatChannel(), pressure ? CPVLoopDetection::Flat::Pressure : CPVLoopDetection::Flat::Volume);
+        EXPECT_NE(d.FlatText().Find(pressure ? wxT("pressure channel is flat") : wxT("volume channel is flat")),
+                  wxNOT_FOUND);
+    }
+}

@@ -146,21 +146,18 @@ TEST(PVLoopDetection, EcgTakesTheEdPointOnlyWhenAskedFor)
         EXPECT_EQ(static_cast<int>(with_ecg.CycleValues()[i][30]), with_ecg.CycleStarts()[i] + 100);
 }
 
-TEST(PVLoopDetection, ValuesWithoutADivisorAreMarkedMissing)
+TEST(PVLoopDetection, AVolumeOfZeroThroughoutIsAPinnedChannelWithoutLoops)
 {
-    // A volume of 0 throughout: no EDV and no stroke volume, so no EF, plPwr or EA.
+    // A volume of 0 throughout: no heart's volume at all (it read loops with SV 0 and EF 0 %), so
+    // no loop, and the loops of the selection before go.
     PVLoopSignals s(4);
-    std::fill(s.volume.begin(), s.volume.end(), 0.0f);
     CPVLoopDetection d = s.Loaded();
     ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
-    ASSERT_GT(d.NumCycles(), 0);
-    for (const std::vector<double>& row : d.CycleValues()) {
-        EXPECT_EQ(row[15], -1.0);
-        EXPECT_EQ(row[18], -1.0);
-        EXPECT_EQ(row[19], -1.0);
-        for (double v : row)
-            EXPECT_TRUE(std::isfinite(v));
-    }
+    std::fill(s.volume.begin(), s.volume.end(), 0.0f);
+    d.Load(s.pressure, s.volume, {}, 200.0, 0.0, 200.0, 0.0, kPVRate);
+    EXPECT_FALSE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+    EXPECT_EQ(d.NumCycles(), 0);
+    EXPECT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::Volume);
 }
 
 TEST(PVLoopSettings, StoredValuesAreBroughtIntoRangeBeforeTruncation)

@@ -166,6 +166,7 @@ struct Found
     std::vector<int> bounds;
     std::vector<std::vector<double>> rows;
     bool above_noise = false;
+    bool wandering = false;
 };
 
 // The breaths of `t` (in mL, or in a unit of `litres` litres; `rate` points a second) between
@@ -180,7 +181,7 @@ Found FindBreaths(const breathtest::Trace& t, long a, long b, double rate, doubl
     Found f;
     long window = 0;
     CRespBreaths::Find(volume, {}, kRespDefaults, rate, upper, lower, a, b, f.bounds, f.rows, window, litres,
-                       &f.above_noise);
+                       &f.above_noise, nullptr, nullptr, &f.wandering);
     return f;
 }
 
@@ -469,6 +470,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
                     const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
                     EXPECT_TRUE(f.rows.empty());
                     EXPECT_FALSE(f.above_noise);
+                    EXPECT_FALSE(f.wandering);
                 }
     // Noise low-passed near the sampling rate, whose sample-to-sample noise is under half its
     // deviation: draws whose 7 to 50 excursions read 6 to 17 breaths (their levels' scatter read 0
@@ -491,6 +493,7 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), d.rate);
         EXPECT_TRUE(f.rows.empty());
         EXPECT_FALSE(f.above_noise);
+        EXPECT_FALSE(f.wandering);
     }
     breathtest::Trace flat;
     for (const double level : {300.0, 0.0, 1e6}) {
@@ -718,36 +721,84 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
         }
 }
 
-// Breaths riding a leak's wave of 250 mL and 20 s (78 mL/s at its steepest, near a shallow
-// breath's peak flow) under 2 mL of white noise at 100 and 1000 points a second (where the wave's
-// flow through the leading pause stands above the rising threshold): the end-expiratory levels,
-// 5 a wave, stray from the middle of their neighbours and from the cubic through them by most of
-// the wave's height, and no breath was read. Every breath is one row, its VT its own with the
-// wave's rise over it.
+// Breaths riding a leak's wave (a sine of 125 and 250 mL at 0.025 to 0.075 Hz, 3.3 to 10 breaths
+// a wave, up to 118 mL/s at its steepest, where a shallow breath's expiratory flow peaks at 164)
+// under 2 mL of white noise at 100 and 1000 points a second: every breath is one row, beginning
+// where its inspiration does (within 2 % of a breath and the time its rise takes to pass the noise,
+// and where the wave falls through it, the time the inspiration's flow takes to outrun the fall),
+// its VT its own with the wave's rise over it. Where the wave rose through the end of an
+// expiration its flow held the flow up, and beginnings were placed back in the expiration where
+// its flow matched the wave's (140 to 170 samples early at 1000 a second on the wave of 20 s,
+// 15 to 38 at 100 a second at 0.075 Hz); the wave's rise through the pause after the last breath
+// at 0.075 Hz was read as one more beginning (15 rows for 14), and at 1000 a second the levels
+// read at the early beginnings strayed from the wave so that none stood clear (no row).
 TEST(RespBreaths, BreathsRidingALeaksWave)
 {
-    const double sd = 2.0, amplitude = 250.0, hz = 0.05;
-    for (const double rate : {100.0, 1000.0})
-    for (const unsigned seed : kSeeds) {
-        SCOPED_TRACE(testing::Message() << rate << " points a second, seed " << seed);
-        const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
-        std::vector<double> noise = testsupport::WhiteNoise(n, sd, seed);
-        std::vector<double> wave(n);
-        for (size_t i = 0; i < n; ++i) {
-            wave[i] = amplitude * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate);
-            noise[i] += wave[i];
-        }
-        const breathtest::Trace t = IrregularBreaths(15, rate, noise, seed);
-        const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
-        ASSERT_EQ(f.rows.size(), 14u);
-        for (size_t k = 0; k < f.rows.size(); ++k) {
-            double low = 1e9, high = -1e9;
-            for (size_t i = static_cast<size_t>(std::ceil(t.onsets[k])); i < static_cast<size_t>(std::ceil(t.onsets[k + 1])); ++i) {
-                low = std::min(low, t.clean[i] + wave[i]);
-                high = std::max(high, t.clean[i] + wave[i]);
+    const double sd = 2.0;
+    struct Wave
+    {
+        double amplitude, hz; // mL, Hz
+        double only_rate = 0.0; // 0: 100 and 1000 points a second
+        bool ends = true;       // whether the first and the last beginning are checked
+    } const waves[] = {{125.0, 0.025}, {250.0, 0.025}, {125.0, 0.05}, {250.0, 0.05}, {125.0, 0.075},
+                       // The wave's flow through the leading pause, and the last breath, which has
+                       // no level after it to read the wave's flow off, put those two beginnings up
+                       // to 24 samples late (seed 5).
+                       {250.0, 0.075, 100.0, false}};
+    for (const Wave& w : waves)
+        for (const double rate : {100.0, 1000.0})
+            for (const unsigned seed : kSeeds) {
+                if (w.only_rate > 0.0 && rate != w.only_rate)
+                    continue;
+                SCOPED_TRACE(testing::Message() << w.amplitude << " mL at " << w.hz << " Hz, " << rate
+                                                << " points a second, seed " << seed);
+                const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
+                std::vector<double> noise = testsupport::WhiteNoise(n, sd, seed);
+                std::vector<double> wave(n);
+                for (size_t i = 0; i < n; ++i) {
+                    wave[i] = w.amplitude * std::sin(2.0 * M_PI * w.hz * static_cast<double>(i) / rate);
+                    noise[i] += wave[i];
+                }
+                const breathtest::Trace t = IrregularBreaths(15, rate, noise, seed);
+                const Found f = FindBreaths(t, 0, static_cast<long>(t.samples.size()), rate);
+                ASSERT_EQ(f.rows.size(), 14u);
+                for (size_t k = 0; k < f.bounds.size(); ++k) {
+                    double low = 1e9, high = -1e9;
+                    for (size_t i = static_cast<size_t>(std::ceil(t.onsets[k]));
+                         i < static_cast<size_t>(std::ceil(t.onsets[k + 1])); ++i) {
+                        low = std::min(low, t.clean[i] + wave[i]);
+                        high = std::max(high, t.clean[i] + wave[i]);
+                    }
+                    const double vt = high - low;
+                    // The wave's slope a sample where the breath begins: a fall takes air out as
+                    // the inspiration sets in, whose flow vt pi^2 s / (2 Ti^2) outruns it
+                    // 2 fall Ti^2 / (pi^2 vt) samples in.
+                    const double slope = 2.0 * M_PI * w.hz * w.amplitude / rate *
+                                         std::cos(2.0 * M_PI * w.hz * t.onsets[k] / rate);
+                    const double outrun =
+                        slope < 0.0 ? -2.0 * slope * t.inspiration * t.inspiration / (M_PI * M_PI * vt) : 0.0;
+                    if (w.ends || (k > 0 && k + 1 < f.bounds.size()))
+                        EXPECT_NEAR(f.bounds[k], t.onsets[k],
+                                    0.02 * t.period + outrun + RiseTime(t.inspiration, vt, sd))
+                            << "bound " << k;
+                    if (k < f.rows.size())
+                        EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * sd * 0.001) << "VT " << k;
+                }
+                EXPECT_FALSE(f.wandering);
             }
-            EXPECT_NEAR(f.rows[k][4], (high - low) * 0.001, 0.02 * (high - low) * 0.001 + 9.0 * sd * 0.001) << "VT " << k;
-        }
+    // A wave of 250 mL at 0.1 Hz (157 mL/s at its steepest, 2.5 breaths a wave) still loses its
+    // breaths in this draw: the end-expiratory levels sample it too sparsely to be read off them.
+    // The status then says that the level wanders by as much as the breaths fill, where it said
+    // only that no breath was found.
+    for (const double rate : {100.0, 1000.0}) {
+        SCOPED_TRACE(rate);
+        const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
+        std::vector<double> noise = testsupport::WhiteNoise(n, sd, 5u);
+        for (size_t i = 0; i < n; ++i)
+            noise[i] += 250.0 * std::sin(2.0 * M_PI * 0.1 * static_cast<double>(i) / rate);
+        const Found f = FindBreaths(IrregularBreaths(15, rate, noise, 5u), 0, static_cast<long>(n), rate);
+        EXPECT_TRUE(f.rows.empty());
+        EXPECT_TRUE(f.wandering);
     }
 }
 

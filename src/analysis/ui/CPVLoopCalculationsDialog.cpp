@@ -597,8 +597,21 @@ void CPVLoopCalculationsDialog::OnRawDataChanged()
         m_sel_start = CDisplayChannel::m_data_start_time;
         m_sel_duration = 0.0;
     }
-    if (!found)
+    if (!found) {
+        // A flat channel has no loop: the table of an earlier selection goes, and the status
+        // says why.
+        if (m_detection.FlatChannel() != CPVLoopDetection::Flat::None) {
+            m_row_values.clear();
+            m_cycle_bounds.clear();
+            m_num_rows = 0;
+            m_cycle_list->Clear();
+            CalculateMeanSd();
+            m_graph_pending = true;
+            if (m_status_text)
+                m_status_text->SetLabel(m_detection.FlatText());
+        }
         return;
+    }
 
     m_row_values = m_detection.CycleValues();
     m_cycle_bounds = m_detection.CycleStarts();

@@ -247,16 +247,28 @@ void CRESPcalculationsdialog::CalculateRESPParametersForSelection()
     std::vector<std::vector<double>> rows;
     long window = 0;
     bool above_noise = false;
-    std::vector<int> gap_breaths;
+    std::vector<int> gap_breaths, pinned_breaths;
+    bool wandering = false;
     if (CRespBreaths::Find(m_volume, m_pressure, m_calc_data.m_params, m_rate, m_upper_threshold, m_lower_threshold,
-                           a, b, bounds, rows, window, m_litres, &above_noise, &gap_breaths) == 0) {
-        m_status_label->SetLabel(above_noise ? _("Status: no breath found") : _("Status: no breath above the noise"));
+                           a, b, bounds, rows, window, m_litres, &above_noise, &gap_breaths, &pinned_breaths,
+                           &wandering) == 0) {
+        m_status_label->SetLabel(
+            m_volume.Pinned(a, b)
+                ? _("Status: no breath found: the volume channel is flat (pinned at one value) between the cursors")
+            : wandering ? _("Status: no breath found: the end-expiratory level wanders by as much as the breaths "
+                            "fill (a leak or drift of the spirometer)")
+            : above_noise ? _("Status: no breath found")
+                          : _("Status: no breath above the noise"));
         return;
     }
     wxString status = wxString::Format(_("Status: %d breaths found"), static_cast<int>(rows.size()));
     if (!gap_breaths.empty())
         status += wxString::Format(_("; %d over a gap in the recording have no values"),
                                    static_cast<int>(gap_breaths.size()));
+    if (!pinned_breaths.empty())
+        status += wxString::Format(_("; %d over a stretch where the channel is pinned at one value (flat) have no "
+                                     "values"),
+                                   static_cast<int>(pinned_breaths.size()));
     SetStatus(status);
     m_cycle_bounds = bounds;
     m_row_values = std::move(rows);

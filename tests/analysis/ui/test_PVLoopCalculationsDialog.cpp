@@ -528,6 +528,31 @@ TEST_F(PVLoopDialogTest, WithoutARecordTheDefaultsShowAndTheSameChannelDetectsNo
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "pvloop-setup.png"));
 }
 
+// A channel pinned at one value (a third channel holding 90 throughout) chosen as the volume or
+// the pressure: the five loops shown go, and the status names the flat channel. Before, a flat
+// volume read five loops of SV 0 and EF 0 % (the status spoke only of the relaxation fits), and a
+// flat pressure kept the loops shown with nothing said.
+TEST_F(PVLoopDialogTest, AFlatChannelShowsNoLoopAndSaysWhichIsFlat)
+{
+    MakeRecordingOf({LoopPressure, LoopVolume, [](int) { return 90.0f; }});
+    PvCalcDlg& d = Open();
+    ASSERT_EQ(d.m_num_rows, 5);
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_volume_choice, "ECG"));
+    Settle();
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_cycle_list->GetCount(), 0u);
+    EXPECT_EQ(d.m_status_text->GetLabel(),
+              wxT("No loop: the volume channel is flat (pinned at one value) between the cursors"));
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_volume_choice, "LV Volume"));
+    Settle();
+    ASSERT_EQ(d.m_num_rows, 5);
+    EXPECT_TRUE(testsupport::SetControlValue(d.m_pressure_choice, "ECG"));
+    Settle();
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_EQ(d.m_status_text->GetLabel(),
+              wxT("No loop: the pressure channel is flat (pinned at one value) between the cursors"));
+}
+
 TEST_F(PVLoopDialogTest, StoredRecordFillsTheControlsAndBadValuesAreBroughtIntoRange)
 {
     MakeRecording();

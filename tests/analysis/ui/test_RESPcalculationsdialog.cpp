@@ -258,7 +258,7 @@ TEST_F(RESPModule, BreathsFollowTheCursorsAndCalculateWritesTheResults)
 }
 
 // The breaths shown are always those of the channel chosen: after a switch, after reopening, and
-// none (with a message) on a channel without breaths.
+// none (with a message saying it is flat) on a channel pinned at one value.
 TEST_F(RESPModule, BreathsFollowTheChannelAndReopening)
 {
     MakeThreeVolumes();
@@ -294,7 +294,10 @@ TEST_F(RESPModule, BreathsFollowTheChannelAndReopening)
     EXPECT_EQ(again.m_num_rows, 0);
     EXPECT_TRUE(again.m_row_values.empty());
     EXPECT_EQ(again.m_cycle_list->GetCount(), 0u);
-    const wxString no_breath = wxT("Status: no breath above the noise");
+    // The still channel holds 0.3 L throughout, a spirometer pinned there: it said only that no
+    // breath stood above the noise.
+    const wxString no_breath =
+        wxT("Status: no breath found: the volume channel is flat (pinned at one value) between the cursors");
     EXPECT_EQ(again.m_status_label->GetLabel(), no_breath);
     ASSERT_TRUE(testsupport::ClickButton(again, CRESPcalculationsdialog::ID_CALCULATE));
     Settle();
