@@ -267,15 +267,20 @@ bool CECGGroupAverager::Clipped(int k, const std::vector<double>& params) const
     const double rate = m_rate(m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number);
     if (!UsableRate(rate))
         return false;
-    const double least = std::max(3.0, kECGClipMs * ECGSpeciesScale(ECGPresetQrsWidth(params)) * rate / 1000.0);
+    const double scale = ECGSpeciesScale(ECGPresetQrsWidth(params));
+    const double least = std::max(3.0, kECGClipMs * scale * rate / 1000.0);
+    // A clipped wave is one of the QRS's: its plateau lasts less than two QRS widths (a wide
+    // QRS's). A window flat for longer holds no QRS to clip.
+    const double most = 2.0 * params[5] * rate / 1000.0;
     const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
-    if (!std::isfinite(r))
+    if (!std::isfinite(r) || !std::isfinite(most))
         return false;
     // The run holds the beat's R (within a sample: where the window was cut around it): a
     // clipped QRS's largest wave is a plateau, and R, its extreme, lies on it. A flat baseline
     // at the trace's lowest value (a clean trace whose QRS never dips below it) holds no R.
     const auto holds_r = [&](const std::pair<long, long>& run) {
-        return static_cast<double>(run.second - run.first) >= least && static_cast<double>(run.first) <= r + 1.0 &&
+        const double length = static_cast<double>(run.second - run.first);
+        return length >= least && length <= most && static_cast<double>(run.first) <= r + 1.0 &&
                static_cast<double>(run.second) >= r;
     };
     for (const auto* runs : {&m_clip_high, &m_clip_low}) {
