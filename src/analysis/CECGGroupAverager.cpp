@@ -1199,7 +1199,13 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
 {
     if (average.empty() || !UsableRate(rate))
         return;
+    // An R point without an R amplitude is a clipped one (Calculate): wherever R is put on the
+    // clipped beat, its height and time stay the amplifier's limit's.
+    const bool clipped = row.size() > 31 && std::isnan(row[16]) && std::isfinite(row[31]);
     CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
+    if (clipped)
+        for (const size_t e : {9u, 16u, 20u})
+            row[e] = kNoValue;
     MarkMissingSTHeight(row, rate, params, average.size());
     ECGClearImpossibleIntervals(row, params);
 }

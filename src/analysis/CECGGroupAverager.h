@@ -339,7 +339,8 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 
 // Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
 // entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN), and
-// so is an interval no heart has (ECGClearImpossibleIntervals).
+// so is an interval no heart has (ECGClearImpossibleIntervals); a row whose R point has no R
+// amplitude (its beats are clipped) keeps its R amplitude, QR and QR amplitude empty.
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params);
 

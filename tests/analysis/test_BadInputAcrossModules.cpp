@@ -418,6 +418,14 @@ TEST(BadInput, AClippedEcgEmptiesWhatTheClipDecides)
                 EXPECT_TRUE(std::isnan(row[kRAmplitude])) << row[kRAmplitude];
                 EXPECT_TRUE(std::isnan(row[kQr])) << row[kQr];
                 EXPECT_TRUE(std::isnan(row[kQrAmplitude])) << row[kQrAmplitude];
+                // Moving a point measures the row again; the clip still decides R.
+                if (g + 1 == run.result.m_rows.size()) {
+                    std::vector<double> moved = row;
+                    moved[29] -= 2.0;
+                    ECGRemeasure(run.result.m_last_average, moved, 1000.0, run.params);
+                    EXPECT_TRUE(std::isnan(moved[kRAmplitude])) << moved[kRAmplitude];
+                    EXPECT_NEAR(moved[kQrs], row[kQrs] + 2.0, 1e-9) << "measured again";
+                }
             } else {
                 EXPECT_NEAR(row[kRAmplitude], 1.0, 0.05) << "R Amp.";
             }
@@ -435,7 +443,7 @@ TEST(BadInput, AClippedEcgEmptiesWhatTheClipDecides)
 // generator's beat to the microvolt, and whose P wave, PR, QRS and QT are the generator's; the
 // beat's R wave is still found and counts in the rate; the status says how many beats were left
 // out for a gap. Before, the gap held its last value and was averaged in: the last group's
-// average lay 50 uV off the beat, and the status said "Done".
+// average lay 16 uV (P wave) and 50 uV (T wave) off the beat, and the status said "Done".
 TEST(BadInput, AnEcgBeatWithAGapIsLeftOutOfTheAverage)
 {
     ECGSettings s;
