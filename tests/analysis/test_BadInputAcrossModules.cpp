@@ -462,7 +462,12 @@ TEST(BadInput, AnEcgBeatWithAGapIsLeftOutOfTheAverage)
         ecgtest::GroupRun run;
         ecgtest::AverageGroups(e, 1000.0, s, run);
         ASSERT_FALSE(run.result.m_rows.empty());
-        EXPECT_GE(GroupOfBeatAt(run, gapped_r), 0) << "the beat over the gap is found";
+        const auto over_gap = std::find_if(run.cycles.begin(), run.cycles.end(), [&](const CECGClassifierData& c) {
+            return std::labs(c.m_r_index - gapped_r) <= 2;
+        });
+        ASSERT_NE(over_gap, run.cycles.end()) << "the beat over the gap is found";
+        EXPECT_TRUE(run.classifier.IsAccepted(static_cast<int>(over_gap - run.cycles.begin())))
+            << "and counts in the R-R";
         for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
             SCOPED_TRACE(g);
             const std::vector<double>& row = run.result.m_rows[g];
