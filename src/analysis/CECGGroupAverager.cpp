@@ -241,7 +241,8 @@ CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std
         return runs;
     };
     for (size_t k = 0; k < count; ++k) {
-        const auto at = std::find_if(extremes.begin(), extremes.end(), [&](const auto& e) { return e.first == block_of(k); });
+        const auto at =
+            std::find_if(extremes.begin(), extremes.end(), [&](const auto& e) { return e.first == block_of(k); });
         if (at == extremes.end() || at->second.first == at->second.second)
             continue;
         m_clip_high[k] = runs_at(m_windows[k], at->second.first);
@@ -446,8 +447,8 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
     };
     // A beat whose window holds a gap is left out: the samples it lacks have no value to add. A
     // clipped QRS is no heart's, and its R (the window's alignment) lies where the clip begins:
-    // it is left out where whole beats remain; where none does the average is of clipped beats,
-    // and says at which extreme.
+    // it is left out where whole beats remain; where none does, the average is of clipped beats
+    // and says so (m_clipped).
     bool whole = false;
     for (int k = first; k < stored && !whole; ++k)
         whole = fits(k) && !Gapped(k) && !Clipped(k, params);

@@ -264,8 +264,8 @@ private:
     // Whether beat k's window holds a gap (a sample without a value).
     bool Gapped(int k) const;
     // Whether beat k's R (where `params` place it in the window) lies on a run of samples at the
-    // highest or the lowest value of its block's trace, kECGClipMs long or longer: the amplifier
-    // held its QRS at its limit.
+    // highest or the lowest value of its block's trace, kECGClipMs long or longer and no longer
+    // than two QRS widths: the amplifier held its QRS at its limit.
     bool Clipped(int k, const std::vector<double>& params) const;
     // The listed beats (windows of one length, sampled at `rate`), each smoothed over an eighth
     // of a QRS width and with what is slower than the QRS taken off (its running mean over a QRS
@@ -322,8 +322,8 @@ private:
     const CECGClassifier& m_classifier;
     const std::vector<std::deque<float>>& m_windows;
     CECGClassifier::BlockRate m_rate;
-    // Per window: whether it holds a gap, and its runs of samples at the highest and at the lowest
-    // value of its block's windows, each at least kECGClipMs long.
+    // Per window: whether it holds a gap, and its runs of three samples or more at the highest and
+    // at the lowest value of its block's windows (Clipped tells which of them are clips).
     std::vector<char> m_gapped;
     std::vector<std::vector<std::pair<long, long>>> m_clip_high;
     std::vector<std::vector<std::pair<long, long>>> m_clip_low;

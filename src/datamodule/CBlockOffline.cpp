@@ -61,11 +61,10 @@ bool ReadLabelledNumber(const wxString& text, const wxString& label, const wxStr
     return true;
 }
 
-
 // Puts the gaps of `lead` back into the beat windows from `first_wave` on (beat k's window is
-// wave first_wave + k, cut from `held`, the lead with its gaps holding their last value): each
-// window starts the window's stretch before R (the Maximum P-R and the stretch before it,
-// entries 6 and 7 of `params`, in ms) and is a copy of `held` there.
+// wave first_wave + k, record first_record + k, cut from `held`: the lead with its gaps holding
+// their last value). Each window begins the Maximum P-R and the stretch before it (entries 7
+// and 6 of `params`, ms) before its R, as the search cuts it.
 void ShowGapsInECGWindows(const std::deque<float>& lead, const std::deque<float>& held,
                           const std::vector<CECGClassifierData>& cycles, size_t first_record,
                           std::vector<std::deque<float>>& waves, size_t first_wave, const std::vector<double>& params,

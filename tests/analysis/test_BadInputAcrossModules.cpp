@@ -498,10 +498,10 @@ TEST(BadInput, AnEcgBeatWithAGapIsLeftOutOfTheAverage)
             holding += r - before > 0 && r + after < 20000 && r - before < gapped_r + place.to &&
                        r + after > gapped_r + place.from;
         const std::string status = ECGCalculationStatus(run.result, run.params).utf8_string();
-        const std::string said = holding == 1 ? "1 beat left out of the averages: its window holds a gap in the recording"
-                                              : std::to_string(holding) +
-                                                    " beats left out of the averages: their windows hold a gap in the "
-                                                    "recording";
+        const std::string said =
+            holding == 1 ? "1 beat left out of the averages: its window holds a gap in the recording"
+                         : std::to_string(holding) + " beats left out of the averages: their windows hold a gap in the "
+                                                     "recording";
         EXPECT_NE(status.find(said), std::string::npos) << status;
     }
 }
