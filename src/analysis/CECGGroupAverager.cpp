@@ -199,11 +199,97 @@ CECGGroupAverager::CECGGroupAverager(const CECGClassifier& classifier, const std
                                      CECGClassifier::BlockRate rate)
     : m_classifier(classifier), m_windows(windows), m_rate(std::move(rate))
 {
+    const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
+    const size_t count = m_windows.size();
+    m_gapped.assign(count, 0);
+    m_clip_high.assign(count, {});
+    m_clip_low.assign(count, {});
+    const auto block_of = [&](size_t k) { return k < beats.size() ? beats[k].m_block_number : -1; };
+    // The highest and lowest value of each block's windows, the gaps apart.
+    std::vector<std::pair<int, std::pair<float, float>>> extremes;
+    for (size_t k = 0; k < count; ++k) {
+        const std::deque<float>& window = m_windows[k];
+        auto at = std::find_if(extremes.begin(), extremes.end(), [&](const auto& e) { return e.first == block_of(k); });
+        for (const float v : window) {
+            if (!std::isfinite(v)) {
+                m_gapped[k] = 1;
+                continue;
+            }
+            if (at == extremes.end()) {
+                extremes.push_back({block_of(k), {v, v}});
+                at = extremes.end() - 1;
+            }
+            at->second.first = std::max(at->second.first, v);
+            at->second.second = std::min(at->second.second, v);
+        }
+    }
+    // Runs of three samples or more at either extreme.
+    const auto runs_at = [](const std::deque<float>& window, float value) {
+        std::vector<std::pair<long, long>> runs;
+        const long n = static_cast<long>(window.size());
+        for (long i = 0; i < n;) {
+            if (window[static_cast<size_t>(i)] != value) {
+                ++i;
+                continue;
+            }
+            const long from = i;
+            while (i < n && window[static_cast<size_t>(i)] == value)
+                ++i;
+            if (i - from >= 3)
+                runs.emplace_back(from, i);
+        }
+        return runs;
+    };
+    for (size_t k = 0; k < count; ++k) {
+        const auto at =
+            std::find_if(extremes.begin(), extremes.end(), [&](const auto& e) { return e.first == block_of(k); });
+        if (at == extremes.end() || at->second.first == at->second.second)
+            continue;
+        m_clip_high[k] = runs_at(m_windows[k], at->second.first);
+        m_clip_low[k] = runs_at(m_windows[k], at->second.second);
+    }
 }
 
 bool CECGGroupAverager::Accepted(int k) const
 {
     return m_classifier.IsAccepted(k);
+}
+
+bool CECGGroupAverager::Gapped(int k) const
+{
+    return k >= 0 && static_cast<size_t>(k) < m_gapped.size() && m_gapped[static_cast<size_t>(k)] != 0;
+}
+
+bool CECGGroupAverager::Clipped(int k, const std::vector<double>& params) const
+{
+    if (k < 0 || static_cast<size_t>(k) >= m_windows.size() || params.size() <= 7 || !m_rate ||
+        static_cast<size_t>(k) >= m_classifier.m_classifier_data.size())
+        return false;
+    const double rate = m_rate(m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number);
+    if (!UsableRate(rate))
+        return false;
+    const double scale = ECGSpeciesScale(ECGPresetQrsWidth(params));
+    const double least = std::max(3.0, kECGClipMs * scale * rate / 1000.0);
+    // A clipped wave is one of the QRS's: its plateau lasts less than two QRS widths (a wide
+    // QRS's). A window flat for longer holds no QRS to clip.
+    const double most = 2.0 * params[5] * rate / 1000.0;
+    const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
+    if (!std::isfinite(r) || !std::isfinite(most))
+        return false;
+    // The run holds the beat's R (within a sample: where the window was cut around it): a
+    // clipped QRS's largest wave is a plateau, and R, its extreme, lies on it. A flat baseline
+    // at the trace's lowest value (a clean trace whose QRS never dips below it) holds no R.
+    const auto holds_r = [&](const std::pair<long, long>& run) {
+        const double length = static_cast<double>(run.second - run.first);
+        return length >= least && length <= most && static_cast<double>(run.first) <= r + 1.0 &&
+               static_cast<double>(run.second) >= r;
+    };
+    for (const auto* runs : {&m_clip_high, &m_clip_low}) {
+        const std::vector<std::pair<long, long>>& at = (*runs)[static_cast<size_t>(k)];
+        if (std::any_of(at.begin(), at.end(), holds_r))
+            return true;
+    }
+    return false;
 }
 
 double CECGGroupAverager::GroupRate(int g) const
@@ -278,7 +364,7 @@ CECGGroupAverager::BaselineShape CECGGroupAverager::BaselineUnder(int k, size_t 
     const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
     const auto usable = [&](int j) {
         return j >= 0 && static_cast<size_t>(j) < m_windows.size() && static_cast<size_t>(j) < beats.size() &&
-               Accepted(j) && m_windows[static_cast<size_t>(j)].size() == length &&
+               Accepted(j) && !Gapped(j) && m_windows[static_cast<size_t>(j)].size() == length &&
                beats[static_cast<size_t>(j)].m_block_number == beats[static_cast<size_t>(k)].m_block_number;
     };
     const auto apart = [&](int j) {
@@ -353,12 +439,34 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
     const auto samples = [&](double ms) { return std::lround(ms * out.m_rate / 1000.0); };
     ECGBeatSums sums(length, lag, samples(CAutoMarkCalculation::kPOnsetToleranceMs),
                      samples(CAutoMarkCalculation::kPOnsetSmoothMs * scale), centre);
+    const auto fits = [&](int k) {
+        if (!Accepted(k) || m_windows[static_cast<size_t>(k)].size() != length)
+            return false;
+        return !(same_rate && m_rate &&
+                 m_rate(m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number) != rate);
+    };
+    // A beat whose window holds a gap is left out: the samples it lacks have no value to add. A
+    // clipped QRS is no heart's, and its R (the window's alignment) lies where the clip begins:
+    // it is left out where whole beats remain; where none does, the average is of clipped beats
+    // and says so (m_clipped).
+    bool whole = false;
+    for (int k = first; k < stored && !whole; ++k)
+        whole = fits(k) && !Gapped(k) && !Clipped(k, params);
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
-        if (!Accepted(k) || window.size() != length)
+        if (!fits(k))
             continue;
-        if (same_rate && m_rate && m_rate(m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number) != rate)
+        if (Gapped(k)) {
+            ++out.m_gap_beats;
             continue;
+        }
+        if (Clipped(k, params)) {
+            if (whole) {
+                ++out.m_clipped_beats;
+                continue;
+            }
+            out.m_clipped = true;
+        }
         ++out.m_count;
         // The beat's R-R from the beat before it, whichever that was (its T wave lies before this
         // beat's P wave even where that beat was not averaged).
@@ -631,7 +739,7 @@ double CECGGroupAverager::ChannelQrsOverScatter(const std::vector<double>& param
     };
     for (int k = 0; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
-        if (!Accepted(k) || window.empty())
+        if (!Accepted(k) || window.empty() || Gapped(k))
             continue;
         if (!run.empty() &&
             (data[static_cast<size_t>(k)].m_block_number != data[static_cast<size_t>(run.front())].m_block_number ||
@@ -714,6 +822,8 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         row[0] = g;
 
         ECGGroupAverage average = AverageGroup(g, params);
+        result.m_gap_beats += average.m_gap_beats;
+        result.m_clipped_beats += average.m_clipped_beats;
         if (average.m_count > 0 && UsableRate(rate)) {
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
             CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
@@ -758,6 +868,13 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                     break;
                 }
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
+            // Clipped beats show the limit for the R wave and put R where the clip begins: its
+            // amplitude, QR and QR amplitude are the limit's, not the heart's.
+            if (average.m_clipped) {
+                ++result.m_clipped_groups;
+                for (const size_t e : {9u, 16u, 20u})
+                    row[e] = kNoValue;
+            }
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
             if (hidden.m_t_end)
                 ++result.m_no_t_end_noise;
@@ -1042,6 +1159,32 @@ wxString HiddenPointsStatus(const CECGGroupAverager::Result& result)
                             groups);
 }
 
+// "; N beats left out of the averages: ... a gap", then what the amplifier's limit emptied or
+// left out, or nothing.
+wxString BadInputStatus(const CECGGroupAverager::Result& result)
+{
+    wxString text;
+    if (result.m_gap_beats == 1)
+        text += _("; 1 beat left out of the averages: its window holds a gap in the recording");
+    else if (result.m_gap_beats > 1)
+        text += wxString::Format(_("; %d beats left out of the averages: their windows hold a gap in the recording"),
+                                 result.m_gap_beats);
+    if (result.m_clipped_groups <= 0 && result.m_clipped_beats <= 0)
+        return text;
+    const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
+    wxArrayString parts;
+    if (result.m_clipped_groups > 0)
+        parts.Add(wxString::Format(_("%d of %d groups hold clipped beats only: their R Amp., QR and QR Amp. are "
+                                     "left empty"),
+                                   result.m_clipped_groups, groups));
+    if (result.m_clipped_beats > 0)
+        parts.Add(wxString::Format(_("%d clipped beats left out of the averages"), result.m_clipped_beats));
+    text += _("; the signal is clipped (R waves held at the amplifier's limit): ");
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i > 0 ? wxString(wxT(", ")) : wxString()) + parts[i];
+    return text;
+}
+
 } // namespace
 
 wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std::vector<double>& params)
@@ -1049,7 +1192,7 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
     if (result.m_no_repeating_qrs)
         return _("No cycles found: no QRS repeats from beat to beat above the channel's noise (noise alone)");
     return TEndStatus(result, params) + PWaveStatus(result, params) + HiddenPointsStatus(result) +
-           ImpossibleIntervalsText(result.m_impossible);
+           ImpossibleIntervalsText(result.m_impossible) + BadInputStatus(result);
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
@@ -1057,7 +1200,13 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
 {
     if (average.empty() || !UsableRate(rate))
         return;
+    // An R point without an R amplitude is a clipped one (Calculate): wherever R is put on the
+    // clipped beat, its height and time stay the amplifier's limit's.
+    const bool clipped = row.size() > 31 && std::isnan(row[16]) && std::isfinite(row[31]);
     CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
+    if (clipped)
+        for (const size_t e : {9u, 16u, 20u})
+            row[e] = kNoValue;
     MarkMissingSTHeight(row, rate, params, average.size());
     ECGClearImpossibleIntervals(row, params);
 }

@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -41,6 +42,11 @@ constexpr double kECGLeastQrsOverScatter = 5.0;
 // How many beats in a row a channel's QrsOverScatter is read on (CECGGroupAverager::
 // ChannelQrsOverScatter), whatever the groups hold.
 constexpr int kECGQrsScoreBeats = 5;
+// An amplifier at its limit holds the trace at one value to the sample: a run of samples at the
+// trace's own highest (lowest) value at least this long (ms, of a human heart's QRS; three samples
+// at the least) is a clipped wave. The peak of a QRS wave is round: at a thousand samples a second
+// and a resolution of a microvolt it stays at one value for a millisecond or two.
+constexpr double kECGClipMs = 4.0;
 
 // Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
 // R, Se, Tb, T, Te.
@@ -94,6 +100,13 @@ struct ECGGroupAverage
     // The shortest interval (ms) from an averaged beat's previous R wave, in its block, to its
     // own; NaN where no averaged beat has one.
     double m_shortest_rr = std::numeric_limits<double>::quiet_NaN();
+    // Beats left out: their windows hold a gap in the recording (samples without a value), or
+    // their R wave is held at the amplifier's limit while other beats of the group are whole.
+    int m_gap_beats = 0;
+    int m_clipped_beats = 0;
+    // Every averaged beat's R wave is held at the amplifier's limit: its height, and where its
+    // peak lies, are the limit's, not the heart's.
+    bool m_clipped = false;
 };
 
 
@@ -216,6 +229,13 @@ public:
         // The beats found repeat no QRS above their noise (RepeatsOneQrs): the channel holds no
         // heart beats, and there are no rows.
         bool m_no_repeating_qrs = false;
+        // Accepted beats left out of the averages as their windows hold a gap in the recording;
+        // beats left out as their R wave is clipped (the amplifier's limit) where others of their
+        // group are whole; groups of clipped beats only, whose R amplitude, QR and QR amplitude
+        // are empty.
+        int m_gap_beats = 0;
+        int m_clipped_beats = 0;
+        int m_clipped_groups = 0;
     };
     // Every group's row, the TP durations included. `params` is the ECG settings record. When
     // the beats found do not repeat one QRS (RepeatsOneQrs), no row and m_no_repeating_qrs.
@@ -241,6 +261,12 @@ public:
 
 private:
     bool Accepted(int k) const;
+    // Whether beat k's window holds a gap (a sample without a value).
+    bool Gapped(int k) const;
+    // Whether beat k's R (where `params` place it in the window) lies on a run of samples at the
+    // highest or the lowest value of its block's trace, kECGClipMs long or longer and no longer
+    // than two QRS widths: the amplifier held its QRS at its limit.
+    bool Clipped(int k, const std::vector<double>& params) const;
     // The listed beats (windows of one length, sampled at `rate`), each smoothed over an eighth
     // of a QRS width and with what is slower than the QRS taken off (its running mean over a QRS
     // width): the span of their mean over the QRS window (a QRS width either side of R) over the
@@ -296,6 +322,11 @@ private:
     const CECGClassifier& m_classifier;
     const std::vector<std::deque<float>>& m_windows;
     CECGClassifier::BlockRate m_rate;
+    // Per window: whether it holds a gap, and its runs of three samples or more at the highest and
+    // at the lowest value of its block's windows (Clipped tells which of them are clips).
+    std::vector<char> m_gapped;
+    std::vector<std::vector<std::pair<long, long>>> m_clip_high;
+    std::vector<std::vector<std::pair<long, long>>> m_clip_low;
 };
 
 // The status line after a calculation: "Done: Calculating Groups", or for the groups without a
@@ -308,7 +339,8 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 
 // Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
 // entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN), and
-// so is an interval no heart has (ECGClearImpossibleIntervals).
+// so is an interval no heart has (ECGClearImpossibleIntervals); a row whose R point has no R
+// amplitude (its beats are clipped) keeps its R amplitude, QR and QR amplitude empty.
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params);
 

@@ -61,6 +61,43 @@ bool ReadLabelledNumber(const wxString& text, const wxString& label, const wxStr
     return true;
 }
 
+// Puts the gaps of `lead` back into the beat windows from `first_wave` on (beat k's window is
+// wave first_wave + k, record first_record + k, cut from `held`: the lead with its gaps holding
+// their last value). Each window begins the Maximum P-R and the stretch before it (entries 7
+// and 6 of `params`, ms) before its R, as the search cuts it.
+void ShowGapsInECGWindows(const std::deque<float>& lead, const std::deque<float>& held,
+                          const std::vector<CECGClassifierData>& cycles, size_t first_record,
+                          std::vector<std::deque<float>>& waves, size_t first_wave, const std::vector<double>& params,
+                          float rate)
+{
+    if (params.size() <= 7 || !(rate > 0.0f))
+        return;
+    const samplegaps::Stretches gaps = samplegaps::GapsOf(lead);
+    const double r0 = params[6] * rate / 1000.0 + params[7] * rate / 1000.0;
+    if (!std::isfinite(r0) || r0 < 0.0)
+        return;
+    const long size = static_cast<long>(lead.size());
+    for (size_t w = first_wave; w < waves.size(); ++w) {
+        std::deque<float>& window = waves[w];
+        const size_t record = first_record + (w - first_wave);
+        if (window.empty() || record >= cycles.size())
+            continue;
+        const long start = static_cast<long>(cycles[record].m_r_index) - static_cast<long>(r0);
+        const long end = start + static_cast<long>(window.size());
+        if (start < 0 || end > size || !samplegaps::Overlaps(gaps, start, end))
+            continue;
+        // Only a window that is the held lead there (as the search cut it) takes the gap.
+        bool copy = true;
+        for (size_t i = 0; i < window.size() && copy; ++i)
+            copy = window[i] == held[static_cast<size_t>(start) + i];
+        if (!copy)
+            continue;
+        for (size_t i = 0; i < window.size(); ++i)
+            if (!std::isfinite(lead[static_cast<size_t>(start) + i]))
+                window[i] = lead[static_cast<size_t>(start) + i];
+    }
+}
+
 } // namespace
 
 int CBlock::FindECG_R_Location(int channel, std::vector<CECGClassifierData>& cycles,
@@ -74,12 +111,17 @@ int CBlock::FindECG_R_Location(int channel, std::vector<CECGClassifierData>& cyc
     const double offset = whole_file ? OffsetSeconds(file_start, GetBlockStartTime()) : 0.0;
     CAutoMarkCalculation calc;
     // A gap in the lead holds its last value: at its first NaN the R-wave search went no further
-    // and never returned.
+    // and never returned. The beats' windows then show the gap again (the samples have no value),
+    // so that no average takes the held value for the heart's.
     if (samplegaps::HasGap(*x)) {
         std::deque<float> held = *x;
         samplegaps::HoldOverGaps(held);
-        return calc.FindECG_R_Location(held, cycles, waves, GetSpeed(), first, last, params, offset, m_blk_index,
-                                       progress);
+        const size_t before = waves.size();
+        const size_t records = cycles.size();
+        const int found = calc.FindECG_R_Location(held, cycles, waves, GetSpeed(), first, last, params, offset,
+                                                  m_blk_index, progress);
+        ShowGapsInECGWindows(*x, held, cycles, records, waves, before, params, GetSpeed());
+        return found;
     }
     return calc.FindECG_R_Location(*x, cycles, waves, GetSpeed(), first, last, params, offset, m_blk_index,
                                    progress);

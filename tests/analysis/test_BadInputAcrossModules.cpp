@@ -438,3 +438,175 @@ TEST(BadInput, PressureVolumeLoopsOfAPinnedChannel)
                   wxNOT_FOUND);
     }
 }
+
+namespace badinput {
+
+// The row entries of the ECG checks below.
+enum EcgEntry : size_t
+{
+    kHr = 2,
+    kRr = 3,
+    kPr = 5,
+    kQrs = 6,
+    kQt = 7,
+    kQr = 9,
+    kPDuration = 12,
+    kRAmplitude = 16,
+    kQrAmplitude = 20,
+};
+
+// The group index of the beat whose R wave lies within 15 samples of `r` (-1: none found there).
+int GroupOfBeatAt(const ecgtest::GroupRun& run, long r)
+{
+    for (int g = 0; g < run.classifier.GroupCount(); ++g) {
+        const auto [first, last] = run.classifier.GroupRange(g);
+        for (int k = first; k < last; ++k)
+            if (std::labs(run.cycles[static_cast<size_t>(k)].m_r_index - r) <= 15)
+                return g;
+    }
+    return -1;
+}
+
+} // namespace badinput
+
+// The known sinus rhythm (R of 1 mV every 474 ms, 1000 a second) through an amplifier that
+// saturates below every beat's R wave or only below the taller R of every third beat: the R wave
+// of a clipped beat is a plateau. Every row keeps its rate, its PR, QRS and QT (the clip leaves them alone); a row
+// of clipped beats only shows no R amplitude, QR or QR amplitude, one that holds whole beats
+// reads R at 1 mV; the status says the signal is clipped. Before, every row read R at the clip
+// level (or between it and 1 mV) as the heart's, with "Done: Calculating Groups" alone.
+TEST(BadInput, AClippedEcgEmptiesWhatTheClipDecides)
+{
+    ECGSettings s;
+    ASSERT_TRUE(ApplyECGPreset(0, s));
+    const ecgtest::KnownWaves w;
+    const double hr = 60000.0 / static_cast<double>(w.rr);
+    // Every beat clipped at 0.5 or 0.7 mV; or every third beat's R 1.4 mV high (the others 1 mV)
+    // and clipped at 1.1 or 1.2 mV.
+    const struct
+    {
+        float level;
+        long every;
+    } cases[] = {{0.5f, 1}, {0.7f, 1}, {1.1f, 3}, {1.2f, 3}};
+    for (const auto& c : cases) {
+        const long every = c.every;
+        SCOPED_TRACE(testing::Message() << "clip at " << c.level << " mV, every " << every << " beat(s)");
+        std::deque<float> e = ecgtest::KnownWavesEcg(20000, 300, w);
+        long n = 0;
+        for (long r = 300; r < 20000 && every > 1; r += w.rr, ++n)
+            if (n % every == 0)
+                for (long i = std::max(0L, r - 20); i < std::min(20000L, r + 18); ++i) {
+                    const double x = static_cast<double>(i - r);
+                    e[static_cast<size_t>(i)] +=
+                        static_cast<float>(0.4 * (x <= 0.0 ? (x + 20.0) / 20.0 : (18.0 - x) / 18.0));
+                }
+        for (float& v : e)
+            v = std::min(v, c.level);
+        ecgtest::GroupRun run;
+        ecgtest::AverageGroups(e, 1000.0, s, run);
+        ASSERT_FALSE(run.result.m_rows.empty());
+        // A group is of clipped beats when none of its beats is whole.
+        std::vector<bool> clipped_group(run.result.m_rows.size(), true);
+        for (long r = 300, m = 0; r < 20000; r += w.rr, ++m) {
+            const int g = GroupOfBeatAt(run, r);
+            if (g >= 0 && m % every != 0)
+                clipped_group[static_cast<size_t>(g)] = false;
+        }
+        for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
+            SCOPED_TRACE(testing::Message() << "group " << g << (clipped_group[g] ? " (clipped)" : ""));
+            const std::vector<double>& row = run.result.m_rows[g];
+            EXPECT_NEAR(row[kHr], hr, 1.0) << "HR";
+            EXPECT_NEAR(row[kPr], static_cast<double>(w.PR()), 10.0) << "PR";
+            EXPECT_NEAR(row[kQrs], static_cast<double>(w.s_end - w.q_begin), 16.0) << "QRS";
+            EXPECT_NEAR(row[kQt], static_cast<double>(w.QT()), 24.0) << "QT";
+            if (clipped_group[g]) {
+                EXPECT_TRUE(std::isnan(row[kRAmplitude])) << row[kRAmplitude];
+                EXPECT_TRUE(std::isnan(row[kQr])) << row[kQr];
+                EXPECT_TRUE(std::isnan(row[kQrAmplitude])) << row[kQrAmplitude];
+                // Moving a point measures the row again; the clip still decides R.
+                if (g + 1 == run.result.m_rows.size()) {
+                    std::vector<double> moved = row;
+                    moved[29] -= 2.0;
+                    ECGRemeasure(run.result.m_last_average, moved, 1000.0, run.params);
+                    EXPECT_TRUE(std::isnan(moved[kRAmplitude])) << moved[kRAmplitude];
+                    EXPECT_NEAR(moved[kQrs], row[kQrs] + 2.0, 1e-9) << "measured again";
+                }
+            } else {
+                EXPECT_NEAR(row[kRAmplitude], 1.0, 0.05) << "R Amp.";
+            }
+        }
+        const std::string status = ECGCalculationStatus(run.result, run.params).utf8_string();
+        EXPECT_NE(status.find("the signal is clipped"), std::string::npos) << status;
+        EXPECT_NE(status.find(every == 1 ? "groups hold clipped beats only" : "clipped beats left out of the averages"),
+                  std::string::npos)
+            << status;
+    }
+}
+
+// The known sinus rhythm with 30 or 50 ms missing (NaN) in the last beat's P wave or T wave. The
+// beats whose windows hold the gap are left out of their group's average, which is the
+// generator's beat to the microvolt, and whose P wave, PR, QRS and QT are the generator's; the
+// beat's R wave is still found and counts in the rate; the status says how many beats were left
+// out for a gap. Before, the gap held its last value and was averaged in: the last group's
+// average lay 16 uV (P wave) and 50 uV (T wave) off the beat, and the status said "Done".
+TEST(BadInput, AnEcgBeatWithAGapIsLeftOutOfTheAverage)
+{
+    ECGSettings s;
+    ASSERT_TRUE(ApplyECGPreset(0, s));
+    const ecgtest::KnownWaves w;
+    const long gapped_r = 300 + 40 * w.rr;
+    const struct
+    {
+        long from, to; // ms from the beat's R
+    } places[] = {{-130, -100}, {150, 200}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.from);
+        const std::deque<float> clean = ecgtest::KnownWavesEcg(20000, 300, w);
+        std::deque<float> e = clean;
+        Blank(e, gapped_r + place.from, gapped_r + place.to);
+        ecgtest::GroupRun run;
+        ecgtest::AverageGroups(e, 1000.0, s, run);
+        ASSERT_FALSE(run.result.m_rows.empty());
+        const auto over_gap = std::find_if(run.cycles.begin(), run.cycles.end(), [&](const CECGClassifierData& c) {
+            return std::labs(c.m_r_index - gapped_r) <= 2;
+        });
+        ASSERT_NE(over_gap, run.cycles.end()) << "the beat over the gap is found";
+        EXPECT_TRUE(run.classifier.IsAccepted(static_cast<int>(over_gap - run.cycles.begin())))
+            << "and counts in the R-R";
+        for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
+            SCOPED_TRACE(g);
+            const std::vector<double>& row = run.result.m_rows[g];
+            EXPECT_NEAR(row[kHr], 60000.0 / static_cast<double>(w.rr), 0.5) << "HR";
+            EXPECT_NEAR(row[kRr], static_cast<double>(w.rr), 2.0) << "R-R";
+            EXPECT_NEAR(row[kPDuration], static_cast<double>(w.p_width), 10.0) << "P Duration";
+            EXPECT_NEAR(row[kPr], static_cast<double>(w.PR()), 10.0) << "PR";
+            EXPECT_NEAR(row[kQrs], static_cast<double>(w.s_end - w.q_begin), 16.0) << "QRS";
+            EXPECT_NEAR(row[kQt], static_cast<double>(w.QT()), 24.0) << "QT";
+            EXPECT_NEAR(row[kRAmplitude], 1.0, 0.05) << "R Amp.";
+        }
+        // The last group's average against a beat of the generator's, R on R.
+        const std::deque<float>& average = run.result.m_last_average;
+        const long r_at = std::lround(run.result.m_rows.back()[31]);
+        const long truth_start = 300 + 20 * w.rr - r_at;
+        ASSERT_FALSE(average.empty());
+        double off = 0.0;
+        for (size_t i = 0; i < average.size(); ++i)
+            off = std::max(off, std::fabs(static_cast<double>(average[i]) -
+                                          clean[static_cast<size_t>(truth_start + static_cast<long>(i))]));
+        EXPECT_LT(off, 0.001) << "mV off the generator's beat";
+        // The windows that hold the gap: from the longest P-R and the stretch before it to the
+        // longest R-T around each R (a beat nearer an end of the recording has none).
+        const long before = std::lround(run.params[6] + run.params[7]);
+        const long after = std::lround(run.params[8]);
+        int holding = 0;
+        for (long r = 300; r < 20000; r += w.rr)
+            holding += r - before > 0 && r + after < 20000 && r - before < gapped_r + place.to &&
+                       r + after > gapped_r + place.from;
+        const std::string status = ECGCalculationStatus(run.result, run.params).utf8_string();
+        const std::string said =
+            holding == 1 ? "1 beat left out of the averages: its window holds a gap in the recording"
+                         : std::to_string(holding) + " beats left out of the averages: their windows hold a gap in the "
+                                                     "recording";
+        EXPECT_NE(status.find(said), std::string::npos) << status;
+    }
+}

@@ -1025,8 +1025,10 @@ void CECGcalculationsdialog::UpdateECGGraph()
     const double y_span = m_xy_scale[2] - m_xy_scale[3] != 0.0 ? m_xy_scale[2] - m_xy_scale[3] : 1.0;
     auto plot = [&](const std::deque<float>& samples, std::vector<CRealPoint>& curve) {
         const size_t stop = std::min(static_cast<size_t>(std::max(m_beat_window_end, 0)), samples.size());
+        // A beat over a gap in the recording shows the gap: its samples there have no value.
         for (size_t j = static_cast<size_t>(m_beat_window_start); j < stop; ++j)
-            curve.emplace_back((static_cast<double>(j) - m_beat_window_start) / n, (samples[j] - y_min) / y_span);
+            if (std::isfinite(samples[j]))
+                curve.emplace_back((static_cast<double>(j) - m_beat_window_start) / n, (samples[j] - y_min) / y_span);
     };
     const int line = m_group_cycles_list ? m_group_cycles_list->GetSelection() : wxNOT_FOUND;
     const int selected = first + std::max(line, 0);
