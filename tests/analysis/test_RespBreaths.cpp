@@ -777,12 +777,14 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                                          std::cos(2.0 * M_PI * w.hz * t.onsets[k] / rate);
                     const double outrun =
                         slope < 0.0 ? -2.0 * slope * t.inspiration * t.inspiration / (M_PI * M_PI * vt) : 0.0;
-                    if (w.ends || (k > 0 && k + 1 < f.bounds.size()))
+                    if (w.ends || (k > 0 && k + 1 < f.bounds.size())) {
                         EXPECT_NEAR(f.bounds[k], t.onsets[k],
                                     0.02 * t.period + outrun + RiseTime(t.inspiration, vt, sd))
                             << "bound " << k;
-                    if (k < f.rows.size())
+                    }
+                    if (k < f.rows.size()) {
                         EXPECT_NEAR(f.rows[k][4], vt * 0.001, 0.02 * vt * 0.001 + 9.0 * sd * 0.001) << "VT " << k;
+                    }
                 }
                 EXPECT_FALSE(f.wandering);
             }
