@@ -126,38 +126,63 @@ TEST(BadInput, CalciumTransientsAroundAGap)
     }
 }
 
-// Arterial pulses of 120/80 mmHg at 75 a minute (one every 800 points) with 300 points missing
-// from 3000: every beat, the one over the gap (from 2.8 s) without values, the others at 75 a
-// minute, under both rules. Before, the gap's NaN ended the search: 3 beats of 9.
+// Arterial pulses of 120/80 mmHg at 75 a minute (one every 800 points) on all four pressures with
+// 300 points of one of them missing from 3000: every beat at 75 a minute under both rules. A gap in
+// pressure 1 (which times the beats) leaves the beat over it (from 2.8 s) without values; a gap in
+// another pressure empties only that pressure's columns of that beat, and the status names the
+// beat and the pressure. Before, the gap's NaN ended the search (3 beats of 9), and later a gap in
+// pressure 2 to 4 was filled and read as a pressure: the beat over it showed 120/80 there.
 TEST(BadInput, BloodPressureBeatsAroundAGap)
 {
-    std::deque<float> p = signals::Sample(8000, bpwaves::ArterialBeat);
-    Blank(p, 3000, 3300);
-    CBPSelectionAnalysis::Series series;
-    series.m_pressures[0] = p;
-    series.m_connected[0] = true;
-    CBPSelectionAnalysis a;
-    a.Load(std::move(series), 1000.0);
-    for (const bool derivative : {true, false}) {
-        SCOPED_TRACE(derivative);
-        CBPSelectionAnalysis::Result r;
-        ASSERT_TRUE(a.Analyse(bpwaves::BpRecord(), 0.0, 8000.0, derivative, {}, r));
-        ASSERT_EQ(r.NumBeats(), 9);
-        EXPECT_EQ(r.m_plateau_beats, std::vector<int>{3});
-        for (int k = 0; k < r.NumBeats(); ++k) {
-            SCOPED_TRACE(k);
-            const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
-            EXPECT_NEAR(row[1], 0.4 + 0.8 * k, 0.02) << "Time";
-            if (k == 3) {
-                EXPECT_TRUE(Empty(row, 2, CBPSelectionAnalysis::kBarometricEntry));
-            } else {
+    constexpr int kPressures = CBPSelectionAnalysis::kPressures;
+    constexpr int kColumns = CBPSelectionAnalysis::kColumnsPerPressure;
+    for (int gapped = 0; gapped < kPressures; ++gapped) {
+        SCOPED_TRACE(gapped + 1);
+        CBPSelectionAnalysis::Series series;
+        for (int k = 0; k < kPressures; ++k) {
+            series.m_pressures[static_cast<size_t>(k)] = signals::Sample(8000, bpwaves::ArterialBeat);
+            series.m_connected[static_cast<size_t>(k)] = true;
+        }
+        Blank(series.m_pressures[static_cast<size_t>(gapped)], 3000, 3300);
+        const COfflineCalcData settings = bpwaves::BpRecord();
+        CBPSelectionAnalysis a;
+        a.Load(std::move(series), 1000.0);
+        for (const bool derivative : {true, false}) {
+            SCOPED_TRACE(derivative);
+            CBPSelectionAnalysis::Result r;
+            ASSERT_TRUE(a.Analyse(settings, 0.0, 8000.0, derivative, {}, r));
+            ASSERT_EQ(r.NumBeats(), 9);
+            EXPECT_EQ(r.m_plateau_beats, gapped == 0 ? std::vector<int>{3} : std::vector<int>{});
+            using Gaps = std::vector<std::pair<int, int>>;
+            EXPECT_EQ(r.m_pressure_gap_beats, (gapped == 0 ? Gaps{} : Gaps{{3, gapped}}));
+            for (int k = 0; k < r.NumBeats(); ++k) {
+                SCOPED_TRACE(k);
+                const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                EXPECT_NEAR(row[1], 0.4 + 0.8 * k, 0.02) << "Time";
+                if (k == 3 && gapped == 0) {
+                    EXPECT_TRUE(Empty(row, 2, CBPSelectionAnalysis::kBarometricEntry));
+                    continue;
+                }
                 EXPECT_NEAR(row[2], 75.0, 0.5) << "HR";
-                EXPECT_NEAR(row[8], 120.0, 0.5) << "SBP";
-                EXPECT_NEAR(row[9], 80.0, 0.5) << "DBP";
+                for (int p = 0; p < kPressures; ++p) {
+                    SCOPED_TRACE(p + 1);
+                    const size_t first = static_cast<size_t>(CBPSelectionAnalysis::kFirstPressureColumn + kColumns * p);
+                    if (k == 3 && p == gapped) {
+                        EXPECT_TRUE(Empty(row, first, first + kColumns));
+                    } else {
+                        EXPECT_NEAR(row[first], 120.0, 0.5) << "SBP";
+                        EXPECT_NEAR(row[first + 1], 80.0, 0.5) << "DBP";
+                    }
+                }
+            }
+            const wxString status = gapped == 0 ? CBPSelectionAnalysis::PlateauText(r.m_plateau_beats)
+                                                : CBPSelectionAnalysis::PressureGapText(r.m_pressure_gap_beats);
+            EXPECT_NE(status.Find(wxT("beat 4 holds")), wxNOT_FOUND) << status;
+            EXPECT_NE(status.Find(wxT("a gap")), wxNOT_FOUND) << status;
+            if (gapped > 0) {
+                EXPECT_NE(status.Find(wxString::Format(wxT("pressure %d"), gapped + 1)), wxNOT_FOUND) << status;
             }
         }
-        EXPECT_NE(CBPSelectionAnalysis::PlateauText(r.m_plateau_beats).Find(wxT("beat 4 holds")), wxNOT_FOUND);
-        EXPECT_NE(CBPSelectionAnalysis::PlateauText(r.m_plateau_beats).Find(wxT("a gap")), wxNOT_FOUND);
     }
 }
 
