@@ -89,11 +89,14 @@ void CBPSelectionAnalysis::Load(Series series, double rate)
         return;
     if (!m_series.m_has_ecg)
         m_series.m_ecg.clear();
-    // A gap in a pressure holds its last value: the beats on either side of it are found, and a
-    // beat of pressure 1 that holds one has no values, as one that holds a plateau.
-    m_gaps = samplegaps::GapsOf(m_series.m_pressures[0]);
-    for (std::deque<float>& pressure : m_series.m_pressures)
+    // A gap in a pressure holds its last value: the beats on either side of it are found. A beat
+    // of pressure 1 that holds one has no values, as one that holds a plateau; a beat over a gap
+    // of another pressure has none of that pressure's values.
+    for (int k = 0; k < kPressures; ++k) {
+        std::deque<float>& pressure = m_series.m_pressures[static_cast<size_t>(k)];
+        m_gaps[static_cast<size_t>(k)] = samplegaps::GapsOf(pressure);
         samplegaps::HoldOverGaps(pressure);
+    }
     samplegaps::HoldOverGaps(m_series.m_ecg);
 
     const std::deque<float>& first = m_series.m_pressures[0];
@@ -168,7 +171,7 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
     // runs past the end. A selection opening within a beat starts at the next foot.
     std::vector<std::pair<long, long>> plateaus;
     std::vector<int> boundaries = calc.FindPressureBeatsFrom(first, start, n, s, m_rate, !use_derivative, &plateaus);
-    plateaus.insert(plateaus.end(), m_gaps.begin(), m_gaps.end());
+    plateaus.insert(plateaus.end(), m_gaps[0].begin(), m_gaps[0].end());
     if (boundaries.empty()) {
         if (no_pulses)
             *no_pulses = true;
@@ -258,6 +261,18 @@ bool CBPSelectionAnalysis::Analyse(const COfflineCalcData& settings, double curs
             for (size_t e = 2; e < row.size(); ++e)
                 if (e < static_cast<size_t>(kBarometricEntry) || e > static_cast<size_t>(kMarkEntry))
                     row[e] = std::numeric_limits<double>::quiet_NaN();
+        } else {
+            // A gap of another pressure empties that pressure's columns only: the beat, timed by
+            // pressure 1, keeps its other values.
+            for (int k = 1; k < kPressures; ++k) {
+                if (!m_series.m_connected[static_cast<size_t>(k)] ||
+                    !samplegaps::Overlaps(m_gaps[static_cast<size_t>(k)], b0, b1))
+                    continue;
+                out.m_pressure_gap_beats.emplace_back(static_cast<int>(j), k);
+                const size_t from = static_cast<size_t>(kFirstPressureColumn + kColumnsPerPressure * k);
+                for (size_t e = from; e < from + kColumnsPerPressure && e < row.size(); ++e)
+                    row[e] = std::numeric_limits<double>::quiet_NaN();
+            }
         }
         wxString notes;
         for (const CBPDisplayMark& mark : marks)
@@ -291,6 +306,29 @@ wxString CBPSelectionAnalysis::PlateauText(const std::vector<int>& plateau_beats
                                      "transducer's end of scale) or a gap in the recording and have no values",
                                      static_cast<int>(plateau_beats.size())),
                             numbers);
+}
+
+wxString CBPSelectionAnalysis::PressureGapText(const std::vector<std::pair<int, int>>& gap_beats)
+{
+    wxString text;
+    for (int k = 1; k < kPressures; ++k) {
+        wxString numbers;
+        int count = 0;
+        for (const auto& [beat, pressure] : gap_beats)
+            if (pressure == k) {
+                numbers += (numbers.empty() ? wxString() : wxString(wxT(", "))) + wxString::Format(wxT("%d"), beat + 1);
+                ++count;
+            }
+        if (count == 0)
+            continue;
+        if (!text.empty())
+            text += wxT("; ");
+        text += wxString::Format(wxPLURAL("beat %s holds a gap in the recording of pressure %d and has no values of it",
+                                          "beats %s hold a gap in the recording of pressure %d and have no values of it",
+                                          count),
+                                 numbers, k + 1);
+    }
+    return text;
 }
 
 std::vector<wxString> CBPSelectionAnalysis::UnitTexts(const std::vector<wxString>& standard,

@@ -65,6 +65,9 @@ public:
         // recording where the pressure has no value: their rows keep
         // their number, time and mark values, every other value empty (NaN).
         std::vector<int> m_plateau_beats;
+        // The beats (row index, ascending) over a gap of pressure 2, 3 or 4 (0-based pressure 1 to
+        // 3), each with that pressure: their rows have none of its values (NaN), the others stand.
+        std::vector<std::pair<int, int>> m_pressure_gap_beats;
 
         int NumBeats() const { return static_cast<int>(m_rows.size()); }
     };
@@ -111,6 +114,9 @@ public:
     static wxString NoPulsesText();
     // What the status adds for the beats of `plateau_beats` (0-based), empty for none.
     static wxString PlateauText(const std::vector<int>& plateau_beats);
+    // What the status adds for the beats over a gap of pressure 2 to 4 (m_pressure_gap_beats),
+    // empty for none.
+    static wxString PressureGapText(const std::vector<std::pair<int, int>>& gap_beats);
 
     // The unit of every result column (`standard`, the module's table, in which the values of the
     // pressures read "mmHg") for pressures recorded in `pressure_units` (empty for a pressure not
@@ -149,9 +155,9 @@ private:
     double m_dpdt_max = 0.0;
     double m_dpdt_min = 0.0;
     bool m_loaded = false;
-    // The stretches [from, to) where pressure 1 held no value (NaN or infinite), before Load
+    // The stretches [from, to) where each pressure held no value (NaN or infinite), before Load
     // filled them.
-    std::vector<std::pair<long, long>> m_gaps;
+    std::array<std::vector<std::pair<long, long>>, kPressures> m_gaps;
     // Tells the results of one Load from those of any other, of this analysis or another.
     unsigned long long m_load = 0;
 };

@@ -8,6 +8,7 @@
 #include "common/NumberText.h"
 #include "common/TypedNumber.h"
 #include "dsp/Median.h"
+#include "dsp/SampleGaps.h"
 
 #include <wx/intl.h>
 
@@ -125,6 +126,8 @@ void CErgGroups::SetSweeps(std::vector<CERGClassifierData> sweeps, std::vector<c
     m_noise.clear();
     m_one_sweep.clear();
     m_ranges.clear();
+    m_holds_gap.clear();
+    m_gap_sweeps.clear();
     m_group_count = 0;
     m_longest = 0;
 }
@@ -161,14 +164,27 @@ void CErgGroups::CreateGroupsIfMissing()
         m_group_count = std::max(m_group_count, sweep.m_group);
     m_longest = 0;
     m_ranges.assign(m_data.size(), {0.0f, 0.0f});
+    m_holds_gap.assign(m_data.size(), false);
     for (size_t i = 0; i < m_data.size(); ++i) {
         const std::deque<float>* data = m_data[i];
         if (!data || data->empty())
             continue;
         m_longest = std::max(m_longest, static_cast<long>(data->size()));
-        const auto [lo, hi] = std::minmax_element(data->begin(), data->end());
-        m_ranges[i] = {*lo, *hi};
+        // The range of the values a sweep holds: a gap (samples without a value) has none.
+        bool any = false;
+        float lo = 0.0f, hi = 0.0f;
+        for (const float v : *data) {
+            if (!std::isfinite(v)) {
+                m_holds_gap[i] = true;
+                continue;
+            }
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
+            any = true;
+        }
+        m_ranges[i] = {lo, hi};
     }
+    m_gap_sweeps.assign(static_cast<size_t>(m_group_count), 0);
     m_averages.assign(static_cast<size_t>(m_group_count), std::vector<float>());
     m_noise.assign(static_cast<size_t>(m_group_count), std::numeric_limits<double>::quiet_NaN());
 }
@@ -198,6 +214,7 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
     std::vector<float>& average = m_averages[static_cast<size_t>(k)];
     std::vector<double> sum;
     int count = 0;
+    int gaps = 0;
     for (size_t e = 0; e < sweeps.size(); ++e) {
         const int i = sweeps[e];
         if (i < 0 || static_cast<size_t>(i) >= m_sweeps.size())
@@ -206,6 +223,12 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
         m_sweeps[static_cast<size_t>(i)].m_included = on;
         if (!on)
             continue;
+        // A sweep over a gap of the recording stays selected but has no part in the average:
+        // its samples without a value would leave the average none there.
+        if (HoldsGap(i)) {
+            ++gaps;
+            continue;
+        }
         if (sum.empty())
             sum.assign(static_cast<size_t>(m_longest), 0.0);
         ++count;
@@ -217,6 +240,8 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
         }
     }
     average.clear();
+    if (static_cast<size_t>(k) < m_gap_sweeps.size())
+        m_gap_sweeps[static_cast<size_t>(k)] = gaps;
     if (static_cast<size_t>(k) < m_noise.size())
         m_noise[static_cast<size_t>(k)] = std::numeric_limits<double>::quiet_NaN();
     if (static_cast<size_t>(k) < m_one_sweep.size())
@@ -233,7 +258,7 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
     const std::deque<float>* only = nullptr;
     for (size_t e = 0; e < sweeps.size(); ++e) {
         const int i = sweeps[e];
-        const std::deque<float>* data = e < checked.size() && checked[e] ? SweepData(i) : nullptr;
+        const std::deque<float>* data = e < checked.size() && checked[e] && !HoldsGap(i) ? SweepData(i) : nullptr;
         const size_t n = data ? std::min(data->size(), average.size()) : 0;
         if (n < 3)
             continue;
@@ -268,6 +293,16 @@ void CErgGroups::AverageSweeps(int k, const std::vector<int>& sweeps, const std:
         if (static_cast<size_t>(k) < m_one_sweep.size())
             m_one_sweep[static_cast<size_t>(k)] = true;
     }
+}
+
+bool CErgGroups::HoldsGap(int i) const
+{
+    return i >= 0 && static_cast<size_t>(i) < m_holds_gap.size() && m_holds_gap[static_cast<size_t>(i)];
+}
+
+int CErgGroups::GapSweeps(int k) const
+{
+    return k >= 0 && static_cast<size_t>(k) < m_gap_sweeps.size() ? m_gap_sweeps[static_cast<size_t>(k)] : 0;
 }
 
 bool CErgGroups::NoiseOfOneSweep(int k) const
@@ -446,6 +481,24 @@ std::vector<double> CErgGroups::WaveRow(const std::vector<float>& average, const
     return row;
 }
 
+std::vector<double> CErgGroups::GroupRow(int k, const std::vector<double>& windows_ms, double rate, wxString* why) const
+{
+    wxString reason;
+    std::vector<double> row = WaveRow(Average(k), windows_ms, rate, AverageNoise(k), &reason, NoiseOfOneSweep(k));
+    if (const int gaps = GapSweeps(k); gaps > 0) {
+        const wxString left =
+            Average(k).empty()
+                ? wxString(_("no average: every selected sweep holds a gap in the recording"))
+                : wxString::Format(wxPLURAL("%d sweep over a gap in the recording left out of the average",
+                                            "%d sweeps over a gap in the recording left out of the average", gaps),
+                                   gaps);
+        reason = reason.empty() ? left : left + wxT("; ") + reason;
+    }
+    if (why)
+        *why = reason;
+    return row;
+}
+
 std::vector<std::vector<double>> CErgGroups::Rows(const std::vector<double>& windows_ms, double rate,
                                                   const std::vector<double>& lights, std::vector<wxString>* why) const
 {
@@ -455,7 +508,7 @@ std::vector<std::vector<double>> CErgGroups::Rows(const std::vector<double>& win
         why->clear();
     for (int k = 0; k < m_group_count; ++k) {
         wxString reason;
-        rows.push_back(WaveRow(Average(k), windows_ms, rate, AverageNoise(k), &reason, NoiseOfOneSweep(k)));
+        rows.push_back(GroupRow(k, windows_ms, rate, &reason));
         if (why)
             why->push_back(reason);
         rows.back()[LIGHT] = static_cast<size_t>(k) < lights.size() ? lights[static_cast<size_t>(k)] : k + 1.0;

@@ -80,6 +80,11 @@ public:
     // bends leave alone; noise slower than a few samples shows less there). NaN without a sweep
     // of three samples or more.
     double AverageNoise(int k) const;
+    // Whether sweep i holds a gap of the recording (a sample without a value: NaN or infinite).
+    // Such a sweep stays selected but is left out of its group's average and noise.
+    bool HoldsGap(int i) const;
+    // How many selected sweeps of group k its last average left out for a gap.
+    int GapSweeps(int k) const;
     // Whether group k's average is a single sweep whose noise AverageNoise reads from the
     // sweep's own scatter from sample to sample.
     bool NoiseOfOneSweep(int k) const;
@@ -101,8 +106,12 @@ public:
     // most, white noise alone by some 6 SDs over a few hundred samples: a single sweep's response
     // under white noise needs a B - A of some 15 SDs.
     static constexpr double kOneSweepReturns = 2.5;
+    // Group k's row (WaveRow of its average and noise); `why`, when given, gets why its waves are
+    // empty, after the sweeps left out of the average for a gap, or nothing.
+    std::vector<double> GroupRow(int k, const std::vector<double>& windows_ms, double rate, wxString* why) const;
     // The rows of every group; the light stimuli go into entry 3 (missing: the group number).
-    // `why`, when given, gets one text per group: why its waves are empty, or nothing.
+    // `why`, when given, gets one text per group: why its waves are empty, or nothing; it first
+    // names the sweeps left out of the average for a gap.
     std::vector<std::vector<double>> Rows(const std::vector<double>& windows_ms, double rate,
                                           const std::vector<double>& lights,
                                           std::vector<wxString>* why = nullptr) const;
@@ -122,6 +131,8 @@ private:
     std::vector<double> m_noise;
     std::vector<bool> m_one_sweep;
     std::vector<std::pair<float, float>> m_ranges;
+    std::vector<bool> m_holds_gap;   // per sweep
+    std::vector<int> m_gap_sweeps;   // per group
     int m_group_count = 0;
     long m_longest = 0;
 };

@@ -299,11 +299,17 @@ int CBlock::FindDoseResponseSelections(std::vector<CDoseResponseData>& records, 
                 continue;
             const long end = std::min(len, sel + samples(p[4]));
 
+            // A window over a gap of the recording (a sample without a value) has no extremes or
+            // mean: the selection's baseline and response are then NaN, whichever sample it is.
             const auto extremes = [&x](long a, long b, double& hi, double& lo, double& sum) {
                 hi = lo = x[static_cast<size_t>(a)];
                 sum = 0.0;
                 for (long i = a; i < b; ++i) {
                     const double v = x[static_cast<size_t>(i)];
+                    if (!std::isfinite(v)) {
+                        hi = lo = sum = std::numeric_limits<double>::quiet_NaN();
+                        return;
+                    }
                     hi = std::max(hi, v);
                     lo = std::min(lo, v);
                     sum += v;

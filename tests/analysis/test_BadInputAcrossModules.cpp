@@ -6,6 +6,9 @@
 #include "analysis/CAPOverlay.h"
 #include "analysis/CBPSelectionAnalysis.h"
 #include "analysis/CCATransientAnalysis.h"
+#include "analysis/CDRResults.h"
+#include "analysis/CErgGroups.h"
+#include "analysis/CHillFit.h"
 #include "analysis/CPVLoopDetection.h"
 #include "analysis/CRespBreaths.h"
 #include "common/ResultLabels.h"
@@ -25,6 +28,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,58 @@ CAPSignal LoadedAp(const std::deque<float>& v, double rate)
     s.Load(static_cast<long>(v.size()), rate, [&v](long i) { return v[static_cast<size_t>(i)]; },
            [&v](long i) { return (v[static_cast<size_t>(i)] + 100.0) / 150.0; });
     return s;
+}
+
+// A flash response of 1000 samples a second: an a-wave trough of -50 uV at 20 ms and a b-wave
+// peak of 100 uV at 80 ms (Gaussian waves of 6 and 12 ms on a baseline of 0), and `noise` uV
+// of white noise.
+std::deque<float> ErgSweep(double noise = 0.0, unsigned seed = 1)
+{
+    std::deque<float> v;
+    std::mt19937 random(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    for (int i = 0; i < 300; ++i) {
+        const double a = (i - 20) / 6.0, b = (i - 80) / 12.0;
+        v.push_back(static_cast<float>(-50.0 * std::exp(-a * a / 2) + 100.0 * std::exp(-b * b / 2) +
+                                       noise * gauss(random)));
+    }
+    return v;
+}
+
+// The ERG groups over `sweeps`, sweep i in group groups[i], each sweep 1 s after the one before.
+struct Erg
+{
+    Erg(std::vector<std::deque<float>> s, const std::vector<int>& groups) : sweeps(std::move(s))
+    {
+        std::vector<CERGClassifierData> records;
+        std::vector<const std::deque<float>*> data;
+        for (size_t i = 0; i < sweeps.size(); ++i) {
+            CERGClassifierData d;
+            d.m_time_offset = 1.0;
+            d.m_group = groups[i];
+            d.m_group_index = static_cast<int>(i) + 1;
+            d.m_included = true;
+            records.push_back(d);
+            data.push_back(&sweeps[i]);
+        }
+        set.SetSweeps(records, data);
+        set.CreateGroupsIfMissing();
+        set.AverageAllGroups();
+    }
+    std::vector<std::deque<float>> sweeps;
+    CErgGroups set;
+};
+
+const std::vector<double> kErgWindows = {10, 40, 60, 100};
+
+// One selection of a dose-response recording.
+CDoseResponseData DoseSelection(double concentration, double response)
+{
+    CDoseResponseData d;
+    d.m_concentration = concentration;
+    d.m_response = response;
+    d.m_sample_rate = 100.0;
+    return d;
 }
 
 } // namespace badinput
@@ -126,38 +182,63 @@ TEST(BadInput, CalciumTransientsAroundAGap)
     }
 }
 
-// Arterial pulses of 120/80 mmHg at 75 a minute (one every 800 points) with 300 points missing
-// from 3000: every beat, the one over the gap (from 2.8 s) without values, the others at 75 a
-// minute, under both rules. Before, the gap's NaN ended the search: 3 beats of 9.
+// Arterial pulses of 120/80 mmHg at 75 a minute (one every 800 points) on all four pressures with
+// 300 points of one of them missing from 3000: every beat at 75 a minute under both rules. A gap in
+// pressure 1 (which times the beats) leaves the beat over it (from 2.8 s) without values; a gap in
+// another pressure empties only that pressure's columns of that beat, and the status names the
+// beat and the pressure. Before, the gap's NaN ended the search (3 beats of 9), and later a gap in
+// pressure 2 to 4 was filled and read as a pressure: the beat over it showed 120/80 there.
 TEST(BadInput, BloodPressureBeatsAroundAGap)
 {
-    std::deque<float> p = signals::Sample(8000, bpwaves::ArterialBeat);
-    Blank(p, 3000, 3300);
-    CBPSelectionAnalysis::Series series;
-    series.m_pressures[0] = p;
-    series.m_connected[0] = true;
-    CBPSelectionAnalysis a;
-    a.Load(std::move(series), 1000.0);
-    for (const bool derivative : {true, false}) {
-        SCOPED_TRACE(derivative);
-        CBPSelectionAnalysis::Result r;
-        ASSERT_TRUE(a.Analyse(bpwaves::BpRecord(), 0.0, 8000.0, derivative, {}, r));
-        ASSERT_EQ(r.NumBeats(), 9);
-        EXPECT_EQ(r.m_plateau_beats, std::vector<int>{3});
-        for (int k = 0; k < r.NumBeats(); ++k) {
-            SCOPED_TRACE(k);
-            const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
-            EXPECT_NEAR(row[1], 0.4 + 0.8 * k, 0.02) << "Time";
-            if (k == 3) {
-                EXPECT_TRUE(Empty(row, 2, CBPSelectionAnalysis::kBarometricEntry));
-            } else {
+    constexpr int kPressures = CBPSelectionAnalysis::kPressures;
+    constexpr int kColumns = CBPSelectionAnalysis::kColumnsPerPressure;
+    for (int gapped = 0; gapped < kPressures; ++gapped) {
+        SCOPED_TRACE(gapped + 1);
+        CBPSelectionAnalysis::Series series;
+        for (int k = 0; k < kPressures; ++k) {
+            series.m_pressures[static_cast<size_t>(k)] = signals::Sample(8000, bpwaves::ArterialBeat);
+            series.m_connected[static_cast<size_t>(k)] = true;
+        }
+        Blank(series.m_pressures[static_cast<size_t>(gapped)], 3000, 3300);
+        const COfflineCalcData settings = bpwaves::BpRecord();
+        CBPSelectionAnalysis a;
+        a.Load(std::move(series), 1000.0);
+        for (const bool derivative : {true, false}) {
+            SCOPED_TRACE(derivative);
+            CBPSelectionAnalysis::Result r;
+            ASSERT_TRUE(a.Analyse(settings, 0.0, 8000.0, derivative, {}, r));
+            ASSERT_EQ(r.NumBeats(), 9);
+            EXPECT_EQ(r.m_plateau_beats, gapped == 0 ? std::vector<int>{3} : std::vector<int>{});
+            using Gaps = std::vector<std::pair<int, int>>;
+            EXPECT_EQ(r.m_pressure_gap_beats, (gapped == 0 ? Gaps{} : Gaps{{3, gapped}}));
+            for (int k = 0; k < r.NumBeats(); ++k) {
+                SCOPED_TRACE(k);
+                const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                EXPECT_NEAR(row[1], 0.4 + 0.8 * k, 0.02) << "Time";
+                if (k == 3 && gapped == 0) {
+                    EXPECT_TRUE(Empty(row, 2, CBPSelectionAnalysis::kBarometricEntry));
+                    continue;
+                }
                 EXPECT_NEAR(row[2], 75.0, 0.5) << "HR";
-                EXPECT_NEAR(row[8], 120.0, 0.5) << "SBP";
-                EXPECT_NEAR(row[9], 80.0, 0.5) << "DBP";
+                for (int p = 0; p < kPressures; ++p) {
+                    SCOPED_TRACE(p + 1);
+                    const size_t first = static_cast<size_t>(CBPSelectionAnalysis::kFirstPressureColumn + kColumns * p);
+                    if (k == 3 && p == gapped) {
+                        EXPECT_TRUE(Empty(row, first, first + kColumns));
+                    } else {
+                        EXPECT_NEAR(row[first], 120.0, 0.5) << "SBP";
+                        EXPECT_NEAR(row[first + 1], 80.0, 0.5) << "DBP";
+                    }
+                }
+            }
+            const wxString status = gapped == 0 ? CBPSelectionAnalysis::PlateauText(r.m_plateau_beats)
+                                                : CBPSelectionAnalysis::PressureGapText(r.m_pressure_gap_beats);
+            EXPECT_NE(status.Find(wxT("beat 4 holds")), wxNOT_FOUND) << status;
+            EXPECT_NE(status.Find(wxT("a gap")), wxNOT_FOUND) << status;
+            if (gapped > 0) {
+                EXPECT_NE(status.Find(wxString::Format(wxT("pressure %d"), gapped + 1)), wxNOT_FOUND) << status;
             }
         }
-        EXPECT_NE(CBPSelectionAnalysis::PlateauText(r.m_plateau_beats).Find(wxT("beat 4 holds")), wxNOT_FOUND);
-        EXPECT_NE(CBPSelectionAnalysis::PlateauText(r.m_plateau_beats).Find(wxT("a gap")), wxNOT_FOUND);
     }
 }
 
@@ -254,6 +335,111 @@ TEST(BadInput, EcgAroundAGap)
     EXPECT_FALSE(run.result.m_rows.empty());
 }
 
+// Flash responses (a-wave -50 uV at 20 ms, b-wave 100 uV at 80 ms, 1 uV of white noise) in three
+// groups of three sweeps, with 30 ms missing over the b-wave of one sweep of group 1, or of every
+// sweep of group 2: group 1 averages its two other sweeps and reads the waves, group 3 (no gap)
+// as well, group 2 has no average and no values; the status names the sweeps left out. Before,
+// the gap's NaN went into the average: group 1's B and amplitude were empty (NaN) and group 2's
+// whole row.
+TEST(BadInput, ErgSweepsAroundAGap)
+{
+    std::vector<std::deque<float>> sweeps;
+    for (unsigned k = 0; k < 9; ++k)
+        sweeps.push_back(ErgSweep(1.0, k + 1));
+    Blank(sweeps[1], 70, 100);
+    for (const size_t k : {3u, 4u, 5u})
+        Blank(sweeps[k], 70, 100);
+    Erg e(std::move(sweeps), {1, 1, 1, 2, 2, 2, 3, 3, 3});
+    EXPECT_TRUE(e.set.HoldsGap(1));
+    EXPECT_FALSE(e.set.HoldsGap(0));
+    std::vector<wxString> why;
+    const std::vector<std::vector<double>> rows = e.set.Rows(kErgWindows, 1000.0, {}, &why);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const size_t g : {0u, 2u}) {
+        SCOPED_TRACE(g + 1);
+        EXPECT_NEAR(rows[g][CErgGroups::A_WAVE], -50.0, 2.5);
+        EXPECT_NEAR(rows[g][CErgGroups::B_WAVE], 100.0, 2.5);
+        EXPECT_NEAR(rows[g][CErgGroups::AMPLITUDE], 150.0, 3.5);
+        EXPECT_NEAR(rows[g][CErgGroups::IMPLICIT_TIME], 80.0, 3.0);
+        EXPECT_NEAR(rows[g][CErgGroups::TIME_TO_A], 20.0, 3.0);
+    }
+    EXPECT_TRUE(e.set.Average(1).empty());
+    for (const int entry : {CErgGroups::A_WAVE, CErgGroups::B_WAVE, CErgGroups::AMPLITUDE, CErgGroups::IMPLICIT_TIME})
+        EXPECT_TRUE(std::isnan(rows[1][static_cast<size_t>(entry)])) << entry;
+    EXPECT_EQ(why[0], wxT("1 sweep over a gap in the recording left out of the average")) << why[0];
+    EXPECT_TRUE(why[1].StartsWith(wxT("no average: every selected sweep holds a gap"))) << why[1];
+    EXPECT_TRUE(why[2].empty()) << why[2];
+    // The sweep stays selected: the user's tick is no verdict on the recording.
+    EXPECT_TRUE(e.set.Sweeps()[1].m_included);
+    // Its range is that of the values it holds.
+    double lo = 0.0, hi = 0.0;
+    e.set.SweepRange(1, lo, hi);
+    EXPECT_NEAR(lo, -50.0, 5.0);
+    // Its b-wave's top is in the gap: the highest value it holds is at 69 or 100 ms.
+    EXPECT_NEAR(hi, 100.0 * std::exp(-(11.0 / 12.0) * (11.0 / 12.0) / 2.0), 4.0);
+}
+
+// A dose-response recording of a Hill curve (bottom 0, top 100, EC50 1, slope 1) at six
+// concentrations, three selections each, one of those at the EC50 over a gap (its response NaN,
+// as the data module measures a window holding one): every concentration's mean response is the
+// curve's, the one at the EC50 from its two other selections (count 2), the fit gives the curve
+// back, and the status names the selection left out. Before, that concentration's mean was NaN:
+// an empty cell and a point missing from the fit. Selections of one response have a standard
+// deviation of 0: the sum of squares less the squared sum had left 1e-7 to 2e-6 of rounding.
+TEST(BadInput, DoseResponseSelectionsAroundAGap)
+{
+    const CHillFit::Params truth{1.0, 100.0, 0.0, 0.0};
+    const std::vector<double> concentrations{0.01, 0.1, 1.0, 10.0, 100.0, 1000.0};
+    std::vector<CDoseResponseData> selections;
+    for (const double c : concentrations)
+        for (int k = 0; k < 3; ++k)
+            selections.push_back(DoseSelection(c, HillEquation(std::log10(c), truth.data())));
+    selections[7].m_response = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::vector<double>> rows = CDRResults::BuildRows(selections, concentrations);
+    ASSERT_EQ(rows.size(), concentrations.size());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(concentrations[k]);
+        EXPECT_NEAR(rows[k][CDRResults::RESPONSE], HillEquation(std::log10(concentrations[k]), truth.data()), 1e-9);
+        EXPECT_EQ(rows[k][CDRResults::NUM_SEL], concentrations[k] == 1.0 ? 2.0 : 3.0);
+        EXPECT_NEAR(rows[k][CDRResults::STD_DEV], 0.0, 1e-9);
+    }
+    const CDRResults::Schild schild = CDRResults::FitAndPlot(rows, {}, -3.0, 4.0, -10.0, 110.0);
+    ASSERT_TRUE(schild.fit.fitted) << schild.fit.status;
+    for (int k = 0; k < CHillFit::NUM_PARAMS; ++k)
+        EXPECT_NEAR(schild.fit.params[static_cast<size_t>(k)], truth[static_cast<size_t>(k)], 1e-4) << k;
+    EXPECT_EQ(schild.points.size(), concentrations.size());
+    EXPECT_EQ(CDRResults::GapText(selections),
+              wxT("1 selection over a gap in the recording has no response and is left out"));
+    EXPECT_TRUE(CDRResults::GapText({DoseSelection(1.0, 50.0)}).empty());
+}
+
+// A flat channel (a disconnected electrode, a transducer at the end of its range) has no
+// response to read: the ERG's flat sweeps give no waves and say so, a flat dose response has no
+// effect to fit.
+TEST(BadInput, AFlatChannelHasNoResponse)
+{
+    for (const float level : {0.0f, 250.0f}) {
+        SCOPED_TRACE(level);
+        Erg e({std::deque<float>(300, level), std::deque<float>(300, level), std::deque<float>(300, level)}, {1, 1, 1});
+        std::vector<wxString> why;
+        const std::vector<double> row = e.set.Rows(kErgWindows, 1000.0, {}, &why)[0];
+        EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
+        EXPECT_TRUE(std::isnan(row[CErgGroups::B_WAVE]));
+        EXPECT_TRUE(why[0].Contains(wxT("no a-wave")) && why[0].Contains(wxT("no b-wave"))) << why[0];
+
+        std::vector<CDoseResponseData> selections;
+        std::vector<double> concentrations;
+        for (const double c : {0.01, 0.1, 1.0, 10.0, 100.0}) {
+            concentrations.push_back(c);
+            selections.push_back(DoseSelection(c, level));
+        }
+        std::vector<std::vector<double>> rows = CDRResults::BuildRows(selections, concentrations);
+        const CDRResults::Schild schild = CDRResults::FitAndPlot(rows, {}, -3.0, 3.0, -1.0, 1.0);
+        EXPECT_FALSE(schild.fit.fitted);
+        EXPECT_TRUE(schild.fit.status.Contains("no effect")) << schild.fit.status;
+    }
+}
+
 // A channel without any value gives no row in any module, with the reason it has.
 TEST(BadInput, AChannelWithoutAnyValueGivesNoRow)
 {
@@ -312,6 +498,25 @@ TEST(BadInput, AChannelWithoutAnyValueGivesNoRow)
         ecgtest::GroupRun run;
         ecgtest::AverageGroups(none, 1000.0, s, run);
         EXPECT_TRUE(run.result.m_rows.empty());
+    }
+    {
+        const std::deque<float> sweep(300, kNaN);
+        Erg e({sweep, sweep}, {1, 1});
+        std::vector<wxString> why;
+        const std::vector<double> row = e.set.Rows(kErgWindows, 1000.0, {}, &why)[0];
+        EXPECT_TRUE(std::isnan(row[CErgGroups::AMPLITUDE]));
+        EXPECT_TRUE(why[0].StartsWith(wxT("no average"))) << why[0];
+    }
+    {
+        std::vector<CDoseResponseData> selections;
+        for (const double c : {0.1, 1.0, 10.0})
+            selections.push_back(DoseSelection(c, std::numeric_limits<double>::quiet_NaN()));
+        std::vector<std::vector<double>> rows = CDRResults::BuildRows(selections, {0.1, 1.0, 10.0});
+        for (const std::vector<double>& row : rows) {
+            EXPECT_TRUE(std::isnan(row[CDRResults::RESPONSE]));
+            EXPECT_EQ(row[CDRResults::NUM_SEL], 0.0);
+        }
+        EXPECT_FALSE(CDRResults::FitAndPlot(rows, {}, -2.0, 2.0, -1.0, 1.0).fit.fitted);
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -227,27 +229,34 @@ TEST_F(OfflineAnalysisTest, AnalysisSettingsAreStoredPerType)
 }
 
 // Channel 0: 1 with a pulse to 3 (first mark) or 5 (later marks) over the 20 samples after
-// each mark; channel 1: constant 5.
+// each mark, without a value (NaN) over [gap_from, gap_to); channel 1: constant 5.
+void AddDoseResponseBlock(CDataModule& data, int gap_from = 0, int gap_to = 0)
+{
+    CBlock& block = AddSignalBlock(
+        data, 0, 1000,
+        {[gap_from, gap_to](int i) {
+             if (i >= gap_from && i < gap_to)
+                 return std::numeric_limits<float>::quiet_NaN();
+             if (i >= 30 && i < 50)
+                 return 3.0f;
+             if ((i >= 500 && i < 520) || (i >= 800 && i < 820))
+                 return 5.0f;
+             return 1.0f;
+         },
+         [](int) { return 5.0f; }},
+        100.0, 0);
+    block.AddMark(wxT("Drug 1uM"), 30L, -1);
+    block.AddMark(wxT("Drug 10uM"), 500L, -1);
+    block.AddMark(wxT("Drug other"), 800L, 1); // bound to channel 1
+    block.AddMark(wxT("Wash"), 900L, -1);
+}
+
 class DoseResponseTest : public OfflineAnalysisTest
 {
 protected:
     DoseResponseTest()
     {
-        CBlock& block = AddSignalBlock(
-            data, 0, 1000,
-            {[](int i) {
-                 if (i >= 30 && i < 50)
-                     return 3.0f;
-                 if ((i >= 500 && i < 520) || (i >= 800 && i < 820))
-                     return 5.0f;
-                 return 1.0f;
-             },
-             [](int) { return 5.0f; }},
-            100.0, 0);
-        block.AddMark(wxT("Drug 1uM"), 30L, -1);
-        block.AddMark(wxT("Drug 10uM"), 500L, -1);
-        block.AddMark(wxT("Drug other"), 800L, 1); // bound to channel 1
-        block.AddMark(wxT("Wash"), 900L, -1);
+        AddDoseResponseBlock(data);
 
         settings.m_texts = {wxT("Cmpd"), wxT("uM"), wxT("Drug"), wxT("Drug 1uM"), wxT("Drug 10uM")};
         settings.m_channels = {0, 1};
@@ -307,6 +316,36 @@ TEST_F(DoseResponseTest, MarksOpenSelectionsWithTheirConcentrations)
     EXPECT_NEAR(records[2].m_max, 4.0, 1e-6);
     EXPECT_NEAR(records[2].m_min, 0.0, 1e-6);
     EXPECT_EQ(progress.labelTexts.front(), "Analyzing selection corresponding to:Drug");
+}
+
+// A gap of channel 0 (samples without a value) in the second selection's baseline window (450 to
+// 500) or response window (500 to 550), at its start or within it: that selection keeps its
+// place with no baseline and response (NaN), the others read what they did without the gap.
+// Before, a gap within a window of extremes was read around (a response of 4 as if there were
+// no gap) and one at the window's start or in a mean's window gave NaN.
+TEST_F(DoseResponseTest, AGapLeavesItsSelectionWithoutAResponse)
+{
+    const struct
+    {
+        int from, to;
+    } gaps[] = {{450, 455}, {470, 475}, {500, 505}, {530, 540}};
+    const double responses[] = {1.0 - 1.8, 0.0, std::nan(""), 0.0, 0.0};
+    for (const auto& g : gaps) {
+        SCOPED_TRACE(g.from);
+        CDataModule gapped;
+        AddDoseResponseBlock(gapped, g.from, g.to);
+        std::vector<CDoseResponseData> records;
+        EXPECT_EQ(gapped.FindDoseResponseSelections(records, settings, nullptr), 0);
+        ASSERT_EQ(records.size(), 5u);
+        for (size_t k = 0; k < records.size(); ++k) {
+            SCOPED_TRACE(k);
+            if (std::isnan(responses[k])) {
+                EXPECT_TRUE(std::isnan(records[k].m_response));
+            } else {
+                EXPECT_NEAR(records[k].m_response, responses[k], 1e-6);
+            }
+        }
+    }
 }
 
 TEST_F(DoseResponseTest, ShortOrInconsistentSettingsReadNothingOutOfRange)

@@ -779,7 +779,8 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // other beat weak (alternans, 20 mmHg lower: under 0.3 mmHg of white noise one weak beat in 26
 // and the strong beat after it were one beat at 75 a minute, 6 beats in 61 at 180), clean, under
 // white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
-// 20 Hz of 1.5 mmHg, judged by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
+// 20 Hz of 1.5 mmHg (and of 3 mmHg, which lifts the dicrotic waves, for plain and dicrotic pulses), judged
+// by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
 // too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
 // under white noise; low-passed noise moves the lowest point before the upstroke by as much as
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
@@ -804,7 +805,8 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                        {NoiseKind::LowPassed, 3.0},
                                        {NoiseKind::LowPassed, 1.5, 3.0},
                                        {NoiseKind::LowPassed, 3.0, 3.0},
-                                       {NoiseKind::LowPassed, 1.5, 20.0}};
+                                       {NoiseKind::LowPassed, 1.5, 20.0},
+                                       {NoiseKind::LowPassed, 3.0, 20.0}};
     for (unsigned seed = 11; seed <= 16; ++seed)
         for (const double bpm : {40.0, 75.0, 180.0, 600.0})
             for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
@@ -812,6 +814,9 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                     // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
                     // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats.
                     if (shape == Shape::Alternans && noise.kind == NoiseKind::LowPassed && noise.sd > 2.0)
+                        continue;
+                    // 3 mmHg below 20 Hz: the dicrotic waves it lifts, beside the plain pulse.
+                    if (noise.cutoff > 10.0 && noise.sd > 2.0 && shape != Shape::Plain && shape != Shape::Dicrotic)
                         continue;
                     // About 20 s, ending half a period after an onset.
                     const double period = 60.0 / bpm;

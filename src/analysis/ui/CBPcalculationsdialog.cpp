@@ -598,6 +598,8 @@ int CBPcalculationsdialog::CalculateBPParametersForSelection()
         wxString status = wxString::Format(wxPLURAL("%d beat found", "%d beats found", m_num_rows), m_num_rows);
         if (!m_selection.m_plateau_beats.empty())
             status += wxT("; ") + CBPSelectionAnalysis::PlateauText(m_selection.m_plateau_beats);
+        if (!m_selection.m_pressure_gap_beats.empty())
+            status += wxT("; ") + CBPSelectionAnalysis::PressureGapText(m_selection.m_pressure_gap_beats);
         if (!m_unit_note.empty())
             status += wxT(". ") + m_unit_note;
         progress->SetStatusText(status);

@@ -713,7 +713,8 @@ void CDRcalculationsdialog::CurveFit()
                                   m_fit.fitted ? G(m_fit.params[static_cast<size_t>(k)]) : wxString());
         m_fit_table->SetCellValue(k, FIT_SD_COL, wxString());
     }
-    m_status_text->SetLabel(m_fit.status);
+    const wxString gaps = CDRResults::GapText(m_selections);
+    m_status_text->SetLabel(gaps.empty() ? m_fit.status : m_fit.status + wxT("; ") + gaps);
     CalculateMeanSd();
     DrawSchildGraph();
 }

@@ -449,9 +449,7 @@ void CERGcalculationsdialog::CalculateParametersForCurrentGroup(int group)
         return;
     const double light = m_row_values[static_cast<size_t>(group)][CErgGroups::LIGHT];
     wxString reason;
-    m_row_values[static_cast<size_t>(group)] =
-        CErgGroups::WaveRow(m_groups.Average(group), Windows(), m_rate, m_groups.AverageNoise(group), &reason,
-                            m_groups.NoiseOfOneSweep(group));
+    m_row_values[static_cast<size_t>(group)] = m_groups.GroupRow(group, Windows(), m_rate, &reason);
     m_row_values[static_cast<size_t>(group)][CErgGroups::LIGHT] = light;
     m_no_response.resize(m_row_values.size());
     m_no_response[static_cast<size_t>(group)] = reason;
