@@ -827,6 +827,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double creep = 0.0;
         double first_ms = 500.0;
         std::vector<unsigned> also = {}; // noise draws past `draws` kept for a fault they showed
+        double second_amplitude = 0.0;   // every second transient's, where they alternate
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -839,6 +840,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.amplitude = c.amplitude;
         train.creep = c.creep;
         train.first_ms = c.first_ms;
+        train.second_amplitude = c.second_amplitude;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -913,6 +915,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // A recording that starts 10 ms before its first transient: that one has no baseline
         // and is left out, the others are read as ever.
         {"first transient 10 ms in", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 10.0},
+        // Pacing at 0.2 Hz sampled at 100 a second; transients of 300 and 150 nM alternating,
+        // complete or riding on each other's decays at 1 Hz; a 100-ms rise on the last decay.
+        {"0.2 Hz at 100 a second", 100.0, 300.0, 5000.0, 20.0, 0.0, {}, 300.0, 10},
+        {"300 and 150 nM alternating", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 150.0},
+        {"300 and 150 nM alternating at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
+         150.0},
+        {"rise 100 ms at 1 Hz", 1000.0, 300.0, 1000.0, 100.0, 0.0, {}},
     };
     enum From
     {
@@ -1482,3 +1491,30 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
         }
 }
 
+
+
+// A lone transient on a dye bleaching 10 to 30 % over its 2.5 s: no next baseline tells how far
+// the rest falls under it, and decayed towards a flat level its 300-ms decay read Tau W 311 to
+// 335, Tau L 314 to 342 and Tau G 311 to 332 without noise, the more the dye bleached. Its decay
+// and the rest before it fix the falling rest: without noise each constant within 1 % of the
+// generator's, under 1 and 3 % noise within 5 % (five draws), and Min the level it rose from
+// within 0.75 noise SDs; a rest that does not bleach reads as before.
+TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRest)
+{
+    for (const double bleach : {0.0, 0.1, 0.2, 0.3})
+        for (const double noise_percent : {0.0, 1.0, 3.0})
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed) {
+                catest::CaTrain train = catest::OneTransient(noise_percent / 100.0 * 300.0, 100.0, 1000.0, seed);
+                train.bleach = bleach;
+                SCOPED_TRACE(testing::Message() << "bleaching " << bleach * 100.0 << " %, noise " << noise_percent
+                                                << " %, seed " << seed);
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ASSERT_EQ(r.NumTransients(), 1);
+                const std::vector<double>& row = r.m_rows[0];
+                EXPECT_NEAR(row[4], train.Clean(train.Onset(0)), 0.75 * train.noise + 0.01) << "Min";
+                const double tolerance = (noise_percent > 0.0 ? 0.05 : 0.01) * train.tau_ms;
+                EXPECT_NEAR(row[13], train.tau_ms, tolerance) << "Tau W";
+                EXPECT_NEAR(row[14], train.tau_ms, tolerance) << "Tau L";
+                EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
+            }
+}
