@@ -1082,8 +1082,13 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             }
             // The transients of a train rise alike: their noise is read once for each rise time.
             auto known = scale_noise.find(lag);
+            // Where the train's decays fill the trace its changes over that time are their falls,
+            // read as noise; its bends over it are not: the smaller reading.
             if (known == scale_noise.end())
-                known = scale_noise.emplace(lag, robust::NoiseAtTimeScale(smooth, 0, last - first, lag)).first;
+                known = scale_noise
+                            .emplace(lag, std::min(robust::NoiseAtTimeScale(smooth, 0, last - first, lag),
+                                                   robust::NoiseOfBendsAtTimeScale(smooth, 0, last - first, lag)))
+                            .first;
             if (climb < kClearOfNoiseAtItsTimeScale * known->second)
                 continue;
         }

@@ -800,7 +800,8 @@ TEST(CAAverage, InfoTextAndExportText)
 // of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
 // the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
 // the amplitude for five draws; over the whole trace and from
-// a selection that opens on transient 1's peak or in its decay. Every row against the train it
+// a selection that opens on transient 1's peak or in its decay (half a time constant down it, or
+// half-way to the next onset where that comes first). Every row against the train it
 // was made from: the transients counted exactly; the onset late at most by the time the clean
 // rise needs to clear 2.5 noise SDs (a single low noise draw on a 100-ms rise at 3 % stopped it
 // 7 ms late, where the clean rise was 4.5 SDs up), early by two samples from the last sample at
@@ -922,6 +923,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"300 and 150 nM alternating at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
          150.0},
         {"rise 100 ms at 1 Hz", 1000.0, 300.0, 1000.0, 100.0, 0.0, {}},
+        // Five a second, each transient rising on the last one's decay: the decays fill the
+        // trace, and their falls over a rise's time read as noise of 25 nM on a clean trace, a
+        // rise of 260 nM under twelve of it: no transient was found. With a 100-ms decay, falling
+        // 0.5 nM a millisecond into each onset, Min reads up to 1.0 noise SDs low at 1 % noise.
+        {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
     };
     enum From
     {
@@ -955,7 +961,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     const CCATransientAnalysis a = Loaded(train);
                     const double from = from_at == WHOLE  ? 0.0
                                         : from_at == PEAK ? train.Onset(1) + train.rise_ms
-                                                          : train.Onset(1) + train.rise_ms + 0.5 * train.tau_ms;
+                                                          : train.Onset(1) + train.rise_ms +
+                                                                std::min(0.5 * train.tau_ms,
+                                                                         0.5 * (train.period_ms - train.rise_ms));
                     const double points = train.rate / 1000.0;
                     const CCATransientAnalysis::Result r =
                         from_at == WHOLE ? a.Analyse(-1, -1, {})
@@ -1518,3 +1526,4 @@ TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRe
                 EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
             }
 }
+
