@@ -1405,8 +1405,8 @@ double LeastSquaresConstant(const std::vector<double>& t, const std::vector<doub
 // moves 0.15 ms a millisecond of it. Within 1 % of the constant where those leave less (what the
 // clean trace reads: the rows differ by up to 1.2 ms). Where the end was the first sample the
 // smoothed decay reached the fit level at, the noise always carried it there early: Tau W read
-// 2.8 ms short on average at 3 % noise and 1000 a second, and rows lay up to 7 of these errors
-// off. The errors' mean over the draws at each noise lies within three of its standard errors
+// 2.8 ms short on average at 3 % noise and 1000 a second, and in draw 4 at 2 and 3 % a row read
+// 24 and 30 ms short, 4.0 and 3.3 of these errors. The errors' mean over the draws at each noise lies within three of its standard errors
 // of none, and 0.5 % of the constant.
 TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
 {
