@@ -489,6 +489,23 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         result.m_whole_selection = true;
         const long first = rises[0].onset;
         result.m_boundaries = {static_cast<int>(first), static_cast<int>(result.m_stop)};
+        // Under a bleaching dye the rest falls under a lone transient too, and no next baseline
+        // tells by how much: its decay fitted towards a flat level read 314 to 342 ms for 300 at
+        // 10 to 30 % bleaching over 2.5 s. Its decay and the rest before it fix the straight line
+        // it heads to (TrainRestLine, one decay); where that line's slope stands out of the noise
+        // the decay is read towards it.
+        if (rises[0].from_rest) {
+            const long guard = std::max(2L, std::lround(0.02 * m_rate));
+            const long rest_from = std::max(result.m_start, first - window);
+            const RestLine line =
+                TrainRestLine(m_values, {{rises[0].peak + guard, result.m_stop}}, rest_from, first);
+            if (line.found && line.sloped && std::fabs(line.slope) > 3.0 * line.slope_error) {
+                result.m_rows.push_back(
+                    row(first, result.m_stop, rises[0].baseline, line.At(first), line.slope, true));
+                result.m_window_length = static_cast<int>(result.m_stop - first);
+                return result;
+            }
+        }
         result.m_rows.push_back(row(first, result.m_stop, rises[0].baseline, rest(0)));
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;

@@ -1137,8 +1137,13 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             }
             // The transients of a train rise alike: their noise is read once for each rise time.
             auto known = scale_noise.find(lag);
+            // Where the train's decays fill the trace its changes over that time are their falls,
+            // read as noise; its bends over it are not: the smaller reading.
             if (known == scale_noise.end())
-                known = scale_noise.emplace(lag, robust::NoiseAtTimeScale(smooth, 0, last - first, lag)).first;
+                known = scale_noise
+                            .emplace(lag, std::min(robust::NoiseAtTimeScale(smooth, 0, last - first, lag),
+                                                   robust::NoiseOfBendsAtTimeScale(smooth, 0, last - first, lag)))
+                            .first;
             if (climb < kClearOfNoiseAtItsTimeScale * known->second)
                 continue;
         }
@@ -1710,6 +1715,64 @@ double OffsetDecayRelativeError(const std::vector<double>& time, const std::vect
     return std::sqrt(variance * det2 / det) / tau;
 }
 
+// How many samples of decay `y` (levels above the level it heads to, one a sample from its
+// steepest fall) lie above `stop` before it comes down to it, read through the noise. The first
+// sample of the smoothed decay at or below `stop`, `guess`, is where the noise first carries it
+// there: on a slow tail (the 800-ms part of a decay of two constants, falling 0.04 nM a
+// millisecond at a tenth of 300 nM) a draw of the smoothed noise moves that crossing by tens of
+// milliseconds, always early, and the stretch of Tau W with it. So the crossing is that of the
+// least-squares exponential towards the level through the samples around it, over the time that
+// exponential takes to fall from the square root of two times `stop` to `stop` over that root
+// (its own constant times ln 2): the window is set by the decay's shape, its count of samples by the
+// rate, and the crossing follows the exponential the tail is there. Read again about each new
+// crossing until it moves by less than a sample; `guess` where the tail fixes no exponential.
+long DecayCrossing(const std::vector<double>& y, long guess, double stop)
+{
+    const long n = static_cast<long>(y.size());
+    if (!(stop > 0.0) || guess <= 0 || guess >= n)
+        return guess;
+    // The first guess of the constant: the mean one from the steepest fall to the crossing.
+    double tau = y[0] > stop ? static_cast<double>(guess) / std::log(y[0] / stop) : static_cast<double>(guess);
+    double at = static_cast<double>(guess);
+    for (int round = 0; round < 10; ++round) {
+        const long centre = std::lround(at);
+        const long reach = std::max(2L, std::lround(tau * std::log(2.0) / 2.0));
+        const long lo = std::max(0L, centre - reach), hi = std::min(n, centre + reach + 1);
+        if (hi - lo < 5)
+            return guess;
+        // For one constant the amplitude at the centre is linear.
+        const auto fit = [&](double t, double* amplitude) {
+            double ee = 0.0, ey = 0.0, yy = 0.0;
+            for (long j = lo; j < hi; ++j) {
+                const double e = std::exp(-static_cast<double>(j - centre) / t);
+                ee += e * e;
+                ey += e * y[static_cast<size_t>(j)];
+                yy += y[static_cast<size_t>(j)] * y[static_cast<size_t>(j)];
+            }
+            if (amplitude)
+                *amplitude = ey / ee;
+            return yy - ey * ey / ee;
+        };
+        const double span = static_cast<double>(hi - lo);
+        const double t = LeastOverLogTau([&](double x) { return fit(x, nullptr); }, std::log(span / 20.0),
+                                         std::log(span * 1000.0));
+        double amplitude = 0.0;
+        if (!std::isfinite(t))
+            return guess;
+        fit(t, &amplitude);
+        if (!(amplitude > 0.0))
+            return guess;
+        const double next = std::clamp(static_cast<double>(centre) + t * std::log(amplitude / stop), 1.0,
+                                       static_cast<double>(n));
+        tau = t;
+        const bool settled = std::fabs(next - at) < 0.5;
+        at = next;
+        if (settled)
+            break;
+    }
+    return std::clamp(static_cast<long>(std::ceil(at)), 1L, n);
+}
+
 } // namespace
 
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
@@ -1972,6 +2035,15 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             if (weiss_points == k && S(j) - Drift(j) > base + fit_level)
                 weiss_points = k + 1;
         }
+        // The stretch of Tau W ends where the decay itself comes down to the fit level, not where
+        // the noise first carries the smoothed decay there.
+        const auto weiss_end = [&](double heading, size_t guess) {
+            std::vector<double> above(level.size());
+            for (size_t k = 0; k < above.size(); ++k)
+                above[k] = level[k] - heading;
+            return static_cast<size_t>(DecayCrossing(above, static_cast<long>(guess), fit_level));
+        };
+        weiss_points = weiss_end(0.0, weiss_points);
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
@@ -1995,14 +2067,16 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             // the same fit down to the fit level above the resting level.
             decay_to = to_rest ? rest - base : 0.0;
             std::vector<double> above(level.size()), weiss_time, weiss_level;
+            size_t guess = 0;
             for (long j = s; j < fit_end; ++j) {
                 const size_t k = static_cast<size_t>(j - s);
                 above[k] = level[k] - decay_to;
-                if (weiss_time.size() == k && S(j) - Drift(j) > base + decay_to + fit_level) {
-                    weiss_time.push_back(time[k]);
-                    weiss_level.push_back(above[k]);
-                }
+                if (guess == k && S(j) - Drift(j) > base + decay_to + fit_level)
+                    guess = k + 1;
             }
+            const size_t weiss_count = weiss_end(decay_to, guess);
+            weiss_time.assign(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_count));
+            weiss_level.assign(above.begin(), above.begin() + static_cast<std::ptrdiff_t>(weiss_count));
             // Each constant is kept at the precision its samples a constant allow.
             const auto known = [&](const std::vector<double>& t, const std::vector<double>& y) {
                 double error = 0.0;
@@ -2047,12 +2121,15 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         if (rode && !towards_rest && past) {
             out[13] = -1.0;
             if (out[14] > 0.0 && !time.empty()) {
-                std::vector<double> rode_time, rode_level;
-                for (long j = s; j < fit_end && S(j) - Drift(j) > base + decay_to + fit_level; ++j) {
-                    const size_t k = static_cast<size_t>(j - s);
-                    rode_time.push_back(time[k]);
-                    rode_level.push_back(level[k] - decay_to);
-                }
+                size_t guess = 0;
+                while (static_cast<long>(guess) < fit_end - s &&
+                       S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + decay_to + fit_level)
+                    ++guess;
+                const size_t count = weiss_end(decay_to, guess);
+                std::vector<double> rode_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(count));
+                std::vector<double> rode_level(count);
+                for (size_t k = 0; k < count; ++k)
+                    rode_level[k] = level[k] - decay_to;
                 RelaxationFault rode_fault = RelaxationFault::None;
                 out[13] = FitExponentialDecay(rode_time, rode_level, false, rode_fault);
             }

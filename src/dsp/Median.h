@@ -94,4 +94,29 @@ double NoiseAtTimeScale(const Trace& trace, long first, long last, long lag, lon
     return NoiseOfChanges(changes);
 }
 
+// The noise of the samples [first, last) of `trace` at a time scale of `lag` samples, read from the
+// bends of the trace over that span, x[j + lag] - 2 x[j] + x[j - lag], as NoiseAtTimeScale reads
+// the changes (independent draws `lag` apart give a bend the variance of six samples). A trace
+// that falls or rises smoothly over the span, as the decays of a fast train do without end, bends
+// little over it; its changes, all of them the decays' falls, read as noise (24.8 nM over 21 ms
+// on a clean train of 300-nM transients five a second).
+template <typename Trace>
+double NoiseOfBendsAtTimeScale(const Trace& trace, long first, long last, long lag, long most = 4096)
+{
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(trace.size()));
+    lag = std::max(lag, 1L);
+    const long count = last - first - 2 * lag;
+    if (count < 1)
+        return 0.0;
+    const long stride = std::max(1L, count / std::max(most, 1L));
+    std::vector<double> bends;
+    bends.reserve(static_cast<std::size_t>(count / stride + 1));
+    for (long j = first + lag; j + lag < last; j += stride)
+        bends.push_back(static_cast<double>(trace[static_cast<std::size_t>(j + lag)]) -
+                        2.0 * static_cast<double>(trace[static_cast<std::size_t>(j)]) +
+                        static_cast<double>(trace[static_cast<std::size_t>(j - lag)]));
+    return NoiseOfChanges(bends) / std::sqrt(3.0);
+}
+
 } // namespace robust

@@ -100,7 +100,8 @@ namespace catest {
 // recording ends one period after the last onset; Gaussian noise of SD `noise` drawn from `seed`.
 // With `bleach` the dye bleaches: the base falls exponentially by that fraction of itself over the
 // recording; with `creep` the base rises in a straight line by that much over the recording; with
-// `slow_part` that part of each decay falls with a second, slower constant `slow_tau_ms`.
+// `slow_part` that part of each decay falls with a second, slower constant `slow_tau_ms`; with
+// `second_amplitude` every second transient (the 2nd, 4th, ...) rises by that instead.
 struct CaTrain
 {
     double rate = 1000.0;
@@ -116,6 +117,7 @@ struct CaTrain
     double creep = 0.0;
     double slow_part = 0.0;
     double slow_tau_ms = 800.0;
+    double second_amplitude = 0.0;
     unsigned seed = 1;
 
     // One transient's clean shape, 0 to 1, `s` ms after its onset.
@@ -144,7 +146,7 @@ struct CaTrain
     {
         double x = Base(t);
         for (int k = 0; k < count; ++k)
-            x += amplitude * Shape(t - Onset(k));
+            x += (k % 2 == 1 && second_amplitude > 0.0 ? second_amplitude : amplitude) * Shape(t - Onset(k));
         return x;
     }
     double Ms(long i) const { return static_cast<double>(i) * 1000.0 / rate; }

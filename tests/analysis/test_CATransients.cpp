@@ -800,7 +800,8 @@ TEST(CAAverage, InfoTextAndExportText)
 // of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
 // the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
 // the amplitude for five draws; over the whole trace and from
-// a selection that opens on transient 1's peak or in its decay. Every row against the train it
+// a selection that opens on transient 1's peak or in its decay (half a time constant down it, or
+// half-way to the next onset where that comes first). Every row against the train it
 // was made from: the transients counted exactly; the onset late at most by the time the clean
 // rise needs to clear 2.5 noise SDs (a single low noise draw on a 100-ms rise at 3 % stopped it
 // 7 ms late, where the clean rise was 4.5 SDs up), early by two samples from the last sample at
@@ -827,6 +828,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double creep = 0.0;
         double first_ms = 500.0;
         std::vector<unsigned> also = {}; // noise draws past `draws` kept for a fault they showed
+        double second_amplitude = 0.0;   // every second transient's, where they alternate
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -839,6 +841,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.amplitude = c.amplitude;
         train.creep = c.creep;
         train.first_ms = c.first_ms;
+        train.second_amplitude = c.second_amplitude;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -913,6 +916,18 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // A recording that starts 10 ms before its first transient: that one has no baseline
         // and is left out, the others are read as ever.
         {"first transient 10 ms in", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 10.0},
+        // Pacing at 0.2 Hz sampled at 100 a second; transients of 300 and 150 nM alternating,
+        // complete or riding on each other's decays at 1 Hz; a 100-ms rise on the last decay.
+        {"0.2 Hz at 100 a second", 100.0, 300.0, 5000.0, 20.0, 0.0, {}, 300.0, 10},
+        {"300 and 150 nM alternating", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 150.0},
+        {"300 and 150 nM alternating at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
+         150.0},
+        {"rise 100 ms at 1 Hz", 1000.0, 300.0, 1000.0, 100.0, 0.0, {}},
+        // Five a second, each transient rising on the last one's decay: the decays fill the
+        // trace, and their falls over a rise's time read as noise of 25 nM on a clean trace, a
+        // rise of 260 nM under twelve of it: no transient was found. With a 100-ms decay, falling
+        // 0.5 nM a millisecond into each onset, Min reads up to 1.0 noise SDs low at 1 % noise.
+        {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
     };
     enum From
     {
@@ -946,7 +961,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     const CCATransientAnalysis a = Loaded(train);
                     const double from = from_at == WHOLE  ? 0.0
                                         : from_at == PEAK ? train.Onset(1) + train.rise_ms
-                                                          : train.Onset(1) + train.rise_ms + 0.5 * train.tau_ms;
+                                                          : train.Onset(1) + train.rise_ms +
+                                                                std::min(0.5 * train.tau_ms,
+                                                                         0.5 * (train.period_ms - train.rise_ms));
                     const double points = train.rate / 1000.0;
                     const CCATransientAnalysis::Result r =
                         from_at == WHOLE ? a.Analyse(-1, -1, {})
@@ -1364,35 +1381,42 @@ double LeastSquaresConstant(const std::vector<double>& t, const std::vector<doub
 
 // A decay of two constants, as many cells show (70 % of it falling with 100 ms and 30 % with
 // 800 ms), in a train at 0.25 Hz whose transients are all alike, at 100 to 10000 a second and, at
-// 1000 and 10000, under 1 % noise. No one exponential is the decay: from its peak the least-squares one has 285 ms
-// towards the baseline down to a tenth of its height (Tau W) and 268 ms with an offset over the
-// whole decay (Tau L), from 36 ms after the peak 339 and 343. So each row's Tau W and Tau L are
-// the generator's least-squares exponential over the stretch the row says its fits take, from
-// its steepest fall (which smoothing over 20 ms either side places up to 40 ms after the peak):
-// Tau W down to where the clean decay comes within a tenth of its height of the level it rose
-// from, Tau L with an offset to 20 ms before the next onset, within 5 % or three of the standard
-// errors the noise gives such a fit. Every row reads alike: on a clean trace the last 0.6 nM of
-// the slow part still falling into each onset had Tau W decay towards the offset of Tau L's fit,
-// which the slow part lifts, and read 288 where the first row read 338. Under more noise (3 %, and
-// 1 % at 100 a second) the stretch's end, where the slow part crosses a tenth of the height at
-// 0.04 nM a millisecond, moves with the noise of the baseline and the peak by tens of
-// milliseconds, and the constant of a decay that is no exponential moves with it beyond what the
-// fit's own noise gives (Tau W 295 to 314 for 319 to 334, Tau L 317 to 372 for 334 to 344): no
-// reading of a single constant holds there. The baseline alone, a mean of 100 ms with 0.9 nM of
-// noise at 3 %, moves that end by some 22 ms; what the noise need not do is move it one way.
+// 1000 and 10000, under 0.5 to 3 % noise. No one exponential is the decay: from its peak the
+// least-squares one has 285 ms towards the baseline down to a tenth of its height (Tau W) and 268
+// ms with an offset over the whole decay (Tau L), from 36 ms after the peak 339 and 343. So each
+// row's Tau W and Tau L are the generator's least-squares exponential over the stretch the row
+// says its fits take, from its steepest fall (which smoothing over 20 ms either side places up to
+// 40 ms after the peak): Tau W down to where the clean decay comes within a tenth of its height of
+// the level it rose from, Tau L with an offset to 20 ms before the next onset. Every row reads
+// alike: on a clean trace the last 0.6 nM of the slow part still falling into each onset had Tau
+// W decay towards the offset of Tau L's fit, which the slow part lifts, and read 288 where the
+// first row read 338.
+//
+// The stretch of Tau W ends where the slow part crosses a tenth of the height, at 0.04 nM a
+// millisecond, so the end, and the constant of a decay that is no exponential with it, move with
+// every error of the level it is read from: Tau W's tolerance is three of its standard error over
+// the noise, from three sources taken apart on the clean decay. The fit's own noise over the
+// stretch's samples (DecayConstantError without a baseline). The baseline, the mean of the 100 ms
+// before the onset (50 samples at least), off by its noise SD over the root of their count: the
+// clean stretch read from a level that far off, its end moved with it, gives Tau W's error from
+// it (9.5 ms a nM here, 8.5 ms at 1000 a second and 3 %). And the end itself, read from the
+// samples about it: its level is known to the noise SD over the root of the samples of one time
+// constant of the tail there, which the clean decay falls in the time it moves the end by; Tau W
+// moves 0.15 ms a millisecond of it. Within 1 % of the constant where those leave less (what the
+// clean trace reads: the rows differ by up to 1.2 ms). Where the end was the first sample the
+// smoothed decay reached the fit level at, the noise always carried it there early: Tau W read
+// 2.8 ms short on average at 3 % noise and 1000 a second, and in draw 4 at 2 and 3 % a row read
+// 24 and 30 ms short, 4.0 and 3.3 of these errors. The errors' mean over the draws at each noise lies within three of its standard errors
+// of none, and 0.5 % of the constant.
 TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
 {
     for (const double rate : {100.0, 1000.0, 10000.0})
-        for (const double noise_percent : {0.0, 1.0, 3.0}) {
-            // At 3 % the errors of Tau W, which no single row's tolerance holds, are collected:
-            // their mean lies within three of its standard errors (their SD over the root of
-            // their count) of none. Set on the largest sample, the noise's highest draw on the
-            // top, the fit level stood 2 to 3 nM high and ended the stretch early: the mean read
-            // 6.3 ms short at 1000 a second and 7.9 at 10000, 4.3 and 12 standard errors.
+        for (const double noise_percent : {0.0, 0.5, 1.0, 2.0, 3.0}) {
+            if (rate < 1000.0 && noise_percent > 0.0)
+                continue;
             std::vector<double> weiss_errors;
-            for (unsigned seed = 1; seed <= (noise_percent > 1.0 ? 10u : noise_percent > 0.0 ? 5u : 1u); ++seed) {
-                if (rate < 1000.0 && noise_percent > 0.0)
-                    continue;
+            double reference = 0.0;
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 8u : 1u); ++seed) {
                 catest::CaTrain train;
                 train.rate = rate;
                 train.tau_ms = 100.0;
@@ -1406,6 +1430,7 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                 ASSERT_EQ(r.NumTransients(), train.count - 1);
                 const double sample = 1000.0 / rate;
+                const double baseline_samples = std::max(50.0, 0.1 * rate);
                 for (int k = 0; k + 1 < train.count; ++k) {
                     SCOPED_TRACE(testing::Message() << "row " << k);
                     const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
@@ -1413,39 +1438,92 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
                     EXPECT_GE(start, peak - sample) << "steepest fall";
                     EXPECT_LE(start, peak + 40.0 + sample) << "steepest fall";
                     const double level = train.Clean(train.Onset(k)), height = train.Clean(peak) - level;
-                    std::vector<double> weiss_t, weiss_y, whole_t, whole_y;
-                    for (double t = start; t < train.Onset(k + 1) - 20.0; t += sample) {
-                        const double y = train.Clean(t) - level;
-                        if (weiss_t.size() == whole_t.size() && y > 0.1 * height) {
+                    // The clean stretch of Tau W read from a level `shift` above the true one and
+                    // carried on `extra` ms past its end: its samples and their constant.
+                    std::vector<double> weiss_t, weiss_y;
+                    const auto weiss_of = [&](double shift, double extra) {
+                        weiss_t.clear();
+                        weiss_y.clear();
+                        double past = -1.0;
+                        for (double t = start; t < train.Onset(k + 1) - 20.0; t += sample) {
+                            const double y = train.Clean(t) - level - shift;
+                            if (past < 0.0 && !(y > 0.1 * height))
+                                past = t;
+                            if (past >= 0.0 && t >= past + extra)
+                                break;
                             weiss_t.push_back(t - start);
                             weiss_y.push_back(y);
                         }
-                        whole_t.push_back(t - start);
-                        whole_y.push_back(y);
-                    }
-                    const double weiss = LeastSquaresConstant(weiss_t, weiss_y, false);
-                    const double logistic = LeastSquaresConstant(whole_t, whole_y, true);
+                        return LeastSquaresConstant(weiss_t, weiss_y, false);
+                    };
+                    const double baseline_error = train.noise / std::sqrt(baseline_samples);
+                    const double by_baseline = baseline_error > 0.0 ? weiss_of(baseline_error, 0.0) : 0.0;
+                    const double by_end = weiss_of(0.0, 10.0);
+                    const double weiss = weiss_of(0.0, 0.0);
+                    // The tail at the end: its slope a millisecond, and its local constant.
+                    const double end = start + weiss_t.back() + sample;
+                    const double slope = (train.Clean(end - 1.0) - train.Clean(end + 1.0)) / 2.0;
+                    const double local = 0.1 * height / slope;
+                    const double end_error = train.noise / std::sqrt(local / sample) / slope;
                     const double amplitude = train.Clean(start) - level;
-                    const double weiss_error =
-                        DecayConstantError(weiss_t, amplitude, weiss, train.noise, false, 50);
+                    const double weiss_error = std::sqrt(
+                        std::pow(DecayConstantError(weiss_t, amplitude, weiss, train.noise, false, 1L << 40), 2) +
+                        std::pow(by_baseline - weiss, 2) + std::pow((by_end - weiss) / 10.0 * end_error, 2));
+                    EXPECT_NEAR(row[13], weiss, std::max(0.01 * weiss, 3.0 * weiss_error)) << "Tau W";
+                    weiss_errors.push_back(row[13] - weiss);
+                    reference = weiss;
+                    if (noise_percent > 1.0)
+                        continue;
+                    std::vector<double> whole_t, whole_y;
+                    for (double t = start; t < train.Onset(k + 1) - 20.0; t += sample) {
+                        whole_t.push_back(t - start);
+                        whole_y.push_back(train.Clean(t) - level);
+                    }
+                    const double logistic = LeastSquaresConstant(whole_t, whole_y, true);
                     const double logistic_error =
                         DecayConstantError(whole_t, amplitude, logistic, train.noise, true, 50);
-                    if (noise_percent > 1.0) {
-                        weiss_errors.push_back(row[13] - weiss);
-                        continue;
-                    }
-                    EXPECT_NEAR(row[13], weiss, std::max(0.05 * weiss, 3.0 * weiss_error)) << "Tau W";
                     EXPECT_NEAR(row[14], logistic, std::max(0.05 * logistic, 3.0 * logistic_error)) << "Tau L";
                 }
             }
-            if (weiss_errors.size() < 2)
+            if (weiss_errors.size() < 2 || noise_percent == 0.0)
                 continue;
             double mean = 0.0, spread = 0.0;
             for (const double e : weiss_errors)
                 mean += e / static_cast<double>(weiss_errors.size());
             for (const double e : weiss_errors)
                 spread += (e - mean) * (e - mean) / static_cast<double>(weiss_errors.size() - 1);
-            EXPECT_NEAR(mean, 0.0, 3.0 * std::sqrt(spread / static_cast<double>(weiss_errors.size())))
-                << rate << " a second: mean Tau W error at 3 % noise";
+            EXPECT_NEAR(mean, 0.0,
+                        std::max(0.005 * reference,
+                                 3.0 * std::sqrt(spread / static_cast<double>(weiss_errors.size()))))
+                << rate << " a second: mean Tau W error at " << noise_percent << " % noise";
         }
 }
+
+
+
+// A lone transient on a dye bleaching 10 to 30 % over its 2.5 s: no next baseline tells how far
+// the rest falls under it, and decayed towards a flat level its 300-ms decay read Tau W 311 to
+// 335, Tau L 314 to 342 and Tau G 311 to 332 without noise, the more the dye bleached. Its decay
+// and the rest before it fix the falling rest: without noise each constant within 1 % of the
+// generator's, under 1 and 3 % noise within 5 % (five draws), and Min the level it rose from
+// within 0.75 noise SDs; a rest that does not bleach reads as before.
+TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRest)
+{
+    for (const double bleach : {0.0, 0.1, 0.2, 0.3})
+        for (const double noise_percent : {0.0, 1.0, 3.0})
+            for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 5u : 1u); ++seed) {
+                catest::CaTrain train = catest::OneTransient(noise_percent / 100.0 * 300.0, 100.0, 1000.0, seed);
+                train.bleach = bleach;
+                SCOPED_TRACE(testing::Message() << "bleaching " << bleach * 100.0 << " %, noise " << noise_percent
+                                                << " %, seed " << seed);
+                const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ASSERT_EQ(r.NumTransients(), 1);
+                const std::vector<double>& row = r.m_rows[0];
+                EXPECT_NEAR(row[4], train.Clean(train.Onset(0)), 0.75 * train.noise + 0.01) << "Min";
+                const double tolerance = (noise_percent > 0.0 ? 0.05 : 0.01) * train.tau_ms;
+                EXPECT_NEAR(row[13], train.tau_ms, tolerance) << "Tau W";
+                EXPECT_NEAR(row[14], train.tau_ms, tolerance) << "Tau L";
+                EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
+            }
+}
+

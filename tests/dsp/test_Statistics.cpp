@@ -350,3 +350,29 @@ TEST(RobustMedian, NoiseAtTimeScale)
     EXPECT_EQ(robust::NoiseAtTimeScale(white, 100, 150, 50), 0.0);
     EXPECT_EQ(robust::NoiseAtTimeScale(white, 19990, 30000, 20), 0.0);
 }
+
+// The noise read from a trace's bends over a lag: white noise and noise low-passed at 10 Hz read
+// their SD as the changes do; a trace that falls without end under the noise (a sawtooth of
+// exponential decays 200 samples long, 300 high, with a 20-sample rise) reads its changes over
+// 21 samples as some six times the noise, its bends, which the decays' own bends add to, under
+// twice it.
+TEST(RobustMedian, NoiseOfBendsAtTimeScale)
+{
+    const std::vector<double> white = testsupport::WhiteNoise(20000, 2.0, 5u);
+    for (const long lag : {1L, 10L, 100L}) {
+        SCOPED_TRACE(lag);
+        EXPECT_NEAR(robust::NoiseOfBendsAtTimeScale(white, 0, 20000, lag), 2.0, 0.1);
+    }
+    const std::vector<double> low = testsupport::LowPassedNoise(20000, 1000.0, 10.0, 2.0, 5u);
+    EXPECT_NEAR(robust::NoiseOfBendsAtTimeScale(low, 0, 20000, 200), 2.0, 0.3);
+    std::vector<double> train = white;
+    for (size_t i = 0; i < train.size(); ++i) {
+        const double phase = static_cast<double>(i % 200);
+        train[i] += phase < 20.0 ? 300.0 * phase / 20.0 : 300.0 * std::exp(-(phase - 20.0) / 100.0);
+    }
+    EXPECT_GT(robust::NoiseAtTimeScale(train, 0, 20000, 21), 10.0);
+    const double bends = robust::NoiseOfBendsAtTimeScale(train, 0, 20000, 21);
+    EXPECT_GT(bends, 1.8);
+    EXPECT_LT(bends, 4.0);
+    EXPECT_EQ(robust::NoiseOfBendsAtTimeScale(white, 100, 150, 25), 0.0);
+}
