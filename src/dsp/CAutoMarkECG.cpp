@@ -2171,7 +2171,17 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         // flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a level
         // lying 15 uV up a P wave's start (its flank there two thirds of its steepest) was read
         // as the wave's own foot, 12 ms late. (At a rate under 50 samples/s, over one sample.)
-        const double period = std::max(1.0, f.rate / kMainsFrequencies[0]);
+        // A mean over a span spreads the flank by half that span either side: on a wave rising
+        // for less than the span (about half the wave's span from the level to its end: a guinea
+        // pig's P wave of 30 ms rises for 15), the flank's foot keeps half its steepest slope or
+        // more from the spreading alone, and every onset was walked on below the level (4 ms
+        // early under 10 uV of noise). There the mean is over half the stretch walked up to the
+        // peak, which keeps the foot's slope under a fifth of the steepest, as one period of the
+        // mains keeps it on a human P wave rising for 50 ms; it holds the hum, which a wave that
+        // short is not read clear of anyway.
+        double period = std::max(1.0, f.rate / kMainsFrequencies[0]);
+        if (0.5 * (result[28] - static_cast<double>(found)) < period)
+            period = std::max(1.0, 0.5 * static_cast<double>(Pi - found));
         const auto sample = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
         std::deque<float> means(f.beat.size());
         for (long j = 0; j < f.n; ++j)
