@@ -2161,7 +2161,17 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         // flank's steepest, against 4 uV/ms at the steepest of a 0.12-mV P wave, and a level
         // lying 15 uV up a P wave's start (its flank there two thirds of its steepest) was read
         // as the wave's own foot, 12 ms late. (At a rate under 50 samples/s, over one sample.)
-        const double period = std::max(1.0, f.rate / kMainsFrequencies[0]);
+        // A mean over a span spreads the flank by half that span either side: on a wave rising
+        // for less than the span (about half the wave's span from the level to its end: a guinea
+        // pig's P wave of 30 ms rises for 15), the flank's foot keeps half its steepest slope or
+        // more from the spreading alone, and every onset was walked on below the level (4 ms
+        // early under 10 uV of noise). There the mean is over half the stretch walked up to the
+        // peak, which keeps the foot's slope under a fifth of the steepest, as one period of the
+        // mains keeps it on a human P wave rising for 50 ms; it holds the hum, which a wave that
+        // short is not read clear of anyway.
+        double period = std::max(1.0, f.rate / kMainsFrequencies[0]);
+        if (0.5 * (result[28] - static_cast<double>(found)) < period)
+            period = std::max(1.0, 0.5 * static_cast<double>(Pi - found));
         const auto sample = [&](long k) { return static_cast<double>(f.At(std::clamp(k, 0L, f.n - 1))); };
         std::deque<float> means(f.beat.size());
         for (long j = 0; j < f.n; ++j)
@@ -2875,8 +2885,27 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), moved);
     const double error =
         std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
-    if (!(2.0 * error < kPOnsetToleranceMs * rate_ms))
-        return !walk_sure;
+    // Where neither tells the start to within the tolerance alone (the walk's rise clears the
+    // noise, the fit's two standard errors do not fit in the tolerance), each is still an
+    // estimate of it with its own error: the walk's the noise over the wave's mean slope over the
+    // tolerance after it (the tolerance times the noise over the rise), the fit's its standard
+    // error. The onset is their mean weighted by the inverse of each one's variance, which lies
+    // off the start by less than either: under an electrode in motion the walk read -292 ms for
+    // -270 where the fit, its two standard errors 19 ms, read -274, and -246 for -230 where it
+    // read -230.
+    if (!(2.0 * error < kPOnsetToleranceMs * rate_ms)) {
+        if (!walk_sure)
+            return true;
+        const double walk_error = kPOnsetToleranceMs * rate_ms *
+                                  std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise) / rise;
+        if (!(walk_error > 0.0) || !std::isfinite(error))
+            return false;
+        const double by_walk = 1.0 / (walk_error * walk_error);
+        const double by_fit = 1.0 / (error * error);
+        result[26] = std::clamp(std::round((by_walk * static_cast<double>(j) + by_fit * best) / (by_walk + by_fit)), 1.0,
+                                static_cast<double>(peak));
+        return false;
+    }
     if (walk_sure && !(std::fabs(static_cast<double>(j) - best) > 2.0 * error))
         return false;
     result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));

@@ -177,16 +177,15 @@ const std::set<std::string>& RowsStillWrong()
         "rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s",
         "rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s",
         "rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s",
-        // A guinea pig's P wave (30 ms) begins 4 to 12 ms early under motion and 4 or 5 ms early
-        // under hum (its tolerance is 3.3 to 4 ms; one group under 10 uV at 1000 samples/s, 4 ms
-        // early), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),
+        // A guinea pig's P wave (30 ms) begins 4 to 12 ms early under motion (one group's P
+        // wave missed at 500 samples/s) and 4 or 5 ms early under hum (its tolerance is 3.3 to
+        // 4 ms), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),
         // and under motion one group's T end is read 38 ms late (500 samples/s).
         "guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s",
         "guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s",
         "guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s",
         "guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s",
-        "guinea pig, 300 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
         "guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
     };
     return rows;
