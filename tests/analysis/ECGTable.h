@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -110,22 +112,69 @@ inline std::vector<int> MatchBeats(const ecgsynth::Recording& rec, const Analysi
     return truth_of;
 }
 
-// A listed row prints what it still gets wrong (and must get something wrong: `came_right` when
-// it does not); any other row fails on each fault, and prints its name for the list.
-inline void Ratchet(const std::string& name, const RowFaults& found, const std::set<std::string>& listed, int& counted,
+// The faults a table still shows, by row: each row's faults by their kind and group ("T end 3",
+// "P onset 0"), as FaultKey names them.
+using StillWrong = std::map<std::string, std::set<std::string>>;
+
+// A fault of row `name` by its kind and group: "T end, <row>, group 3: 344 for 370 (within 20)" is
+// "T end 3", "a P wave invented at -300 ms, <row>, group 2" is "a P wave invented 2"; a fault of the
+// row as a whole ("<row>: 2 groups") is what follows the row's name.
+inline std::string FaultKey(const std::string& name, const std::string& fault)
+{
+    const size_t at = fault.find(name);
+    if (at == std::string::npos)
+        return fault;
+    std::string rest = fault.substr(at + name.size());
+    if (at == 0)
+        return rest.size() > 2 ? rest.substr(2) : rest;
+    std::string kind = fault.substr(0, at);
+    while (!kind.empty() && (kind.back() == ' ' || kind.back() == ','))
+        kind.pop_back();
+    const size_t where = kind.find(" at ");
+    if (kind.rfind("a P wave invented", 0) == 0 && where != std::string::npos)
+        kind.erase(where);
+    const std::string group = ", group ";
+    if (rest.rfind(group, 0) == 0) {
+        size_t end = group.size();
+        while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end])))
+            ++end;
+        return kind + " " + rest.substr(group.size(), end - group.size());
+    }
+    return kind;
+}
+
+// The faults of a listed row print ("still wrong:"), each listed fault must still be there
+// (`came_right` when it is not: take it off), and any fault not listed fails the test and prints
+// the row's whole entry for the list ("wrong and not listed:").
+inline void Ratchet(const std::string& name, const RowFaults& found, const StillWrong& listed, int& counted,
                     const char* came_right, const char* still, const char* unlisted)
 {
-    if (listed.count(name) > 0) {
-        EXPECT_FALSE(found.Faults().empty()) << name << came_right;
-        counted += static_cast<int>(found.Faults().size());
-        for (const std::string& fault : found.Faults())
+    const auto row = listed.find(name);
+    std::set<std::string> seen;
+    bool other = false;
+    for (const std::string& fault : found.Faults()) {
+        const std::string key = FaultKey(name, fault);
+        seen.insert(key);
+        if (row != listed.end() && row->second.count(key) > 0) {
+            ++counted;
             std::cout << still << fault << "\n";
-    } else {
-        for (const std::string& fault : found.Faults())
+        } else {
+            other = true;
             ADD_FAILURE() << fault;
-        if (!found.Faults().empty())
-            std::cout << unlisted << " \"" << name << "\",\n";
+        }
     }
+    if (other) {
+        std::cout << unlisted << " {\"" << name << "\", {";
+        const char* comma = "";
+        for (const std::string& key : seen) {
+            std::cout << comma << "\"" << key << "\"";
+            comma = ", ";
+        }
+        std::cout << "}},\n";
+    }
+    if (row != listed.end())
+        for (const std::string& key : row->second)
+            EXPECT_GT(seen.count(key), 0u) << name << ": " << key << came_right;
 }
 
 } // namespace ecgtable
