@@ -172,9 +172,11 @@ inline void Ratchet(const std::string& name, const RowFaults& found, const Still
         }
         std::cout << "}},\n";
     }
-    if (row != listed.end())
-        for (const std::string& key : row->second)
+    if (row != listed.end()) {
+        for (const std::string& key : row->second) {
             EXPECT_GT(seen.count(key), 0u) << name << ": " << key << came_right;
+        }
+    }
 }
 
 } // namespace ecgtable
