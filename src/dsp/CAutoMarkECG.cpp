@@ -4130,7 +4130,24 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         }
         for (int turns = 1; out.end < 0; ++turns) {
             const bool steep_wave = w.top >= end_fraction * steep;
-            if (!steep_wave && (w.over < 0 || w.ext - from > wave_longest)) {
+            // The wave is over within `wave_longest` where it has come that near its furthest
+            // point: within 5 % of its way, or within three standard deviations of the white
+            // noise (read on the baseline before the QRS), which one sample of it stays within,
+            // but no further than `wave_least`. A return running straight into the T wave, with
+            // no ST segment between (a rat's s wave, back at the level 5 ms after its nadir),
+            // has its furthest point on a sample of the noise at the T wave's foot: 30 uV above
+            // the beat before it under 12 uV of noise, 7 ms after the nadir against the 6 a wave
+            // of a rat's QRS takes at most, and the QRS ended at the nadir (+4 ms for +10).
+            const double way = d * (at(w.ext) - at(from));
+            const double white = WhiteNoise(beat, lo, out.onset >= 0 ? out.onset : std::max(lo, r - reach));
+            const double within = std::min(least, std::max(0.05 * way, 3.0 * white));
+            long settled = w.ext;
+            for (long k = from; k <= w.ext; ++k)
+                if (d * (at(w.ext) - at(k)) <= within) {
+                    settled = k;
+                    break;
+                }
+            if (!steep_wave && (w.over < 0 || settled - from > wave_longest)) {
                 out.end = flattest_between(before_top, from);
                 break;
             }

@@ -1025,6 +1025,37 @@ TEST(ECGWaveSteps, ADipAndABumpOfTheNoiseAfterRAreNoSWaveAtAnyRate)
     EXPECT_NEAR(end(s_wave, 0.72), 170, 2);
 }
 
+TEST(ECGWaveSteps, AnSWaveRunningIntoTheTWaveEndsTheQrsWhereItsReturnIsOver)
+{
+    // A rat's averaged beat at 1000 samples/s under an electrode in motion (values in mV, R at
+    // 100): the s wave's nadir at +5, its return over at +10, where the T wave rises on at once,
+    // no ST segment between. Its return is a little gentler than the end fraction of R's fall,
+    // and one sample of the noise at the T wave's foot (+12, 30 uV over the sample before it) is
+    // its furthest point before the beat slows, 7 samples after its nadir against the 6 a wave
+    // of the QRS takes at most. The baseline's white noise (alternating samples 5 uV either side
+    // of the level: 12 uV read on its bends) keeps one sample within 36 uV of the beat: the
+    // return is over by +11, and the QRS ends there, not at the s wave's nadir (+4, the T wave
+    // taken to begin at the turn). On a baseline without that noise the furthest point holds.
+    std::deque<float> clean = Line({{0, 0}, {93, 0}, {96, -0.06}, {100, 1.0}, {120, 0.089}, {135, 0.3}, {173, 0},
+                                    {400, 0}},
+                                   400);
+    const float after_r[] = {1.023f,  0.876f,  0.635f,  0.253f, -0.086f, -0.191f, -0.160f,
+                             -0.148f, -0.077f, -0.042f, 0.002f, 0.020f,  0.050f,  0.018f,
+                             0.002f,  0.049f,  0.046f,  0.053f, 0.081f,  0.089f};
+    for (size_t k = 0; k < std::size(after_r); ++k)
+        clean[100 + k] = after_r[k];
+    std::deque<float> noisy = clean;
+    for (long k = 64; k < 93; ++k)
+        noisy[static_cast<size_t>(k)] = k % 2 == 0 ? 0.005f : -0.005f;
+    const auto end = [](const std::deque<float>& beat) {
+        return ecgwave::QrsBoundsFromSlopes(beat, 100, 12, 64, 137, 2, 0.05, 0.15, 1, 1, 0.0071, 0.0191, 6, 0.0373,
+                                            0.0151, 0.012, 0.0364, 2.0)
+            .end;
+    };
+    EXPECT_NEAR(end(noisy), 110, 2) << "the s wave's nadir is at 105";
+    EXPECT_LT(end(clean), 106);
+}
+
 TEST(ECGWaveSteps, ApexNearIsTheLargerWaveAtEitherEndOfTheFlank)
 {
     // An R wave (0.5 at 100) and an S wave (-0.2 at 106) on a baseline of 0; a fiducial point on
