@@ -456,12 +456,10 @@ const std::set<std::string>& OtherRowsStillWrong()
         "atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-        "baseline wander, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
@@ -494,7 +492,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-        "rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
         "rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -908,6 +905,23 @@ TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCros
     // crosses the PR level 22 ms before its end, at half its steepest slope, and settles 45 uV
     // below it, on the baseline the swings moved.
     ExpectEveryShownTEndNear({Shape::ROnly, 0, 3, 0.79, 250.0});
+}
+
+TEST(ECGGeneratedTable, UnderMotionAFallPausingOnASwingAboveTheLevelEndsWhereItMeetsIt)
+{
+    // 50 bpm, an electrode in motion, another draw of the noise: in one group a swing holds the
+    // 0.37-mV T wave's fall 45 uV above the level 26 ms before its end (on a wandering baseline,
+    // 25 uV above it), and the fall then runs on at half its steepest slope to the level.
+    for (const Shape shape : {Shape::RS, Shape::Wander})
+        ExpectEveryShownTEndNear({shape, 0, 3, 0.79, 500.0, 1});
+}
+
+TEST(ECGGeneratedTable, UnderMotionASecondLobesReturnMeetingTheLevelSteepEndsOnTheBaselineBeyond)
+{
+    // 50 bpm, an electrode in motion, another draw of the noise: in one group the second lobe of
+    // a biphasic T wave returns through a level 28 uV off the baseline it settles on, still at
+    // three quarters of its steepest slope, 24 ms before its end.
+    ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 0, 3, 0.79, 500.0, 1});
 }
 
 TEST(ECGGeneratedTable, UnderMotionAnSTSegmentOffTheLevelHoldsOffNoSecondLobeFarPastIt)
