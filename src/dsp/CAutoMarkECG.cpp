@@ -1918,8 +1918,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // A return that runs on to the stretch's end on the beat as it is, neither back at the
             // level nor eased before (the noise of a few averaged beats on a baseline a little off
             // the level keeps its slope from easing), is followed on the beat traced as the first
-            // lobe's fall was, on which the return eases where it meets its baseline.
-            if (lobe_end >= f.E - 1 - f.TSpan(kEdgeHalfMs) && smoothed_half > 0) {
+            // lobe's fall was, on which the return eases where it meets its baseline. So is the
+            // return of a T wave low against its noise (`noisy`), whose first lobe's fall was
+            // followed on the beat smoothed against that noise: on the beat as it is the return
+            // meets the level first at a dip of the noise (a 0.2-mV second lobe at 50 bpm under
+            // motion at 1000 samples/s, back at the level 370 ms after R when smoothed, met it at
+            // a sample of the noise 22 ms before).
+            if ((noisy || lobe_end >= f.E - 1 - f.TSpan(kEdgeHalfMs)) && smoothed_half > 0) {
                 std::deque<float> calm_flipped(traced.size());
                 std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
                                [iso](float v) { return static_cast<float>(2.0 * iso - v); });

@@ -458,7 +458,6 @@ const std::set<std::string>& OtherRowsStillWrong()
         "baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
         "baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-        "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
         "biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -922,6 +921,14 @@ TEST(ECGGeneratedTable, UnderMotionASecondLobesReturnMeetingTheLevelSteepEndsOnT
     // a biphasic T wave returns through a level 28 uV off the baseline it settles on, still at
     // three quarters of its steepest slope, 24 ms before its end.
     ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 0, 3, 0.79, 500.0, 1});
+}
+
+TEST(ECGGeneratedTable, ANoisySecondLobesReturnIsFollowedSmoothedAsItsFirstLobesFallIs)
+{
+    // 50 bpm, 1000 samples/s, an electrode in motion: in one group the second lobe of a biphasic
+    // T wave, back at the level 370 ms after R on the smoothed beat, meets it at a sample of the
+    // noise 22 ms before.
+    ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 0, 3, 0.79, 1000.0});
 }
 
 TEST(ECGGeneratedTable, UnderMotionAnSTSegmentOffTheLevelHoldsOffNoSecondLobeFarPastIt)
