@@ -1533,9 +1533,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // ripple reaches that far, as the beats' swings do below (a 300-uV T wave at 75 bpm in atrial
     // fibrillation under mains hum ran on with the ripple 22 to 28 ms past its end). (On a
     // beat followed smoothed over kEdgeHalfMs the spread of its raw samples, mains hum and all,
-    // says nothing of the slope traced.)
+    // says nothing of the slope at which it eases; the ripple's reach is still kept for a fall
+    // that eases and resumes, below.)
     double eased_fraction = kEdgeFraction;
-    if (spread && !noisy) {
+    double ripple_fraction = 0.0;
+    if (spread) {
         const long lag = f.Span(CAutoMarkCalculation::kTEndToleranceMs);
         double squares = 0.0;
         long count = 0;
@@ -1547,7 +1549,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
             steep = std::max(steep, -ecgwave::Slope(traced, j, f.TSpan(kEdgeHalfMs)));
         if (steep > 0.0)
-            eased_fraction = std::max(kEdgeFraction, 2.0 * ripple / steep);
+            ripple_fraction = 2.0 * ripple / steep;
+        if (!noisy)
+            eased_fraction = std::max(kEdgeFraction, ripple_fraction);
     }
     // Nor does a fall end steeper than the baseline it falls to runs by itself: where the baseline
     // before the QRS ripples (`baseline_slope`, the ripple's steepest slope there, as the fall's
@@ -1585,6 +1589,43 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.TSpan(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
         end = ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.TSpan(kEdgeHalfMs), eased_fraction);
+    // A fall may ease short of the level on a wobble of the beats' ripple only (the swings an
+    // average of a few beats keeps: `ripple_fraction`, their reach over the fall's steepest slope,
+    // as above, on the beat traced smoothed against the noise too, whose smoothing leaves slow
+    // swings as they are), where that ripple raised the slope at which the fall counts as eased
+    // or the swings leave the level unsure. A smooth wave's tail falls ever less steeply, so past
+    // an easing the ripple raises the slope read by no more than its reach over the wave's own,
+    // itself within that reach of the slope read at the easing: a fall that then steepens past
+    // twice that reach (or twice the slope it eased at) resumes, and the wave has not ended where
+    // it paused. Where it resumes so, standing at the pause clear of twice the traced beat's
+    // noise, and meets the level within as long as the wave took to fall from its peak to the
+    // pause, never rising again by more than that noise, the fall is followed on from where it
+    // meets the level, as any fall that does (under an electrode in motion a swing on a 0.37-mV
+    // T wave's tail at 50 bpm held its fall 45 uV above the level, 26 ms before its end, and the
+    // fall then ran on at half its steepest slope).
+    if ((eased_fraction > kEdgeFraction || level_unsure) && end > peak.at &&
+        traced[static_cast<size_t>(end)] > end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const double paused = traced[static_cast<size_t>(end)] - end_level;
+        const long stop = std::min(f.E, end + (end - peak.at));
+        long met = -1;
+        double resumed = 0.0;
+        for (long j = end + 1; j < stop; ++j) {
+            if (traced[static_cast<size_t>(j)] > traced[static_cast<size_t>(end)] + traced_noise)
+                break;
+            resumed = std::max(resumed, -ecgwave::Slope(traced, j, edge_half));
+            if (traced[static_cast<size_t>(j)] <= end_level) {
+                met = j;
+                break;
+            }
+        }
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        if (met > end && paused > 2.0 * traced_noise &&
+            resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
+            end = met;
+    }
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -1877,8 +1918,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             // A return that runs on to the stretch's end on the beat as it is, neither back at the
             // level nor eased before (the noise of a few averaged beats on a baseline a little off
             // the level keeps its slope from easing), is followed on the beat traced as the first
-            // lobe's fall was, on which the return eases where it meets its baseline.
-            if (lobe_end >= f.E - 1 - f.TSpan(kEdgeHalfMs) && smoothed_half > 0) {
+            // lobe's fall was, on which the return eases where it meets its baseline. So is the
+            // return of a T wave low against its noise (`noisy`), whose first lobe's fall was
+            // followed on the beat smoothed against that noise: on the beat as it is the return
+            // meets the level first at a dip of the noise (a 0.2-mV second lobe at 50 bpm under
+            // motion at 1000 samples/s, back at the level 370 ms after R when smoothed, met it at
+            // a sample of the noise 22 ms before).
+            if ((noisy || lobe_end >= f.E - 1 - f.TSpan(kEdgeHalfMs)) && smoothed_half > 0) {
                 std::deque<float> calm_flipped(traced.size());
                 std::transform(traced.begin(), traced.end(), calm_flipped.begin(),
                                [iso](float v) { return static_cast<float>(2.0 * iso - v); });
@@ -1920,6 +1966,32 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                                    static_cast<double>(lobe_end + f.Span(kShortestPrMs)) <=
                                        result[29] + result[3] * f.rate / 1000.0;
             if (lobe_end >= 0 && leaves_pr && off_level - moved_by <= std::max(least, kSecondLobeFraction * depth)) {
+                // A return that meets the level still steep, on a level the beats' swings leave
+                // unsure, need not have ended there, as the first lobe's fall need not (above):
+                // the baseline the swings moved may lie past the level, and the return eases on
+                // it there, its end read halfway between the crossing and that easing (a 0.2-mV
+                // second lobe at 50 bpm under motion met a level 28 uV off its baseline at 77 % of
+                // its steepest slope, 24 ms before its end).
+                if (level_unsure) {
+                    const long edge_half = f.TSpan(kEdgeHalfMs);
+                    std::deque<float> traced_flipped(traced.size());
+                    std::transform(traced.begin(), traced.end(), traced_flipped.begin(),
+                                   [iso](float v) { return static_cast<float>(2.0 * iso - v); });
+                    double lobe_steep = 0.0;
+                    for (long j = second; j < lobe_end; ++j)
+                        lobe_steep = std::max(lobe_steep, -ecgwave::Slope(traced_flipped, j, edge_half));
+                    if (-ecgwave::Slope(traced_flipped, lobe_end, edge_half) > kTEndCutFraction * lobe_steep) {
+                        for (long j = lobe_end + 1; j + edge_half < f.E; ++j) {
+                            if (MeanNear(traced_flipped, j, edge_half) < return_level - level_near)
+                                break;
+                            if (-ecgwave::Slope(traced_flipped, j, edge_half) <= eased_fraction * lobe_steep) {
+                                if (traced_flipped[static_cast<size_t>(j)] < return_level - traced_noise)
+                                    lobe_end = (lobe_end + j) / 2;
+                                break;
+                            }
+                        }
+                    }
+                }
                 end = lobe_end;
                 if (second_lobe)
                     *second_lobe = true;

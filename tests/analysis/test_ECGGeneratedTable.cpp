@@ -911,6 +911,31 @@ TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCros
     ExpectEveryShownTEndNear({Shape::ROnly, 0, 3, 0.79, 250.0});
 }
 
+TEST(ECGGeneratedTable, UnderMotionAFallPausingOnASwingAboveTheLevelEndsWhereItMeetsIt)
+{
+    // 50 bpm, an electrode in motion, another draw of the noise: in one group a swing holds the
+    // 0.37-mV T wave's fall 45 uV above the level 26 ms before its end (on a wandering baseline,
+    // 25 uV above it), and the fall then runs on at half its steepest slope to the level.
+    for (const Shape shape : {Shape::RS, Shape::Wander})
+        ExpectEveryShownTEndNear({shape, 0, 3, 0.79, 500.0, 1});
+}
+
+TEST(ECGGeneratedTable, UnderMotionASecondLobesReturnMeetingTheLevelSteepEndsOnTheBaselineBeyond)
+{
+    // 50 bpm, an electrode in motion, another draw of the noise: in one group the second lobe of
+    // a biphasic T wave returns through a level 28 uV off the baseline it settles on, still at
+    // three quarters of its steepest slope, 24 ms before its end.
+    ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 0, 3, 0.79, 500.0, 1});
+}
+
+TEST(ECGGeneratedTable, ANoisySecondLobesReturnIsFollowedSmoothedAsItsFirstLobesFallIs)
+{
+    // 50 bpm, 1000 samples/s, an electrode in motion: in one group the second lobe of a biphasic
+    // T wave, back at the level 370 ms after R on the smoothed beat, meets it at a sample of the
+    // noise 22 ms before.
+    ExpectEveryShownTEndNear({Shape::BiphasicDownUp, 0, 3, 0.79, 1000.0});
+}
+
 TEST(ECGGeneratedTable, UnderMotionAnSTSegmentOffTheLevelHoldsOffNoSecondLobeFarPastIt)
 {
     // 150 bpm, 250 samples/s, an electrode in motion: in one group the ST segment lies 39 uV
