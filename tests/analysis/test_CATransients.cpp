@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -171,6 +172,43 @@ void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vect
     EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
 }
 
+
+// The standard error at `at` ms of the exponential y = c + a exp(-t / tau) least-squares fitted to
+// the samples of `train`'s clean decay from `from` to `to` ms (the tails of the transients before
+// it, one constant, towards its base) under its white noise: sd^2 g' (J'J)^-1 g, J the fit's
+// derivatives by c, a and tau at the samples, g theirs at `at`.
+double CarriedDecayError(const catest::CaTrain& train, double from, double to, double at)
+{
+    const double sample = 1000.0 / train.rate, tau = train.tau_ms;
+    const double a = train.Clean(from) - train.Base(from);
+    const auto gradient = [&](double t) {
+        const double e = std::exp(-(t - from) / tau);
+        return std::array<double, 3>{1.0, e, a * (t - from) * e / (tau * tau)};
+    };
+    double m[3][3] = {};
+    for (double t = std::ceil(from / sample) * sample; t < to; t += sample) {
+        const auto g = gradient(t);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                m[r][k] += g[r] * g[k];
+    }
+    // (J'J)^-1 g by Cramer's rule.
+    const auto det = [](const double x[3][3]) {
+        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+    };
+    const auto g = gradient(at);
+    const double d = det(m);
+    double variance = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double x[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < 3; ++j)
+                x[r][j] = j == k ? g[r] : m[r][j];
+        variance += g[k] * det(x) / d;
+    }
+    return train.noise * std::sqrt(std::max(0.0, variance));
+}
 
 } // namespace
 
@@ -829,6 +867,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double first_ms = 500.0;
         std::vector<unsigned> also = {}; // noise draws past `draws` kept for a fault they showed
         double second_amplitude = 0.0;   // every second transient's, where they alternate
+        // Decays too short for the noise to fix their constants to the precision they are read
+        // to: a row may show none where the status says so.
+        bool short_decays = false;
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -926,8 +967,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Five a second, each transient rising on the last one's decay: the decays fill the
         // trace, and their falls over a rise's time read as noise of 25 nM on a clean trace, a
         // rise of 260 nM under twelve of it: no transient was found. With a 100-ms decay, falling
-        // 0.5 nM a millisecond into each onset, Min reads up to 1.0 noise SDs low at 1 % noise.
-        {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
+        // 0.5 nM a millisecond into each onset, the line through the 100 ms before a foot carried
+        // to the onset read Min 19 nM low on a clean trace (up to 1.2 times its tolerance at 1 %
+        // noise); the decay's exponential carried there reads it to the nM. Max still reads up to
+        // 1.2 times its tolerance at 1 % noise.
+        {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max"}},
+        // With a 300-ms decay each transient rises 180 ms into the last one's decay, less than
+        // its constant: from 2 % noise the first one's own decay, and from 1 % the decays of a
+        // selection that opens inside the train (no level at rest), fix no constant to the
+        // precision it is read to, and the status says so. Min read 1.15 noise SDs high at 1 %
+        // on the line carried to the onset.
+        {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true},
     };
     enum From
     {
@@ -1018,8 +1068,21 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // less Min's, the two independent. A bias (the mean of the 10 samples
                         // read Min 12 to 19 high) is what the mean Amplitude error over forty
                         // draws below catches.
+                        //
+                        // On a decay the level is that decay's, carried on to the onset: four of
+                        // the standard errors an exponential fitted to the decay from the last peak
+                        // leaves there. And where the onset reads early (inside its reach, above),
+                        // the level is the decay's where it reads it.
                         double min_allowance = 0.75 * sd;
                         double amplitude_allowance = top + 0.25 * sd;
+                        const int k = onsets[i];
+                        if (k > 0 && level - train.Base(onset) > 0.01 * train.amplitude) {
+                            const double carried =
+                                4.0 * CarriedDecayError(train, train.Onset(k - 1) + train.rise_ms + 20.0,
+                                                        onset - 12.5, onset);
+                            min_allowance = std::max(min_allowance, carried);
+                            amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, carried));
+                        }
                         if (c.rate < 1000.0 && level - train.Base(onset) > 0.01 * train.amplitude) {
                             const double span = 100.0, n = std::floor(span / sample) + 1.0;
                             const double bend = std::fabs(train.Clean(onset - span) -
@@ -1030,8 +1093,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                             min_allowance = std::max(min_allowance, line);
                             amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, line));
                         }
-                        check("Min", row[4], level, min_allowance + step + 0.01);
-                        check("Amplitude", row[8], peak - level, amplitude_allowance + step + 0.01);
+                        const double start = train.Clean(std::min(row[1] * 1000.0, onset));
+                        check("Min", row[4], start, min_allowance + step + 0.01);
+                        check("Amplitude", row[8], peak - start, amplitude_allowance + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
                         // not fix it, the constants are empty and the status says why. At 1 %
@@ -1039,10 +1103,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // 300-ms constant: every constant is shown (two draws in five left them
                         // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
-                            if (noise_percent <= 1.0 && !worst.count(column)) {
+                            if (noise_percent <= 1.0 && !worst.count(column) && !c.short_decays) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
-                            if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
+                            if (value == -1.0 && ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays))
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
                         };
@@ -1526,4 +1590,3 @@ TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRe
                 EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
             }
 }
-
