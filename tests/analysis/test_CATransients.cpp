@@ -173,6 +173,47 @@ void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vect
 }
 
 
+// How much wider than white noise of the same SD noise low-passed at `cutoff` Hz (the second-order
+// Butterworth of testsupport::LowPassedNoise at `rate` a second) scatters a mean of `n` samples:
+// the root of F(n) = 1 + 2 sum_k (1 - k / n) rho(k), rho the filter's correlation at lag k, the
+// sum of its impulse response times itself k samples on. 1 without a cutoff or for one sample.
+double LowPassedSpread(double rate, double cutoff, long n)
+{
+    if (!(cutoff > 0.0) || n <= 1)
+        return 1.0;
+    const double w0 = 2.0 * 3.14159265358979323846 * cutoff / rate;
+    const double alpha = std::sin(w0) / std::sqrt(2.0);
+    const double a0 = 1.0 + alpha;
+    const double b0 = (1.0 - std::cos(w0)) / 2.0 / a0, b1 = 2.0 * b0;
+    const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
+    // The impulse response, until it has died away to a millionth of its peak for good.
+    std::vector<double> h;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, peak = 0.0;
+    for (long i = 0; i < 100000; ++i) {
+        const double x = i == 0 ? 1.0 : 0.0;
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        h.push_back(y);
+        peak = std::max(peak, std::fabs(y));
+        if (i > 10 && std::fabs(y) < 1e-6 * peak && std::fabs(y2) < 1e-6 * peak)
+            break;
+    }
+    const auto lag = [&h](size_t k) {
+        double sum = 0.0;
+        for (size_t j = 0; j + k < h.size(); ++j)
+            sum += h[j] * h[j + k];
+        return sum;
+    };
+    const double zero = lag(0);
+    double f = 1.0;
+    for (long k = 1; k < n && static_cast<size_t>(k) < h.size(); ++k)
+        f += 2.0 * (1.0 - static_cast<double>(k) / static_cast<double>(n)) * lag(static_cast<size_t>(k)) / zero;
+    return std::sqrt(std::max(1.0, f));
+}
+
 // The standard error at `at` ms of the exponential y = c + a exp(-t / tau) least-squares fitted to
 // the samples of `train`'s clean decay from `from` to `to` ms (the tails of the transients before
 // it, one constant, towards its base) under its white noise: sd^2 g' (J'J)^-1 g, J the fit's
@@ -870,6 +911,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Decays too short for the noise to fix their constants to the precision they are read
         // to: a row may show none where the status says so.
         bool short_decays = false;
+        double lowpass_hz = 0.0; // the noise low-passed at this cutoff
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -883,6 +925,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.creep = c.creep;
         train.first_ms = c.first_ms;
         train.second_amplitude = c.second_amplitude;
+        train.lowpass_hz = c.lowpass_hz;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -978,6 +1021,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // precision it is read to, and the status says so. Min read 1.15 noise SDs high at 1 %
         // on the line carried to the onset.
         {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true},
+        // Noise low-passed at 50 Hz, as a dye's optics or an amplifier's filter leave it: the
+        // counts, onsets and periods as under white noise, and each reading, unbiased, scatters
+        // as white noise over fewer samples would (1.4 to 2.7 times the white tolerances). At
+        // 1 Hz, 3 % noise, draw 2, a selection opening on transient 1's peak or in its decay
+        // leaves row 1's constants empty (the status says its decay is too noisy) and reads its
+        // Min 1.5 noise SDs low: the tests that tell a rest from a decay's tail take a mean over
+        // 100 ms to scatter as white noise's, a third of what this noise's does.
+        {"50-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
+        {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0,
+         {}, 0.0, false, 50.0},
     };
     enum From
     {
@@ -1025,7 +1078,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;
                     const double sample = 1000.0 / train.rate;
-                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
+                    // Low-passed noise scatters a reading made over n samples as white noise over
+                    // n / F(n) of them would (LowPassedSpread): each tolerance, built for white
+                    // noise, widens by the root of F over the samples its reading rests on (the
+                    // decay's fit over the decay to the next onset or three constants, Max's top
+                    // over the rise, Min's mean over the 100 ms before the onset).
+                    const auto spread = [&](double ms) {
+                        return LowPassedSpread(train.rate, c.lowpass_hz, std::lround(ms * points));
+                    };
+                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points))) *
+                                             spread(std::min(c.period_ms - c.rise_ms, 3.0 * c.tau_ms));
                     for (size_t i = 0; i + 1 < onsets.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
                         const std::vector<double>& row = r.m_rows[i];
@@ -1053,7 +1115,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         for (long j = std::lround(std::ceil(onset / sample)); j * sample < next; ++j)
                             peak = std::max(peak, train.Clean(j * sample));
                         const double step = std::fabs(train.Clean(onset - sample) - level);
-                        const double top = c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd;
+                        const double top = (c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd) * spread(c.rise_ms);
                         check("Max", row[3], peak, top + 0.01);
                         // Where the transient rises on a decay still falling into it (a tail of
                         // over a hundredth of the amplitude at the onset), the level it starts
@@ -1073,13 +1135,14 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // the standard errors an exponential fitted to the decay from the last peak
                         // leaves there. And where the onset reads early (inside its reach, above),
                         // the level is the decay's where it reads it.
-                        double min_allowance = 0.75 * sd;
-                        double amplitude_allowance = top + 0.25 * sd;
+                        double min_allowance = 0.75 * sd * spread(100.0);
+                        double amplitude_allowance = top + 0.25 * sd * spread(100.0);
                         const int k = onsets[i];
                         if (k > 0 && level - train.Base(onset) > 0.01 * train.amplitude) {
                             const double carried =
                                 4.0 * CarriedDecayError(train, train.Onset(k - 1) + train.rise_ms + 20.0,
-                                                        onset - 12.5, onset);
+                                                        onset - 12.5, onset) *
+                                spread(train.period_ms - train.rise_ms - 32.5);
                             min_allowance = std::max(min_allowance, carried);
                             amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, carried));
                         }
