@@ -107,7 +107,9 @@ public:
     // and its steepest part has a slope (in `slope`) above `steep`; the noise, a slow drift or
     // the wiggle of a decay is none, and a flat trace has none. Its onset is the last sample
     // inside the baseline's noise band (its mean over up to `window` samples before the rise,
-    // plus two noise SDs), walking back from where the smoothed rise is half done. The smoothed
+    // plus two noise SDs), walking back from where the smoothed rise is half done; on the decay of
+    // a transient before it, the baseline's level is that decay's exponential (towards a level of
+    // its own) carried on to the onset. The smoothed
     // trace also climbs by kClearOfNoiseAtItsTimeScale times its noise over the time the climb
     // takes from a tenth to nine tenths, which noise low-passed below the smoothing (hardly
     // differing from one sample to the next) does not. `noise`, when

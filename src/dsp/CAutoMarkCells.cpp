@@ -1021,6 +1021,61 @@ BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, doubl
     return line;
 }
 
+// The level at sample `at` of the exponential towards a level of its own, y = c + a exp(-t / tau),
+// least-squares fitted to the samples [lo, hi) of `data` (a decay with the tails of those before
+// it, which fall with the same constant, and the rest they head to); not a number where the fit
+// finds no falling exponential (its constant at either end of the times it can resolve, from a
+// sample to fifty times the stretch, or a rise). A straight line through the end of a decay lies
+// below it where the line is carried on past its samples, by the decay's bend: at five
+// transients a second (decays of 100 ms) the line through the 100 ms before a foot, carried to
+// the onset, read the level there 19 nM low on a clean trace.
+double DecayCarriedTo(const std::deque<float>& data, long lo, long hi, long at)
+{
+    const long n = hi - lo;
+    if (n < 8 || at < lo)
+        return std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> y(static_cast<size_t>(n));
+    double sy = 0.0;
+    for (long j = lo; j < hi; ++j) {
+        y[static_cast<size_t>(j - lo)] = At(data, j);
+        sy += y[static_cast<size_t>(j - lo)];
+    }
+    // For one tau the level and amplitude are a line's in e = exp(-t / tau).
+    const auto fit = [&](double tau, double& c, double& a) {
+        const double q = std::exp(-1.0 / tau);
+        double e = 1.0, se = 0.0, see = 0.0, sey = 0.0;
+        for (const double v : y) {
+            se += e;
+            see += e * e;
+            sey += e * v;
+            e *= q;
+        }
+        const double det = static_cast<double>(n) * see - se * se;
+        if (!(det > 0.0))
+            return std::numeric_limits<double>::infinity();
+        a = (static_cast<double>(n) * sey - se * sy) / det;
+        c = (sy - a * se) / static_cast<double>(n);
+        double rss = 0.0;
+        e = 1.0;
+        for (const double v : y) {
+            const double r = v - c - a * e;
+            rss += r * r;
+            e *= q;
+        }
+        return rss;
+    };
+    const double tau = LeastOverLogTau(
+        [&](double t) {
+            double c = 0.0, a = 0.0;
+            return fit(t, c, a);
+        },
+        0.0, std::log(50.0 * static_cast<double>(n)));
+    double c = 0.0, a = 0.0;
+    if (!std::isfinite(tau) || !std::isfinite(fit(tau, c, a)) || !(a > 0.0))
+        return std::numeric_limits<double>::quiet_NaN();
+    return c + a * std::exp(-static_cast<double>(at - lo) / tau);
+}
+
 } // namespace
 
 std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
@@ -1227,6 +1282,16 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             // under a hundredth of the rise (the last of a decay run out, on a clean trace).
             const double fall = -line.slope * static_cast<double>(std::max(window, 1L));
             rise.from_rest = !decaying && (line.slope == 0.0 || fall < 0.01 * (S(swing.peak) - S(swing.low)));
+            // On the decay of a transient before it the baseline is that decay carried on to the
+            // onset: from the transient's peak (20 ms after it, past its top's rounding), or from
+            // the stretch's start where it opens on the decay, to the baseline's end. A baseline at
+            // rest that falls as the dye bleaches keeps its line: a decay's tail there is flat.
+            if (!rise.from_rest && line.slope < 0.0) {
+                const long guard = std::max(2L, std::lround(0.02 * rate));
+                const double carried = DecayCarriedTo(data, bound + (bound > first ? guard : 0L), base_end, onset);
+                if (std::isfinite(carried))
+                    rise.baseline = carried;
+            }
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
         }

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "support/NoisySamples.h"
+#include "support/TestNoise.h"
 
 namespace catest {
 
@@ -119,6 +120,9 @@ struct CaTrain
     double slow_tau_ms = 800.0;
     double second_amplitude = 0.0;
     unsigned seed = 1;
+    // With `lowpass_hz` the noise is low-passed (second-order Butterworth, testsupport::LowPassedNoise)
+    // at that cutoff, as a dye's optics or an amplifier's filter leave it, its SD still `noise`.
+    double lowpass_hz = 0.0;
 
     // One transient's clean shape, 0 to 1, `s` ms after its onset.
     double Shape(double s) const
@@ -153,7 +157,14 @@ struct CaTrain
     long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
     std::deque<float> Samples() const
     {
-        return testsupport::NoisySamples(Points(), rate, noise, seed, [this](double t) { return Clean(t); });
+        if (lowpass_hz <= 0.0)
+            return testsupport::NoisySamples(Points(), rate, noise, seed, [this](double t) { return Clean(t); });
+        const std::vector<double> low = testsupport::LowPassedNoise(static_cast<std::size_t>(Points()), rate,
+                                                                    lowpass_hz, noise, seed);
+        std::deque<float> v;
+        for (long i = 0; i < Points(); ++i)
+            v.push_back(static_cast<float>(Clean(Ms(i)) + low[static_cast<std::size_t>(i)]));
+        return v;
     }
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -171,6 +172,84 @@ void ExpectGeneratorsSlopes(const catest::CaTrain& train, int k, const std::vect
     EXPECT_NEAR(row[5], rising(at), 3.0 * line_sd) << "Max Slope";
 }
 
+
+// How much wider than white noise of the same SD noise low-passed at `cutoff` Hz (the second-order
+// Butterworth of testsupport::LowPassedNoise at `rate` a second) scatters a mean of `n` samples:
+// the root of F(n) = 1 + 2 sum_k (1 - k / n) rho(k), rho the filter's correlation at lag k, the
+// sum of its impulse response times itself k samples on. 1 without a cutoff or for one sample.
+double LowPassedSpread(double rate, double cutoff, long n)
+{
+    if (!(cutoff > 0.0) || n <= 1)
+        return 1.0;
+    const double w0 = 2.0 * 3.14159265358979323846 * cutoff / rate;
+    const double alpha = std::sin(w0) / std::sqrt(2.0);
+    const double a0 = 1.0 + alpha;
+    const double b0 = (1.0 - std::cos(w0)) / 2.0 / a0, b1 = 2.0 * b0;
+    const double a1 = -2.0 * std::cos(w0) / a0, a2 = (1.0 - alpha) / a0;
+    // The impulse response, until it has died away to a millionth of its peak for good.
+    std::vector<double> h;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0, peak = 0.0;
+    for (long i = 0; i < 100000; ++i) {
+        const double x = i == 0 ? 1.0 : 0.0;
+        const double y = b0 * x + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        h.push_back(y);
+        peak = std::max(peak, std::fabs(y));
+        if (i > 10 && std::fabs(y) < 1e-6 * peak && std::fabs(y2) < 1e-6 * peak)
+            break;
+    }
+    const auto lag = [&h](size_t k) {
+        double sum = 0.0;
+        for (size_t j = 0; j + k < h.size(); ++j)
+            sum += h[j] * h[j + k];
+        return sum;
+    };
+    const double zero = lag(0);
+    double f = 1.0;
+    for (long k = 1; k < n && static_cast<size_t>(k) < h.size(); ++k)
+        f += 2.0 * (1.0 - static_cast<double>(k) / static_cast<double>(n)) * lag(static_cast<size_t>(k)) / zero;
+    return std::sqrt(std::max(1.0, f));
+}
+
+// The standard error at `at` ms of the exponential y = c + a exp(-t / tau) least-squares fitted to
+// the samples of `train`'s clean decay from `from` to `to` ms (the tails of the transients before
+// it, one constant, towards its base) under its white noise: sd^2 g' (J'J)^-1 g, J the fit's
+// derivatives by c, a and tau at the samples, g theirs at `at`.
+double CarriedDecayError(const catest::CaTrain& train, double from, double to, double at)
+{
+    const double sample = 1000.0 / train.rate, tau = train.tau_ms;
+    const double a = train.Clean(from) - train.Base(from);
+    const auto gradient = [&](double t) {
+        const double e = std::exp(-(t - from) / tau);
+        return std::array<double, 3>{1.0, e, a * (t - from) * e / (tau * tau)};
+    };
+    double m[3][3] = {};
+    for (double t = std::ceil(from / sample) * sample; t < to; t += sample) {
+        const auto g = gradient(t);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k)
+                m[r][k] += g[r] * g[k];
+    }
+    // (J'J)^-1 g by Cramer's rule.
+    const auto det = [](const double x[3][3]) {
+        return x[0][0] * (x[1][1] * x[2][2] - x[1][2] * x[2][1]) - x[0][1] * (x[1][0] * x[2][2] - x[1][2] * x[2][0]) +
+               x[0][2] * (x[1][0] * x[2][1] - x[1][1] * x[2][0]);
+    };
+    const auto g = gradient(at);
+    const double d = det(m);
+    double variance = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        double x[3][3];
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < 3; ++j)
+                x[r][j] = j == k ? g[r] : m[r][j];
+        variance += g[k] * det(x) / d;
+    }
+    return train.noise * std::sqrt(std::max(0.0, variance));
+}
 
 } // namespace
 
@@ -829,6 +908,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         double first_ms = 500.0;
         std::vector<unsigned> also = {}; // noise draws past `draws` kept for a fault they showed
         double second_amplitude = 0.0;   // every second transient's, where they alternate
+        // Decays too short for the noise to fix their constants to the precision they are read
+        // to: a row may show none where the status says so.
+        bool short_decays = false;
+        double lowpass_hz = 0.0; // the noise low-passed at this cutoff
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -842,6 +925,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.creep = c.creep;
         train.first_ms = c.first_ms;
         train.second_amplitude = c.second_amplitude;
+        train.lowpass_hz = c.lowpass_hz;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -926,8 +1010,27 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Five a second, each transient rising on the last one's decay: the decays fill the
         // trace, and their falls over a rise's time read as noise of 25 nM on a clean trace, a
         // rise of 260 nM under twelve of it: no transient was found. With a 100-ms decay, falling
-        // 0.5 nM a millisecond into each onset, Min reads up to 1.0 noise SDs low at 1 % noise.
-        {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
+        // 0.5 nM a millisecond into each onset, the line through the 100 ms before a foot carried
+        // to the onset read Min 19 nM low on a clean trace (up to 1.2 times its tolerance at 1 %
+        // noise); the decay's exponential carried there reads it to the nM. Max still reads up to
+        // 1.2 times its tolerance at 1 % noise.
+        {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max"}},
+        // With a 300-ms decay each transient rises 180 ms into the last one's decay, less than
+        // its constant: from 2 % noise the first one's own decay, and from 1 % the decays of a
+        // selection that opens inside the train (no level at rest), fix no constant to the
+        // precision it is read to, and the status says so. Min read 1.15 noise SDs high at 1 %
+        // on the line carried to the onset.
+        {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true},
+        // Noise low-passed at 50 Hz, as a dye's optics or an amplifier's filter leave it: the
+        // counts, onsets and periods as under white noise, and each reading, unbiased, scatters
+        // as white noise over fewer samples would (1.4 to 2.7 times the white tolerances). At
+        // 1 Hz, 3 % noise, draw 2, a selection opening on transient 1's peak or in its decay
+        // leaves row 1's constants empty (the status says its decay is too noisy) and reads its
+        // Min 1.5 noise SDs low: the tests that tell a rest from a decay's tail take a mean over
+        // 100 ms to scatter as white noise's, a third of what this noise's does.
+        {"50-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
+        {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0,
+         {}, 0.0, false, 50.0},
     };
     enum From
     {
@@ -975,7 +1078,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;
                     const double sample = 1000.0 / train.rate;
-                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points)));
+                    // Low-passed noise scatters a reading made over n samples as white noise over
+                    // n / F(n) of them would (LowPassedSpread): each tolerance, built for white
+                    // noise, widens by the root of F over the samples its reading rests on (the
+                    // decay's fit over the decay to the next onset or three constants, Max's top
+                    // over the rise, Min's mean over the 100 ms before the onset).
+                    const auto spread = [&](double ms) {
+                        return LowPassedSpread(train.rate, c.lowpass_hz, std::lround(ms * points));
+                    };
+                    const double tolerance = 0.05 * std::sqrt(std::max(1.0, 300.0 / (c.tau_ms * points))) *
+                                             spread(std::min(c.period_ms - c.rise_ms, 3.0 * c.tau_ms));
                     for (size_t i = 0; i + 1 < onsets.size(); ++i) {
                         SCOPED_TRACE(testing::Message() << "row " << i);
                         const std::vector<double>& row = r.m_rows[i];
@@ -1003,7 +1115,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         for (long j = std::lround(std::ceil(onset / sample)); j * sample < next; ++j)
                             peak = std::max(peak, train.Clean(j * sample));
                         const double step = std::fabs(train.Clean(onset - sample) - level);
-                        const double top = c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd;
+                        const double top = (c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd) * spread(c.rise_ms);
                         check("Max", row[3], peak, top + 0.01);
                         // Where the transient rises on a decay still falling into it (a tail of
                         // over a hundredth of the amplitude at the onset), the level it starts
@@ -1018,8 +1130,22 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // less Min's, the two independent. A bias (the mean of the 10 samples
                         // read Min 12 to 19 high) is what the mean Amplitude error over forty
                         // draws below catches.
-                        double min_allowance = 0.75 * sd;
-                        double amplitude_allowance = top + 0.25 * sd;
+                        //
+                        // On a decay the level is that decay's, carried on to the onset: four of
+                        // the standard errors an exponential fitted to the decay from the last peak
+                        // leaves there. And where the onset reads early (inside its reach, above),
+                        // the level is the decay's where it reads it.
+                        double min_allowance = 0.75 * sd * spread(100.0);
+                        double amplitude_allowance = top + 0.25 * sd * spread(100.0);
+                        const int k = onsets[i];
+                        if (k > 0 && level - train.Base(onset) > 0.01 * train.amplitude) {
+                            const double carried =
+                                4.0 * CarriedDecayError(train, train.Onset(k - 1) + train.rise_ms + 20.0,
+                                                        onset - 12.5, onset) *
+                                spread(train.period_ms - train.rise_ms - 32.5);
+                            min_allowance = std::max(min_allowance, carried);
+                            amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, carried));
+                        }
                         if (c.rate < 1000.0 && level - train.Base(onset) > 0.01 * train.amplitude) {
                             const double span = 100.0, n = std::floor(span / sample) + 1.0;
                             const double bend = std::fabs(train.Clean(onset - span) -
@@ -1030,8 +1156,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                             min_allowance = std::max(min_allowance, line);
                             amplitude_allowance = std::max(amplitude_allowance, std::hypot(top, line));
                         }
-                        check("Min", row[4], level, min_allowance + step + 0.01);
-                        check("Amplitude", row[8], peak - level, amplitude_allowance + step + 0.01);
+                        const double start = train.Clean(std::min(row[1] * 1000.0, onset));
+                        check("Min", row[4], start, min_allowance + step + 0.01);
+                        check("Amplitude", row[8], peak - start, amplitude_allowance + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
                         // not fix it, the constants are empty and the status says why. At 1 %
@@ -1039,10 +1166,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // 300-ms constant: every constant is shown (two draws in five left them
                         // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
-                            if (noise_percent <= 1.0 && !worst.count(column)) {
+                            if (noise_percent <= 1.0 && !worst.count(column) && !c.short_decays) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
-                            if (value == -1.0 && from_at != WHOLE && r.m_resting_level_unknown)
+                            if (value == -1.0 && ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays))
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
                         };
@@ -1526,4 +1653,3 @@ TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRe
                 EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
             }
 }
-
