@@ -2,7 +2,9 @@
 // sweeps, the highlighted sweep, the group average, the A and B labels), the waterfall of group
 // averages and amplitude against light stimulus. Points are fractions of the plot area:
 // x = (sample - x min) / (x max - x min), y = (value - y min) / (y max - y min). A range of zero
-// width is widened to one unit above its bottom, so no point is NaN or infinite.
+// width is widened to one unit above its bottom, so no point of a value is NaN or infinite; a
+// sample without a value (a gap of the recording) keeps its x and has y NaN, where the graph's line
+// breaks and starts again after it (the averages leave such sweeps out and have none).
 #pragma once
 
 #include <vector>

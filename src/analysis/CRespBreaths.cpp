@@ -38,6 +38,9 @@ constexpr long kPauseSearch = 10;
 // The pause's own means scatter where it holds kPauseMeansLeast of them at least, and no flow
 // below kExpiredPart of the typical expiratory peak (an expiration's).
 constexpr long kPauseMeansLeast = 4;
+// A pause's flow follows a leak's wave where the line through it changes by this many times the
+// flow's scatter about it (see Leaves).
+constexpr double kPauseLineChange = 2.0;
 constexpr float kExpiredPart = 0.5f;
 // An inspiration fills the lung by this many times the volume's noise at least: noise alone does
 // not.
@@ -721,12 +724,41 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // (a sine of 250 mL at 0.02 Hz, 31 mL/s at its steepest, took the first breath's beginning
         // 58 samples back into the pause under noise low-passed at 2 Hz): the middle of the flow
         // over kPauseSearch spans before, where that holds no expiration.
+        // A wave that turns within a few breaths changes its flow through the pause, whose middle
+        // is the flow half the pause back (a sine of 125 mL at 0.1 Hz, turning as the first breath
+        // set in, flowed 42 mL/s there and 24 at the beginning, which lay 15 samples late): where
+        // the line through the pause's flow, up to two spans before (short of the inspiration's
+        // foot), changes over it by kPauseLineChange times the flow's scatter about it or more, the
+        // flow is read where that line ends. A wander of low-passed noise scatters about its line
+        // by as much as the line changes.
         double own = 0.0;
         if (!Expired(onset)) {
             std::vector<float>& pause = Scratch(3);
-            pause.assign(flow.begin() + std::max(floor, onset - kPauseSearch * half), flow.begin() + onset);
+            const long from = std::max(floor, onset - kPauseSearch * half);
+            pause.assign(flow.begin() + from, flow.begin() + onset);
             if (!pause.empty())
                 own = std::max(0.0, static_cast<double>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+            const long to = onset - 2 * half;
+            if (to - from >= 4 * half) {
+                double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+                for (long t = from; t < to; ++t) {
+                    const double x = static_cast<double>(t - to), y = flow[static_cast<size_t>(t)];
+                    sx += x;
+                    sy += y;
+                    sxx += x * x;
+                    sxy += x * y;
+                }
+                const double count = static_cast<double>(to - from);
+                const double slope = (sxy - sx * sy / count) / (sxx - sx * sx / count);
+                const double at_end = sy / count - slope * sx / count;
+                double squares = 0.0;
+                for (long t = from; t < to; ++t) {
+                    const double e = flow[static_cast<size_t>(t)] - at_end - slope * static_cast<double>(t - to);
+                    squares += e * e;
+                }
+                if (std::fabs(slope) * count > kPauseLineChange * std::sqrt(squares / (count - 2.0)))
+                    own = std::max(0.0, at_end);
+            }
         }
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level + own)
             --onset;

@@ -160,6 +160,31 @@ TEST(PVLoopDetection, AVolumeOfZeroThroughoutIsAPinnedChannelWithoutLoops)
     EXPECT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::Volume);
 }
 
+TEST(PVLoopDetection, AVolumeZeroedAtEndDiastoleLeavesEfAndPlPwrEmpty)
+{
+    // A conductance volume whose offset was zeroed at end-diastole reads the change from it: 0 over
+    // the isovolumic contraction (5 % of the loop, no pinned channel), -60 uL at end-systole. EF
+    // and plPwr divide by EDV and have no value (the sheet's missing mark, -1); SV and EA
+    // (ESP / SV = 90 / 60) keep theirs.
+    testsupport::PhasedPvLoop loop;
+    std::deque<float> volume = loop.Volume(4);
+    for (float& v : volume)
+        v -= 120.0f;
+    CPVLoopDetection d;
+    d.Load(loop.Pressure(4), volume, {}, 120.0, 0.0, 0.0, -150.0, 1000.0f);
+    ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+    ASSERT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::None);
+    ASSERT_GE(d.NumCycles(), 2);
+    for (const std::vector<double>& row : d.CycleValues()) {
+        EXPECT_EQ(row[12], 0.0) << "EDV";
+        EXPECT_NEAR(row[13], 60.0, 1.2) << "SV";
+        EXPECT_EQ(row[15], -1.0) << "EF";
+        EXPECT_EQ(row[18], -1.0) << "plPwr";
+        EXPECT_NEAR(row[19], 90.0 / 60.0, 0.05) << "EA";
+    }
+    EXPECT_EQ(d.FitStatus().Find(wxT("Every value")), wxNOT_FOUND) << d.FitStatus();
+}
+
 TEST(PVLoopSettings, StoredValuesAreBroughtIntoRangeBeforeTruncation)
 {
     const double inf = std::numeric_limits<double>::infinity();

@@ -722,7 +722,8 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
 }
 
 // Breaths riding a leak's wave (a sine of 125 and 250 mL at 0.025 to 0.075 Hz, 3.3 to 10 breaths
-// a wave, up to 118 mL/s at its steepest, where a shallow breath's expiratory flow peaks at 164)
+// a wave, up to 118 mL/s at its steepest, where a shallow breath's expiratory flow peaks at 164,
+// and of 125 mL at 0.1 Hz)
 // under 2 mL of white noise at 100 and 1000 points a second: every breath is one row, beginning
 // where its inspiration does (within 2 % of a breath and the time its rise takes to pass the noise,
 // and where the wave falls through it, the time the inspiration's flow takes to outrun the fall),
@@ -739,12 +740,14 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
     {
         double amplitude, hz; // mL, Hz
         double only_rate = 0.0; // 0: 100 and 1000 points a second
-        bool ends = true;       // whether the first and the last beginning are checked
+        bool last = true;       // whether the last beginning is checked
     } const waves[] = {{125.0, 0.025}, {250.0, 0.025}, {125.0, 0.05}, {250.0, 0.05}, {125.0, 0.075},
-                       // The wave's flow through the leading pause, and the last breath, which has
-                       // no level after it to read the wave's flow off, put those two beginnings up
-                       // to 24 samples late (seed 5).
-                       {250.0, 0.075, 100.0, false}};
+                       // The last breath has no level after it to read the wave's flow off: its
+                       // end lies up to 24 samples late (seed 5). The first, read on the middle
+                       // of the leading pause's flow where the wave turns through it, lay 15 late.
+                       {250.0, 0.075, 100.0, false},
+                       // The first beginning lay 15 samples late (seed 5), as above.
+                       {125.0, 0.1}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -777,7 +780,7 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                                          std::cos(2.0 * M_PI * w.hz * t.onsets[k] / rate);
                     const double outrun =
                         slope < 0.0 ? -2.0 * slope * t.inspiration * t.inspiration / (M_PI * M_PI * vt) : 0.0;
-                    if (w.ends || (k > 0 && k + 1 < f.bounds.size())) {
+                    if (w.last || k + 1 < f.bounds.size()) {
                         EXPECT_NEAR(f.bounds[k], t.onsets[k],
                                     0.02 * t.period + outrun + RiseTime(t.inspiration, vt, sd))
                             << "bound " << k;
@@ -791,7 +794,9 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
     // A wave of 250 mL at 0.1 Hz (157 mL/s at its steepest, 2.5 breaths a wave) still loses its
     // breaths in this draw: the end-expiratory levels sample it too sparsely to be read off them.
     // The status then says that the level wanders by as much as the breaths fill, where it said
-    // only that no breath was found.
+    // only that no breath was found. (The other draws read 12 to 14 rows with beginnings up to 31
+    // samples off at 100 a second and 196 at 1000; 250 mL at 0.075 Hz at 1000 a second reads no
+    // row in draw 6.)
     for (const double rate : {100.0, 1000.0}) {
         SCOPED_TRACE(rate);
         const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);

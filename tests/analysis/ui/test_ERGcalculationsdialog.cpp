@@ -17,6 +17,7 @@
 #include <wx/dcclient.h>
 
 #include <wx/checklst.h>
+#include <wx/settings.h>
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/menu.h>
@@ -24,6 +25,8 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,6 +417,57 @@ TEST_F(ERGModule, ViewsAndTheirGraphMenus)
     EXPECT_EQ(menus[1], common);
     SelectGroup(0);
     EXPECT_EQ(d.m_graph_view, CERGcalculationsdialog::GRAPH_ERG);
+}
+
+// Sweep 6 (group 2's third, baseline 6) has no values over samples 100 to 149, a gap of the
+// recording: its line, grey and highlighted black, breaks there and runs on either side of it.
+TEST_F(ERGModule, ASweepsGapIsABreakInItsLine)
+{
+    MakeSweeps([](int b, int i) {
+        return b == 5 && i >= 100 && i < 150 ? std::numeric_limits<float>::quiet_NaN() : ErgSample(b, i);
+    });
+    CERGcalculationsdialog& d = Open();
+    ASSERT_EQ(d.m_sweeps_list->GetCount(), 3u);
+    d.m_sweeps_list->SetSelection(2);
+    wxCommandEvent pick(wxEVT_LISTBOX, CERGcalculationsdialog::ID_SWEEPS_LIST);
+    pick.SetInt(2);
+    pick.SetEventObject(d.m_sweeps_list);
+    d.m_sweeps_list->GetEventHandler()->ProcessEvent(pick);
+    Settle();
+    testsupport::RunPendingEvents();
+    const wxImage im = d.m_xy_graph->CopyImage();
+    ASSERT_TRUE(im.IsOk());
+    // The view spans samples 0 .. 200 across the plot; the highlighted sweep is its one black
+    // line, at its baseline of 6 away from its waves (samples 20 and 80).
+    const int w = im.GetWidth(), h = im.GetHeight();
+    const auto Column = [w](int sample) { return static_cast<int>(std::lround(sample / 200.0 * (w - 1))); };
+    const auto Is = [&im](int x, int y, const wxColour& colour) {
+        return std::abs(im.GetRed(x, y) - colour.Red()) <= 24 && std::abs(im.GetGreen(x, y) - colour.Green()) <= 24 &&
+               std::abs(im.GetBlue(x, y) - colour.Blue()) <= 24;
+    };
+    int row = -1;
+    for (int y = 0; y < h && row < 0; ++y)
+        if (Is(Column(50), y, *wxBLACK))
+            row = y;
+    ASSERT_GE(row, 0) << "no black line at sample 50";
+    const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_3DLIGHT);
+    const auto Shows = [&](int sample, const wxColour& colour) {
+        for (int y = std::max(0, row - 2); y <= std::min(h - 1, row + 2); ++y)
+            if (Is(Column(sample), y, colour))
+                return true;
+        return false;
+    };
+    for (const int sample : {10, 95, 155, 190}) {
+        EXPECT_TRUE(Shows(sample, *wxBLACK)) << "sample " << sample;
+    }
+    for (int sample = 102; sample <= 147; sample += 5) {
+        EXPECT_FALSE(Shows(sample, *wxBLACK)) << "sample " << sample;
+        // Where the theme's grey stands apart from the white ground, the checked line breaks too.
+        if (grey.Red() + grey.Green() + grey.Blue() < 3 * 255 - 60) {
+            EXPECT_FALSE(Shows(sample, grey)) << "sample " << sample;
+        }
+    }
+    EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "erg_sweep_gap.png"));
 }
 
 TEST_F(ERGModule, ExportWritesTheAveragesOrNamesTheFileItCouldNotWrite)
