@@ -2271,8 +2271,32 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                 for (long j = std::max(0L, to - f.Span(kFlatMs)); j < to; ++j, ++level_count)
                     level_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
                 const double doubt = squares / std::max(count, 1L) + level_squares / std::max(level_count, 1L);
+                const double allowed = kPOnsetLevelSpreads * std::sqrt(doubt);
                 if (count > 0)
-                    depth = std::max(depth, std::min(kPOnsetLevelSpreads * std::sqrt(doubt), pValue - iso));
+                    depth = std::max(depth, std::min(allowed, pValue - iso));
+                // A trough is a dip the beat climbs out of on both sides; a baseline a swing
+                // moved stays down before the wave: the beat before where the flank eases (as
+                // long as the wave rises after it, after the stretch walked back over, 20 ms at
+                // least) lies within half that baseline's depth under the level of it. Such a
+                // baseline may lie as deep as the beats' spread allows, deeper than the wave
+                // stands above the PR level (a P wave of 0.12 mV under an electrode in motion
+                // at 50 bpm rose out of a baseline 106 uV under the PR level, where its beats
+                // spread by 60 uV, and was missed). On an irregular rhythm (the atria may be
+                // fibrillating) the trough between two fibrillatory waves stays down as long.
+                const bool regular = !(std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                                       shortest_rr < (1.0 - kIrregularRRFraction) * result[3]);
+                if (count > 0 && allowed > depth && regular) {
+                    const long deep = ecgwave::WaveEdge(calm, Pi, stop, -1, static_cast<float>(iso - allowed),
+                                                        f.Span(kEdgeHalfMs), kEdgeFraction);
+                    const double floor_level = deep >= 0 ? calm[static_cast<size_t>(deep)] : iso;
+                    const long from = std::max({deep - (Pi - deep), stop, 0L});
+                    bool flat = deep >= 0 && iso - floor_level > depth && iso - floor_level < allowed &&
+                                deep - from >= f.Span(kFlatMs);
+                    for (long j = std::max(from, 0L); j < deep && flat; ++j)
+                        flat = std::fabs(calm[static_cast<size_t>(j)] - floor_level) < 0.5 * (iso - floor_level);
+                    if (flat)
+                        depth = allowed;
+                }
             }
             // The walk below the level goes over the beat averaged over kPOnsetSmoothMs either
             // side, also where the walk up to it did not: where the flank eases is judged by its
@@ -2366,8 +2390,10 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         double before = 0.0;
         for (long j = std::max(0L, from - (Pi - from)); j < from; ++j)
             before = std::max(before, std::fabs(MeanNear(f.beat, j, smooth) - base));
-        return before < 0.5 * height;
+        return before < 0.5 * (iso - base > height ? std::fabs(pValue - base) : height);
     };
+    // (Where that baseline lies deeper under the level than the wave stands above it, the
+    // wave's height is read from that baseline.)
     // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
     // such a baseline there.
     if (found >= 0 && found < limit && !quiet_before(found))

@@ -1509,3 +1509,13 @@ TEST(ECGGeneratedTable, APWaveWhoseHighestSampleTheNoiseTookDownStillStandsOut)
          {Row{Shape::QS, 2, 3, 0.79}, Row{Shape::LowVoltage, 0, 2, 0.56}, Row{Shape::LowVoltage, 2, 2, 0.56}})
         ExpectEveryGroupsPWave(row, 27, [](const BeatShape& b) { return b.p_onset + 0.5 * b.p_width; }, 20.0);
 }
+
+TEST(ECGGeneratedTable, APWaveRisingOutOfABaselineTheMotionMovedDeeperThanTheWaveIsFound)
+{
+    // A wide QRS at 50 bpm under an electrode in motion at 250 samples/s, averaged five beats a
+    // group: in one group the baseline before the P wave (0.12 mV, 70 ms before the window of
+    // the longest P-R) lies some 100 uV under the PR level, deeper than the wave stands above
+    // it, where the beats' baselines spread by 60 uV. Every group shows its P wave, peaking
+    // within a quarter of its length of the generator's middle.
+    ExpectEveryGroupsPWave({Shape::WideNotched, 0, 3, 0.79, 250.0}, 27, PMiddleOf, 22.5);
+}
