@@ -17,6 +17,7 @@
 #include "analysis/APSignals.h"
 #include "analysis/BPWaves.h"
 #include "analysis/CalciumSignals.h"
+#include "analysis/ErgSets.h"
 #include "analysis/ECGRuns.h"
 #include "analysis/ECGSettings.h"
 #include "dsp/PerCycleSignals.h"
@@ -75,31 +76,8 @@ std::deque<float> ErgSweep(double noise = 0.0, unsigned seed = 1)
     return v;
 }
 
-// The ERG groups over `sweeps`, sweep i in group groups[i], each sweep 1 s after the one before.
-struct Erg
-{
-    Erg(std::vector<std::deque<float>> s, const std::vector<int>& groups) : sweeps(std::move(s))
-    {
-        std::vector<CERGClassifierData> records;
-        std::vector<const std::deque<float>*> data;
-        for (size_t i = 0; i < sweeps.size(); ++i) {
-            CERGClassifierData d;
-            d.m_time_offset = 1.0;
-            d.m_group = groups[i];
-            d.m_group_index = static_cast<int>(i) + 1;
-            d.m_included = true;
-            records.push_back(d);
-            data.push_back(&sweeps[i]);
-        }
-        set.SetSweeps(records, data);
-        set.CreateGroupsIfMissing();
-        set.AverageAllGroups();
-    }
-    std::vector<std::deque<float>> sweeps;
-    CErgGroups set;
-};
-
-const std::vector<double> kErgWindows = {10, 40, 60, 100};
+using Erg = ergsets::ErgSet;
+using ergsets::kErgWindows;
 
 // One selection of a dose-response recording.
 CDoseResponseData DoseSelection(double concentration, double response)

@@ -2,6 +2,7 @@
 // the export text, and the point sets of its three graphs.
 #include "analysis/CErgGroups.h"
 #include "analysis/CErgTraces.h"
+#include "analysis/ErgSets.h"
 
 #include "support/NoisySamples.h"
 #include "support/TestNoise.h"
@@ -19,36 +20,9 @@
 
 namespace {
 
-CERGClassifierData ErgSweep(double interval, int group = 0, int position = 0)
-{
-    CERGClassifierData d;
-    d.m_time_offset = interval;
-    d.m_group = group;
-    d.m_group_index = position;
-    d.m_included = true; // as the data module makes each sweep
-    return d;
-}
-
-// Groups over the given series: sweep i holds series[i] and belongs to groups[i].
-struct ErgSet
-{
-    explicit ErgSet(std::vector<std::deque<float>> s, std::vector<int> groups) : series(std::move(s))
-    {
-        std::vector<CERGClassifierData> sweeps;
-        std::vector<const std::deque<float>*> data;
-        for (size_t i = 0; i < series.size(); ++i) {
-            sweeps.push_back(ErgSweep(1.0, groups[i], 1));
-            data.push_back(&series[i]);
-        }
-        set.SetSweeps(sweeps, data);
-        set.CreateGroupsIfMissing();
-        set.AverageAllGroups();
-    }
-    std::vector<std::deque<float>> series;
-    CErgGroups set;
-};
-
-const std::vector<double> kErgWindows = {10, 40, 60, 100};
+using ergsets::ErgSet;
+using ergsets::kErgWindows;
+using ergsets::SweepRecord;
 
 } // namespace
 
@@ -57,7 +31,7 @@ TEST(ErgGroups, SweepsWithoutGroupsSplitAtGapsAboveTenSeconds)
     CErgGroups groups;
     std::vector<CERGClassifierData> sweeps;
     for (double interval : {0.0, 5.0, 5.0, 15.0, 5.0, 10.0})
-        sweeps.push_back(ErgSweep(interval));
+        sweeps.push_back(SweepRecord(interval));
     groups.SetSweeps(sweeps, {});
     groups.CreateGroupsIfMissing();
     std::vector<int> group, position;
@@ -71,7 +45,7 @@ TEST(ErgGroups, SweepsWithoutGroupsSplitAtGapsAboveTenSeconds)
 
     // Sweeps that carry groups keep them; a large group number gives that many groups, the
     // empty ones without an average.
-    groups.SetSweeps({ErgSweep(0.0, 3, 2), ErgSweep(20.0, 65535, 1)}, {});
+    groups.SetSweeps({SweepRecord(0.0, 3, 2), SweepRecord(20.0, 65535, 1)}, {});
     groups.CreateGroupsIfMissing();
     EXPECT_EQ(groups.Sweeps()[0].m_group, 3);
     EXPECT_EQ(groups.Sweeps()[0].m_group_index, 2);

@@ -554,20 +554,24 @@ void CPVLoopCalculationsDialog::OnChChanged()
     m_recalc_pending = true;
 }
 
+void CPVLoopCalculationsDialog::ClearLoops()
+{
+    m_row_values.clear();
+    m_cycle_bounds.clear();
+    m_num_rows = 0;
+    m_cycle_list->Clear();
+    CalculateMeanSd();
+    m_graph_pending = true;
+}
+
 void CPVLoopCalculationsDialog::OnRawDataChanged()
 {
     m_recalc_pending = false;
     if (!m_pressure_channel || !m_volume_channel || m_pressure_channel == m_volume_channel ||
         m_raw_samples.empty()) {
         // No loops without two channels: the rows of an earlier choice do not stay.
-        if (m_num_rows > 0 || !m_row_values.empty()) {
-            m_row_values.clear();
-            m_cycle_bounds.clear();
-            m_num_rows = 0;
-            m_cycle_list->Clear();
-            CalculateMeanSd();
-            m_graph_pending = true;
-        }
+        if (m_num_rows > 0 || !m_row_values.empty())
+            ClearLoops();
         return;
     }
 
@@ -601,12 +605,7 @@ void CPVLoopCalculationsDialog::OnRawDataChanged()
         // A flat channel has no loop: the table of an earlier selection goes, and the status
         // says why.
         if (m_detection.FlatChannel() != CPVLoopDetection::Flat::None) {
-            m_row_values.clear();
-            m_cycle_bounds.clear();
-            m_num_rows = 0;
-            m_cycle_list->Clear();
-            CalculateMeanSd();
-            m_graph_pending = true;
+            ClearLoops();
             if (m_status_text)
                 m_status_text->SetLabel(m_detection.FlatText());
         }

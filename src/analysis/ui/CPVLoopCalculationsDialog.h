@@ -198,6 +198,8 @@ public:
 
 private:
     void BindEvents();
+    // The table, the loop list and the graph without any loop.
+    void ClearLoops();
     // The stored X or Y range of graph kind `kind` (kind 0: m_xy_scale); null for none.
     bool GetRange(int kind, bool x_axis, double& max, double& min) const;
     void StoreRange(int kind, bool x_axis, double max, double min);
