@@ -199,6 +199,13 @@ constexpr double kUpstrokeClearOfNoise = 5.0;
 // typical pulse's rise or more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
 // split by noise have no fall between them.
 constexpr double kOwnBeatRise = 0.5;
+// Noise low-passed below the beats' time scale can lift a dicrotic wave by that much, a third of
+// the cycle after its beat (under 3 mmHg below 20 Hz at 180 a minute: 20.5 to 21.2 mmHg on a pulse
+// of 40, 0.31 of the cycle in, 7 times the beats' noise, in 6 of 1000 recordings). Before
+// kOwnBeatLate of the cycle such a rise is a beat of its own only where it also stands
+// kSteepBeatClearOfNoise times the beats' noise clear; a premature beat coupled at 0.6 of the
+// cycle comes 0.52 of it or more after the one before by the typical period's reckoning.
+constexpr double kOwnBeatLate = 0.4;
 // A premature beat early in the relaxation of a full beat rises from high up its fall, by less
 // than that: it is a beat of its own where its upstroke is steep, rising at kSteepBeatSlope of the
 // typical pulse's steepest slope or more, and the pressure fell since the top of the one before,
@@ -554,7 +561,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         const auto own = [&](size_t before, size_t i) {
             const float fell = rise_high[before] - rise_low[i];
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
-            if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part)
+            // A dicrotic wave rises at the end of ejection, a third of the cycle in: there an
+            // upstroke of half the pulse is a beat of its own where it stands clear of the beats'
+            // noise too (once that is known).
+            const bool late = static_cast<double>(at[i] - at[before]) >=
+                              kOwnBeatLate * refractory[i] / kRefractoryFraction;
+            if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part &&
+                (late || !std::isfinite(clear_rise[i]) || rise[i] >= clear_rise[i]))
                 return true;
             const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
             if (timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
@@ -574,8 +587,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (long t = at[before]; t <= at[i]; ++t)
                 lowest_between = std::min(lowest_between, Mean(t));
             const double left = lowest_between - rise_low[before];
+            // Noise can press a dicrotic notch down that far: a third of the cycle in, the rise
+            // stands clear of the beats' noise as above.
             if (left <= (1.0 - kFullFall) * rise[before] &&
-                rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i])
+                rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
+                (late || rise[i] >= clear_rise[i]))
                 return true;
             return timing[before] && left <= (1.0 - kLowFootFall) * rise[before] &&
                    static_cast<double>(at[i] - at[before]) >= kLowFootLate * refractory[i] / kRefractoryFraction &&
