@@ -124,13 +124,20 @@ float MedianOf(std::vector<float>& values)
     return values.empty() ? 0.0f : static_cast<float>(robust::Median(values, robust::EvenCount::UpperMiddle));
 }
 
+// Of two upstrokes closer than the refractory spacing, one that raises the pressure by more than
+// this many times the other's rise stays, however steep the other: by slope, a wiggle of noise
+// faster than the beats (3 mmHg below 20 Hz: 7.8 mmHg at 294 mmHg/s) can out-steep a weak beat
+// (23.5 mmHg at 269 mmHg/s) and took its place.
+constexpr float kRisesFarther = 2.0f;
+
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
-// samples, per upstroke) being one: the larger stays. With `own`, an upstroke that `own` marks
-// as a beat of its own (a premature beat: the pressure fell back by a pulse's part since the one
-// before and rises again as far) stays beside the one before it, unless closer than `shortest`.
-// Returns the indices kept.
+// samples, per upstroke) being one: the larger stays, or the one that rises kRisesFarther times as
+// far as the other by `rise`. With `own`, an upstroke that `own` marks as a beat of its own (a
+// premature beat: the pressure fell back by a pulse's part since the one before and rises again
+// as far) stays beside the one before it, unless closer than `shortest`. Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
-                                   const std::vector<bool>& pulse, const std::vector<double>& refractory,
+                                   const std::vector<float>& rise, const std::vector<bool>& pulse,
+                                   const std::vector<double>& refractory,
                                    const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0)
 {
     std::vector<size_t> kept;
@@ -139,7 +146,10 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
             continue;
         const double spacing = kept.empty() ? 0.0 : static_cast<double>(at[i] - at[kept.back()]);
         if (!kept.empty() && spacing < refractory[i] && !(own && spacing >= shortest && own(kept.back(), i))) {
-            if (size[i] > size[kept.back()])
+            const size_t k = kept.back();
+            const bool farther = rise[i] > kRisesFarther * rise[k];
+            const bool shorter = rise[k] > kRisesFarther * rise[i];
+            if (farther || (!shorter && size[i] > size[k]))
                 kept.back() = i;
             continue;
         }
@@ -517,7 +527,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         for (size_t i = 0; i < m; ++i)
             pulse[i] = usable[i] && size[i] >= largest[i] / sensitivity;
         std::vector<bool> strong(m, false);
-        for (const size_t k : SeparatePulses(at, size, pulse, refractory))
+        for (const size_t k : SeparatePulses(at, size, rise, pulse, refractory))
             strong[k] = true;
         std::vector<float> typical_rise(m, 0.0f), typical_steep(m, 0.0f);
         for (size_t i = 0; i < m; ++i) {
@@ -597,7 +607,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                    static_cast<double>(at[i] - at[before]) >= kLowFootLate * refractory[i] / kRefractoryFraction &&
                    !RecursInTheBeats(before, i);
         };
-        return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
+        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period);
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where

@@ -782,9 +782,10 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // 20 Hz of 1.5 and 3 mmHg, judged by slope and by rise. 3 mmHg of low-passed noise lifts the
 // dicrotic waves as high as a weak beat rises: under it the weak beats of alternans are in the
 // table at 600 a minute (and at 180 below 3 Hz), and below 20 Hz the weak beat in every five at
-// 180 and 600 a minute. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
-// too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
-// under white noise; low-passed noise moves the lowest point before the upstroke by as much as
+// 75 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
+// time, took its place: at 75 a minute 19 of 80 draws lost a weak beat, now 2). The foot lies
+// within 4 ms of the onset on a clean trace (at 600 a minute too, whose 12.5-ms upstroke a fixed
+// 25-ms smoothing placed 13 to 17 ms early), within 10 ms under white noise; low-passed noise moves the lowest point before the upstroke by as much as
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
 // slope's smoothing (25 ms, or a sixteenth of the period). Over six noise draws each (on the
 // other draws, alternans under 1.5 mmHg of low-passed noise lost one to three weak beats in five
@@ -816,11 +817,11 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                     // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
                     // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats: at
                     // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost (and the
-                    // weak beat in every five at 40 and 75 a minute below 20 Hz).
+                    // weak beat in every five at 40 a minute below 20 Hz).
                     const bool strong_noise = noise.kind == NoiseKind::LowPassed && noise.sd > 2.0;
                     if (strong_noise && shape == Shape::Alternans && bpm < 600.0 && !(bpm > 100.0 && noise.cutoff < 5.0))
                         continue;
-                    if (strong_noise && shape == Shape::Weak && noise.cutoff > 10.0 && bpm < 100.0)
+                    if (strong_noise && shape == Shape::Weak && noise.cutoff > 10.0 && bpm < 60.0)
                         continue;
                     // About 20 s, ending half a period after an onset.
                     const double period = 60.0 / bpm;
