@@ -875,8 +875,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // stand apart from them: the median of the rises that reach a third of the
                 // largest, clear of the noise and kPulsesAboveWiggles times as high as any smaller
                 // rise there, is the typical pulse where kPulsesRecur beats or more rise by half
-                // of it, spaced alike (kRhythmAlike). The few large rises of noise, even of noise
-                // low-passed below the beats' time scale, are spaced at random.
+                // of it (or by a third of the largest), spaced alike (kRhythmAlike). The few large
+                // rises of noise, even of noise low-passed below the beats' time scale, are spaced
+                // at random.
                 const float top_rise = *std::max_element(rises.begin(), rises.end());
                 values.clear();
                 float below = 0.0f;
@@ -887,23 +888,37 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         below = std::max(below, r);
                 }
                 const double pulses_rise = MedianOf(values);
-                size_t recurring = 0;
-                long previous = -1;
-                double shortest = std::numeric_limits<double>::infinity();
-                double longest = 0.0;
-                for (size_t k = a; k < b; ++k) {
-                    if (!(rise[kept[beat[k]]] >= pulses_rise / 2.0))
-                        continue;
-                    ++recurring;
-                    const long t = at[kept[beat[k]]];
-                    if (previous >= 0) {
-                        shortest = std::min(shortest, static_cast<double>(t - previous));
-                        longest = std::max(longest, static_cast<double>(t - previous));
+                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike.
+                const auto Recur = [&](double bar) {
+                    size_t recurring = 0;
+                    long previous = -1;
+                    double shortest = std::numeric_limits<double>::infinity();
+                    double longest = 0.0;
+                    for (size_t k = a; k < b; ++k) {
+                        if (!(rise[kept[beat[k]]] >= bar))
+                            continue;
+                        ++recurring;
+                        const long t = at[kept[beat[k]]];
+                        if (previous >= 0) {
+                            shortest = std::min(shortest, static_cast<double>(t - previous));
+                            longest = std::max(longest, static_cast<double>(t - previous));
+                        }
+                        previous = t;
                     }
-                    previous = t;
+                    return recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest;
+                };
+                // The weak beats of an alternating rhythm, or a weak one in a few, rise by about half
+                // the pulses: where one of them falls short of that, the others' spacing doubles
+                // there. The beats then recur spaced alike among the rises of a third of the
+                // largest, and a beat rises that far.
+                double bar = pulses_rise / 2.0;
+                bool recur = Recur(bar);
+                if (!recur && Recur(top_rise / kLargeFraction)) {
+                    recur = true;
+                    bar = top_rise / kLargeFraction;
                 }
-                if (recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest && pulses_rise >= clear_of_noise &&
-                    pulses_rise >= kPulsesAboveWiggles * below && rise[i] >= pulses_rise / 2.0) {
+                if (recur && pulses_rise >= clear_of_noise && pulses_rise >= kPulsesAboveWiggles * below &&
+                    rise[i] >= bar) {
                     usable[i] = true;
                     typical_rise = pulses_rise;
                 }

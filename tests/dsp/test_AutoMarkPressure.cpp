@@ -866,6 +866,33 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
     }
 }
 
+// A slow heart with weak beats under 3 mmHg of noise low-passed at 20 Hz, whose wiggles the first
+// search takes for beats: the pulses are told from the wiggles by their rhythm, which a weak beat
+// (20 mmHg, just under half the pulses' rise under this noise) left out of it broke, its
+// neighbours' spacing doubled. The weak beat in every five at 40 a minute (a weak beat and the
+// full one after it were lost, 3 s without a beat) and alternans at 40 a minute by slope (eight
+// beats of fourteen lost; by rise that draw still loses a weak beat): every beat once.
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    struct Case
+    {
+        Shape shape;
+        unsigned seed;
+        bool by_rise;
+    };
+    for (const Case& c : {Case{Shape::Weak, 13u, false}, Case{Shape::Weak, 13u, true}, Case{Shape::Alternans, 11u, false}}) {
+        SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", seed " << c.seed << ", "
+                                        << (c.by_rise ? "rise" : "slope"));
+        const double period = 60.0 / 40.0;
+        const pulsetest::Wave w = pulsetest::MakeWave(40.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE,
+                                                      c.shape, noise, c.seed);
+        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, c.by_rise), w,
+                           BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
+    }
+}
+
 // The beats and their pressures over a table of recordings unlike the arterial pulse at 1000
 // samples a second: sampled at 100 per second, on a swing of breathing of 10 mmHg at 15 a minute,
 // with pulsus alternans, read through an overdamped transducer (two first-order lags at 5 Hz:
