@@ -124,13 +124,20 @@ float MedianOf(std::vector<float>& values)
     return values.empty() ? 0.0f : static_cast<float>(robust::Median(values, robust::EvenCount::UpperMiddle));
 }
 
+// Of two upstrokes closer than the refractory spacing, one that raises the pressure by more than
+// this many times the other's rise stays, however steep the other: by slope, a wiggle of noise
+// faster than the beats (3 mmHg below 20 Hz: 7.8 mmHg at 294 mmHg/s) can out-steep a weak beat
+// (23.5 mmHg at 269 mmHg/s) and took its place.
+constexpr float kRisesFarther = 2.0f;
+
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
-// samples, per upstroke) being one: the larger stays. With `own`, an upstroke that `own` marks
-// as a beat of its own (a premature beat: the pressure fell back by a pulse's part since the one
-// before and rises again as far) stays beside the one before it, unless closer than `shortest`.
-// Returns the indices kept.
+// samples, per upstroke) being one: the larger stays, or the one that rises kRisesFarther times as
+// far as the other by `rise`. With `own`, an upstroke that `own` marks as a beat of its own (a
+// premature beat: the pressure fell back by a pulse's part since the one before and rises again
+// as far) stays beside the one before it, unless closer than `shortest`. Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
-                                   const std::vector<bool>& pulse, const std::vector<double>& refractory,
+                                   const std::vector<float>& rise, const std::vector<bool>& pulse,
+                                   const std::vector<double>& refractory,
                                    const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0)
 {
     std::vector<size_t> kept;
@@ -139,7 +146,10 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
             continue;
         const double spacing = kept.empty() ? 0.0 : static_cast<double>(at[i] - at[kept.back()]);
         if (!kept.empty() && spacing < refractory[i] && !(own && spacing >= shortest && own(kept.back(), i))) {
-            if (size[i] > size[kept.back()])
+            const size_t k = kept.back();
+            const bool farther = rise[i] > kRisesFarther * rise[k];
+            const bool shorter = rise[k] > kRisesFarther * rise[i];
+            if (farther || (!shorter && size[i] > size[k]))
                 kept.back() = i;
             continue;
         }
@@ -199,6 +209,13 @@ constexpr double kUpstrokeClearOfNoise = 5.0;
 // typical pulse's rise or more. A dicrotic wave rises by a fifth of the pulse or less, and the halves of one upstroke
 // split by noise have no fall between them.
 constexpr double kOwnBeatRise = 0.5;
+// Noise low-passed below the beats' time scale can lift a dicrotic wave by that much, a third of
+// the cycle after its beat (under 3 mmHg below 20 Hz at 180 a minute: 20.5 to 21.2 mmHg on a pulse
+// of 40, 0.31 of the cycle in, 7 times the beats' noise, in 6 of 1000 recordings). Before
+// kOwnBeatLate of the cycle such a rise is a beat of its own only where it also stands
+// kSteepBeatClearOfNoise times the beats' noise clear; a premature beat coupled at 0.6 of the
+// cycle comes 0.52 of it or more after the one before by the typical period's reckoning.
+constexpr double kOwnBeatLate = 0.4;
 // A premature beat early in the relaxation of a full beat rises from high up its fall, by less
 // than that: it is a beat of its own where its upstroke is steep, rising at kSteepBeatSlope of the
 // typical pulse's steepest slope or more, and the pressure fell since the top of the one before,
@@ -510,7 +527,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         for (size_t i = 0; i < m; ++i)
             pulse[i] = usable[i] && size[i] >= largest[i] / sensitivity;
         std::vector<bool> strong(m, false);
-        for (const size_t k : SeparatePulses(at, size, pulse, refractory))
+        for (const size_t k : SeparatePulses(at, size, rise, pulse, refractory))
             strong[k] = true;
         std::vector<float> typical_rise(m, 0.0f), typical_steep(m, 0.0f);
         for (size_t i = 0; i < m; ++i) {
@@ -554,7 +571,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         const auto own = [&](size_t before, size_t i) {
             const float fell = rise_high[before] - rise_low[i];
             const float part = static_cast<float>(kOwnBeatRise) * typical_rise[i];
-            if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part)
+            // A dicrotic wave rises at the end of ejection, a third of the cycle in: there an
+            // upstroke of half the pulse is a beat of its own where it stands clear of the beats'
+            // noise too (once that is known).
+            const bool late = static_cast<double>(at[i] - at[before]) >=
+                              kOwnBeatLate * refractory[i] / kRefractoryFraction;
+            if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part &&
+                (late || !std::isfinite(clear_rise[i]) || rise[i] >= clear_rise[i]))
                 return true;
             const float steep_part = static_cast<float>(kSteepBeatRise) * typical_rise[i];
             if (timing[before] && usable[i] && steep_part > 0.0f && rise[i] >= steep_part && fell >= steep_part &&
@@ -574,14 +597,17 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (long t = at[before]; t <= at[i]; ++t)
                 lowest_between = std::min(lowest_between, Mean(t));
             const double left = lowest_between - rise_low[before];
+            // Noise can press a dicrotic notch down that far: a third of the cycle in, the rise
+            // stands clear of the beats' noise as above.
             if (left <= (1.0 - kFullFall) * rise[before] &&
-                rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i])
+                rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
+                (late || rise[i] >= clear_rise[i]))
                 return true;
             return timing[before] && left <= (1.0 - kLowFootFall) * rise[before] &&
                    static_cast<double>(at[i] - at[before]) >= kLowFootLate * refractory[i] / kRefractoryFraction &&
                    !RecursInTheBeats(before, i);
         };
-        return SeparatePulses(at, size, pulse, refractory, own, shortest_period);
+        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period);
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
@@ -849,8 +875,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // stand apart from them: the median of the rises that reach a third of the
                 // largest, clear of the noise and kPulsesAboveWiggles times as high as any smaller
                 // rise there, is the typical pulse where kPulsesRecur beats or more rise by half
-                // of it, spaced alike (kRhythmAlike). The few large rises of noise, even of noise
-                // low-passed below the beats' time scale, are spaced at random.
+                // of it (or by a third of the largest), spaced alike (kRhythmAlike). The few large
+                // rises of noise, even of noise low-passed below the beats' time scale, are spaced
+                // at random.
                 const float top_rise = *std::max_element(rises.begin(), rises.end());
                 values.clear();
                 float below = 0.0f;
@@ -861,23 +888,37 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         below = std::max(below, r);
                 }
                 const double pulses_rise = MedianOf(values);
-                size_t recurring = 0;
-                long previous = -1;
-                double shortest = std::numeric_limits<double>::infinity();
-                double longest = 0.0;
-                for (size_t k = a; k < b; ++k) {
-                    if (!(rise[kept[beat[k]]] >= pulses_rise / 2.0))
-                        continue;
-                    ++recurring;
-                    const long t = at[kept[beat[k]]];
-                    if (previous >= 0) {
-                        shortest = std::min(shortest, static_cast<double>(t - previous));
-                        longest = std::max(longest, static_cast<double>(t - previous));
+                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike.
+                const auto Recur = [&](double bar) {
+                    size_t recurring = 0;
+                    long previous = -1;
+                    double shortest = std::numeric_limits<double>::infinity();
+                    double longest = 0.0;
+                    for (size_t k = a; k < b; ++k) {
+                        if (!(rise[kept[beat[k]]] >= bar))
+                            continue;
+                        ++recurring;
+                        const long t = at[kept[beat[k]]];
+                        if (previous >= 0) {
+                            shortest = std::min(shortest, static_cast<double>(t - previous));
+                            longest = std::max(longest, static_cast<double>(t - previous));
+                        }
+                        previous = t;
                     }
-                    previous = t;
+                    return recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest;
+                };
+                // The weak beats of an alternating rhythm, or a weak one in a few, rise by about half
+                // the pulses: where one of them falls short of that, the others' spacing doubles
+                // there. The beats then recur spaced alike among the rises of a third of the
+                // largest, and a beat rises that far.
+                double bar = pulses_rise / 2.0;
+                bool recur = Recur(bar);
+                if (!recur && Recur(top_rise / kLargeFraction)) {
+                    recur = true;
+                    bar = top_rise / kLargeFraction;
                 }
-                if (recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest && pulses_rise >= clear_of_noise &&
-                    pulses_rise >= kPulsesAboveWiggles * below && rise[i] >= pulses_rise / 2.0) {
+                if (recur && pulses_rise >= clear_of_noise && pulses_rise >= kPulsesAboveWiggles * below &&
+                    rise[i] >= bar) {
                     usable[i] = true;
                     typical_rise = pulses_rise;
                 }

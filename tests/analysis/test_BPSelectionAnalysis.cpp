@@ -623,9 +623,11 @@ double SmoothedRise(const pulsetest::Wave& w, double onset, long width, long hal
 // is sd / sqrt(2 half + 1). Noise alone raises that pressure by 6.6 of its SDs at most over 30 s,
 // so a rise must stand 10 of them clear, or 8 where the smoothing is fitted to a fast heart's
 // period (a search that follows one which found the pulses); a premature beat, which follows its
-// beat sooner than the beats' spacing, must also rise by half a full beat, or by 10 SDs of a rise's
-// noise (sqrt 2 times the smoothed pressure's), or, rising from near the diastolic level as it
-// does, by 0.35 of a full beat and 9 SDs of the smoothed pressure's noise. The rise read is at least the noise-free one plus
+// beat sooner than the beats' spacing, must also rise by half a full beat (coupled at 0.6 of the
+// cycle, later than the 0.4 before which a dicrotic wave lifted by noise could rise as far), or by
+// 10 SDs of a rise's noise (sqrt 2 times the smoothed pressure's), or, rising from near the
+// diastolic level as it does, by 0.35 of a full beat and 9 SDs of the smoothed pressure's noise.
+// The rise read is at least the noise-free one plus
 // the difference of two values of the smoothed noise, whose SD is sqrt 2 times its own: the
 // chance is at most Phi((bar - rise) / (sqrt 2 SD)). A weak beat of alternans (20 mmHg) at 600 a
 // minute under 5 mmHg (the pressure smoothed over 7 samples, an SD of 1.9 mmHg, a bar of 15.1

@@ -779,10 +779,13 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // other beat weak (alternans, 20 mmHg lower: under 0.3 mmHg of white noise one weak beat in 26
 // and the strong beat after it were one beat at 75 a minute, 6 beats in 61 at 180), clean, under
 // white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
-// 20 Hz of 1.5 mmHg (and of 3 mmHg, which lifts the dicrotic waves, for plain and dicrotic pulses), judged
-// by slope and by rise. The foot lies within 4 ms of the onset on a clean trace (at 600 a minute
-// too, whose 12.5-ms upstroke a fixed 25-ms smoothing placed 13 to 17 ms early), within 10 ms
-// under white noise; low-passed noise moves the lowest point before the upstroke by as much as
+// 20 Hz of 1.5 and 3 mmHg, judged by slope and by rise. 3 mmHg of low-passed noise lifts the
+// dicrotic waves as high as a weak beat rises: under it the weak beats of alternans are in the
+// table at 600 a minute (and at 180 below 3 Hz), and below 20 Hz the weak beat in every five at
+// 75 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
+// time, took its place: at 75 a minute 19 of 80 draws lost a weak beat, now 2). The foot lies
+// within 4 ms of the onset on a clean trace (at 600 a minute too, whose 12.5-ms upstroke a fixed
+// 25-ms smoothing placed 13 to 17 ms early), within 10 ms under white noise; low-passed noise moves the lowest point before the upstroke by as much as
 // the foot may lie before the steep rise (40 ms, or an eighth of a fast heart's period) and the
 // slope's smoothing (25 ms, or a sixteenth of the period). Over six noise draws each (on the
 // other draws, alternans under 1.5 mmHg of low-passed noise lost one to three weak beats in five
@@ -812,11 +815,13 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
             for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
                 for (const pulsetest::Noise& noise : noises) {
                     // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
-                    // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats.
-                    if (shape == Shape::Alternans && noise.kind == NoiseKind::LowPassed && noise.sd > 2.0)
+                    // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats: at
+                    // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost (and the
+                    // weak beat in every five at 40 a minute below 20 Hz).
+                    const bool strong_noise = noise.kind == NoiseKind::LowPassed && noise.sd > 2.0;
+                    if (strong_noise && shape == Shape::Alternans && bpm < 600.0 && !(bpm > 100.0 && noise.cutoff < 5.0))
                         continue;
-                    // 3 mmHg below 20 Hz: the dicrotic waves it lifts, beside the plain pulse.
-                    if (noise.cutoff > 10.0 && noise.sd > 2.0 && shape != Shape::Plain && shape != Shape::Dicrotic)
+                    if (strong_noise && shape == Shape::Weak && noise.cutoff > 10.0 && bpm < 60.0)
                         continue;
                     // About 20 s, ending half a period after an onset.
                     const double period = 60.0 / bpm;
@@ -838,6 +843,54 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                                            noise.kind == NoiseKind::LowPassed ? 3.0 * noise.sd : 0.0);
                     }
                 }
+}
+
+// A dicrotic wave that noise lifts to half the pulse a third of the cycle after its beat is no
+// beat: 180 a minute under 3 mmHg low-passed at 20 Hz, on the draws where it rose by 20.5 to
+// 21.2 mmHg of 40 (each was a beat of its own: 62 feet for 61 beats), every beat once, by slope
+// and by rise.
+TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    for (const unsigned seed : {160u, 389u, 425u}) {
+        const double period = 60.0 / 180.0;
+        const pulsetest::Wave w =
+            pulsetest::MakeWave(180.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, Shape::Dicrotic,
+                                noise, seed);
+        for (const bool by_rise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << (by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                               BeatsFrom(w, 0.0), w.period / 8.0 + w.period / 16.0 + 5.0, 0.0, 3.0 * noise.sd);
+        }
+    }
+}
+
+// A slow heart with weak beats under 3 mmHg of noise low-passed at 20 Hz, whose wiggles the first
+// search takes for beats: the pulses are told from the wiggles by their rhythm, which a weak beat
+// (20 mmHg, just under half the pulses' rise under this noise) left out of it broke, its
+// neighbours' spacing doubled. The weak beat in every five at 40 a minute (a weak beat and the
+// full one after it were lost, 3 s without a beat) and alternans at 40 a minute by slope (eight
+// beats of fourteen lost; by rise that draw still loses a weak beat): every beat once.
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    struct Case
+    {
+        Shape shape;
+        unsigned seed;
+        bool by_rise;
+    };
+    for (const Case& c : {Case{Shape::Weak, 13u, false}, Case{Shape::Weak, 13u, true}, Case{Shape::Alternans, 11u, false}}) {
+        SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", seed " << c.seed << ", "
+                                        << (c.by_rise ? "rise" : "slope"));
+        const double period = 60.0 / 40.0;
+        const pulsetest::Wave w = pulsetest::MakeWave(40.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE,
+                                                      c.shape, noise, c.seed);
+        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, c.by_rise), w,
+                           BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
+    }
 }
 
 // The beats and their pressures over a table of recordings unlike the arterial pulse at 1000
