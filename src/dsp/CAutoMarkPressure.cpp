@@ -272,7 +272,16 @@ constexpr double kFullFallClearOfNoise = 10.0;
 // not keep up with it at that delay: under 3 mmHg below 8 Hz at 180 a minute one rose by 8.2 times
 // the beats' noise from 0.13 of the pulse (asked for 8 times, it was a beat), and below 20 Hz one
 // by 19.5 mmHg, 9.5 times the noise, from 0.19, a third of the cycle in.
+// A premature beat rises from a pressure still falling: its foot lies above the level the beat
+// before rose from (coupled at 0.6 of the cycle, 4 mmHg of 40), where noise faster than the beats
+// presses it down by the beats' noise at most, while a wiggle of that noise late in a long
+// diastole rises from a dip below that level. Under 3 mmHg below 20 Hz at 75 and 180 a minute the
+// premature beats rose by 6.9 to 9 times the beats' noise, from 0.02 of the pulse below that level
+// to 0.25 above it (11 of 12 draws lost one to four of them, or a foot), and the wiggle that rose as far (6.05
+// times) from 1.7 times the beats' noise below it: from a foot no lower than one noise below kFallingFootClearOfNoise times the noise
+// is enough.
 constexpr double kLowFootClearOfNoise = 9.0;
+constexpr double kFallingFootClearOfNoise = 6.0;
 constexpr double kLowFootFall = 0.7;
 constexpr double kLowFootLate = 0.5;
 // A fast heart's upstroke is shorter than the slope's smoothing, which would place its foot
@@ -589,7 +598,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
-                  rise[i] >= kLowFootClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]))
+                  rise[i] >= kFallingFootClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]))
                 return false;
             // The smoothed pressure between the two tops comes back to within the rest of
             // kFullFall (or kLowFootFall) of the level the beat before rose from.
@@ -605,6 +614,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 return true;
             return timing[before] && left <= (1.0 - kLowFootFall) * rise[before] &&
                    static_cast<double>(at[i] - at[before]) >= kLowFootLate * refractory[i] / kRefractoryFraction &&
+                   (rise[i] >= kLowFootClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] ||
+                    left >= -clear_rise[i] / kSteepBeatClearOfNoise) && // from a falling pressure
                    !RecursInTheBeats(before, i);
         };
         return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period);

@@ -626,7 +626,9 @@ double SmoothedRise(const pulsetest::Wave& w, double onset, long width, long hal
 // beat sooner than the beats' spacing, must also rise by half a full beat (coupled at 0.6 of the
 // cycle, later than the 0.4 before which a dicrotic wave lifted by noise could rise as far), or by
 // 10 SDs of a rise's noise (sqrt 2 times the smoothed pressure's), or, rising from near the
-// diastolic level as it does, by 0.35 of a full beat and 9 SDs of the smoothed pressure's noise.
+// diastolic level as it does, from a pressure still falling (its foot 4 mmHg of 40 above that
+// level, which white noise smoothed over the slope's width leaves above it less one SD of the
+// smoothed pressure), by 0.35 of a full beat and 6 SDs of the smoothed pressure's noise.
 // The rise read is at least the noise-free one plus
 // the difference of two values of the smoothed noise, whose SD is sqrt 2 times its own: the
 // chance is at most Phi((bar - rise) / (sqrt 2 SD)). A weak beat of alternans (20 mmHg) at 600 a
@@ -644,7 +646,7 @@ double LossChance(const pulsetest::Wave& w, double onset, double sd, bool premat
     if (premature) {
         const double full = SmoothedRise(w, w.beats[2].onset, width, half);
         bar = std::max(bar, std::min({0.5 * full, 10.0 * std::numbers::sqrt2 * smoothed,
-                                      std::max(0.35 * full, 9.0 * smoothed)}));
+                                      std::max(0.35 * full, 6.0 * smoothed)}));
     }
     const double z = (bar - SmoothedRise(w, onset, width, half)) / (std::numbers::sqrt2 * smoothed);
     return 0.5 * std::erfc(-z / std::numbers::sqrt2);
