@@ -274,12 +274,14 @@ constexpr double kFullFallClearOfNoise = 10.0;
 // by 19.5 mmHg, 9.5 times the noise, from 0.19, a third of the cycle in.
 // A premature beat rises from a pressure still falling: its foot lies above the level the beat
 // before rose from (coupled at 0.6 of the cycle, 4 mmHg of 40), where noise faster than the beats
-// presses it down by the beats' noise at most, while a wiggle of that noise late in a long
+// presses it down by about the beats' noise at most, while a wiggle of that noise late in a long
 // diastole rises from a dip below that level. Under 3 mmHg below 20 Hz at 75 and 180 a minute the
 // premature beats rose by 6.9 to 9 times the beats' noise, from 0.02 of the pulse below that level
-// to 0.25 above it (11 of 12 draws lost one to four of them, or a foot), and the wiggle that rose as far (6.05
-// times) from 1.7 times the beats' noise below it: from a foot no lower than one noise below kFallingFootClearOfNoise times the noise
-// is enough.
+// to 0.25 above it, and a wiggle that rose as far (6.05 times) from 1.7 times the beats' noise
+// below it: from a foot no lower than one noise below that level, a rise of
+// kFallingFootClearOfNoise times the noise is enough. Over 150 draws each, 122 and 349 premature
+// beats were lost at 75 and 180 a minute below 20 Hz (163 and 431 below 8 Hz), now 9 and 17 (38
+// and 59); pulses with a dicrotic notch gain no foot.
 constexpr double kLowFootClearOfNoise = 9.0;
 constexpr double kFallingFootClearOfNoise = 6.0;
 constexpr double kLowFootFall = 0.7;
