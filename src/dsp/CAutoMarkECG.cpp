@@ -2368,6 +2368,47 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                                   below < depth && below > kPOnsetNoiseFraction * (pValue - iso));
         }
     }
+    // A slow swing the average keeps (an electrode in motion) tilts the baseline before the P
+    // wave: the TP segment's end and the PR segment lie at different levels, and the baseline
+    // the wave rises out of is the line through both, not the PR level alone. Where that line
+    // lies under the level at the onset found, the walk up to the level ended on the wave's own
+    // rise: the wave left the line further back, where the beat averaged over kPOnsetSmoothMs
+    // either side meets the line's value there, or its flank eases (a low P wave of 36 uV under
+    // mains hum at 50 bpm, its TP segment's end under the PR level, met that level 12 ms after
+    // it began). Only a tilt larger than the TP segment's own noise is read so.
+    // (Where the walk went on below the level to a lower baseline, that is the one it leaves.)
+    if (noisy && p[20] == 0.0 && !(base < iso) && found > stop && found < Pi) {
+        const long flat_width = f.Span(kFlatMs);
+        const long tp_from = std::max({0L, after_t, stop, found - (Pi - found) - flat_width});
+        const long pr_from = static_cast<long>(std::min(calm_end, static_cast<double>(to))) + 1;
+        const long pr_to = to - f.Span(kEdgeHalfMs);
+        if (found - tp_from >= flat_width && pr_to - pr_from >= flat_width) {
+            const ecgwave::Stretch tp = ecgwave::FlattestStretch(f.beat, tp_from, found, flat_width);
+            double sum = 0.0;
+            for (long j = pr_from; j < pr_to; ++j)
+                sum += f.At(j);
+            const double pr_level = sum / static_cast<double>(pr_to - pr_from);
+            const double tp_at = static_cast<double>(tp.first) + 0.5 * static_cast<double>(flat_width - 1);
+            const double pr_at = 0.5 * static_cast<double>(pr_from + pr_to - 1);
+            const auto line = [&](long j) {
+                return tp.level + (static_cast<double>(j) - tp_at) * (pr_level - tp.level) / (pr_at - tp_at);
+            };
+            // The stretch before it, as long as the wave rises, lies on the line too (within half
+            // the wave's height): the tail of the previous T wave's lobe is no baseline.
+            bool settled = tp.first >= 0;
+            for (long j = std::max(0L, tp.first - (Pi - found)); j < tp.first && settled; ++j)
+                settled = std::fabs(calm[static_cast<size_t>(j)] - line(j)) < 0.5 * std::fabs(pValue - iso);
+            if (settled && pr_at > tp_at && iso - line(found) > tp.range) {
+                const long left = ecgwave::WaveEdge(calm, Pi, std::max(stop, tp.first + flat_width - 1), -1,
+                                                    static_cast<float>(line(found)), f.Span(kEdgeHalfMs),
+                                                    kEdgeFraction);
+                // (It carries no onset out before the P-R window: one there is an onset only where
+                // the wave rises out of a quiet baseline, read below.)
+                if (left >= std::min(found, limit) && left < found)
+                    found = left;
+            }
+        }
+    }
     // A pacing spike cut from the beat before the P wave (`paced` is the beat with it: a step off
     // the beat without it of more than a tenth of the QRS) is the stimulus the atria answer: the
     // wave begins after it. The cut holds the spike's samples at the level of the beat beside
