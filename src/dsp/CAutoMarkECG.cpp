@@ -1390,7 +1390,8 @@ enum class TEndSearch
 // the stretch ends at the next beat's P wave (`to_p_onset`), a dip past the level still deepening
 // there is none of the T wave's lobes: the T wave is over before that P wave begins.
 // `within_swings`, when given, tells whether the T end was read at a crossing after which the
-// beats' own swings leave open whether a dip is a second lobe (the T end is then not known).
+// beats' own swings leave open whether a dip is a second lobe, or at a level they leave about as
+// unsure as the T wave is high (the T end is then not known).
 // `outlasting`, when given, tells which way a T wave points that is still growing at the
 // stretch's end (+1 upright, -1 inverted, 0 none or none clear of the least deflection); a
 // longer stretch searched for its end is given that as `follow`. `regular` tells whether the
@@ -1998,6 +1999,15 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
         }
     }
+    // A T wave standing above the level no higher, on the beat smoothed against the noise, than
+    // two standard errors of the level itself (its doubt under the beats' swings, above) may end on
+    // a baseline anywhere in that band, as deep as the wave is high: where its fall was read where
+    // it met the level, where the T wave ends is not known (a low-voltage T wave at 50 bpm under
+    // motion, on a level whose doubt reached half its height, met it 336 ms after R for 370).
+    if (within_swings && level_unsure && !on_lower_baseline &&
+        calm[static_cast<size_t>(peak.at)] - iso <= 2.0 * level_doubt &&
+        std::fabs(traced[static_cast<size_t>(end)] - end_level) <= calm_near)
+        *within_swings = true;
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
 }
