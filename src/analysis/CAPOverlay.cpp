@@ -71,11 +71,7 @@ bool CAPSignal::HoldsGap(long a, long b) const
 
 bool CAPSignal::Pinned(long a, long b) const
 {
-    a = std::max(a, 0L);
-    b = std::min(b, Size());
-    const bool all_gap = std::any_of(m_gaps.begin(), m_gaps.end(),
-                                     [a, b](const std::pair<long, long>& g) { return g.first <= a && g.second >= b; });
-    return !all_gap && samplegaps::Unchanged(m_signal, a, b);
+    return samplegaps::PinnedBetween(m_signal, m_gaps, a, b);
 }
 
 wxString CAPSignal::NoCycleText(double rate, float upper, float lower, long a, long b) const

@@ -16,6 +16,13 @@ namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
+// The entries a clipped R decides (R Amp., QR, QR Amp.): the amplifier's limit's, not the heart's.
+void EmptyClippedEntries(std::vector<double>& row)
+{
+    for (const size_t e : {9u, 16u, 20u})
+        row[e] = kNoValue;
+}
+
 bool UsableRate(double rate)
 {
     return std::isfinite(rate) && rate > 0.0;
@@ -872,8 +879,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             // amplitude, QR and QR amplitude are the limit's, not the heart's.
             if (average.m_clipped) {
                 ++result.m_clipped_groups;
-                for (const size_t e : {9u, 16u, 20u})
-                    row[e] = kNoValue;
+                EmptyClippedEntries(row);
             }
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
             if (hidden.m_t_end)
@@ -1205,8 +1211,7 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
     const bool clipped = row.size() > 31 && std::isnan(row[16]) && std::isfinite(row[31]);
     CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
     if (clipped)
-        for (const size_t e : {9u, 16u, 20u})
-            row[e] = kNoValue;
+        EmptyClippedEntries(row);
     MarkMissingSTHeight(row, rate, params, average.size());
     ECGClearImpossibleIntervals(row, params);
 }

@@ -139,12 +139,9 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     // A channel pinned at one value over the whole selection (not a gap: that has no value at all)
     // holds no heart's loop; the loops of an earlier selection go.
     m_flat = Flat::None;
-    const bool all_gap = std::any_of(m_gaps.begin(), m_gaps.end(), [start, stop](const std::pair<long, long>& g) {
-        return g.first <= start && g.second >= stop;
-    });
-    if (!all_gap && samplegaps::Unchanged(m_pressure_values, start, stop))
+    if (samplegaps::PinnedBetween(m_pressure_values, m_gaps, start, stop))
         m_flat = Flat::Pressure;
-    else if (!all_gap && samplegaps::Unchanged(m_volume_values, start, stop))
+    else if (samplegaps::PinnedBetween(m_volume_values, m_gaps, start, stop))
         m_flat = Flat::Volume;
     if (m_flat != Flat::None) {
         m_cycle_starts.clear();

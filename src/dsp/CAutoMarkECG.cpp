@@ -1586,6 +1586,20 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
     const bool level_unsure = level_doubt > traced_noise;
     const double level_near = level_unsure ? std::max(calm_near, level_doubt) : calm_near;
+    // A fall (of `trace`) that meets `level` at `at` still steep need not have ended there where
+    // the level is unsure: where it eases (to `eased_fraction` of `steep`) before it lies past the
+    // level by `level_near`, and lies past it by more than the traced noise there, it ended on the
+    // baseline beyond, halfway between the crossing and that easing; otherwise at `at`.
+    const auto HalfwayToEasing = [&](const std::deque<float>& trace, long at, double level, double steep) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        for (long j = at + 1; j + edge_half < f.E; ++j) {
+            if (MeanNear(trace, j, edge_half) < level - level_near)
+                return at;
+            if (-ecgwave::Slope(trace, j, edge_half) <= eased_fraction * steep)
+                return trace[static_cast<size_t>(j)] < level - traced_noise ? (at + j) / 2 : at;
+        }
+        return at;
+    };
     long end =
         ecgwave::WaveEdge(traced, peak.at, f.E, 1, end_level, f.TSpan(kEdgeHalfMs), eased_fraction, calm_near);
     if (end < 0)
@@ -1686,15 +1700,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (on_lower_baseline)
             end = settled;
         else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep || settles_unsure) {
-            for (long j = end + 1; j + edge_half < f.E; ++j) {
-                if (MeanNear(traced, j, edge_half) < end_level - level_near)
-                    break;
-                if (-ecgwave::Slope(traced, j, edge_half) <= eased_fraction * steep) {
-                    if (traced[static_cast<size_t>(j)] < end_level - traced_noise)
-                        end = (end + j) / 2;
-                    break;
-                }
-            }
+            end = HalfwayToEasing(traced, end, end_level, steep);
         }
         // Under the noise of a few averaged beats on a baseline that moved (the level unsure, as
         // above), a smooth wave meets its own baseline tangentially, nearly flat on its tail (a
@@ -1982,15 +1988,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                     for (long j = second; j < lobe_end; ++j)
                         lobe_steep = std::max(lobe_steep, -ecgwave::Slope(traced_flipped, j, edge_half));
                     if (-ecgwave::Slope(traced_flipped, lobe_end, edge_half) > kTEndCutFraction * lobe_steep) {
-                        for (long j = lobe_end + 1; j + edge_half < f.E; ++j) {
-                            if (MeanNear(traced_flipped, j, edge_half) < return_level - level_near)
-                                break;
-                            if (-ecgwave::Slope(traced_flipped, j, edge_half) <= eased_fraction * lobe_steep) {
-                                if (traced_flipped[static_cast<size_t>(j)] < return_level - traced_noise)
-                                    lobe_end = (lobe_end + j) / 2;
-                                break;
-                            }
-                        }
+                        lobe_end = HalfwayToEasing(traced_flipped, lobe_end, return_level, lobe_steep);
                     }
                 }
                 end = lobe_end;

@@ -74,6 +74,13 @@ inline bool Overlaps(const Stretches& stretches, long a, long b)
                        [a, b](const std::pair<long, long>& s) { return s.first < b && s.second > a; });
 }
 
+// True when one of `stretches` holds every sample of [a, b).
+inline bool Covers(const Stretches& stretches, long a, long b)
+{
+    return std::any_of(stretches.begin(), stretches.end(),
+                       [a, b](const std::pair<long, long>& s) { return s.first <= a && s.second >= b; });
+}
+
 // A channel pinned at one value (a disconnected transducer, an amplifier at its rail) holds one
 // number sample after sample, where a heart, a lung or a cell never stands exactly still. The
 // length of the longest run of samples of [a, b) that hold one and the same value.
@@ -98,6 +105,15 @@ template <class Container> bool Unchanged(const Container& v, long a, long b)
     a = std::max(a, 0L);
     b = std::min(b, static_cast<long>(v.size()));
     return b - a >= 2 && LongestUnchanged(v, a, b) == b - a;
+}
+
+// True when a channel whose gaps are `gaps` is pinned at one value over [a, b): its samples there
+// all hold one value, and no gap holds them all (a stretch without values is no pinned channel).
+template <class Container> bool PinnedBetween(const Container& v, const Stretches& gaps, long a, long b)
+{
+    a = std::max(a, 0L);
+    b = std::min(b, static_cast<long>(v.size()));
+    return !Covers(gaps, a, b) && Unchanged(v, a, b);
 }
 
 // A cycle (a beat, a breath) of [a, b) holds a pinned stretch where half of it at least does not
