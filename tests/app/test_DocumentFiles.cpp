@@ -301,6 +301,9 @@ TEST_F(DocumentTest, PathsWithLettersBeyondAsciiWorkThroughSaveOpenExportAndRest
     const std::string home = dir.File("home/Åsa Øberg-Müller");
     ASSERT_TRUE(wxFileName::Mkdir(U(home), 0777, wxPATH_MKDIR_FULL));
     setenv("HOME", home.c_str(), 1);
+    // Read where the session will live before it starts: a home folder that is not understood
+    // would send the start's writing into the real user's folder.
+    ASSERT_EQ(GetUserDataFolder().utf8_string().rfind(home + "/", 0), 0u) << GetUserDataFolder().utf8_string();
     MakeInitialized();
     ASSERT_EQ(doc->m_data_module.GetTempFolder().utf8_string().rfind(home + "/", 0), 0u)
         << doc->m_data_module.GetTempFolder().utf8_string();
