@@ -1024,9 +1024,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // With a 300-ms decay each transient rises 180 ms into the last one's decay, less than
         // its constant. Fitted towards the first baseline, the decays after the first (heading
         // 165 to 315 nM below their own baselines) fix their constants to a standard error of
-        // 0.4 % at 1 % noise, 0.8 % at 2 and 1.1 to 1.4 % at 3; the first one's, 155 samples
-        // of 300 nM above it, to 0.8 %, 1.3 to 1.6 % and 1.9 to 2.4 %: at 3 % three of those
-        // pass 5 %, and its cells are empty with the status saying so. A selection that opens
+        // 0.4 % at 1 % noise and 0.8 % at 2; the first one's, 155 samples of 300 nM above it,
+        // to 0.8 %, 1.3 to 1.6 % and 1.9 to 2.4 % at 3: there three of those pass 5 %, and its
+        // cells are empty with the status saying so (in draw 2 the second's too, its error past
+        // a third of 5 % as well). A selection that opens
         // inside the train has no rest: its three decays, 145 samples each, fix the level they
         // all head to to 14 nM at 1 % noise (28 at 2 %, 40 at 3), which moves their constants
         // by 3.4 % (7, 10); each decay's own offset leaves its constant some 8 % unsure at 1 %,
