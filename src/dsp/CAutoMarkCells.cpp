@@ -1034,46 +1034,16 @@ double DecayCarriedTo(const std::deque<float>& data, long lo, long hi, long at)
     const long n = hi - lo;
     if (n < 8 || at < lo)
         return std::numeric_limits<double>::quiet_NaN();
-    std::vector<double> y(static_cast<size_t>(n));
-    double sy = 0.0;
+    std::vector<double> t(static_cast<size_t>(n)), y(static_cast<size_t>(n));
     for (long j = lo; j < hi; ++j) {
+        t[static_cast<size_t>(j - lo)] = static_cast<double>(j - lo);
         y[static_cast<size_t>(j - lo)] = At(data, j);
-        sy += y[static_cast<size_t>(j - lo)];
     }
-    // For one tau the level and amplitude are a line's in e = exp(-t / tau).
-    const auto fit = [&](double tau, double& c, double& a) {
-        const double q = std::exp(-1.0 / tau);
-        double e = 1.0, se = 0.0, see = 0.0, sey = 0.0;
-        for (const double v : y) {
-            se += e;
-            see += e * e;
-            sey += e * v;
-            e *= q;
-        }
-        const double det = static_cast<double>(n) * see - se * se;
-        if (!(det > 0.0))
-            return std::numeric_limits<double>::infinity();
-        a = (static_cast<double>(n) * sey - se * sy) / det;
-        c = (sy - a * se) / static_cast<double>(n);
-        double rss = 0.0;
-        e = 1.0;
-        for (const double v : y) {
-            const double r = v - c - a * e;
-            rss += r * r;
-            e *= q;
-        }
-        return rss;
-    };
-    const double tau = LeastOverLogTau(
-        [&](double t) {
-            double c = 0.0, a = 0.0;
-            return fit(t, c, a);
-        },
-        0.0, std::log(50.0 * static_cast<double>(n)));
-    double c = 0.0, a = 0.0;
-    if (!std::isfinite(tau) || !std::isfinite(fit(tau, c, a)) || !(a > 0.0))
+    const ExponentialFit fit =
+        FitExponentialTowardsLevel(t, y, y.size(), TauGrid{0.0, std::log(50.0 * static_cast<double>(n))});
+    if (!std::isfinite(fit.tau) || !std::isfinite(fit.residual) || !(fit.amplitude > 0.0))
         return std::numeric_limits<double>::quiet_NaN();
-    return c + a * std::exp(-static_cast<double>(at - lo) / tau);
+    return fit.level + fit.amplitude * std::exp(-static_cast<double>(at - lo) / fit.tau);
 }
 
 } // namespace

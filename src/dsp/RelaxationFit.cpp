@@ -101,16 +101,12 @@ RelaxationFault FitOffsetExponential(const std::vector<double>& t, const std::ve
     const double step = span / static_cast<double>(n - 1);
     if (!(span > 0.0) || !std::isfinite(span))
         return RelaxationFault::TooFewPoints;
-    const OffsetExponential fit(t, y, n, with_offset);
-    const double lo = std::log(step / 4.0);
-    const double hi = std::log(span * 10.0);
-    double a = 0.0, c = 0.0;
-    const double least = LeastOverLogTau([&](double at) { return fit.Residual(at, a, c); }, lo, hi, 40, 1e-5);
-    if (std::isnan(least))
+    const TauGrid grid{std::log(step / 4.0), std::log(span * 10.0), 40, 1e-5};
+    const ExponentialFit fit = FitExponentialTowardsLevel(t, y, n, grid, with_offset);
+    if (std::isnan(fit.tau))
         return RelaxationFault::NoConvergence;
-    tau = least;
-    fit.Residual(tau, a, c);
-    if (!(a > 0.0) || !std::isfinite(tau))
+    tau = fit.tau;
+    if (!(fit.amplitude > 0.0) || !std::isfinite(tau))
         return RelaxationFault::NoConvergence;
     return RelaxationFault::None;
 }
@@ -126,6 +122,24 @@ RelaxationFault Checked(double& tau, double step, double span)
 }
 
 } // namespace
+
+ExponentialFit FitExponentialTowardsLevel(const std::vector<double>& t, const std::vector<double>& y, size_t n,
+                                          const TauGrid& grid, bool with_offset)
+{
+    ExponentialFit out;
+    n = std::min({n, t.size(), y.size()});
+    if (n < 3 || !(t[n - 1] - t[0] > 0.0) || !std::isfinite(t[n - 1] - t[0]))
+        return out;
+    const OffsetExponential fit(t, y, n, with_offset);
+    double a = 0.0, c = 0.0;
+    const double tau =
+        LeastOverLogTau([&](double at) { return fit.Residual(at, a, c); }, grid.lo, grid.hi, grid.sections, grid.width);
+    if (std::isnan(tau))
+        return out;
+    out.tau = tau;
+    out.residual = fit.Residual(tau, out.amplitude, out.level);
+    return out;
+}
 
 long FallEnd(const std::deque<float>& level, long from, long end, double stop, double noise, bool* turned)
 {

@@ -97,6 +97,28 @@ double LeastOverLogTau(const Residual& residual, double lo, double hi, int secti
     return std::exp((left + right) / 2.0);
 }
 
+// The logarithmic range of decay times an exponential's fit searches, from e^lo to e^hi, and how
+// finely (see LeastOverLogTau).
+struct TauGrid
+{
+    double lo, hi;
+    int sections = 60;
+    double width = 1e-6;
+};
+// The least-squares exponential y = a·exp(-(t - t[0]) / tau) + c of the first `n` samples
+// (t[i], y[i]), with c = 0 unless `with_offset`: for each tau a and c solve the linear problem,
+// and tau is the least residual's over `grid`. tau is not a number where that least lies at
+// either end of the grid; the amplitude's sign is the caller's to judge (a rise fits a < 0).
+struct ExponentialFit
+{
+    double tau = std::numeric_limits<double>::quiet_NaN();
+    double amplitude = 0.0; // a
+    double level = 0.0;     // c, the level the exponential heads to
+    double residual = std::numeric_limits<double>::quiet_NaN();
+};
+ExponentialFit FitExponentialTowardsLevel(const std::vector<double>& t, const std::vector<double>& y, size_t n,
+                                          const TauGrid& grid, bool with_offset = true);
+
 // The decay time of the least-squares exponential y = a·exp(-t / tau) of the levels themselves,
 // with an offset (+ c) when `offset`: noise on the levels, even a level below zero, does not bias
 // it as a fit of their logarithms is. -1 with the fault when there is none within the stretch.

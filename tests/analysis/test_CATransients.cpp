@@ -912,6 +912,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // to: a row may show none where the status says so.
         bool short_decays = false;
         double lowpass_hz = 0.0; // the noise low-passed at this cutoff
+        // Up to this noise (in %) every row of the whole trace shows its constants, short decays
+        // or not.
+        double whole_shown_to = 1.0;
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -1013,14 +1016,25 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // 0.5 nM a millisecond into each onset, the line through the 100 ms before a foot carried
         // to the onset read Min 19 nM low on a clean trace (up to 1.2 times its tolerance at 1 %
         // noise); the decay's exponential carried there reads it to the nM. Max still reads up to
-        // 1.2 times its tolerance at 1 % noise.
+        // 1.2 times its tolerance at 1 % noise: the sharp top of the 50-ms row, a rise flattening
+        // into a kink where the sum falls 3.4 nM a millisecond (at 1 %, over the five draws, Max
+        // reads 0.4 noise SDs high on average with an RMS of 0.6, and draw 4's second transient
+        // 1.5 high).
         {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max"}},
         // With a 300-ms decay each transient rises 180 ms into the last one's decay, less than
-        // its constant: from 2 % noise the first one's own decay, and from 1 % the decays of a
-        // selection that opens inside the train (no level at rest), fix no constant to the
-        // precision it is read to, and the status says so. Min read 1.15 noise SDs high at 1 %
-        // on the line carried to the onset.
-        {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true},
+        // its constant. Fitted towards the first baseline, the decays after the first (heading
+        // 165 to 315 nM below their own baselines) fix their constants to a standard error of
+        // 0.4 % at 1 % noise and 0.8 % at 2; the first one's, 155 samples of 300 nM above it,
+        // to 0.8 %, 1.3 to 1.6 % and 1.9 to 2.4 % at 3: there three of those pass 5 %, and its
+        // cells are empty with the status saying so (in draw 2 the second's too, its error past
+        // a third of 5 % as well). A selection that opens
+        // inside the train has no rest: its three decays, 145 samples each, fix the level they
+        // all head to to 14 nM at 1 % noise (28 at 2 %, 40 at 3), which moves their constants
+        // by 3.4 % (7, 10); each decay's own offset leaves its constant some 8 % unsure at 1 %,
+        // half a constant fixing three unknowns; and fitted towards the level the next transient
+        // rises from, a decay still 290 nM above its rest there reads 85 ms for 300. From 1 %
+        // noise their cells are empty, the status naming the level that is not fixed.
+        {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 2.0},
         // Noise low-passed at 50 Hz, as a dye's optics or an amplifier's filter leave it: the
         // counts, onsets and periods as under white noise, and each reading, unbiased, scatters
         // as white noise over fewer samples would (1.4 to 2.7 times the white tolerances). At
@@ -1166,7 +1180,9 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         // 300-ms constant: every constant is shown (two draws in five left them
                         // empty, their own fits' precision not counted in with the level's).
                         const auto decay = [&](const char* column, double value) {
-                            if (noise_percent <= 1.0 && !worst.count(column) && !c.short_decays) {
+                            const bool shown = from_at == WHOLE ? noise_percent <= c.whole_shown_to
+                                                                : noise_percent <= 1.0 && !c.short_decays;
+                            if (shown && !worst.count(column)) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
                             if (value == -1.0 && ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays))

@@ -59,6 +59,32 @@ TEST(RelaxationFit, DecayTowardsAKnownLevel)
     EXPECT_EQ(fault, RelaxationFault::TooFewPoints);
 }
 
+// The exponential towards a level of its own: a decay, and a rise (its amplitude negative), give
+// back the constant, level and height they were made with on the caller's grid; a grid that ends
+// short of the constant has its least at that end and gives none.
+TEST(RelaxationFit, ExponentialTowardsALevelOnTheCallersGrid)
+{
+    struct Case
+    {
+        double a, tau, level;
+        bool offset;
+    };
+    for (const Case& c : {Case{300.0, 100.0, 50.0, true}, Case{-80.0, 40.0, 400.0, true}, Case{300.0, 100.0, 0.0, false}}) {
+        SCOPED_TRACE(c.a);
+        const std::vector<double> y = Decay(c.a, c.tau, c.level, 180);
+        const ExponentialFit fit =
+            FitExponentialTowardsLevel(Times(180), y, y.size(), TauGrid{0.0, std::log(50.0 * 180.0)}, c.offset);
+        EXPECT_NEAR(fit.tau, c.tau, 1e-3 * c.tau);
+        EXPECT_NEAR(fit.level, c.level, 1e-3 * std::fabs(c.a));
+        // The height at the first sample, t = 1 ms.
+        EXPECT_NEAR(fit.amplitude, c.a * std::exp(-1.0 / c.tau), 1e-3 * std::fabs(c.a));
+        EXPECT_NEAR(fit.residual, 0.0, 1e-6 * c.a * c.a);
+    }
+    const std::vector<double> y = Decay(300.0, 100.0, 50.0, 180);
+    EXPECT_TRUE(std::isnan(FitExponentialTowardsLevel(Times(180), y, y.size(), TauGrid{0.0, std::log(30.0)}).tau));
+    EXPECT_TRUE(std::isnan(FitExponentialTowardsLevel(Times(2), {2.0, 1.0}, 2, TauGrid{0.0, 5.0}).tau));
+}
+
 // Three decays of one constant from different heights towards one level give that level, each
 // decay too short (280 ms of 300) for a fit of its own offset; the level's error shrinks with the
 // noise, and a flat stretch has no decay to give one.
