@@ -3040,11 +3040,26 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // off the start by less than either: under an electrode in motion the walk read -292 ms for
     // -270 where the fit, its two standard errors 19 ms, read -274, and -246 for -230 where it
     // read -230.
+    // Where the walk ended on meeting the level (the smoothed beat at the onset at the level or
+    // past it, the next sample up the wave), the level is only as sure as the beats' baselines
+    // held still there: what they moved beyond the white noise (`moved`) moves the meeting by
+    // that over the wave's slope, as the noise of the step does, and the walk's error holds it.
+    // The fit places the baseline's lift with the start, and a baseline the swings moved alike
+    // under the whole half does not move it (under an electrode in motion on a wide QRS at
+    // 50 bpm, the beats' baselines moved by 27 uV against the wave's rise of 15 uV over the
+    // tolerance, and the walk's -292 ms, weighed with the fit's -274 as if only the step's noise
+    // moved it, gave -282 for -270).
+    // Where the walk ended where the flank eased, the level did not place it.
+    const auto calm_at = [&](long k) {
+        return sense * (MeanNear(f.beat, std::clamp(k, 0L, f.n - 1), f.Span(kPOnsetSmoothMs)) - iso);
+    };
+    const bool met_level = !(calm_at(j) > 0.0) && calm_at(j + 1) > 0.0;
+    const double walk_doubt =
+        std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise, met_level ? moved : 0.0);
     if (!(2.0 * error < kPOnsetToleranceMs * rate_ms)) {
         if (!walk_sure)
             return true;
-        const double walk_error = kPOnsetToleranceMs * rate_ms *
-                                  std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise) / rise;
+        const double walk_error = kPOnsetToleranceMs * rate_ms * walk_doubt / rise;
         if (!(walk_error > 0.0) || !std::isfinite(error))
             return false;
         const double by_walk = 1.0 / (walk_error * walk_error);

@@ -294,9 +294,7 @@ using ecgtable::RowFaults;
 // any other fault, in a listed row or not.
 const ecgtable::StillWrong& RowsStillWrong()
 {
-    static const ecgtable::StillWrong rows = {
-        {"wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 5"}},
-    };
+    static const ecgtable::StillWrong rows = {};
     return rows;
 }
 
