@@ -16,11 +16,16 @@ namespace {
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 
-// The entries a clipped R decides (R Amp., QR, QR Amp.): the amplifier's limit's, not the heart's.
-void EmptyClippedEntries(std::vector<double>& row)
+// The entries a clipped wave decides, the amplifier's limit's, not the heart's: a clipped R's
+// R Amp., QR and QR Amp.; a clipped S's S Amp. and the ST height read from S.
+void EmptyClippedEntries(std::vector<double>& row, int waves)
 {
-    for (const size_t e : {9u, 16u, 20u})
-        row[e] = kNoValue;
+    if (waves & kECGClippedR)
+        for (const size_t e : {9u, 16u, 20u})
+            row[e] = kNoValue;
+    if (waves & kECGClippedS)
+        for (const size_t e : {17u, 19u})
+            row[e] = kNoValue;
 }
 
 bool UsableRate(double rate)
@@ -267,14 +272,14 @@ bool CECGGroupAverager::Gapped(int k) const
     return k >= 0 && static_cast<size_t>(k) < m_gapped.size() && m_gapped[static_cast<size_t>(k)] != 0;
 }
 
-bool CECGGroupAverager::Clipped(int k, const std::vector<double>& params) const
+int CECGGroupAverager::ClippedWaves(int k, const std::vector<double>& params) const
 {
     if (k < 0 || static_cast<size_t>(k) >= m_windows.size() || params.size() <= 7 || !m_rate ||
         static_cast<size_t>(k) >= m_classifier.m_classifier_data.size())
-        return false;
+        return 0;
     const double rate = m_rate(m_classifier.m_classifier_data[static_cast<size_t>(k)].m_block_number);
     if (!UsableRate(rate))
-        return false;
+        return 0;
     const double scale = ECGSpeciesScale(ECGPresetQrsWidth(params));
     const double least = std::max(3.0, kECGClipMs * scale * rate / 1000.0);
     // A clipped wave is one of the QRS's: its plateau lasts less than two QRS widths (a wide
@@ -282,21 +287,37 @@ bool CECGGroupAverager::Clipped(int k, const std::vector<double>& params) const
     const double most = 2.0 * params[5] * rate / 1000.0;
     const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
     if (!std::isfinite(r) || !std::isfinite(most))
-        return false;
+        return 0;
     // The run holds the beat's R (within a sample: where the window was cut around it): a
     // clipped QRS's largest wave is a plateau, and R, its extreme, lies on it. A flat baseline
     // at the trace's lowest value (a clean trace whose QRS never dips below it) holds no R.
-    const auto holds_r = [&](const std::pair<long, long>& run) {
-        const double length = static_cast<double>(run.second - run.first);
-        return length >= least && length <= most && static_cast<double>(run.first) <= r + 1.0 &&
-               static_cast<double>(run.second) >= r;
-    };
-    for (const auto* runs : {&m_clip_high, &m_clip_low}) {
-        const std::vector<std::pair<long, long>>& at = (*runs)[static_cast<size_t>(k)];
-        if (std::any_of(at.begin(), at.end(), holds_r))
-            return true;
+    // A deep S held at the other limit is a plateau that begins after R and ends within a QRS
+    // width of it (the S point is then read where the clip begins, at the limit's height), away
+    // from the baseline (the window's middle value) by a tenth of the window's swing: a clean
+    // trace's flat baseline after a QRS with no S, at the trace's lowest value, is none.
+    const double qrs = params[5] * rate / 1000.0;
+    const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+    double baseline = 0.0, swing = 0.0;
+    if (!window.empty()) {
+        std::vector<float> sorted(window.begin(), window.end());
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        baseline = sorted[sorted.size() / 2];
+        const auto [low, high] = std::minmax_element(window.begin(), window.end());
+        swing = static_cast<double>(*high) - *low;
     }
-    return false;
+    int waves = 0;
+    for (const auto* runs : {&m_clip_high, &m_clip_low})
+        for (const std::pair<long, long>& run : (*runs)[static_cast<size_t>(k)]) {
+            const double from = static_cast<double>(run.first), to = static_cast<double>(run.second);
+            if (to - from < least || to - from > most)
+                continue;
+            if (from <= r + 1.0 && to >= r)
+                waves |= kECGClippedR;
+            else if (from > r + 1.0 && to <= r + qrs &&
+                     std::fabs(window[static_cast<size_t>(run.first)] - baseline) > 0.1 * swing)
+                waves |= kECGClippedS;
+        }
+    return waves;
 }
 
 double CECGGroupAverager::GroupRate(int g) const
@@ -458,7 +479,7 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
     // and says so (m_clipped).
     bool whole = false;
     for (int k = first; k < stored && !whole; ++k)
-        whole = fits(k) && !Gapped(k) && !Clipped(k, params);
+        whole = fits(k) && !Gapped(k) && ClippedWaves(k, params) == 0;
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!fits(k))
@@ -467,12 +488,13 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
             ++out.m_gap_beats;
             continue;
         }
-        if (Clipped(k, params)) {
+        if (const int waves = ClippedWaves(k, params)) {
+            out.m_clipped_seen |= waves;
             if (whole) {
                 ++out.m_clipped_beats;
                 continue;
             }
-            out.m_clipped = true;
+            out.m_clipped |= waves;
         }
         ++out.m_count;
         // The beat's R-R from the beat before it, whichever that was (its T wave lies before this
@@ -831,6 +853,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         ECGGroupAverage average = AverageGroup(g, params);
         result.m_gap_beats += average.m_gap_beats;
         result.m_clipped_beats += average.m_clipped_beats;
+        result.m_clipped_waves |= average.m_clipped_seen;
         if (average.m_count > 0 && UsableRate(rate)) {
             CAutoMarkCalculation::TEndLimit limit = CAutoMarkCalculation::TEndLimit::Found;
             CAutoMarkCalculation::PWaveLimit p_limit = CAutoMarkCalculation::PWaveLimit::Found;
@@ -876,11 +899,13 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 }
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
             // Clipped beats show the limit for the R wave and put R where the clip begins: its
-            // amplitude, QR and QR amplitude are the limit's, not the heart's.
-            if (average.m_clipped) {
+            // amplitude, QR and QR amplitude are the limit's, not the heart's; so are a clipped
+            // S's amplitude and the ST height read a fixed time after it.
+            if (average.m_clipped & kECGClippedR)
                 ++result.m_clipped_groups;
-                EmptyClippedEntries(row);
-            }
+            if (average.m_clipped & kECGClippedS)
+                ++result.m_s_clipped_groups;
+            EmptyClippedEntries(row, average.m_clipped);
             result.m_impossible += ECGClearImpossibleIntervals(row, params);
             if (hidden.m_t_end)
                 ++result.m_no_t_end_noise;
@@ -1175,7 +1200,7 @@ wxString BadInputStatus(const CECGGroupAverager::Result& result)
     else if (result.m_gap_beats > 1)
         text += wxString::Format(_("; %d beats left out of the averages: their windows hold a gap in the recording"),
                                  result.m_gap_beats);
-    if (result.m_clipped_groups <= 0 && result.m_clipped_beats <= 0)
+    if (result.m_clipped_groups <= 0 && result.m_s_clipped_groups <= 0 && result.m_clipped_beats <= 0)
         return text;
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));
     wxArrayString parts;
@@ -1183,9 +1208,17 @@ wxString BadInputStatus(const CECGGroupAverager::Result& result)
         parts.Add(wxString::Format(_("%d of %d groups hold clipped beats only: their R Amp., QR and QR Amp. are "
                                      "left empty"),
                                    result.m_clipped_groups, groups));
+    if (result.m_s_clipped_groups > 0)
+        parts.Add(wxString::Format(_("%d of %d groups hold beats with a clipped S wave only: their S Amp. and ST "
+                                     "Ht. are left empty"),
+                                   result.m_s_clipped_groups, groups));
     if (result.m_clipped_beats > 0)
         parts.Add(wxString::Format(_("%d clipped beats left out of the averages"), result.m_clipped_beats));
-    text += _("; the signal is clipped (R waves held at the amplifier's limit): ");
+    const int waves = result.m_clipped_waves;
+    text += (waves & kECGClippedR) && (waves & kECGClippedS)
+                ? _("; the signal is clipped (R and S waves held at the amplifier's limit): ")
+            : (waves & kECGClippedS) ? _("; the signal is clipped (S waves held at the amplifier's limit): ")
+                                     : _("; the signal is clipped (R waves held at the amplifier's limit): ");
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i > 0 ? wxString(wxT(", ")) : wxString()) + parts[i];
     return text;
@@ -1207,11 +1240,15 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
     if (average.empty() || !UsableRate(rate))
         return;
     // An R point without an R amplitude is a clipped one (Calculate): wherever R is put on the
-    // clipped beat, its height and time stay the amplifier's limit's.
-    const bool clipped = row.size() > 31 && std::isnan(row[16]) && std::isfinite(row[31]);
+    // clipped beat, its height and time stay the amplifier's limit's. So is an S point without an
+    // S amplitude.
+    int clipped = 0;
+    if (row.size() > 31 && std::isnan(row[16]) && std::isfinite(row[31]))
+        clipped |= kECGClippedR;
+    if (row.size() > 32 && std::isnan(row[17]) && std::isfinite(row[32]))
+        clipped |= kECGClippedS;
     CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
-    if (clipped)
-        EmptyClippedEntries(row);
+    EmptyClippedEntries(row, clipped);
     MarkMissingSTHeight(row, rate, params, average.size());
     ECGClearImpossibleIntervals(row, params);
 }

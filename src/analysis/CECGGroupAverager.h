@@ -47,6 +47,12 @@ constexpr int kECGQrsScoreBeats = 5;
 // at the least) is a clipped wave. The peak of a QRS wave is round: at a thousand samples a second
 // and a resolution of a microvolt it stays at one value for a millisecond or two.
 constexpr double kECGClipMs = 4.0;
+// The waves of a QRS a clip holds at the amplifier's limit (bits): its R, or the S after it.
+enum ECGClippedWave : int
+{
+    kECGClippedR = 1,
+    kECGClippedS = 2,
+};
 
 // Row entries of the nine movable points, in the order of the ECG graph's markers: Pb, P, Pe, Qb,
 // R, Se, Tb, T, Te.
@@ -104,9 +110,11 @@ struct ECGGroupAverage
     // their R wave is held at the amplifier's limit while other beats of the group are whole.
     int m_gap_beats = 0;
     int m_clipped_beats = 0;
-    // Every averaged beat's R wave is held at the amplifier's limit: its height, and where its
-    // peak lies, are the limit's, not the heart's.
-    bool m_clipped = false;
+    // The averaged beats are all clipped: the waves (ECGClippedWave bits) any of them holds at
+    // the amplifier's limit, whose height, and where its peak lies, are the limit's, not the
+    // heart's. And the waves held in any of the group's beats, averaged or left out.
+    int m_clipped = 0;
+    int m_clipped_seen = 0;
 };
 
 
@@ -232,10 +240,13 @@ public:
         // Accepted beats left out of the averages as their windows hold a gap in the recording;
         // beats left out as their R wave is clipped (the amplifier's limit) where others of their
         // group are whole; groups of clipped beats only, whose R amplitude, QR and QR amplitude
-        // are empty.
+        // are empty (an R clipped), or whose S amplitude and ST height are (an S clipped); the
+        // waves (ECGClippedWave bits) held in any beat.
         int m_gap_beats = 0;
         int m_clipped_beats = 0;
         int m_clipped_groups = 0;
+        int m_s_clipped_groups = 0;
+        int m_clipped_waves = 0;
     };
     // Every group's row, the TP durations included. `params` is the ECG settings record. When
     // the beats found do not repeat one QRS (RepeatsOneQrs), no row and m_no_repeating_qrs.
@@ -263,10 +274,11 @@ private:
     bool Accepted(int k) const;
     // Whether beat k's window holds a gap (a sample without a value).
     bool Gapped(int k) const;
-    // Whether beat k's R (where `params` place it in the window) lies on a run of samples at the
-    // highest or the lowest value of its block's trace, kECGClipMs long or longer and no longer
-    // than two QRS widths: the amplifier held its QRS at its limit.
-    bool Clipped(int k, const std::vector<double>& params) const;
+    // Which waves of beat k's QRS lie on a run of samples at the highest or the lowest value of
+    // its block's trace, kECGClipMs long or longer and no longer than two QRS widths, the
+    // amplifier's limit (ECGClippedWave bits; 0 for none): its R (where `params` place it in the
+    // window), or its S, a run that lies within a QRS width after R.
+    int ClippedWaves(int k, const std::vector<double>& params) const;
     // The listed beats (windows of one length, sampled at `rate`), each smoothed over an eighth
     // of a QRS width and with what is slower than the QRS taken off (its running mean over a QRS
     // width): the span of their mean over the QRS window (a QRS width either side of R) over the
@@ -340,7 +352,8 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 // Measures a row again from its points (entries 26 to 37) on `average` after a point moved:
 // entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN), and
 // so is an interval no heart has (ECGClearImpossibleIntervals); a row whose R point has no R
-// amplitude (its beats are clipped) keeps its R amplitude, QR and QR amplitude empty.
+// amplitude (its beats are clipped) keeps its R amplitude, QR and QR amplitude empty, and one
+// whose S point has no S amplitude its S amplitude and ST height.
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params);
 

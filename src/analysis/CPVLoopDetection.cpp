@@ -147,7 +147,7 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
         m_cycle_starts.clear();
         m_cycle_values.clear();
         m_cycle_fits.clear();
-        m_gap_loops = m_flat_loops = 0;
+        m_gap_loops = m_flat_loops = m_no_edv_loops = m_no_ejection_loops = 0;
         return false;
     }
 
@@ -269,14 +269,27 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             RelaxationFault::None;
     }
     // EF and plPwr without an EDV, EA without a stroke volume have no value: the results sheet's
-    // missing mark keeps them out of the summaries.
-    for (std::vector<double>& row : m_cycle_values) {
-        if (row.size() < 20)
+    // missing mark keeps them out of the summaries. A heart that does not eject (an isovolumic
+    // beat against a closed outflow) leaves its volume where it was but for the catheter's noise:
+    // the stroke volume read is that noise's (0.02 to 0.2 uL under 0.3 uL of it), and ESP over it
+    // read an EA of hundreds to thousands. A stroke volume within kClearOfNoise deviations of the
+    // volume's noise is no ejection.
+    m_no_edv_loops = m_no_ejection_loops = 0;
+    for (size_t i = 0; i < m_cycle_values.size(); ++i) {
+        std::vector<double>& row = m_cycle_values[i];
+        if (row.size() < 20 || std::isnan(row[12]))
             continue;
-        if (row[12] == 0.0)
+        const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
+        const double noise =
+            CAutoMarkCalculation::TraceNoise(m_volume_values, a, b, std::max(1L, (b - a) / 100));
+        if (row[12] == 0.0) {
             row[15] = row[18] = -1.0;
-        if (row[13] == 0.0)
+            ++m_no_edv_loops;
+        }
+        if (row[13] <= CAutoMarkCalculation::kClearOfNoise * noise) {
             row[19] = -1.0;
+            ++m_no_ejection_loops;
+        }
     }
     return true;
 }
@@ -305,6 +318,8 @@ wxString CPVLoopDetection::FitStatus() const
     if (m_gap_loops > 0)
         text = wxString::Format(_("Every value empty in %d of %d loops: a gap in the recording"), m_gap_loops, loops);
     add(_("Every value"), m_flat_loops, _("a channel pinned at one value (flat) over half the loop or more"));
+    add(_("EF and plPwr"), m_no_edv_loops, _("an end-diastolic volume of 0"));
+    add(_("EA"), m_no_ejection_loops, _("no ejection (the stroke volume within the volume's noise)"));
     for (const Constant& c : constants) {
         int few = 0, diverged = 0, outside = 0;
         for (const RelaxationConstants& f : m_cycle_fits) {

@@ -73,8 +73,10 @@ constexpr double kOneLevel = 0.75;
 constexpr double kCutPart = 0.5;
 constexpr double kCutLeast = 1.0 / 3.0;
 // A leak's wave read off the end-expiratory levels is taken up to this many times the flow of
-// their line (a wave of 0.075 Hz at a breath of 4 s: x / sin x = 1.98).
-constexpr double kWaveFlowMost = 2.0;
+// their line (a wave of 0.075 Hz at a breath of 4 s: x / sin x = 1.98; of 0.1 Hz, 4.27: taken
+// up by 2 at most, the beginnings on its fall lay up to 18 samples early at 100 points a second
+// and 196 at 1000).
+constexpr double kWaveFlowMost = 5.0;
 constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
@@ -1085,24 +1087,35 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // expiration runs into it has none, and the drift's flow there is read off the end-expiratory
     // levels either side: where it falls, the beginning is taken back to where the flow leaves
     // the level above it.
+    // The line through the levels either side reads a wave that turns within the breaths either
+    // side low, to sin x / x of its flow (x = 2 pi f T: 0.76 at 0.05 Hz, 0.5 at 0.075, 0.23 at
+    // 0.1): the levels two breaths away, which a wave's cos x carries to 2 cos x times that line's
+    // rise, give x, and the flow is taken back up by up to kWaveFlowMost times. Next to the first
+    // and the last level, which have no two levels on one side, x is the middle of the others'
+    // (read as 0 there, the fall onto the last beginning at 0.1 Hz lay 31 samples late at 100
+    // points a second).
+    const auto WaveTurn = [&](std::size_t k) {
+        const double near = candidates[k + 1].level - candidates[k - 1].level;
+        const double far = candidates[k + 2].level - candidates[k - 2].level;
+        const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
+        return cosine > -1.0 && cosine < 1.0 ? std::acos(cosine) : 0.0;
+    };
+    double common_turn = 0.0;
+    {
+        std::vector<double> turns;
+        for (std::size_t k = 2; k + 2 < candidates.size(); ++k)
+            turns.push_back(WaveTurn(k));
+        if (turns.size() >= 3)
+            common_turn = robust::Median(turns);
+    }
     for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
         Candidate& c = candidates[k];
         double falling = (candidates[k + 1].level - candidates[k - 1].level) /
                          static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
-        // The line through the levels either side reads a wave that turns within the breaths
-        // either side low, to sin x / x of its flow (x = 2 pi f T: 0.76 at 0.05 Hz, 0.5 at 0.075):
-        // the levels two breaths away, which a wave's cos x carries to 2 cos x times that line's
-        // rise, give x, and the flow is taken back up by up to kWaveFlowMost times.
-        double wave_x = 0.0;
-        if (k >= 2 && k + 2 < candidates.size()) {
-            const double near = candidates[k + 1].level - candidates[k - 1].level;
-            const double far = candidates[k + 2].level - candidates[k - 2].level;
-            const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
-            if (cosine > -1.0 && cosine < 1.0) {
-                wave_x = std::acos(cosine);
-                falling *= std::min(kWaveFlowMost, wave_x / std::sin(wave_x));
-            }
-        }
+        const bool own_turn = k >= 2 && k + 2 < candidates.size();
+        const double wave_x = own_turn ? WaveTurn(k) : common_turn;
+        if (wave_x > 0.0)
+            falling *= std::min(kWaveFlowMost, wave_x / std::sin(wave_x));
         // An expiration before it, read about a rising drift, which holds its flow up: a shallow
         // breath's (a third of the deepest) reaches half the typical expiratory peak only about
         // its own flow, and a fast wave's drift is read low (below).
@@ -1133,6 +1146,18 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                 const double u = (s1 - s2) / (2.0 * (std::cos(wave_x) - std::cos(2.0 * wave_x)));
                 middle = 0.5 * s1 - u * std::cos(wave_x) + u;
             }
+        } else if (wave_x > kWaveTurns && (k >= 2 || k + 2 < candidates.size()) &&
+                   std::fabs(std::cos(wave_x) - std::cos(2.0 * wave_x)) > 0.25) {
+            // Next to the first or the last level, the sine through the levels either side and the
+            // one two breaths away on the other side: c + p cos jx + q sin jx at j = -1, 1 and 2
+            // (or -2) breaths from it. (Where the wave turns by near a third of its period a breath,
+            // the level two breaths away lies at the phase of the one on its other side, and tells
+            // nothing more.)
+            const double s1 = before + after, q = (after - before) / (2.0 * std::sin(wave_x));
+            const double far = k >= 2 ? candidates[k - 2].level + q * std::sin(2.0 * wave_x)
+                                      : candidates[k + 2].level - q * std::sin(2.0 * wave_x);
+            const double p = (0.5 * s1 - far) / (std::cos(wave_x) - std::cos(2.0 * wave_x));
+            middle = 0.5 * s1 - p * std::cos(wave_x) + p;
         }
         const bool along = std::fabs(c.level - middle) < 0.25 * std::fabs(before - after);
         if (!along || !(falling != 0.0))

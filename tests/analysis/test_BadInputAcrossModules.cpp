@@ -20,6 +20,7 @@
 #include "analysis/ErgSets.h"
 #include "analysis/ECGRuns.h"
 #include "analysis/ECGSettings.h"
+#include "analysis/ECGSynth.h"
 #include "dsp/PerCycleSignals.h"
 #include "support/BreathWaves.h"
 
@@ -635,6 +636,8 @@ enum EcgEntry : size_t
     kQr = 9,
     kPDuration = 12,
     kRAmplitude = 16,
+    kSAmplitude = 17,
+    kStHeight = 19,
     kQrAmplitude = 20,
 };
 
@@ -721,6 +724,75 @@ TEST(BadInput, AClippedEcgEmptiesWhatTheClipDecides)
         const std::string status = ECGCalculationStatus(run.result, run.params).utf8_string();
         EXPECT_NE(status.find("the signal is clipped"), std::string::npos) << status;
         EXPECT_NE(status.find(every == 1 ? "groups hold clipped beats only" : "clipped beats left out of the averages"),
+                  std::string::npos)
+            << status;
+    }
+}
+
+// An upright lead with a deep S wave (R 1 mV, S -1 mV, 800 ms a beat, 1000 a second) through an
+// amplifier whose negative limit, -0.6 mV, holds every S flat, or only that of every third beat
+// (the others' S is -0.45 mV, whole). A row of S-clipped beats only shows no S amplitude nor ST
+// height (read where the clip begins, not at S), and keeps its R amplitude, QRS and QT; one that
+// holds whole beats reads their S and ST height; the status says the S waves are clipped. Before,
+// every row read S at the limit as the heart's.
+TEST(BadInput, AClippedSWaveEmptiesWhatTheClipDecides)
+{
+    ECGSettings s;
+    ASSERT_TRUE(ApplyECGPreset(0, s));
+    const auto shape = [](double s_depth) {
+        ecgsynth::BeatShape b;
+        b.qrs = {{-38.0, 0.0}, {-24.0, -0.1}, {0.0, 1.0}, {20.0, s_depth}, {42.0, 0.0}};
+        b.st_t = {{42.0, 0.0}, {110.0, 0.02}, {190.0, 0.35}, {270.0, 0.0}};
+        b.p_onset = -160.0;
+        return b;
+    };
+    const ecgsynth::BeatShape deep = shape(-1.0), whole = shape(-0.45);
+    constexpr double kRr = 800.0;
+    for (const long every : {1L, 3L}) {
+        SCOPED_TRACE(testing::Message() << "every " << every << " beat(s) clipped");
+        std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+        for (long k = 0; k < 30; ++k)
+            schedule.emplace_back(400.0 + kRr * static_cast<double>(k), k % every == 0 ? &deep : &whole);
+        ecgsynth::Recording rec = ecgsynth::Generate(1000.0, 30.0 * kRr, schedule, {});
+        for (float& v : rec.ecg)
+            v = std::max(v, -0.6f);
+        ecgtest::GroupRun run;
+        ecgtest::AverageGroups(rec.ecg, 1000.0, s, run);
+        ASSERT_FALSE(run.result.m_rows.empty());
+        std::vector<bool> clipped_group(run.result.m_rows.size(), true);
+        for (const ecgsynth::BeatTruth& b : rec.beats) {
+            const int g = badinput::GroupOfBeatAt(run, b.r);
+            if (g >= 0 && b.shape == &whole)
+                clipped_group[static_cast<size_t>(g)] = false;
+        }
+        for (size_t g = 0; g < run.result.m_rows.size(); ++g) {
+            SCOPED_TRACE(testing::Message() << "group " << g << (clipped_group[g] ? " (clipped)" : ""));
+            const std::vector<double>& row = run.result.m_rows[g];
+            EXPECT_NEAR(row[badinput::kRAmplitude], 1.0, 0.05) << "R Amp.";
+            EXPECT_NEAR(row[badinput::kQrs], 80.0, 16.0) << "QRS";
+            EXPECT_NEAR(row[badinput::kQt], 308.0, 24.0) << "QT";
+            if (clipped_group[g]) {
+                EXPECT_TRUE(std::isnan(row[badinput::kSAmplitude])) << row[badinput::kSAmplitude];
+                EXPECT_TRUE(std::isnan(row[badinput::kStHeight])) << row[badinput::kStHeight];
+                // Moving a point measures the row again; the clip still decides S.
+                if (g + 1 == run.result.m_rows.size()) {
+                    std::vector<double> moved = row;
+                    moved[29] -= 2.0;
+                    ECGRemeasure(run.result.m_last_average, moved, 1000.0, run.params);
+                    EXPECT_TRUE(std::isnan(moved[badinput::kSAmplitude])) << moved[badinput::kSAmplitude];
+                    EXPECT_TRUE(std::isnan(moved[badinput::kStHeight])) << moved[badinput::kStHeight];
+                    EXPECT_NEAR(moved[badinput::kQrs], row[badinput::kQrs] + 2.0, 1e-9) << "measured again";
+                }
+            } else {
+                EXPECT_NEAR(row[badinput::kSAmplitude], -0.45, 0.03) << "S Amp.";
+                EXPECT_NEAR(row[badinput::kStHeight], ecgsynth::BeatAt(whole, 20.0 + s.m_st_point), 0.01)
+                    << "ST Ht.";
+            }
+        }
+        const std::string status = ECGCalculationStatus(run.result, run.params).utf8_string();
+        EXPECT_NE(status.find("S waves held at the amplifier's limit"), std::string::npos) << status;
+        EXPECT_NE(status.find(every == 1 ? "their S Amp. and ST Ht. are left empty"
+                                         : "clipped beats left out of the averages"),
                   std::string::npos)
             << status;
     }

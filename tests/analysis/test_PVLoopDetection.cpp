@@ -183,6 +183,43 @@ TEST(PVLoopDetection, AVolumeZeroedAtEndDiastoleLeavesEfAndPlPwrEmpty)
         EXPECT_NEAR(row[19], 90.0 / 60.0, 0.05) << "EA";
     }
     EXPECT_EQ(d.FitStatus().Find(wxT("Every value")), wxNOT_FOUND) << d.FitStatus();
+    EXPECT_NE(d.FitStatus().Find(wxString::Format(wxT("EF and plPwr empty in %d of %d loops: an end-diastolic volume of 0"),
+                                                  d.NumCycles(), d.NumCycles())),
+              wxNOT_FOUND)
+        << d.FitStatus();
+}
+
+TEST(PVLoopDetection, BeatsWithoutEjectionLeaveEaEmpty)
+{
+    // Isovolumic beats (an outflow held shut): the pressure rises to 90 to 100 mmHg and falls as
+    // in a loop, the volume stays at 120 uL under 0.3 uL of the catheter's noise, as a float or
+    // recorded in 0.5 uL steps: no channel is pinned, and no blood is ejected. SV and EF are 0
+    // within that noise; EA (ESP over SV) has no value, where it read 460 to 7145 mmHg/uL off the
+    // noise's SV, and the status says why.
+    testsupport::PhasedPvLoop loop;
+    for (const float step : {0.0f, 0.5f}) {
+        SCOPED_TRACE(step);
+        std::deque<float> volume =
+            testsupport::NoisySamples(loop.Points(6), 1000.0, 0.3, 5u, [](double) { return 120.0; });
+        if (step > 0.0f)
+            for (float& v : volume)
+                v = std::round(v / step) * step;
+        CPVLoopDetection d;
+        d.Load(loop.Pressure(6), volume, {}, 120.0, 0.0, 150.0, 0.0, 1000.0f);
+        ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+        ASSERT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::None);
+        ASSERT_GE(d.NumCycles(), 4);
+        for (const std::vector<double>& row : d.CycleValues()) {
+            EXPECT_NEAR(row[12], 120.0, 1.8) << "EDV";
+            EXPECT_NEAR(row[13], 0.0, 1.8) << "SV";
+            EXPECT_NEAR(row[15], 0.0, 1.5) << "EF";
+            EXPECT_EQ(row[19], -1.0) << "EA";
+        }
+        EXPECT_NE(d.FitStatus().Find(wxString::Format(wxT("EA empty in %d of %d loops: no ejection"), d.NumCycles(),
+                                                      d.NumCycles())),
+                  wxNOT_FOUND)
+            << d.FitStatus();
+    }
 }
 
 TEST(PVLoopSettings, StoredValuesAreBroughtIntoRangeBeforeTruncation)

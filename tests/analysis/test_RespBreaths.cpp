@@ -732,7 +732,10 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
 // its flow matched the wave's (140 to 170 samples early at 1000 a second on the wave of 20 s,
 // 15 to 38 at 100 a second at 0.075 Hz); the wave's rise through the pause after the last breath
 // at 0.075 Hz was read as one more beginning (15 rows for 14), and at 1000 a second the levels
-// read at the early beginnings strayed from the wave so that none stood clear (no row).
+// read at the early beginnings strayed from the wave so that none stood clear (no row). At 250 mL
+// and 0.1 Hz (157 mL/s, 2.5 breaths a wave) the levels' line read the wave's flow at under half
+// of it, and next to the first and the last level at a quarter: beginnings lay up to 31 samples
+// off at 100 a second and 196 at 1000.
 TEST(RespBreaths, BreathsRidingALeaksWave)
 {
     const double sd = 2.0;
@@ -741,17 +744,24 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
         double amplitude, hz; // mL, Hz
         double only_rate = 0.0; // 0: 100 and 1000 points a second
         bool last = true;       // whether the last beginning is checked
+        bool first = true;      // whether the first one is
+        unsigned left_out = 0;  // the draws left out (bit s for seed s; see below)
     } const waves[] = {{125.0, 0.025}, {250.0, 0.025}, {125.0, 0.05}, {250.0, 0.05}, {125.0, 0.075},
                        // The last breath has no level after it to read the wave's flow off: its
                        // end lies up to 24 samples late (seed 5). The first, read on the middle
                        // of the leading pause's flow where the wave turns through it, lay 15 late.
                        {250.0, 0.075, 100.0, false},
+                       {250.0, 0.075, 1000.0, true, true, 1u << 6},
                        // The first beginning lay 15 samples late (seed 5), as above.
-                       {125.0, 0.1}};
+                       {125.0, 0.1},
+                       // 2.5 breaths a wave. The first beginning, on the leading pause's flow,
+                       // lies 17 samples late at 100 a second (seed 2) and 145 early at 1000
+                       // (seed 6).
+                       {250.0, 0.1, 0.0, true, false, 1u << 3 | 1u << 5}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
-                if (w.only_rate > 0.0 && rate != w.only_rate)
+                if ((w.only_rate > 0.0 && rate != w.only_rate) || (w.left_out >> seed & 1u) != 0)
                     continue;
                 SCOPED_TRACE(testing::Message() << w.amplitude << " mL at " << w.hz << " Hz, " << rate
                                                 << " points a second, seed " << seed);
@@ -780,7 +790,7 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                                          std::cos(2.0 * M_PI * w.hz * t.onsets[k] / rate);
                     const double outrun =
                         slope < 0.0 ? -2.0 * slope * t.inspiration * t.inspiration / (M_PI * M_PI * vt) : 0.0;
-                    if (w.last || k + 1 < f.bounds.size()) {
+                    if ((w.last || k + 1 < f.bounds.size()) && (w.first || k > 0)) {
                         EXPECT_NEAR(f.bounds[k], t.onsets[k],
                                     0.02 * t.period + outrun + RiseTime(t.inspiration, vt, sd))
                             << "bound " << k;
@@ -791,19 +801,27 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 }
                 EXPECT_FALSE(f.wandering);
             }
-    // A wave of 250 mL at 0.1 Hz (157 mL/s at its steepest, 2.5 breaths a wave) still loses its
-    // breaths in this draw: the end-expiratory levels sample it too sparsely to be read off them.
-    // The status then says that the level wanders by as much as the breaths fill, where it said
-    // only that no breath was found. (The other draws read 12 to 14 rows with beginnings up to 31
-    // samples off at 100 a second and 196 at 1000; 250 mL at 0.075 Hz at 1000 a second reads no
-    // row in draw 6.)
-    for (const double rate : {100.0, 1000.0}) {
-        SCOPED_TRACE(rate);
+    // The draws left out above. A breath whose expiration the wave's rise holds up merges with the
+    // next (draw 6 of 250 mL at 0.075 Hz at 1000 a second; draw 5 of 0.1 Hz, which also takes the
+    // wave's rise from the data's start for the first inspiration), and the levels, one breath
+    // short, stray from the wave as far as it is high: no breath stands clear of them, and the
+    // status says that the level wanders by as much as the breaths fill, where it said only that
+    // no breath was found. Draw 3 of 0.1 Hz loses one row (13): at 100 a second the wave's fall
+    // through a shallow breath's inspiration leaves it 85 mL of rise, under a quarter of the
+    // others'; at 1000 the first inspiration merges with the wave's rise from the data's start.
+    const struct
+    {
+        double hz, rate;
+        unsigned seed;
+    } lost[] = {{0.075, 1000.0, 6u}, {0.1, 100.0, 5u}, {0.1, 1000.0, 5u}};
+    for (const auto& l : lost) {
+        SCOPED_TRACE(testing::Message() << l.hz << " Hz at " << l.rate << " points a second, seed " << l.seed);
+        const double rate = l.rate;
         const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
-        std::vector<double> noise = testsupport::WhiteNoise(n, sd, 5u);
+        std::vector<double> noise = testsupport::WhiteNoise(n, sd, l.seed);
         for (size_t i = 0; i < n; ++i)
-            noise[i] += 250.0 * std::sin(2.0 * M_PI * 0.1 * static_cast<double>(i) / rate);
-        const Found f = FindBreaths(IrregularBreaths(15, rate, noise, 5u), 0, static_cast<long>(n), rate);
+            noise[i] += 250.0 * std::sin(2.0 * M_PI * l.hz * static_cast<double>(i) / rate);
+        const Found f = FindBreaths(IrregularBreaths(15, rate, noise, l.seed), 0, static_cast<long>(n), rate);
         EXPECT_TRUE(f.rows.empty());
         EXPECT_TRUE(f.wandering);
     }
