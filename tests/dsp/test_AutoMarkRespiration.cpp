@@ -388,14 +388,21 @@ TEST(AutoMarkMetabolic, MixingChamber)
     EXPECT_EQ("xy", texts[0]);
     EXPECT_EQ("z", texts[1]);
     EXPECT_EQ("", texts[2]);
+    // The Haldane transformation of the chamber's steady 16 % O2 and 4 % CO2 at 10 L/min, inhaled
+    // air 20.93 % O2 and 0.04 % CO2: the inspired volume is VE times the ratio of the nitrogen
+    // fractions, 80 / 79.03; energy 5.46 and 1.75 kcal a day per ml/min.
+    const double ve = 10.0, n2 = (100.0 - 16.0 - 4.0) / (100.0 - 20.93 - 0.04);
+    const double vo2 = ve * (20.93 * n2 - 16.0) / 100.0;  // 0.5187 L/min
+    const double vco2 = ve * (4.0 - 0.04 * n2) / 100.0;   // 0.3960 L/min
+    const double ree = 1000.0 * (5.46 * vo2 + 1.75 * vco2); // 3525 kcal/day
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::vector<double>& r = rows[i];
         ASSERT_EQ(16u, r.size());
-        EXPECT_NEAR(10.0, r[11], 1e-3) << "segment " << i; // every segment, the first from volume 0
-        EXPECT_NEAR(0.5187, r[2], 1e-4);
-        EXPECT_NEAR(0.3960, r[3], 1e-4);
-        EXPECT_NEAR(0.7634, r[6], 1e-4);
-        EXPECT_NEAR(3525.0, r[7], 1.0);
+        EXPECT_NEAR(ve, r[11], 1e-3) << "segment " << i; // every segment, the first from volume 0
+        EXPECT_NEAR(vo2, r[2], 1e-4);
+        EXPECT_NEAR(vco2, r[3], 1e-4);
+        EXPECT_NEAR(vco2 / vo2, r[6], 1e-4);
+        EXPECT_NEAR(ree, r[7], 1.0);
         EXPECT_NEAR(r[2] * 1000.0 / 70.0, r[4], 1e-9);
         EXPECT_NEAR(r[3] * 1000.0 / 70.0, r[5], 1e-9);
         EXPECT_NEAR(r[4] * 10.0 / 35.0, r[8], 1e-9);
