@@ -545,6 +545,15 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
             for (size_t j = 0; j + 1 < minima.size(); ++j)
                 systolic += *std::max_element(p.begin() + minima[j], p.begin() + minima[j + 1]);
             EXPECT_NEAR(rows[k][8], systolic / cycles, 1e-3) << "window " << k;
+            // The checks above hold the window to its own span of the program's beats; the values
+            // themselves against the trace's systolic peaks, found without that beat detection. A
+            // beat at either edge that the two count differently moves the mean by under a mmHg
+            // (the beats of this trace peak from about 37 to 64 mmHg).
+            size_t peaks = 0;
+            EXPECT_NEAR(rows[k][2], testsupport::ReferencePulseRate(abp, 125.0, a, a + length, peaks), 2.0)
+                << "window " << k;
+            EXPECT_NEAR(rows[k][8], testsupport::ReferenceSystolicMean(abp, 125.0, a, a + length), 1.0)
+                << "window " << k;
         }
         EXPECT_EQ(rows.size(), k);
     }
