@@ -922,7 +922,9 @@ TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
         return wander + Polyline(x, {{0, 0}, {100, 0}, {130, 3.0}, {160, 0}, {400, 0}});
     });
     const double noise = ecgwave::FlatSlopeNoise(wandering, 10, 90, 20, 1);
-    EXPECT_NEAR(noise, 0.012, 1e-3);
+    // The central difference of the ripple is 0.002 cos(pi x / 2): the wander's slope 0.01 plus
+    // at most 0.002 in every stretch.
+    EXPECT_NEAR(noise, 0.01 + 0.002, 1e-3);
     EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(wandering, 130, 40, 0, 400, 16, 0.05, 0.15, 1, 1, 2.0 * noise).onset,
                 100, 1);
     EXPECT_LT(ecgwave::QrsBoundsFromSlopes(wandering, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 50)
