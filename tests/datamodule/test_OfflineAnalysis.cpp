@@ -460,8 +460,11 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
         EXPECT_NEAR(rows[k][2], reference, 2.0) << "selection " << k;
         total += rows[k][2];
     }
-    // 1222 beats in 600 s.
-    EXPECT_NEAR(total / static_cast<double>(rows.size()), 122.3, 1.0);
+    // The mean of the selections against the whole trace's rate from the same peaks.
+    size_t peaks = 0;
+    const double whole = testsupport::ReferencePulseRate(abp, 125.0, 0, 75000, peaks);
+    ASSERT_GT(peaks, 1000u);
+    EXPECT_NEAR(total / static_cast<double>(rows.size()), whole, 1.0);
 }
 
 // Every 10-s window of the same trace reads the rate of its own pulses, weak ones included (the
