@@ -161,22 +161,16 @@ COfflineCalcData MbSettings(double seconds)
     return s;
 }
 
-// VO2 and VCO2 per minute (ml) of the breath train, from the definitions of the row.
+// VO2 and VCO2 per minute (ml) of the breath train, from the definitions of the row: the mixed
+// expired gas is FEO2 and FECO2 but for the last step of each expiration, which carries the
+// end-tidal 0.01 % more over its share (1 - cos(pi / 199)) / 2 of the tidal volume.
 void ExpectedUptake(double& vo2, double& vco2)
 {
     const double n2i = 100.0 - (FIO2 + FICO2);
-    const Gas g = BreathTrain(2 * PERIOD);
-    // Expired CO2 weighted by the volume steps of one expiration.
-    double sum = 0.0, tv = 0.0;
-    for (long j = 1; j <= 199; ++j) {
-        const double q = static_cast<double>(g.volume[static_cast<size_t>(j - 1)]) - g.volume[static_cast<size_t>(j)];
-        sum += g.co2[static_cast<size_t>(j)] * q;
-        tv += q;
-    }
-    // The nitrogen of the mixed expired gas.
-    const double n2e = 100.0 - (static_cast<float>(FEO2) + sum / tv);
-    vo2 = 15.0 * 10.0 * (static_cast<float>(FIO2) * n2e / n2i - static_cast<float>(FEO2)) * tv;
-    vco2 = 15.0 * 10.0 * (sum / tv - static_cast<float>(FICO2) * n2e / n2i) * tv;
+    const double co2 = FECO2 + (END_TIDAL_CO2 - FECO2) * (1.0 - std::cos(PI / 199.0)) / 2.0;
+    const double n2e = 100.0 - (FEO2 + co2);
+    vo2 = 15.0 * 10.0 * (FIO2 * n2e / n2i - FEO2) * VT;
+    vco2 = 15.0 * 10.0 * (co2 - FICO2 * n2e / n2i) * VT;
 }
 
 std::list<CMark> Marks(std::initializer_list<std::pair<const char*, int>> marks)
