@@ -232,7 +232,8 @@ TEST(AutoMarkLevels, SelectionLevelsAreTypedNumbersAndCrossingsRefuseOtherText)
 
 TEST_F(AutoMarkPreviewTest, EcgPreviewMarksTheRWavesAndKeepsTheScale)
 {
-    OwnedChannel ecg(automarktest::EcgPoints(), 2.0, -1.0);
+    const std::deque<float> points = automarktest::EcgPoints();
+    OwnedChannel ecg(points, 2.0, -1.0);
     CEcgPreview preview;
     ASSERT_TRUE(preview.Load(ecg.channel.get()));
     const int n = preview.Size();
@@ -240,7 +241,8 @@ TEST_F(AutoMarkPreviewTest, EcgPreviewMarksTheRWavesAndKeepsTheScale)
     EXPECT_EQ(preview.Top(), 2.0f);
     EXPECT_EQ(preview.Bottom(), -1.0f);
     // The channel's points scaled 0..1 second, the detector first, stretched to a largest of 1.
-    EXPECT_FLOAT_EQ(preview.Series(CEcgPreview::SCALED)[500], (ecg.channel->GetOfflineValueAtCursor(500) + 1.0f) / 3.0f);
+    for (int at : {0, 500, 1000})
+        EXPECT_FLOAT_EQ(preview.Series(CEcgPreview::SCALED)[at], (points[static_cast<size_t>(at)] + 1.0f) / 3.0f) << at;
     EXPECT_FLOAT_EQ(*std::max_element(preview.Series(CEcgPreview::DETECTOR), preview.Series(CEcgPreview::DETECTOR) + n),
                     1.0f);
 

@@ -460,8 +460,11 @@ TEST_F(OfflineAnalysisTest, BloodPressureRowRateIsBeatsPerMinuteOverItsCycles)
         EXPECT_NEAR(rows[k][2], reference, 2.0) << "selection " << k;
         total += rows[k][2];
     }
-    // 1222 beats in 600 s.
-    EXPECT_NEAR(total / static_cast<double>(rows.size()), 122.3, 1.0);
+    // The mean of the selections against the whole trace's rate from the same peaks.
+    size_t peaks = 0;
+    const double whole = testsupport::ReferencePulseRate(abp, 125.0, 0, 75000, peaks);
+    ASSERT_GT(peaks, 1000u);
+    EXPECT_NEAR(total / static_cast<double>(rows.size()), whole, 1.0);
 }
 
 // Every 10-s window of the same trace reads the rate of its own pulses, weak ones included (the
@@ -545,6 +548,15 @@ TEST_F(OfflineAnalysisTest, BloodPressureWindowsReadOnlyTheirOwnSpan)
             for (size_t j = 0; j + 1 < minima.size(); ++j)
                 systolic += *std::max_element(p.begin() + minima[j], p.begin() + minima[j + 1]);
             EXPECT_NEAR(rows[k][8], systolic / cycles, 1e-3) << "window " << k;
+            // The checks above hold the window to its own span of the program's beats; the values
+            // themselves against the trace's systolic peaks, found without that beat detection. A
+            // beat at either edge that the two count differently moves the mean by under a mmHg
+            // (the beats of this trace peak from about 37 to 64 mmHg).
+            size_t peaks = 0;
+            EXPECT_NEAR(rows[k][2], testsupport::ReferencePulseRate(abp, 125.0, a, a + length, peaks), 2.0)
+                << "window " << k;
+            EXPECT_NEAR(rows[k][8], testsupport::ReferenceSystolicMean(abp, 125.0, a, a + length), 1.0)
+                << "window " << k;
         }
         EXPECT_EQ(rows.size(), k);
     }

@@ -3,6 +3,9 @@
 #include "ChartFixture.h"
 #include "DataModuleFixture.h"
 
+#include <string>
+#include <vector>
+
 using namespace charttest;
 
 namespace {
@@ -209,10 +212,15 @@ TEST_F(ScopeTest, TheTimeAxisRunsOnTheShownSweepsClock)
         int sweep;
         double start_in_sweep;
         double time;
-        double first;
+        std::vector<std::string> labels;
     };
-    for (const Case c : {Case{1, 0.0, 1.0, 10.0}, Case{1, 0.0, 4.0, 10.0}, Case{2, 0.0, 4.0, 20.0},
-                         Case{0, 0.5, 2.0, 0.5}}) {
+    // The sweeps begin 0, 10 and 20 s into the file; the axis reads the file's seconds at its four quarters,
+    // each in the form of the last label (0.5 s in the form of 2.5 s, not " 500.00 msec").
+    for (const Case& c :
+         {Case{1, 0.0, 1.0, {" 10.000 sec", " 10.250 sec", " 10.500 sec", " 10.750 sec", " 11.000 sec"}},
+          Case{1, 0.0, 4.0, {" 10.000 sec", " 11.000 sec", " 12.000 sec", " 13.000 sec", " 14.000 sec"}},
+          Case{2, 0.0, 4.0, {" 20.000 sec", " 21.000 sec", " 22.000 sec", " 23.000 sec", " 24.000 sec"}},
+          Case{0, 0.5, 2.0, {" 0.500 sec", " 1.000 sec", " 1.500 sec", " 2.000 sec", " 2.500 sec"}}}) {
         SCOPED_TRACE(testing::Message() << "sweep " << c.sweep << ", " << c.time << " s shown");
         int sweep = c.sweep;
         double blk_start = 0.0;
@@ -225,9 +233,7 @@ TEST_F(ScopeTest, TheTimeAxisRunsOnTheShownSweepsClock)
         wxArrayString axis;
         data.GetSweepTimeLabelArray(axis, sweep, start_in_blk);
         ASSERT_EQ(axis.size(), 5u);
-        // One form for the axis, that of its last (largest) label.
-        const double end = c.first + c.time;
         for (size_t i = 0; i < 5; ++i)
-            EXPECT_EQ(axis[i], CDataModule::MyFormatTime(c.first + static_cast<double>(i) * c.time / 4.0, end)) << i;
+            EXPECT_EQ(axis[i].utf8_string(), c.labels[i]) << i;
     }
 }

@@ -87,7 +87,7 @@ TEST_F(WindowFnTest, AnalysisValuesUseTheFileTimeTexts)
     CDisplayChannel::SetCursorPositions(-1, 1500);
     values.clear();
     data.GetAwinValueVector(Channel(0), values);
-    EXPECT_EQ(values[0], CDataModule::MyFormatTime(2000 / 3 / 1000.0));
+    EXPECT_EQ(values[0].utf8_string(), " 666.00 msec"); // point 666 of 2000 at 1000 points/s
     EXPECT_EQ(data.GetAwinValueVector(nullptr, values), 0);
 }
 

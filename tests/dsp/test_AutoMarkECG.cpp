@@ -274,8 +274,9 @@ TEST(AutoMarkECG, PointsOfCleanBeatInBothThresholdModes)
         EXPECT_NEAR(1.1, r[20], 1e-6);
         EXPECT_NEAR(235.0, r[22], 1e-9); // QAT: T peak - Q
         EXPECT_NEAR(0.05, r[19], 1e-6);  // raw value 60 ms after S (baseline)
-        // T area: a triangle of height 0.3 over 140 ms.
-        EXPECT_NEAR(0.5 * 0.3 * (r[36] - r[34]), r[21], 0.03);
+        // T area: the built triangle of height 0.3 over 450 … 590 ms, 21 mV ms; a T begin or end
+        // found up to 2 ms inside the triangle leaves off under 0.01 of it at each foot.
+        EXPECT_NEAR(0.5 * 0.3 * (built[10] - built[8]), r[21], 0.03);
         // Steepest upstroke: 1.1 over 15 ms = 73.3 per second.
         EXPECT_NEAR(1.1 / 0.015, r[24], 0.5);
         EXPECT_EQ(-1.0, r[8]); // no R-R interval
@@ -921,7 +922,9 @@ TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
         return wander + Polyline(x, {{0, 0}, {100, 0}, {130, 3.0}, {160, 0}, {400, 0}});
     });
     const double noise = ecgwave::FlatSlopeNoise(wandering, 10, 90, 20, 1);
-    EXPECT_NEAR(noise, 0.012, 1e-3);
+    // The central difference of the ripple is 0.002 cos(pi x / 2): the wander's slope 0.01 plus
+    // at most 0.002 in every stretch.
+    EXPECT_NEAR(noise, 0.01 + 0.002, 1e-3);
     EXPECT_NEAR(ecgwave::QrsBoundsFromSlopes(wandering, 130, 40, 0, 400, 16, 0.05, 0.15, 1, 1, 2.0 * noise).onset,
                 100, 1);
     EXPECT_LT(ecgwave::QrsBoundsFromSlopes(wandering, 130, 40, 0, 400, 16, 0.05, 0.15, 1).onset, 50)

@@ -161,22 +161,16 @@ COfflineCalcData MbSettings(double seconds)
     return s;
 }
 
-// VO2 and VCO2 per minute (ml) of the breath train, from the definitions of the row.
+// VO2 and VCO2 per minute (ml) of the breath train, from the definitions of the row: the mixed
+// expired gas is FEO2 and FECO2 but for the last step of each expiration, which carries the
+// end-tidal 0.01 % more over its share (1 - cos(pi / 199)) / 2 of the tidal volume.
 void ExpectedUptake(double& vo2, double& vco2)
 {
     const double n2i = 100.0 - (FIO2 + FICO2);
-    const Gas g = BreathTrain(2 * PERIOD);
-    // Expired CO2 weighted by the volume steps of one expiration.
-    double sum = 0.0, tv = 0.0;
-    for (long j = 1; j <= 199; ++j) {
-        const double q = static_cast<double>(g.volume[static_cast<size_t>(j - 1)]) - g.volume[static_cast<size_t>(j)];
-        sum += g.co2[static_cast<size_t>(j)] * q;
-        tv += q;
-    }
-    // The nitrogen of the mixed expired gas.
-    const double n2e = 100.0 - (static_cast<float>(FEO2) + sum / tv);
-    vo2 = 15.0 * 10.0 * (static_cast<float>(FIO2) * n2e / n2i - static_cast<float>(FEO2)) * tv;
-    vco2 = 15.0 * 10.0 * (sum / tv - static_cast<float>(FICO2) * n2e / n2i) * tv;
+    const double co2 = FECO2 + (END_TIDAL_CO2 - FECO2) * (1.0 - std::cos(PI / 199.0)) / 2.0;
+    const double n2e = 100.0 - (FEO2 + co2);
+    vo2 = 15.0 * 10.0 * (FIO2 * n2e / n2i - FEO2) * VT;
+    vco2 = 15.0 * 10.0 * (co2 - FICO2 * n2e / n2i) * VT;
 }
 
 std::list<CMark> Marks(std::initializer_list<std::pair<const char*, int>> marks)
@@ -388,14 +382,21 @@ TEST(AutoMarkMetabolic, MixingChamber)
     EXPECT_EQ("xy", texts[0]);
     EXPECT_EQ("z", texts[1]);
     EXPECT_EQ("", texts[2]);
+    // The Haldane transformation of the chamber's steady 16 % O2 and 4 % CO2 at 10 L/min, inhaled
+    // air 20.93 % O2 and 0.04 % CO2: the inspired volume is VE times the ratio of the nitrogen
+    // fractions, 80 / 79.03; energy 5.46 and 1.75 kcal a day per ml/min.
+    const double ve = 10.0, n2 = (100.0 - 16.0 - 4.0) / (100.0 - 20.93 - 0.04);
+    const double vo2 = ve * (20.93 * n2 - 16.0) / 100.0;  // 0.5187 L/min
+    const double vco2 = ve * (4.0 - 0.04 * n2) / 100.0;   // 0.3960 L/min
+    const double ree = 1000.0 * (5.46 * vo2 + 1.75 * vco2); // 3525 kcal/day
     for (size_t i = 0; i < rows.size(); ++i) {
         const std::vector<double>& r = rows[i];
         ASSERT_EQ(16u, r.size());
-        EXPECT_NEAR(10.0, r[11], 1e-3) << "segment " << i; // every segment, the first from volume 0
-        EXPECT_NEAR(0.5187, r[2], 1e-4);
-        EXPECT_NEAR(0.3960, r[3], 1e-4);
-        EXPECT_NEAR(0.7634, r[6], 1e-4);
-        EXPECT_NEAR(3525.0, r[7], 1.0);
+        EXPECT_NEAR(ve, r[11], 1e-3) << "segment " << i; // every segment, the first from volume 0
+        EXPECT_NEAR(vo2, r[2], 1e-4);
+        EXPECT_NEAR(vco2, r[3], 1e-4);
+        EXPECT_NEAR(vco2 / vo2, r[6], 1e-4);
+        EXPECT_NEAR(ree, r[7], 1.0);
         EXPECT_NEAR(r[2] * 1000.0 / 70.0, r[4], 1e-9);
         EXPECT_NEAR(r[3] * 1000.0 / 70.0, r[5], 1e-9);
         EXPECT_NEAR(r[4] * 10.0 / 35.0, r[8], 1e-9);
