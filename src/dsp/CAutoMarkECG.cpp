@@ -4199,15 +4199,17 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     const auto follow = [&](long from, int d, double pace = 0.25) {
         Followed w;
         w.ext = w.top_at = from;
-        // Where the noise sets the least wave, a wave after a turn (an s wave's return) that
-        // slows while still short of the level the QRS left, by more than the least wave, is
-        // judged on the means over `ahead` samples, its pace against the steepest of those
-        // means' steps: it is on its way to that level, and one sample of the noise standing
-        // off its neighbours made its raw steps pause (a rat's s wave under an electrode in
-        // motion at 2000 samples/s, 130 uV short of the level, ended at its nadir: +4.5 ms for
-        // +10). That level is the PR segment's (its `hold` samples of least range before the
-        // onset), not one sample's at the onset, which the noise moves as far. The main wave,
-        // followed from R, is far steeper than the noise and keeps the raw samples.
+        // Where the noise sets the least wave, a wave after a turn (an s wave's return) steeper
+        // than the noise's slopes that slows while still short of the level the QRS left, by
+        // more than the least wave, is judged on the means over `ahead` samples, its pace
+        // against the steepest of those means' steps: it is on its way to that level, and one
+        // sample of the noise standing off its neighbours made its raw steps pause (a rat's s
+        // wave under an electrode in motion at 2000 samples/s, 130 uV short of the level, ended
+        // at its nadir: +4.5 ms for +10). That level is the PR segment's (its `hold` samples of
+        // least range before the onset), not one sample's at the onset, which the noise moves
+        // as far. A return within the noise's slopes is read as the noise leaves it (on the
+        // mean where it is small, on the beat without the hum), and the main wave, followed
+        // from R, is far steeper than the noise: both keep the raw samples.
         const bool on_means = mean_least >= 0.0 && from != r;
         const Stretch left =
             on_means && out.onset >= 0 ? quietest(out.onset - wave_longest - hold, out.onset - hold) : Stretch{};
@@ -4240,7 +4242,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                         ext = k;
                     back = std::max(back, d * (at(ext) - at(k)));
                 }
-                const bool short_of_level = left.first >= 0 && d * (left.level - over_ahead(j)) > least;
+                const bool short_of_level =
+                    left.first >= 0 && w.top > end_noise && d * (left.level - over_ahead(j)) > least;
                 const double step = short_of_level ? over_ahead(j + ahead) - over_ahead(j) : at(j + ahead) - at(j);
                 const double least_step =
                     short_of_level ? pace * mean_top : pace * w.top * static_cast<double>(ahead);
