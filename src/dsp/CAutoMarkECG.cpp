@@ -4194,9 +4194,41 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         bool reversed = false;
     };
     const long ahead = std::max(1L, hold / 2);
+    // The beat's mean over `ahead` samples centred on j (the samples at its two edges weighed by
+    // the part of their sampling period it covers): the stretch a wave's pace is judged over.
+    const auto over_ahead = [&](long j) {
+        const double half = 0.5 * static_cast<double>(ahead);
+        if (!(half > 0.5))
+            return at(j);
+        const long whole = static_cast<long>(std::floor(half - 0.5));
+        const double part = half - 0.5 - static_cast<double>(whole);
+        double sum = 0.0;
+        double weight = 0.0;
+        for (long k = std::max(0L, j - whole - 1); k <= std::min(n - 1, j + whole + 1); ++k) {
+            const double share = std::labs(k - j) <= whole ? 1.0 : part;
+            sum += share * at(k);
+            weight += share;
+        }
+        return sum / weight;
+    };
     const auto follow = [&](long from, int d, double pace = 0.25) {
         Followed w;
         w.ext = w.top_at = from;
+        // Where the noise sets the least wave, a wave after a turn (an s wave's return) steeper
+        // than the noise's slopes that slows while still short of the level the QRS left, by
+        // more than the least wave, is judged on the means over `ahead` samples, its pace
+        // against the steepest of those means' steps: it is on its way to that level, and one
+        // sample of the noise standing off its neighbours made its raw steps pause (a rat's s
+        // wave under an electrode in motion at 2000 samples/s, 130 uV short of the level, ended
+        // at its nadir: +4.5 ms for +10). That level is the PR segment's (its `hold` samples of
+        // least range before the onset), not one sample's at the onset, which the noise moves
+        // as far. A return within the noise's slopes is read as the noise leaves it (on the
+        // mean where it is small, on the beat without the hum), and the main wave, followed
+        // from R, is far steeper than the noise: both keep the raw samples.
+        const bool on_means = mean_least >= 0.0 && from != r;
+        const Stretch left =
+            on_means && out.onset >= 0 ? quietest(out.onset - wave_longest - hold, out.onset - hold) : Stretch{};
+        double mean_top = 0.0;
         for (long j = from + 1; j < hi; ++j) {
             if (d * (at(j) - at(w.ext)) > 0.0)
                 w.ext = j;
@@ -4204,6 +4236,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 w.top = d * slope(j);
                 w.top_at = j;
             }
+            if (on_means && j + ahead < hi)
+                mean_top = std::max(mean_top, d * (over_ahead(j + ahead) - over_ahead(j)));
             if (d * (at(w.ext) - at(j)) > least && d * smoothed(j) < -turn) {
                 w.reversed = true;
                 w.over = j;
@@ -4223,10 +4257,20 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                         ext = k;
                     back = std::max(back, d * (at(ext) - at(k)));
                 }
-                if (d * (at(j + ahead) - at(j)) < pace * w.top * static_cast<double>(ahead) && back <= least) {
+                const bool short_of_level =
+                    left.first >= 0 && w.top > end_noise && d * (left.level - over_ahead(j)) > least;
+                const double step = short_of_level ? over_ahead(j + ahead) - over_ahead(j) : at(j + ahead) - at(j);
+                const double least_step =
+                    short_of_level ? pace * mean_top : pace * w.top * static_cast<double>(ahead);
+                const auto steep_step = [&](long k) {
+                    return short_of_level
+                               ? d * (over_ahead(k + 1) - over_ahead(k)) >= least_step / static_cast<double>(ahead)
+                               : d * (at(k + 1) - at(k)) >= pace * w.top;
+                };
+                if (d * step < least_step && back <= least) {
                     // The wave is over where its own steps have slowed below that pace.
                     long k = j;
-                    while (k + 1 < hi && d * (at(k + 1) - at(k)) >= pace * w.top)
+                    while (k + 1 < hi && steep_step(k))
                         ++k;
                     if (d * (at(k) - at(w.ext)) > 0.0)
                         w.ext = k;

@@ -174,9 +174,9 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s", {"QT 1"}},
         {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 3", "P onset 5", "T end 5"}},
         {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"P onset 4", "QRS 5", "QRS onset 5"}},
-        {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"P onset 2", "QRS 3", "QRS end 3", "QRS onset 0"}},
+        {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"P onset 2", "QRS onset 0"}},
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"T end 1", "T end 2"}},
-        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s", {"P onset 2", "P onset 4", "QRS 1", "QRS end 1"}},
+        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s", {"P onset 2", "P onset 4"}},
         // A guinea pig's P wave (30 ms) begins 4 to 12 ms early under motion (one group's P
         // wave missed at 500 samples/s) and 4 or 5 ms early under hum (its tolerance is 3.3 to
         // 4 ms), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),

@@ -910,6 +910,24 @@ TEST(ECGWaveSteps, QrsBoundsFromSlopesWhateverTheShape)
     EXPECT_EQ(ecgwave::QrsBoundsFromSlopes(flat, 500, 40, 0, 400, 16, 0.05, 0.15, 10).end, -1);
 }
 
+// A rat's QRS at 2000 samples/s (R at 200; q wave from -14 to -8 samples, s wave's nadir at +10,
+// back at the level at +20) whose s wave returns through one sample of the noise 30 uV above
+// its neighbours, where the noise sets the least wave (100 uV, half the s wave's depth): the
+// return is still 0.12 mV short of the level there, and the QRS ends where it is back at the
+// level, not at the s wave's nadir.
+TEST(ECGWaveSteps, QrsEndFollowsAnSWaveReturnPastASampleOfTheNoise)
+{
+    std::deque<float> beat =
+        Line({{0, 0}, {186, 0}, {192, -0.06}, {200, 1.0}, {210, -0.2}, {220, 0}, {400, 0}}, 400);
+    const ecgwave::QrsBounds clean = ecgwave::QrsBoundsFromSlopes(beat, 200, 24, 100, 300, 5, 0.05, 0.15, 1, 1, 0.0,
+                                                                  0.0, 12, 0.1, 0.0, 1.0, 0.05, 4.0);
+    beat[213] += 0.03f;
+    const ecgwave::QrsBounds noisy = ecgwave::QrsBoundsFromSlopes(beat, 200, 24, 100, 300, 5, 0.05, 0.15, 1, 1, 0.0,
+                                                                  0.0, 12, 0.1, 0.0, 1.0, 0.05, 4.0);
+    EXPECT_NEAR(clean.end, 220, 2);
+    EXPECT_NEAR(noisy.end, 220, 2) << "the sample of the noise on the return ended the QRS at the nadir";
+}
+
 TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
 {
     // A QRS from 100 to 160 (R 3.0 at 130, rising 0.1 a sample) after a baseline wandering up
