@@ -1823,6 +1823,14 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (!on_lower_baseline && !st_off && !after_first_lobe && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
+        // The T wave rose from its ST segment: where that lies past the level on the dip's side
+        // (the level read at a fibrillatory wave's crest, or off a baseline the swings moved), a
+        // dip no deeper than the ST segment is the wave back on the baseline it rose from, and a
+        // second lobe is measured past that baseline (at 150 bpm in atrial fibrillation on a clean
+        // trace, a T wave's fall easing 14 uV below an ST segment 64 uV below the level was read
+        // as a second lobe, and the T wave ended 47 ms late on the next fibrillatory wave).
+        const double past_st = std::min(0.0, st_level);
+        const double own_depth = depth + past_st;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
         // already lies on its side of the level (judged over a quarter of that stretch either
         // side, which the noise of a few averaged beats does not tip).
@@ -1868,9 +1876,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long traced_second = static_cast<long>(
             std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
         const bool deepening = (second + 1 >= reach && still_falling) ||
-                               (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
-        if (!to_p_onset && reach == f.E && deepening && depth >= least &&
-            (calm_depth > 2.0 * swing || depth >= kSecondLobeFraction * (tValue - iso)) &&
+                               (traced_second + 1 >= reach && own_depth >= kSecondLobeFraction * (tValue - iso));
+        if (!to_p_onset && reach == f.E && deepening && own_depth >= least &&
+            (calm_depth + past_st > 2.0 * swing || own_depth >= kSecondLobeFraction * (tValue - iso)) &&
             iso - MeanNear(beat, end + f.TSpan(kFlatMs) / 2, f.TSpan(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -1896,17 +1904,22 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // dip than the swings reach is a swing on the T wave's tail: the T wave ends at the
         // crossing. After a T wave standing no higher above it than that, T wave and dip may be
         // one swing as well, and where the T wave ends is not known (`within_swings`).
-        const bool lobe_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
-                               second + 1 < reach &&
-                               iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) >
-                                   0.5 * depth * kSecondLobeFraction;
+        // (Whether the dip past the level may be one swing with the T wave is judged on its depth
+        // past the level; whether it is a lobe, on its depth past the ST segment, as above.)
+        const bool dip_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
+                              second + 1 < reach &&
+                              iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) >
+                                  0.5 * depth * kSecondLobeFraction;
+        const bool lobe_like = dip_like && own_depth >= least && own_depth >= kSecondLobeFraction * (tValue - iso);
         bool clear_of_swings = true;
+        bool dip_clear_of_swings = true;
         bool wave_clear_of_swings = true;
-        if (lobe_like && level_spread) {
-            clear_of_swings = calm_depth > 2.0 * swing;
+        if (dip_like && level_spread) {
+            dip_clear_of_swings = calm_depth > 2.0 * swing;
+            clear_of_swings = calm_depth + past_st > 2.0 * swing;
             wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
         }
-        if (lobe_like && !clear_of_swings && !wave_clear_of_swings && within_swings)
+        if (dip_like && !dip_clear_of_swings && !wave_clear_of_swings && within_swings)
             *within_swings = true;
         if (lobe_like && clear_of_swings) {
             std::deque<float> flipped(beat.size());
