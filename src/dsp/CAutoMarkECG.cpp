@@ -1762,6 +1762,32 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // the T wave rises out of a short ST segment at the level.)
     const double st_level =
         MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
+    // On an irregular rhythm (`regular` false) the level before the QRS is read among the
+    // fibrillatory waves, at whatever phase of theirs the beats averaged share there: where it is
+    // unsure (the beats' spread, above) and the ST segment lies further past it than its doubt on
+    // the side the T wave falls to, the T wave rose from the ST segment's baseline, and a fall
+    // that crossed the level goes on to that baseline: it ends where it meets it, or where it
+    // eases (to the eased fraction of its steepest fall) near it (at 150 bpm in atrial
+    // fibrillation on a clean trace, the level lay 64 uV above the ST segment, and the T wave
+    // crossed it 21 ms before it ended on that segment's baseline). Under an electrode in motion
+    // on a regular rhythm the swings move the ST segment and the T wave's end apart, and the
+    // rules above and below hold.
+    if (!regular && !on_lower_baseline && level_unsure && end_level == static_cast<float>(iso) &&
+        st_level < -level_doubt && end > peak.at && traced[static_cast<size_t>(end)] <= end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const double st_base = iso + st_level;
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        long on_st = -1;
+        for (long j = end; j + edge_half < f.E && on_st < 0; ++j)
+            if (traced[static_cast<size_t>(j)] <= st_base ||
+                (-ecgwave::Slope(traced, j, edge_half) <= eased_fraction * steep &&
+                 traced[static_cast<size_t>(j)] - st_base <= calm_near))
+                on_st = j;
+        if (on_st > end)
+            end = on_st;
+    }
     long reach = std::min(f.E, end + std::max(end - peak.at, f.TSpan(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
