@@ -2036,6 +2036,44 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
         }
     }
+    // A T wave has two lobes at most (above): after a crossing that ends the return of its
+    // second lobe, a run past the level as deep as a lobe must be is the next wave, the next
+    // beat's P wave at a fast rate, which the T wave's tail may run into before it has met the
+    // level. Where that tail, below half the lobe's height, paused (its slope there no more than
+    // half the steepest of the run past the level after the crossing) before it resumed into
+    // that run, the T wave ended where it paused, at its least slope (at 150 bpm under an
+    // electrode in motion, a biphasic T wave's second lobe paused 50 uV off a level the swings
+    // had moved, ending 215 ms after R, and was read to the crossing on the next P wave's rise,
+    // 248 ms, 16 ms after that P wave began).
+    if (after_first_lobe && !on_lower_baseline && end > peak.at && end + 1 < f.E &&
+        traced[static_cast<size_t>(end)] <= end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const long run_to = std::min(f.E, end + (end - peak.at));
+        long deepest = end;
+        for (long j = end; j < run_to; ++j)
+            if (traced[static_cast<size_t>(j)] < traced[static_cast<size_t>(deepest)])
+                deepest = j;
+        double run_steep = 0.0;
+        for (long j = end; j < deepest; ++j)
+            run_steep = std::max(run_steep, -ecgwave::Slope(traced, j, edge_half));
+        const double past = end_level - traced[static_cast<size_t>(deepest)];
+        if (past >= least && past >= kSecondLobeFraction * (tValue - end_level) && deepest > end) {
+            long from_half = peak.at;
+            while (from_half < end && traced[static_cast<size_t>(from_half)] - end_level > 0.5 * (tValue - end_level))
+                ++from_half;
+            long pause = -1;
+            double least_slope = 0.0;
+            for (long j = from_half; j < end; ++j) {
+                const double sl = -ecgwave::Slope(traced, j, edge_half);
+                if (pause < 0 || sl < least_slope) {
+                    pause = j;
+                    least_slope = sl;
+                }
+            }
+            if (pause > from_half && least_slope <= kTEndCutFraction * run_steep)
+                end = pause;
+        }
+    }
     // A T wave standing above the level no higher, on the beat smoothed against the noise, than
     // two standard errors of the level itself (its doubt under the beats' swings, above) may end on
     // a baseline anywhere in that band, as deep as the wave is high: where its fall was read where
