@@ -1523,6 +1523,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
                                      kTEndNearFraction * (tValue - end_level))
                           : near;
+    // On an irregular rhythm (`regular` false) the beats averaged keep the fibrillatory waves of an
+    // atrium that beats with no fixed phase to the QRS: in the P-R window before the QRS, where
+    // no P wave stands, the beat smoothed against the noise swings over their reach (highest less
+    // lowest), and a dip or a baseline past the level after the T wave no deeper than that is one
+    // of theirs, not a second lobe of the T wave nor a baseline it settles on.
+    double fibrillation = 0.0;
+    if (!regular) {
+        const long onset = std::isfinite(result[29]) ? static_cast<long>(result[29])
+                                                     : f.R - static_cast<long>(f.qrs / 2.0);
+        const long window = std::max(0L, static_cast<long>(f.R - f.pr));
+        double highest = 0.0;
+        double lowest = 0.0;
+        for (long j = window; j < onset; ++j) {
+            const double v = calm[static_cast<size_t>(j)];
+            highest = j == window ? v : std::max(highest, v);
+            lowest = j == window ? v : std::min(lowest, v);
+        }
+        fibrillation = highest - lowest;
+    }
     // An average of a few beats keeps what is not locked to them (fibrillatory waves) as a ripple
     // whose slope may be steeper than a tenth of the fall's steepest: the fall then never eases
     // to that tenth and runs on with the ripple. Where the average's slope may lie off that of
@@ -1673,7 +1692,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const double st_side =
             MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
-                            st_side < least;
+                            end_level - traced[static_cast<size_t>(settled)] > fibrillation && st_side < least;
         // On a level the beats' swings leave unsure (above), a fall may cross it long before it
         // ends, and then the broad bottom of a biphasic T wave's second lobe holds as long as the
         // wave took to fall from its peak to that crossing: a baseline found as deep past the level
@@ -1903,7 +1922,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
         const bool deepening = (second + 1 >= reach && still_falling) ||
                                (traced_second + 1 >= reach && own_depth >= kSecondLobeFraction * (tValue - iso));
-        if (!to_p_onset && reach == f.E && deepening && own_depth >= least &&
+        if (!to_p_onset && reach == f.E && deepening && own_depth >= least && own_depth > fibrillation &&
             (calm_depth + past_st > 2.0 * swing || own_depth >= kSecondLobeFraction * (tValue - iso)) &&
             iso - MeanNear(beat, end + f.TSpan(kFlatMs) / 2, f.TSpan(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
@@ -1936,7 +1955,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                               second + 1 < reach &&
                               iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) >
                                   0.5 * depth * kSecondLobeFraction;
-        const bool lobe_like = dip_like && own_depth >= least && own_depth >= kSecondLobeFraction * (tValue - iso);
+        const bool lobe_like = dip_like && own_depth >= least && own_depth > fibrillation &&
+                               own_depth >= kSecondLobeFraction * (tValue - iso);
         bool clear_of_swings = true;
         bool dip_clear_of_swings = true;
         bool wave_clear_of_swings = true;
