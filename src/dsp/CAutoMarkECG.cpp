@@ -1523,13 +1523,15 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
                                      kTEndNearFraction * (tValue - end_level))
                           : near;
-    // On an irregular rhythm (`regular` false) the beats averaged keep the fibrillatory waves of an
-    // atrium that beats with no fixed phase to the QRS: in the P-R window before the QRS, where
-    // no P wave stands, the beat smoothed against the noise swings over their reach (highest less
-    // lowest), and a dip or a baseline past the level after the T wave no deeper than that is one
-    // of theirs, not a second lobe of the T wave nor a baseline it settles on.
+    // On an irregular rhythm (`regular` false for beats averaged, whose spread is known, at a
+    // known R-R: a beat on its own shows no rhythm) the beats averaged keep the fibrillatory waves
+    // of an atrium that beats with no fixed phase to the QRS: in the P-R window before the QRS,
+    // where no P wave stands, the beat smoothed against the noise swings over their reach
+    // (highest less lowest), and a dip or a baseline past the level after the T wave no deeper
+    // than that is one of theirs, not a second lobe of the T wave nor a baseline it settles on.
+    const bool irregular = !regular && level_spread && std::isfinite(result[3]) && result[3] > 0.0;
     double fibrillation = 0.0;
-    if (!regular) {
+    if (irregular) {
         const long onset = std::isfinite(result[29]) ? static_cast<long>(result[29])
                                                      : f.R - static_cast<long>(f.qrs / 2.0);
         const long window = std::max(0L, static_cast<long>(f.R - f.pr));
@@ -1781,7 +1783,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // the T wave rises out of a short ST segment at the level.)
     const double st_level =
         MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
-    // On an irregular rhythm (`regular` false) the level before the QRS is read among the
+    // On an irregular rhythm (`irregular`, above) the level before the QRS is read among the
     // fibrillatory waves, at whatever phase of theirs the beats averaged share there: where it is
     // unsure (the beats' spread, above) and the ST segment lies further past it than its doubt on
     // the side the T wave falls to, the T wave rose from the ST segment's baseline, and a fall
@@ -1791,7 +1793,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // crossed it 21 ms before it ended on that segment's baseline). Under an electrode in motion
     // on a regular rhythm the swings move the ST segment and the T wave's end apart, and the
     // rules above and below hold.
-    if (!regular && !on_lower_baseline && level_unsure && end_level == static_cast<float>(iso) &&
+    if (irregular && !on_lower_baseline && level_unsure && end_level == static_cast<float>(iso) &&
         st_level < -level_doubt && end > peak.at && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const double st_base = iso + st_level;
