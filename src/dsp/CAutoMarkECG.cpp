@@ -1523,6 +1523,27 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
                                      kTEndNearFraction * (tValue - end_level))
                           : near;
+    // On an irregular rhythm (`regular` false for beats averaged, whose spread is known, at a
+    // known R-R: a beat on its own shows no rhythm) the beats averaged keep the fibrillatory waves
+    // of an atrium that beats with no fixed phase to the QRS: in the P-R window before the QRS,
+    // where no P wave stands, the beat smoothed against the noise swings over their reach
+    // (highest less lowest), and a dip or a baseline past the level after the T wave no deeper
+    // than that is one of theirs, not a second lobe of the T wave nor a baseline it settles on.
+    const bool irregular = !regular && level_spread && std::isfinite(result[3]) && result[3] > 0.0;
+    double fibrillation = 0.0;
+    if (irregular) {
+        const long onset = std::isfinite(result[29]) ? static_cast<long>(result[29])
+                                                     : f.R - static_cast<long>(f.qrs / 2.0);
+        const long window = std::max(0L, static_cast<long>(f.R - f.pr));
+        double highest = 0.0;
+        double lowest = 0.0;
+        for (long j = window; j < onset; ++j) {
+            const double v = calm[static_cast<size_t>(j)];
+            highest = j == window ? v : std::max(highest, v);
+            lowest = j == window ? v : std::min(lowest, v);
+        }
+        fibrillation = highest - lowest;
+    }
     // An average of a few beats keeps what is not locked to them (fibrillatory waves) as a ripple
     // whose slope may be steeper than a tenth of the fall's steepest: the fall then never eases
     // to that tenth and runs on with the ripple. Where the average's slope may lie off that of
@@ -1673,7 +1694,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const double st_side =
             MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
-                            st_side < least;
+                            end_level - traced[static_cast<size_t>(settled)] > fibrillation && st_side < least;
         // On a level the beats' swings leave unsure (above), a fall may cross it long before it
         // ends, and then the broad bottom of a biphasic T wave's second lobe holds as long as the
         // wave took to fall from its peak to that crossing: a baseline found as deep past the level
@@ -1762,6 +1783,32 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // the T wave rises out of a short ST segment at the level.)
     const double st_level =
         MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
+    // On an irregular rhythm (`irregular`, above) the level before the QRS is read among the
+    // fibrillatory waves, at whatever phase of theirs the beats averaged share there: where it is
+    // unsure (the beats' spread, above) and the ST segment lies further past it than its doubt on
+    // the side the T wave falls to, the T wave rose from the ST segment's baseline, and a fall
+    // that crossed the level goes on to that baseline: it ends where it meets it, or where it
+    // eases (to the eased fraction of its steepest fall) near it (at 150 bpm in atrial
+    // fibrillation on a clean trace, the level lay 64 uV above the ST segment, and the T wave
+    // crossed it 21 ms before it ended on that segment's baseline). Under an electrode in motion
+    // on a regular rhythm the swings move the ST segment and the T wave's end apart, and the
+    // rules above and below hold.
+    if (irregular && !on_lower_baseline && level_unsure && end_level == static_cast<float>(iso) &&
+        st_level < -level_doubt && end > peak.at && traced[static_cast<size_t>(end)] <= end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const double st_base = iso + st_level;
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        long on_st = -1;
+        for (long j = end; j + edge_half < f.E && on_st < 0; ++j)
+            if (traced[static_cast<size_t>(j)] <= st_base ||
+                (-ecgwave::Slope(traced, j, edge_half) <= eased_fraction * steep &&
+                 traced[static_cast<size_t>(j)] - st_base <= calm_near))
+                on_st = j;
+        if (on_st > end)
+            end = on_st;
+    }
     long reach = std::min(f.E, end + std::max(end - peak.at, f.TSpan(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
@@ -1823,6 +1870,14 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (!on_lower_baseline && !st_off && !after_first_lobe && end + 1 < reach) {
         const long second = static_cast<long>(low - beat.begin());
         const double depth = iso - *low;
+        // The T wave rose from its ST segment: where that lies past the level on the dip's side
+        // (the level read at a fibrillatory wave's crest, or off a baseline the swings moved), a
+        // dip no deeper than the ST segment is the wave back on the baseline it rose from, and a
+        // second lobe is measured past that baseline (at 150 bpm in atrial fibrillation on a clean
+        // trace, a T wave's fall easing 14 uV below an ST segment 64 uV below the level was read
+        // as a second lobe, and the T wave ended 47 ms late on the next fibrillatory wave).
+        const double past_st = std::min(0.0, st_level);
+        const double own_depth = depth + past_st;
         // The second lobe follows straight from the crossing: half-way to its extreme the beat
         // already lies on its side of the level (judged over a quarter of that stretch either
         // side, which the noise of a few averaged beats does not tip).
@@ -1868,9 +1923,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long traced_second = static_cast<long>(
             std::min_element(traced.begin() + end, traced.begin() + reach) - traced.begin());
         const bool deepening = (second + 1 >= reach && still_falling) ||
-                               (traced_second + 1 >= reach && depth >= kSecondLobeFraction * (tValue - iso));
-        if (!to_p_onset && reach == f.E && deepening && depth >= least &&
-            (calm_depth > 2.0 * swing || depth >= kSecondLobeFraction * (tValue - iso)) &&
+                               (traced_second + 1 >= reach && own_depth >= kSecondLobeFraction * (tValue - iso));
+        if (!to_p_onset && reach == f.E && deepening && own_depth >= least && own_depth > fibrillation &&
+            (calm_depth + past_st > 2.0 * swing || own_depth >= kSecondLobeFraction * (tValue - iso)) &&
             iso - MeanNear(beat, end + f.TSpan(kFlatMs) / 2, f.TSpan(kFlatMs) / 4) > 0.5 * least &&
             iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) > 0.0)
             return TEndSearch::Cut;
@@ -1896,17 +1951,23 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // dip than the swings reach is a swing on the T wave's tail: the T wave ends at the
         // crossing. After a T wave standing no higher above it than that, T wave and dip may be
         // one swing as well, and where the T wave ends is not known (`within_swings`).
-        const bool lobe_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
-                               second + 1 < reach &&
-                               iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) >
-                                   0.5 * depth * kSecondLobeFraction;
+        // (Whether the dip past the level may be one swing with the T wave is judged on its depth
+        // past the level; whether it is a lobe, on its depth past the ST segment, as above.)
+        const bool dip_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
+                              second + 1 < reach &&
+                              iso - MeanNear(beat, half_way, std::max(1L, (second - end) / 4)) >
+                                  0.5 * depth * kSecondLobeFraction;
+        const bool lobe_like = dip_like && own_depth >= least && own_depth > fibrillation &&
+                               own_depth >= kSecondLobeFraction * (tValue - iso);
         bool clear_of_swings = true;
+        bool dip_clear_of_swings = true;
         bool wave_clear_of_swings = true;
-        if (lobe_like && level_spread) {
-            clear_of_swings = calm_depth > 2.0 * swing;
+        if (dip_like && level_spread) {
+            dip_clear_of_swings = calm_depth > 2.0 * swing;
+            clear_of_swings = calm_depth + past_st > 2.0 * swing;
             wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
         }
-        if (lobe_like && !clear_of_swings && !wave_clear_of_swings && within_swings)
+        if (dip_like && !dip_clear_of_swings && !wave_clear_of_swings && within_swings)
             *within_swings = true;
         if (lobe_like && clear_of_swings) {
             std::deque<float> flipped(beat.size());
@@ -1995,6 +2056,44 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 if (second_lobe)
                     *second_lobe = true;
             }
+        }
+    }
+    // A T wave has two lobes at most (above): after a crossing that ends the return of its
+    // second lobe, a run past the level as deep as a lobe must be is the next wave, the next
+    // beat's P wave at a fast rate, which the T wave's tail may run into before it has met the
+    // level. Where that tail, below half the lobe's height, paused (its slope there no more than
+    // half the steepest of the run past the level after the crossing) before it resumed into
+    // that run, the T wave ended where it paused, at its least slope (at 150 bpm under an
+    // electrode in motion, a biphasic T wave's second lobe paused 50 uV off a level the swings
+    // had moved, ending 215 ms after R, and was read to the crossing on the next P wave's rise,
+    // 248 ms, 16 ms after that P wave began).
+    if (after_first_lobe && !on_lower_baseline && end > peak.at && end + 1 < f.E &&
+        traced[static_cast<size_t>(end)] <= end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const long run_to = std::min(f.E, end + (end - peak.at));
+        long deepest = end;
+        for (long j = end; j < run_to; ++j)
+            if (traced[static_cast<size_t>(j)] < traced[static_cast<size_t>(deepest)])
+                deepest = j;
+        double run_steep = 0.0;
+        for (long j = end; j < deepest; ++j)
+            run_steep = std::max(run_steep, -ecgwave::Slope(traced, j, edge_half));
+        const double past = end_level - traced[static_cast<size_t>(deepest)];
+        if (past >= least && past >= kSecondLobeFraction * (tValue - end_level) && deepest > end) {
+            long from_half = peak.at;
+            while (from_half < end && traced[static_cast<size_t>(from_half)] - end_level > 0.5 * (tValue - end_level))
+                ++from_half;
+            long pause = -1;
+            double least_slope = 0.0;
+            for (long j = from_half; j < end; ++j) {
+                const double sl = -ecgwave::Slope(traced, j, edge_half);
+                if (pause < 0 || sl < least_slope) {
+                    pause = j;
+                    least_slope = sl;
+                }
+            }
+            if (pause > from_half && least_slope <= kTEndCutFraction * run_steep)
+                end = pause;
         }
     }
     // A T wave standing above the level no higher, on the beat smoothed against the noise, than

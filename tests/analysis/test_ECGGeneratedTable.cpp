@@ -450,17 +450,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
         {"QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 1"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QT 3", "QT 5", "T end 3", "T end 5"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"QT 2", "T end 2"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 3"}},
         {"baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 0"}},
         {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QT 1", "T end 1"}},
         {"biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 2", "QT 2", "T end 2"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
-        {"biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 4", "T end 4"}},
-        {"biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"T end 0"}},
-        {"biphasic T, up then down, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 4", "T end 4"}},
         {"inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 4"}},
@@ -945,6 +940,33 @@ TEST(ECGGeneratedTable, UnderMotionTheBottomOfASecondLobeIsNoBaselineTheFallSett
     // second lobe's broad bottom (311 ms) before it returns to the baseline at 370 ms.
     for (const double samples_per_s : {250.0, 1000.0})
         ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 0, 3, 0.79, samples_per_s});
+}
+
+TEST(ECGGeneratedTable, AtAFastRateUnderMotionASecondLobesReturnRunningIntoTheNextPWaveEndsWhereItPaused)
+{
+    // 150 bpm, an electrode in motion: in one group the second lobe of a biphasic T wave pauses
+    // off the level (ending 215 ms after R) and its tail then runs on into the next beat's P
+    // wave, which begins some 230 ms after R and crosses the level 248 ms after R.
+    ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 1000.0});
+    ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 500.0, 1});
+}
+
+TEST(ECGGeneratedTable, InAtrialFibrillationATWaveEndsOnTheBaselineOfItsSTSegment)
+{
+    // 150 bpm on a clean trace: in one group the level read among the fibrillatory waves before
+    // the QRS lies 64 uV above the ST segment; the T wave crosses it 21 ms before it ends on the
+    // ST segment's baseline, and dips past it by 14 uV only before the next fibrillatory wave.
+    ExpectEveryShownTEndNear({Shape::Fibrillation, 2, 0, 0.1, 500.0, 2});
+}
+
+TEST(ECGGeneratedTable, InAtrialFibrillationADipNoDeeperThanTheFibrillatoryWavesIsNoneOfTheTWaves)
+{
+    // 150 bpm under 10 uV of noise: the fibrillatory waves before the QRS reach over some 120 to
+    // 170 uV. In one group the beat after the T wave still falls, 66 uV past the ST segment, where
+    // the stretch ends, and was taken for a second lobe still deepening (the T end read 292 ms
+    // after R for 215); in another the fall seemed to settle on one of their troughs, 65 uV below
+    // the level (244 ms).
+    ExpectEveryShownTEndNear({Shape::Fibrillation, 2, 1, 0.33, 500.0, 1});
 }
 
 TEST(ECGGeneratedTable, UnderMotionASecondLobeBackOnTheBaselineTheSwingsMovedIsTheTWaves)
