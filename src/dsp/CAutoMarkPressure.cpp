@@ -134,17 +134,24 @@ constexpr float kRisesFarther = 2.0f;
 // samples, per upstroke) being one: the larger stays, or the one that rises kRisesFarther times as
 // far as the other by `rise`. With `own`, an upstroke that `own` marks as a beat of its own (a
 // premature beat: the pressure fell back by a pulse's part since the one before and rises again
-// as far) stays beside the one before it, unless closer than `shortest`. Returns the indices kept.
+// as far) stays beside the one before it, unless closer than `shortest`. With `ends_pause`, an
+// upstroke past the refractory spacing of the last one kept is left out where `ends_pause` (given
+// the two kept last and it) says it falls in a premature beat's pause and could not end it.
+// Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
                                    const std::vector<float>& rise, const std::vector<bool>& pulse,
                                    const std::vector<double>& refractory,
-                                   const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0)
+                                   const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0,
+                                   const std::function<bool(size_t, size_t, size_t)>& ends_pause = {})
 {
     std::vector<size_t> kept;
     for (size_t i = 0; i < at.size(); ++i) {
         if (!pulse[i])
             continue;
         const double spacing = kept.empty() ? 0.0 : static_cast<double>(at[i] - at[kept.back()]);
+        if (ends_pause && kept.size() >= 2 && spacing >= refractory[i] &&
+            !ends_pause(kept[kept.size() - 2], kept.back(), i))
+            continue;
         if (!kept.empty() && spacing < refractory[i] && !(own && spacing >= shortest && own(kept.back(), i))) {
             const size_t k = kept.back();
             const bool farther = rise[i] > kRisesFarther * rise[k];
@@ -294,6 +301,10 @@ constexpr double kWidthPerPeriod = 1.0 / 16.0;
 // theirs, by kShortUpstroke of their typical lead or more.
 constexpr double kAlikeRise = 0.75;
 constexpr double kShortUpstroke = 0.25;
+// A beat that follows the one before it sooner than this part of the typical period is premature
+// (a premature beat coupled at 0.6 of the cycle comes 0.5 to 0.65 of it after the one before by
+// the typical period's reckoning).
+constexpr double kPrematureSpacing = 0.8;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
@@ -620,7 +631,23 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     left >= -clear_rise[i] / kSteepBeatClearOfNoise) && // from a falling pressure
                    !RecursInTheBeats(before, i);
         };
-        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period);
+        // A premature beat comes sooner than kPrematureSpacing of the typical period after the
+        // beat before it, and the heart then pauses until its rhythm's next beat is due, up to
+        // kLengthsAlike periods after that beat: a full upstroke, rising as far as the upstrokes
+        // that time the beats. A pause 1.4 periods long leaves a stretch past the refractory
+        // spacing of both the premature beat and the beat that ends it, where the wiggles of noise
+        // faster than the beats were beats of their own: under 3 mmHg below 20 Hz, one or two in 53
+        // and 44 of 300 recordings at 75 and 180 a minute (150 draws, by slope and by rise), 0.6
+        // to 0.8 of a period after the premature beat, rising by 7.3 times the beats' noise and
+        // 0.37 of the typical pulse at most, where the beats that end the pauses rose by 11 times
+        // and 0.69 or more. There only an upstroke that could time the beats is one: no recording
+        // has a beat too many now (a wiggle can still stand where a premature beat was lost).
+        const auto EndsPause = [&](size_t before, size_t premature, size_t i) {
+            const double period = refractory[i] / kRefractoryFraction;
+            return timing[i] || static_cast<double>(at[premature] - at[before]) >= kPrematureSpacing * period ||
+                   static_cast<double>(at[i] - at[before]) >= static_cast<double>(kLengthsAlike) * period;
+        };
+        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause);
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where

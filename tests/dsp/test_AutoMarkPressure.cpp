@@ -869,15 +869,17 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // Premature beats under 3 mmHg of noise low-passed at 20 Hz, at 75 and 180 a minute: each rises by
 // 15 to 20 mmHg, 7 to 9 times the beats' noise, from the still falling pressure of the beat before.
 // On these draws one to four of them were lost (merged into the beat before), or a foot lay
-// 250 to 400 ms off, where a rise of 9 times that noise was asked. Every beat once, by slope and
-// by rise. (On three more draws a wiggle in the compensating pause after a premature beat is a
-// beat of its own: those are not here.)
+// 250 to 400 ms off, where a rise of 9 times that noise was asked. The compensating pause after
+// a premature beat (1.4 periods) leaves a stretch past the refractory time of the premature beat
+// and of the beat that ends it: on the other draws here a wiggle of the noise there, 0.6 to 0.8
+// of a period after the premature beat and rising by 2 to 7 times the beats' noise, was a beat
+// of its own (one or two per recording). Every beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {75.0, 180.0})
-        for (const unsigned seed : {11u, 12u, 13u}) {
+        for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u}) {
             const double period = 60.0 / bpm;
             const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
                                                           PRESSURE_RATE, Shape::Ectopic, noise, seed);
