@@ -242,8 +242,14 @@ constexpr double kSteepBeatClearOfNoise = 10.0 * std::numbers::sqrt2;
 // A premature beat 10 ms into a ventricle's relaxation rises by a quarter of the typical pulse,
 // at a third of its slope, as a dicrotic wave may under noise: it is a beat of its own where it
 // rises by kWaveBeatRise of the typical pulse and kSteepBeatClearOfNoise times the noise of the
-// beats around it, after a fall as large, and does not recur at its delay after the other beats
-// (within kWaveDelayAlike of the period): a dicrotic wave follows every upstroke at one delay.
+// beats around it, after a fall as large from a beat that rose as a full one (kAlikeRise of the
+// typical pulse), and does not recur at its delay after the other beats (within kWaveDelayAlike
+// of the period): a dicrotic wave follows every upstroke at one delay. Noise faster than the
+// beats can split a full upstroke in two with a dip of a fifth of the pulse between them, its
+// first part short of a full beat (alternans under 3 mmHg below 20 Hz, whose weak beats lower
+// the typical pulse to 30 mmHg: at 75 a minute a beat was counted twice, 67 ms apart, its
+// first part rising by 19 mmHg of 40), and after a weak beat a wiggle late in its diastole was a
+// beat (at 40 a minute, 0.6 of the period after it).
 constexpr double kWaveBeatRise = 0.2;
 constexpr double kWaveDelayAlike = 0.05;
 // The weak beat of an alternating rhythm (pulsus alternans: every other beat 20 mmHg lower on a
@@ -607,7 +613,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 return true;
             const float wave_part = static_cast<float>(kWaveBeatRise) * typical_rise[i];
             if (timing[before] && usable[i] && wave_part > 0.0f && rise[i] >= wave_part && fell >= wave_part &&
-                rise[i] >= clear_rise[i] && !RecursInTheBeats(before, i))
+                rise[i] >= clear_rise[i] && rise[before] >= static_cast<float>(kAlikeRise) * typical_rise[i] &&
+                !RecursInTheBeats(before, i))
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&

@@ -904,7 +904,9 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // noise asks of a pulse (one to three weak beats of seven lost at 40 a minute; at 75 one to seven
 // of thirteen, and on one draw 16 beats of 26, weak and full), or where noise lifted some weak
 // beats over half the pulses' rise and pressed others under it, so that no spacing held (at 75 a
-// minute, one to four weak beats lost): every beat once.
+// minute, one to four weak beats lost); and where a rise that followed less than a full beat was
+// a beat of its own: the second part of a full upstroke that noise split in two (75 a minute), a
+// wiggle late in the diastole after a weak beat (40 a minute): every beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -923,7 +925,8 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
                           {Shape::Alternans, 75.0, 17u, false}, {Shape::Alternans, 75.0, 17u, true},
                           {Shape::Alternans, 75.0, 24u, false}, {Shape::Alternans, 75.0, 7u, false},
                           {Shape::Alternans, 75.0, 7u, true},   {Shape::Alternans, 75.0, 9u, false},
-                          {Shape::Alternans, 75.0, 9u, true}};
+                          {Shape::Alternans, 75.0, 9u, true},   {Shape::Alternans, 40.0, 6u, true},
+                          {Shape::Alternans, 75.0, 1u, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
