@@ -134,17 +134,24 @@ constexpr float kRisesFarther = 2.0f;
 // samples, per upstroke) being one: the larger stays, or the one that rises kRisesFarther times as
 // far as the other by `rise`. With `own`, an upstroke that `own` marks as a beat of its own (a
 // premature beat: the pressure fell back by a pulse's part since the one before and rises again
-// as far) stays beside the one before it, unless closer than `shortest`. Returns the indices kept.
+// as far) stays beside the one before it, unless closer than `shortest`. With `ends_pause`, an
+// upstroke past the refractory spacing of the last one kept is left out where `ends_pause` (given
+// the two kept last and it) says it falls in a premature beat's pause and could not end it.
+// Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
                                    const std::vector<float>& rise, const std::vector<bool>& pulse,
                                    const std::vector<double>& refractory,
-                                   const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0)
+                                   const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0,
+                                   const std::function<bool(size_t, size_t, size_t)>& ends_pause = {})
 {
     std::vector<size_t> kept;
     for (size_t i = 0; i < at.size(); ++i) {
         if (!pulse[i])
             continue;
         const double spacing = kept.empty() ? 0.0 : static_cast<double>(at[i] - at[kept.back()]);
+        if (ends_pause && kept.size() >= 2 && spacing >= refractory[i] &&
+            !ends_pause(kept[kept.size() - 2], kept.back(), i))
+            continue;
         if (!kept.empty() && spacing < refractory[i] && !(own && spacing >= shortest && own(kept.back(), i))) {
             const size_t k = kept.back();
             const bool farther = rise[i] > kRisesFarther * rise[k];
@@ -235,8 +242,14 @@ constexpr double kSteepBeatClearOfNoise = 10.0 * std::numbers::sqrt2;
 // A premature beat 10 ms into a ventricle's relaxation rises by a quarter of the typical pulse,
 // at a third of its slope, as a dicrotic wave may under noise: it is a beat of its own where it
 // rises by kWaveBeatRise of the typical pulse and kSteepBeatClearOfNoise times the noise of the
-// beats around it, after a fall as large, and does not recur at its delay after the other beats
-// (within kWaveDelayAlike of the period): a dicrotic wave follows every upstroke at one delay.
+// beats around it, after a fall as large from a beat that rose as a full one (kAlikeRise of the
+// typical pulse), and does not recur at its delay after the other beats (within kWaveDelayAlike
+// of the period): a dicrotic wave follows every upstroke at one delay. Noise faster than the
+// beats can split a full upstroke in two with a dip of a fifth of the pulse between them, its
+// first part short of a full beat (alternans under 3 mmHg below 20 Hz, whose weak beats lower
+// the typical pulse to 30 mmHg: at 75 a minute a beat was counted twice, 67 ms apart, its
+// first part rising by 19 mmHg of 40), and after a weak beat a wiggle late in its diastole was a
+// beat (at 40 a minute, 0.6 of the period after it).
 constexpr double kWaveBeatRise = 0.2;
 constexpr double kWaveDelayAlike = 0.05;
 // The weak beat of an alternating rhythm (pulsus alternans: every other beat 20 mmHg lower on a
@@ -294,6 +307,10 @@ constexpr double kWidthPerPeriod = 1.0 / 16.0;
 // theirs, by kShortUpstroke of their typical lead or more.
 constexpr double kAlikeRise = 0.75;
 constexpr double kShortUpstroke = 0.25;
+// A beat that follows the one before it sooner than this part of the typical period is premature
+// (a premature beat coupled at 0.6 of the cycle comes 0.5 to 0.65 of it after the one before by
+// the typical period's reckoning).
+constexpr double kPrematureSpacing = 0.8;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
@@ -596,7 +613,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 return true;
             const float wave_part = static_cast<float>(kWaveBeatRise) * typical_rise[i];
             if (timing[before] && usable[i] && wave_part > 0.0f && rise[i] >= wave_part && fell >= wave_part &&
-                rise[i] >= clear_rise[i] && !RecursInTheBeats(before, i))
+                rise[i] >= clear_rise[i] && rise[before] >= static_cast<float>(kAlikeRise) * typical_rise[i] &&
+                !RecursInTheBeats(before, i))
                 return true;
             const float full_part = static_cast<float>(kFullFallBeatRise) * typical_rise[i];
             if (!(usable[before] && usable[i] && full_part > 0.0f && rise[before] >= full_part && rise[i] >= full_part &&
@@ -620,7 +638,23 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     left >= -clear_rise[i] / kSteepBeatClearOfNoise) && // from a falling pressure
                    !RecursInTheBeats(before, i);
         };
-        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period);
+        // A premature beat comes sooner than kPrematureSpacing of the typical period after the
+        // beat before it, and the heart then pauses until its rhythm's next beat is due, up to
+        // kLengthsAlike periods after that beat: a full upstroke, rising as far as the upstrokes
+        // that time the beats. A pause 1.4 periods long leaves a stretch past the refractory
+        // spacing of both the premature beat and the beat that ends it, where the wiggles of noise
+        // faster than the beats were beats of their own: under 3 mmHg below 20 Hz, one or two in 53
+        // and 44 of 300 recordings at 75 and 180 a minute (150 draws, by slope and by rise), 0.6
+        // to 0.8 of a period after the premature beat, rising by 7.3 times the beats' noise and
+        // 0.37 of the typical pulse at most, where the beats that end the pauses rose by 11 times
+        // and 0.69 or more. There only an upstroke that could time the beats is one: no recording
+        // has a beat too many now (a wiggle can still stand where a premature beat was lost).
+        const auto EndsPause = [&](size_t before, size_t premature, size_t i) {
+            const double period = refractory[i] / kRefractoryFraction;
+            return timing[i] || static_cast<double>(at[premature] - at[before]) >= kPrematureSpacing * period ||
+                   static_cast<double>(at[i] - at[before]) >= static_cast<double>(kLengthsAlike) * period;
+        };
+        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause);
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
@@ -886,11 +920,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // A slow heart under noise faster than the beats: the first search took many more
                 // wiggles than pulses for beats, and they make the typical rise. The pulses still
                 // stand apart from them: the median of the rises that reach a third of the
-                // largest, clear of the noise and kPulsesAboveWiggles times as high as any smaller
-                // rise there, is the typical pulse where kPulsesRecur beats or more rise by half
-                // of it (or by a third of the largest), spaced alike (kRhythmAlike). The few large
-                // rises of noise, even of noise low-passed below the beats' time scale, are spaced
-                // at random.
+                // largest, whose upper quartile stands clear of the noise and kPulsesAboveWiggles
+                // times as high as any smaller rise there, is the typical pulse where kPulsesRecur
+                // beats or more rise by half of it (or by a third of the largest), spaced alike
+                // (kRhythmAlike). The few large rises of noise, even of noise low-passed below the
+                // beats' time scale, are spaced at random.
                 const float top_rise = *std::max_element(rises.begin(), rises.end());
                 values.clear();
                 float below = 0.0f;
@@ -901,6 +935,21 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         below = std::max(below, r);
                 }
                 const double pulses_rise = MedianOf(values);
+                // In an alternating rhythm (every other beat at half the pulse) that median lies
+                // among the weak beats, and a weak beat that noise pressed under a third of the
+                // largest is the largest smaller rise: the strong beats, the upper quartile of
+                // those rises, are the ones that stand clear of the noise and of the wiggles. Under
+                // 3 mmHg of noise below 20 Hz, at 40 and 75 a minute, 20 of 24 draws each lost weak
+                // beats (116 and 142 of some 340 and 620 over both ways of judging them; the median
+                // stood at 25 mmHg, under the 26 that 11 times the beats' noise asked, or under
+                // twice a weak beat of 15), now 13 (68 and 30; with the strong beats' rhythm below,
+                // 38 and 10). Their spacing still tells them from noise (kRhythmAlike).
+                double strong_rise = pulses_rise;
+                if (!values.empty()) {
+                    const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((3 * values.size()) / 4);
+                    std::nth_element(values.begin(), quartile, values.end());
+                    strong_rise = *quartile;
+                }
                 // Whether kPulsesRecur beats or more rise by `bar`, spaced alike.
                 const auto Recur = [&](double bar) {
                     size_t recurring = 0;
@@ -923,14 +972,19 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // The weak beats of an alternating rhythm, or a weak one in a few, rise by about half
                 // the pulses: where one of them falls short of that, the others' spacing doubles
                 // there. The beats then recur spaced alike among the rises of a third of the
-                // largest, and a beat rises that far.
+                // largest, and a beat rises that far. Where noise lifts some weak beats of an
+                // alternating rhythm over that and presses others under it, neither spacing holds,
+                // but the strong beats alone (kAlikeRise of the upper quartile) still recur alike
+                // at twice the period, and a beat again rises by a third of the largest (at 75 a
+                // minute under 3 mmHg below 20 Hz, of 24 draws by slope and by rise, 19 recordings
+                // were wrong, 30 weak beats lost; now 11, 10 lost).
                 double bar = pulses_rise / 2.0;
                 bool recur = Recur(bar);
-                if (!recur && Recur(top_rise / kLargeFraction)) {
+                if (!recur && (Recur(top_rise / kLargeFraction) || Recur(kAlikeRise * strong_rise))) {
                     recur = true;
                     bar = top_rise / kLargeFraction;
                 }
-                if (recur && pulses_rise >= clear_of_noise && pulses_rise >= kPulsesAboveWiggles * below &&
+                if (recur && strong_rise >= clear_of_noise && strong_rise >= kPulsesAboveWiggles * below &&
                     rise[i] >= bar) {
                     usable[i] = true;
                     typical_rise = pulses_rise;

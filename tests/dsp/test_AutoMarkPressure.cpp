@@ -869,15 +869,17 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // Premature beats under 3 mmHg of noise low-passed at 20 Hz, at 75 and 180 a minute: each rises by
 // 15 to 20 mmHg, 7 to 9 times the beats' noise, from the still falling pressure of the beat before.
 // On these draws one to four of them were lost (merged into the beat before), or a foot lay
-// 250 to 400 ms off, where a rise of 9 times that noise was asked. Every beat once, by slope and
-// by rise. (On three more draws a wiggle in the compensating pause after a premature beat is a
-// beat of its own: those are not here.)
+// 250 to 400 ms off, where a rise of 9 times that noise was asked. The compensating pause after
+// a premature beat (1.4 periods) leaves a stretch past the refractory time of the premature beat
+// and of the beat that ends it: on the other draws here a wiggle of the noise there, 0.6 to 0.8
+// of a period after the premature beat and rising by 2 to 7 times the beats' noise, was a beat
+// of its own (one or two per recording). Every beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const double bpm : {75.0, 180.0})
-        for (const unsigned seed : {11u, 12u, 13u}) {
+        for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u}) {
             const double period = 60.0 / bpm;
             const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
                                                           PRESSURE_RATE, Shape::Ectopic, noise, seed);
@@ -897,7 +899,14 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // (20 mmHg, just under half the pulses' rise under this noise) left out of it broke, its
 // neighbours' spacing doubled. The weak beat in every five at 40 a minute (a weak beat and the
 // full one after it were lost, 3 s without a beat) and alternans at 40 a minute by slope (eight
-// beats of fourteen lost; by rise that draw still loses a weak beat): every beat once.
+// beats of fourteen lost; by rise that draw still loses a weak beat); and alternans at 40 and 75 a
+// minute where the weak beats, half of all, pulled the pulses' median rise under what the beats'
+// noise asks of a pulse (one to three weak beats of seven lost at 40 a minute; at 75 one to seven
+// of thirteen, and on one draw 16 beats of 26, weak and full), or where noise lifted some weak
+// beats over half the pulses' rise and pressed others under it, so that no spacing held (at 75 a
+// minute, one to four weak beats lost); and where a rise that followed less than a full beat was
+// a beat of its own: the second part of a full upstroke that noise split in two (75 a minute), a
+// wiggle late in the diastole after a weak beat (40 a minute): every beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -905,15 +914,25 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
     struct Case
     {
         Shape shape;
+        double bpm;
         unsigned seed;
         bool by_rise;
     };
-    for (const Case& c : {Case{Shape::Weak, 13u, false}, Case{Shape::Weak, 13u, true}, Case{Shape::Alternans, 11u, false}}) {
-        SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", seed " << c.seed << ", "
-                                        << (c.by_rise ? "rise" : "slope"));
-        const double period = 60.0 / 40.0;
-        const pulsetest::Wave w = pulsetest::MakeWave(40.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE,
-                                                      c.shape, noise, c.seed);
+    const Case cases[] = {{Shape::Weak, 40.0, 13u, false},     {Shape::Weak, 40.0, 13u, true},
+                          {Shape::Alternans, 40.0, 11u, false}, {Shape::Alternans, 40.0, 7u, false},
+                          {Shape::Alternans, 40.0, 7u, true},   {Shape::Alternans, 40.0, 13u, true},
+                          {Shape::Alternans, 75.0, 4u, false},  {Shape::Alternans, 75.0, 4u, true},
+                          {Shape::Alternans, 75.0, 17u, false}, {Shape::Alternans, 75.0, 17u, true},
+                          {Shape::Alternans, 75.0, 24u, false}, {Shape::Alternans, 75.0, 7u, false},
+                          {Shape::Alternans, 75.0, 7u, true},   {Shape::Alternans, 75.0, 9u, false},
+                          {Shape::Alternans, 75.0, 9u, true},   {Shape::Alternans, 40.0, 6u, true},
+                          {Shape::Alternans, 75.0, 1u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
+                                        << ", " << (c.by_rise ? "rise" : "slope"));
+        const double period = 60.0 / c.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(c.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, c.shape, noise, c.seed);
         ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, c.by_rise), w,
                            BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
     }
