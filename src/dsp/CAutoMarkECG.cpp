@@ -2121,6 +2121,14 @@ constexpr double kPOnsetToleranceMs = CAutoMarkCalculation::kPOnsetToleranceMs;
 constexpr double kHiddenNoiseFactor = 1.0;
 constexpr double kHiddenSmoothMs = 2.0;
 
+// How precisely a P onset can be placed on this heart's beat: the human readers' spread as the
+// same share of the species' P wave (a rat's 18-ms P wave is placed to within some 2 ms), as
+// the spans of the P wave's search are (Span).
+double POnsetPrecisionMs(const BeatFrame& f)
+{
+    return kPOnsetToleranceMs * f.scale.qrs;
+}
+
 // The noise of the beat averaged over `smooth` samples either side, over [lo, hi]: what
 // smoothing it further, over 8 ms either side, takes off it (root mean square). The flank of a
 // neighbouring wave, or a slow swing, tilts or bends the stretch without hiding where a wave
@@ -2161,6 +2169,12 @@ bool NoiseHidesPoint(const BeatFrame& f, long j, int wave, double tolerance_ms, 
 // j itself is one draw of the noise: where the flank eases on a lower baseline, the walk may end
 // on a sample the noise dipped or raised, a few ms off the wave's start, where the wave's rise
 // over the tolerance looks no larger than the noise; the baseline's mean does not move so.
+// It looks a human reader's tolerance ahead on every heart, not the precision of a smaller
+// heart's onset: what it asks is whether the wave has left the baseline after the walk's point
+// at all, and on such a beat the precision spans only two or three samples, so that a point a
+// sample or so early on the grid (a guinea pig's P wave at 500 samples/s, 3 ms early for a precision
+// of 4.5 ms under 10 uV of noise) sees the wave no higher than the noise there, where the wave
+// stands clear of it a precision after where it truly begins.
 bool RisesClearOfBaseline(const BeatFrame& f, long j, long first, double smooth_ms)
 {
     const long smooth = f.Samples(smooth_ms);
@@ -2177,12 +2191,12 @@ bool RisesClearOfBaseline(const BeatFrame& f, long j, long first, double smooth_
            kHiddenNoiseFactor * NoiseOnSmoothedBeat(f, j - flat, j, smooth);
 }
 
-// Whether the noise hides where a P wave begins at `j`: the wave a tolerance after j lies within
-// the noise both of the beat at j (NoiseHidesPoint) and of the baseline before it, after `first`
-// (RisesClearOfBaseline).
+// Whether the noise hides where a P wave begins at `j`: the wave the onset's precision after j
+// lies within the noise of the beat at j (NoiseHidesPoint), and the wave does not rise clear of
+// the baseline before it, after `first` (RisesClearOfBaseline).
 bool NoiseHidesPOnset(const BeatFrame& f, long j, long first, double smooth_ms)
 {
-    return NoiseHidesPoint(f, j, 1, kPOnsetToleranceMs, smooth_ms) && !RisesClearOfBaseline(f, j, first, smooth_ms);
+    return NoiseHidesPoint(f, j, 1, POnsetPrecisionMs(f), smooth_ms) && !RisesClearOfBaseline(f, j, first, smooth_ms);
 }
 
 // The root mean square of what averaging over kPOnsetSmoothMs either side takes off the beat,
@@ -2460,7 +2474,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                 if (further >= 0)
                     run_out = further;
             }
-            unknown = under && run_out < found - f.Samples(kPOnsetToleranceMs) && !(below < depth) &&
+            unknown = under && run_out < found - f.Span(kPOnsetToleranceMs) && !(below < depth) &&
                       below > kPOnsetNoiseFraction * (pValue - iso);
             // A beat that comes back to the level between that lower baseline and the rise (rests
             // there, or strays above it) leaves the wave's start at either: where the beats'
@@ -2471,7 +2485,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             // beat, or one whose beats' baselines agree, the rest is the baseline the wave
             // leaves (a real lead's P wave after a dip of 10 uV).
             const bool swung = noisy && depth > kPOnsetSteepFraction * (pValue - iso);
-            unknown = unknown || (swung && eased >= 0 && !under && eased < found - f.Samples(kPOnsetToleranceMs) &&
+            unknown = unknown || (swung && eased >= 0 && !under && eased < found - f.Span(kPOnsetToleranceMs) &&
                                   below < depth && below > kPOnsetNoiseFraction * (pValue - iso));
         }
     }
@@ -2576,7 +2590,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // that tail.)
     if (found >= 0 && noisy && pValue > base) {
         double before = 0.0;
-        for (long j = std::max({0L, found - f.Samples(kPOnsetToleranceMs), after_t}); j < found; ++j)
+        for (long j = std::max({0L, found - f.Span(kPOnsetToleranceMs), after_t}); j < found; ++j)
             before = std::max(before, MeanNear(f.beat, j, smooth) - base);
         unknown = unknown || before > 0.5 * (pValue - base);
     }
@@ -2979,7 +2993,8 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         ++hi;
     const double width = 2.0 * static_cast<double>(hi - lo + 1) * 1000.0 / f.rate;
     const double pi = std::acos(-1.0);
-    const double rise = pi * pi * std::fabs(height) * kPOnsetToleranceMs * kPOnsetToleranceMs / (width * width);
+    const double precision = POnsetPrecisionMs(f);
+    const double rise = pi * pi * std::fabs(height) * precision * precision / (width * width);
     // The averaged beat itself also holds noise at the onset that its beats' spread does not
     // show: mains hum locked to the beats stays whole in every beat alike, and what of the white
     // noise and the motion a few beats' average keeps is one draw, whatever the spread it came
@@ -3068,7 +3083,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         return flats > 0.0 ? along / flats : 0.0;
     };
     const double guess = up - 0.25 * span;
-    const double reach = 2.0 * kPOnsetToleranceMs * rate_ms;
+    const double reach = 2.0 * precision * rate_ms;
     double best = guess;
     double lift = 0.0;
     double best_squares = std::numeric_limits<double>::max();
@@ -3155,10 +3170,10 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     const bool met_level = !(calm_at(j) > 0.0) && calm_at(j + 1) > 0.0;
     const double walk_doubt =
         std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise, met_level ? moved : 0.0);
-    if (!(2.0 * error < kPOnsetToleranceMs * rate_ms)) {
+    if (!(2.0 * error < precision * rate_ms)) {
         if (!walk_sure)
             return true;
-        const double walk_error = kPOnsetToleranceMs * rate_ms * walk_doubt / rise;
+        const double walk_error = precision * rate_ms * walk_doubt / rise;
         if (!(walk_error > 0.0) || !std::isfinite(error))
             return false;
         const double by_walk = 1.0 / (walk_error * walk_error);
