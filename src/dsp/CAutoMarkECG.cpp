@@ -2958,6 +2958,39 @@ bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
            kPOnsetNoiseFraction * std::fabs(f.At(Position(result[27], f.n)) - result[37]);
 }
 
+// How far the beats' baselines moved, beyond their noise, at the stretch [first, last] of the
+// P wave's lower half, where their spread about their own baselines averages `level2` (squared).
+// Each beat's baseline is the mean of its samples over 20 ms (a whole period of 50 Hz mains)
+// ending a QRS width before R. There each beat lies off its baseline by its white noise and by
+// the hum it holds at its own phase of the mains (beats come at any phase, so that hum does not
+// cancel in their spread as it does in their mean), and hardly by what an electrode's swings
+// move in 20 ms; elsewhere by the same noise and hum, and by what the baseline moved. The
+// spread over the baseline's own stretch, read off the same samples, is then the noise's share
+// of the spread elsewhere: a sample in the stretch is one of those its beat's mean is read over,
+// whose white noise shifts every other sample of the beat alike, (N + 1) / (N - 1) times less of
+// it for N samples. The averaged beat's bends (`bends`, which serve where that stretch is not at
+// hand) are not of the beats' samples: under 25 uV of noise and 50 Hz hum they read 0 to 1 uV
+// where the five beats' spread held 11 uV of white noise and 3 of hum, which passed for
+// baselines moved by 10 to 12 uV.
+double BaselinesMoved(const BeatFrame& f, const std::vector<float>& level_spread, double level2, double bends2,
+                      long first, long last)
+{
+    const long width = std::lround(f.qrs);
+    const long count = std::min(std::lround(0.02 * f.rate), width);
+    const long start = f.R - width - count;
+    double noise2 = bends2;
+    if (count >= 3 && start >= 0 && static_cast<size_t>(start + count) <= level_spread.size() &&
+        (start > last || start + count <= first)) {
+        double still2 = 0.0;
+        for (long k = start; k < start + count; ++k)
+            still2 += std::pow(level_spread[static_cast<size_t>(k)], 2);
+        still2 /= static_cast<double>(count);
+        const double n = static_cast<double>(count);
+        noise2 = std::max(noise2, still2 * (n + 1.0) / (n - 1.0));
+    }
+    return std::sqrt(std::max(0.0, level2 - noise2));
+}
+
 // An averaged beat's P onset is only as sure as its beats agree on the wave's start. Where the
 // beat's noise is above a twentieth of the P wave's height, the walk back to the onset goes over
 // the smoothed beat, and an onset it ends late lies on the wave's steeper flank, where the rise
@@ -3130,9 +3163,10 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // the half against the baseline before it moves the start by that over the half's mean
     // slope: the part of the beats' steps over the tolerance at the onset (`onset_spread`, a
     // step holding two samples' noise) the white noise does not make, and how far the beats
-    // spread about their own baselines there beyond the white noise (`level_spread`: an
-    // electrode in motion). Each beat's baseline is the mean of 20 ms of its own samples, whose
-    // noise shifts the whole beat alike and is in that spread too: it is none of the motion.
+    // spread about their own baselines there beyond the white noise the averaged beat's bends
+    // show (`level_spread`: an electrode in motion, and what of the beats' noise and hum the
+    // average keeps slow). Each beat's baseline is the mean of 20 ms of its own samples, whose
+    // noise shifts the whole beat alike and is in that spread too.
     const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
     const double bends = WhiteNoise(f.beat, 1, std::max(last + 1, qrs_onset));
     const double white = std::max(bends, std::sqrt(best_squares / static_cast<double>(std::max(last - first - 1, 1L))));
@@ -3142,8 +3176,13 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         level2 += std::pow((*level_spread)[static_cast<size_t>(k)], 2);
     level2 /= static_cast<double>(last - first + 1);
     const double own_level = 1.0 / static_cast<double>(std::max(f.Span(kFlatMs), 1L));
-    const double moved = std::sqrt(std::max(0.0, level2 - (1.0 + own_level) * bends * bends));
-    const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), moved);
+    const double bends2 = (1.0 + own_level) * bends * bends;
+    // The fit is made on the averaged beat, which holds what of that spread its bends do not
+    // show: the baselines' movement, and the hum each beat held at its own phase of the mains
+    // and the white noise a smoothing made slow, which shift the half as a whole as the movement
+    // does.
+    const double beyond_bends = std::sqrt(std::max(0.0, level2 - bends2));
+    const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), beyond_bends);
     const double error =
         std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
     // Where neither tells the start to within the tolerance alone (the walk's rise clears the
@@ -3154,22 +3193,21 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // off the start by less than either: under an electrode in motion the walk read -292 ms for
     // -270 where the fit, its two standard errors 19 ms, read -274, and -246 for -230 where it
     // read -230.
-    // Where the walk ended on meeting the level (the smoothed beat at the onset at the level or
-    // past it, the next sample up the wave), the level is only as sure as the beats' baselines
-    // held still there: what they moved beyond the white noise (`moved`) moves the meeting by
-    // that over the wave's slope, as the noise of the step does, and the walk's error holds it.
-    // The fit places the baseline's lift with the start, and a baseline the swings moved alike
-    // under the whole half does not move it (under an electrode in motion on a wide QRS at
-    // 50 bpm, the beats' baselines moved by 27 uV against the wave's rise of 15 uV over the
-    // tolerance, and the walk's -292 ms, weighed with the fit's -274 as if only the step's noise
-    // moved it, gave -282 for -270).
-    // Where the walk ended where the flank eased, the level did not place it.
-    const auto calm_at = [&](long k) {
-        return sense * (MeanNear(f.beat, std::clamp(k, 0L, f.n - 1), f.Span(kPOnsetSmoothMs)) - iso);
-    };
-    const bool met_level = !(calm_at(j) > 0.0) && calm_at(j + 1) > 0.0;
-    const double walk_doubt =
-        std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise, met_level ? moved : 0.0);
+    // The walk reads the wave's rise against the level, which is only as sure as the beats'
+    // baselines held still there, wherever the walk ended: what they moved beyond their noise
+    // and hum (`moved`, BaselinesMoved) moves its onset by that over the wave's slope, as the
+    // noise of the step does, and the walk's error holds it; the averaged beat's own noise there
+    // is in it already. The fit places the baseline's lift with the start, and a baseline the
+    // swings moved alike under the whole half does not move it (under an electrode in motion on
+    // a wide QRS at 50 bpm, the beats' baselines moved by 27 uV against the wave's rise of 15 uV
+    // over the tolerance, and the walk's -292 ms, weighed with the fit's -274 as if only the
+    // step's noise moved it, gave -282 for -270; on an rS lead at 50 bpm at 360 samples/s the
+    // walk ended where the flank eased, at -231 ms for -216). Where the averaged beat's bends
+    // stood for the beats' noise, the hum and noise of the beats under 25 uV of noise and hum
+    // passed for a baseline moved by 10 uV, and a walk that was right (-170 ms on a low-voltage
+    // lead at 150 bpm at 1000 samples/s) gave way to a fit 21 ms late.
+    const double moved = BaselinesMoved(f, *level_spread, level2, bends2, first, last);
+    const double walk_doubt = std::hypot(static_cast<double>(onset_spread[static_cast<size_t>(j)]), noise, moved);
     if (!(2.0 * error < precision * rate_ms)) {
         if (!walk_sure)
             return true;

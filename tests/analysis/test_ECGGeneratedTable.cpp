@@ -448,7 +448,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
         {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
-        {"QS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 1"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 3"}},
@@ -484,10 +483,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 4"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"T end 4"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
-        {"rS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 2"}},
-        {"rS lead, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 2"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
-        {"wide notched QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 4"}},
         {"wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 4"}},
     };
     return rows;
