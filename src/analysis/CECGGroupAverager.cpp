@@ -10,6 +10,7 @@
 
 #include "common/NumberText.h"
 #include "dsp/CAutoMarkCalculation.h"
+#include "dsp/ECGWaveSteps.h"
 #include "dsp/Median.h"
 
 namespace {
@@ -340,17 +341,18 @@ ECGBaselineStretch CECGGroupAverager::BaselineStretch(size_t length, double rate
     ECGBaselineStretch out;
     if (!UsableRate(rate) || params.size() <= 7)
         return out;
-    // Ending a QRS width before R: within the P-R segment (or the P wave) of any heart and out of
-    // the reach of the beat before; 20 ms long (a whole period of 50 Hz hum), or the QRS width
-    // where that is shorter.
+    // Where the delineation reads each beat's baseline too (ecgwave::BaselineStretchBefore).
     const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
     const double width = std::round(params[5] * rate / 1000.0);
-    const double n = std::min(std::round(0.02 * rate), width);
-    const double end = r - width;
-    if (!(std::isfinite(r) && std::isfinite(n) && n >= 1.0 && end - n >= 0.0 && end <= static_cast<double>(length)))
+    if (!(std::isfinite(r) && std::isfinite(width) && r - width <= static_cast<double>(length) &&
+          r < static_cast<double>(std::numeric_limits<long>::max()) && width >= 0.0))
         return out;
-    out.m_start = static_cast<size_t>(end - n);
-    out.m_count = static_cast<size_t>(n);
+    const ecgwave::BaselineStretch stretch =
+        ecgwave::BaselineStretchBefore(static_cast<long>(r), static_cast<long>(width), rate);
+    if (stretch.count < 1 || stretch.start < 0)
+        return out;
+    out.m_start = static_cast<size_t>(stretch.start);
+    out.m_count = static_cast<size_t>(stretch.count);
     return out;
 }
 

@@ -2975,9 +2975,9 @@ bool POnsetTracedCalm(const BeatFrame& f, const std::vector<double>& result)
 double BaselinesMoved(const BeatFrame& f, const std::vector<float>& level_spread, double level2, double bends2,
                       long first, long last)
 {
-    const long width = std::lround(f.qrs);
-    const long count = std::min(std::lround(0.02 * f.rate), width);
-    const long start = f.R - width - count;
+    const ecgwave::BaselineStretch stretch = ecgwave::BaselineStretchBefore(f.R, std::lround(f.qrs), f.rate);
+    const long count = stretch.count;
+    const long start = stretch.start;
     double noise2 = bends2;
     if (count >= 3 && start >= 0 && static_cast<size_t>(start + count) <= level_spread.size() &&
         (start > last || start + count <= first)) {

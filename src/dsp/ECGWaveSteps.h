@@ -4,6 +4,8 @@
 // run out. Positions are sample indices in the beat; every search stays inside the beat.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <limits>
 
@@ -143,5 +145,20 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
 // off it, a plateau in its flank, goes on). -1 when neither happens before `stop`.
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
               double fraction, double near = std::numeric_limits<double>::infinity());
+
+// The stretch each beat's own baseline is read over, samples [start, start + count) of its
+// window: ending a QRS width (`width` samples) before R (sample r), within the P-R segment (or
+// the P wave) of any heart and out of the reach of the beat before; 20 ms long (a whole period of
+// 50 Hz hum), or the QRS width where that is shorter.
+struct BaselineStretch
+{
+    long start = 0;
+    long count = 0;
+};
+inline BaselineStretch BaselineStretchBefore(long r, long width, double rate)
+{
+    const long count = std::min(std::lround(0.02 * rate), width);
+    return {r - width - count, count};
+}
 
 } // namespace ecgwave
