@@ -273,7 +273,8 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     // beat against a closed outflow) leaves its volume where it was but for the catheter's noise:
     // the stroke volume read is that noise's (0.02 to 0.2 uL under 0.3 uL of it), and ESP over it
     // read an EA of hundreds to thousands. A stroke volume within kClearOfNoise deviations of the
-    // volume's noise is no ejection.
+    // volume's noise is no ejection, as is one of 0, where the volume rose at the higher pressures
+    // (a clean catheter drifting up by 3 uL a second read an SV of 1.28 uL and an EA of 72).
     m_no_edv_loops = m_no_ejection_loops = 0;
     for (size_t i = 0; i < m_cycle_values.size(); ++i) {
         std::vector<double>& row = m_cycle_values[i];
@@ -319,7 +320,7 @@ wxString CPVLoopDetection::FitStatus() const
         text = wxString::Format(_("Every value empty in %d of %d loops: a gap in the recording"), m_gap_loops, loops);
     add(_("Every value"), m_flat_loops, _("a channel pinned at one value (flat) over half the loop or more"));
     add(_("EF and plPwr"), m_no_edv_loops, _("an end-diastolic volume of 0"));
-    add(_("EA"), m_no_ejection_loops, _("no ejection (the stroke volume within the volume's noise)"));
+    add(_("EA"), m_no_ejection_loops, _("no ejection (the volume falls by no more than its noise from end-diastole to end-systole)"));
     for (const Constant& c : constants) {
         int few = 0, diverged = 0, outside = 0;
         for (const RelaxationConstants& f : m_cycle_fits) {

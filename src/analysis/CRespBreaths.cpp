@@ -522,11 +522,21 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
 
 } // namespace
 
-int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
-                       double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
-                       std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
-                       std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
+namespace {
+
+// The breaths as CRespBreaths::Find reads them; with `given`, at those beginnings (found on the
+// volume with a leak's wave taken out) instead of the ones read here. `typical_breath`, when
+// given, becomes the typical breath's length in samples (0 where none was read). With
+// `levels_free` a candidate need not stand clear of the levels' scatter (only of the noise, and
+// as a part of the middle breath's rise and pace).
+int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
+             double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
+             std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
+             std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
+             const std::vector<long>* given, long* typical_breath, bool levels_free = false)
 {
+    if (typical_breath)
+        *typical_breath = 0;
     if (wandering_levels)
         *wandering_levels = false;
     bounds.clear();
@@ -649,6 +659,8 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         }
         if (typical > 0)
             half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(typical)));
+        if (typical_breath)
+            *typical_breath = typical;
     }
     std::vector<float>& flow = Scratch(1);
     float smallest = 0.0f, largest = 0.0f;
@@ -1258,6 +1270,8 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             white_part = std::min(noise, WhiteNoisePart(v));
             const double white = kWhiteScatter * white_part;
             scatter = std::sqrt(std::max(0.0, read * read - white * white));
+            if (levels_free)
+                scatter = 0.0;
         }
         // Where the trace's noise is mostly not white and the candidates rise within reach of it,
         // they are also judged at their own time scale (see kWhiteLeast).
@@ -1328,6 +1342,8 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
             *wandering_levels = onsets.empty() && count >= kLevelsLeast && !breathes &&
                                 white_part >= kWhiteLeast * noise && middle_rise >= kFarAboveNoise * noise;
     }
+    if (given)
+        onsets = *given;
     if (above_noise)
         *above_noise = !onsets.empty();
 
@@ -1450,6 +1466,116 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     }
     window = static_cast<long>(1.2 * static_cast<double>(window));
     return static_cast<int>(breaths);
+}
+
+} // namespace
+
+int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
+                       double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
+                       std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
+                       std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
+{
+    bool wandering = false;
+    long typical = 0;
+    const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
+                               above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical);
+    if (wandering_levels)
+        *wandering_levels = wandering;
+    const std::deque<float>& samples = volume.Signal();
+    const long n = static_cast<long>(samples.size());
+    if (!wandering || typical <= 1 || n < 2 * typical || !(volume.DerivativeMax() > 0.0f) ||
+        !(volume.DerivativeMin() < 0.0f))
+        return found;
+    // A leak's wave faster than the end-expiratory levels follow (a sine of 250 mL at 0.1 Hz, 2.5
+    // breaths a wave) holds an expiration up where it rises and merges that breath with the next,
+    // and from the data's start its rise is taken for the first inspiration: the levels of the
+    // breaths read, one short, stray from the wave by as much as it is high. The wave is read off
+    // the volume as its mean over a typical breath about each sample, taken twice over (which
+    // leaves little of the breaths, however irregular), and once more each of the remainder twice
+    // (such means keep 55 % of a wave of 10 s over breaths of 4 s, the three passes 91 %); near
+    // the data's ends the means are those of the first or last typical breath's samples (a mean of
+    // the fewer samples there leans towards the pause or the breath the end holds, and left a
+    // rise of the wave's size in what remains, which read as a breath). The breaths are found
+    // again on the volume with the wave taken out, where the levels no longer say whether they
+    // breathe (the wave's remainder and the breaths' own irregular volume move them): the trace
+    // was read to breathe far above its noise. Their values stay those of the volume as recorded.
+    std::vector<double> sums(static_cast<std::size_t>(n) + 1, 0.0);
+    const auto Smooth = [&](const std::vector<double>& x, std::vector<double>& out) {
+        for (long i = 0; i < n; ++i)
+            sums[static_cast<std::size_t>(i) + 1] = sums[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)];
+        out.resize(static_cast<std::size_t>(n));
+        const long reach = typical / 2;
+        for (long i = 0; i < n; ++i) {
+            const long lo = std::clamp(i - reach, 0L, std::max(0L, n - 2 * reach - 1)), hi = std::min(n, lo + 2 * reach + 1);
+            out[static_cast<std::size_t>(i)] =
+                (sums[static_cast<std::size_t>(hi)] - sums[static_cast<std::size_t>(lo)]) / static_cast<double>(hi - lo);
+        }
+    };
+    const std::vector<double> recorded(samples.begin(), samples.end());
+    std::vector<double> wave(static_cast<std::size_t>(n), 0.0), left = recorded, once, twice;
+    for (int pass = 0; pass < 3; ++pass) {
+        Smooth(left, once);
+        Smooth(once, twice);
+        for (long i = 0; i < n; ++i) {
+            wave[static_cast<std::size_t>(i)] += twice[static_cast<std::size_t>(i)];
+            left[static_cast<std::size_t>(i)] = recorded[static_cast<std::size_t>(i)] - wave[static_cast<std::size_t>(i)];
+        }
+    }
+    CAPSignal level;
+    level.Load(
+        n, rate, [&](long i) { return static_cast<double>(samples[static_cast<std::size_t>(i)]) - wave[static_cast<std::size_t>(i)]; },
+        [](long) { return 0.0; });
+    if (!(level.DerivativeMax() > 0.0f) || !(level.DerivativeMin() < 0.0f))
+        return found;
+    // The thresholds are the same part of the flow's extremes.
+    const float high = static_cast<float>(std::max(upper, lower) / volume.DerivativeMax() * level.DerivativeMax());
+    const float low = static_cast<float>(std::min(upper, lower) / volume.DerivativeMin() * level.DerivativeMin());
+    std::vector<int> beginnings;
+    std::vector<std::vector<double>> unused;
+    long unused_window = 0;
+    FindOnce(level, {}, params, rate, high, low, 0, n, beginnings, unused, unused_window, 1.0, nullptr, nullptr,
+             nullptr, nullptr, nullptr, nullptr, true);
+    if (beginnings.size() < 2)
+        return found;
+    std::vector<long> given(beginnings.begin(), beginnings.end());
+    // Over the last half breath the wave is held at the last typical breath's mean, and its rise
+    // through the pause after the last breath stays in what remains: a last beginning closes the
+    // breath before only where the recorded volume rises from it as a breath of kCutPart of the
+    // middle rise would over the same time (the middle breath's half-cosine to its top), as on the
+    // first reading (a sine of 250 mL at 0.075 Hz, rising by 120 mL in the last 4 s, closed one
+    // more: 15 rows for 14).
+    {
+        std::vector<double> rises, times;
+        double last_rise = 0.0, last_time = 1.0;
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            const long from = given[k], to = k + 1 < given.size() ? given[k + 1] : n;
+            long top = from;
+            for (long i = from; i < to; ++i)
+                if (samples[static_cast<std::size_t>(i)] > samples[static_cast<std::size_t>(top)])
+                    top = i;
+            const double rise = static_cast<double>(samples[static_cast<std::size_t>(top)]) -
+                                samples[static_cast<std::size_t>(from)];
+            const double time = static_cast<double>(std::max(1L, top - from));
+            if (k + 1 < given.size()) {
+                rises.push_back(rise);
+                times.push_back(time);
+            } else {
+                last_rise = rise;
+                last_time = static_cast<double>(std::max(1L, n - from));
+            }
+        }
+        const double middle_rise = robust::Median(rises, robust::EvenCount::UpperMiddle);
+        const double middle_time = robust::Median(times, robust::EvenCount::UpperMiddle);
+        const double part = std::min(1.0, last_time / middle_time);
+        if (part < kCutLeast || last_rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0)
+            given.pop_back();
+    }
+    bool ignored = false;
+    const int again = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
+                               above_noise, gap_breaths, pinned_breaths, &ignored, &given, nullptr);
+    if (wandering_levels)
+        *wandering_levels = again == 0;
+    return again;
 }
 
 std::vector<CRealPoint> CRespBreaths::Overlay(const std::deque<float>& volume, const std::vector<int>& bounds,

@@ -2102,6 +2102,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     }
     // Close the loop back to the first sample.
     area += (static_cast<double>(At(P, a)) + prevP) * (prevV - At(V, a)) / 2.0;
+    // Positive where the volume falls at the higher pressures: the ventricle did work on the blood.
+    const double work = area;
     area = std::fabs(area);
 
     // End-diastole is the last sample before the contraction raises the ratio: the minimum itself,
@@ -2202,7 +2204,11 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             edv = static_cast<float>(filling && contraction ? (before + after) / 2.0 : filling ? before : after);
     }
     const float hr = static_cast<float>(60.0 * rate / static_cast<double>(b - a));
-    const float sv = std::fabs(esv - edv);
+    // The stroke volume is what the ventricle ejects, EDV less ESV. A loop whose volume rises from
+    // end-diastole to end-systole, or rises at the higher pressures and falls at the lower ones
+    // (a beat against a shut outflow on a catheter drifting up, whose end-diastole the ratio puts
+    // at the loop's end, after its end-systole), ejected nothing: its SV is 0, not the rise.
+    const float sv = work > 0.0 ? std::max(edv - esv, 0.0f) : 0.0f;
 
     out[0] = 1.0;
     out[1] = iPmax / static_cast<double>(rate);

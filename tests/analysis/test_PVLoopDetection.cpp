@@ -193,26 +193,39 @@ TEST(PVLoopDetection, BeatsWithoutEjectionLeaveEaEmpty)
 {
     // Isovolumic beats (an outflow held shut): the pressure rises to 90 to 100 mmHg and falls as
     // in a loop, the volume stays at 120 uL under 0.3 uL of the catheter's noise, as a float or
-    // recorded in 0.5 uL steps: no channel is pinned, and no blood is ejected. SV and EF are 0
-    // within that noise; EA (ESP over SV) has no value, where it read 460 to 7145 mmHg/uL off the
-    // noise's SV, and the status says why.
+    // recorded in 0.5 uL steps, or, clean, drifts up by 3 uL a second: no channel is pinned, and
+    // no blood is ejected. SV, CO and EF are 0 (within the noise where there is one); EA (ESP over
+    // SV) has no value, where it read 460 to 7145 mmHg/uL off the noise's SV, and 72 off the
+    // drift's (an SV of 1.28 uL, EF 1 %: end-diastole, the loop's largest volume against its
+    // lowest pressure, lies at its end, after end-systole), and the status says why.
     testsupport::PhasedPvLoop loop;
-    for (const float step : {0.0f, 0.5f}) {
-        SCOPED_TRACE(step);
-        std::deque<float> volume =
-            testsupport::NoisySamples(loop.Points(6), 1000.0, 0.3, 5u, [](double) { return 120.0; });
-        if (step > 0.0f)
+    const struct
+    {
+        double noise, drift; // uL, uL a second
+        float step;          // uL, 0 for a float
+    } cases[] = {{0.3, 0.0, 0.0f}, {0.3, 0.0, 0.5f}, {0.0, 3.0, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.noise << " uL of noise, " << c.step << " uL steps, drift " << c.drift
+                                        << " uL/s");
+        const double drift = c.drift;
+        std::deque<float> volume = testsupport::NoisySamples(loop.Points(6), 1000.0, c.noise, 5u,
+                                                             [drift](double t) { return 120.0 + drift * t / 1000.0; });
+        if (c.step > 0.0f)
             for (float& v : volume)
-                v = std::round(v / step) * step;
+                v = std::round(v / c.step) * c.step;
         CPVLoopDetection d;
         d.Load(loop.Pressure(6), volume, {}, 120.0, 0.0, 150.0, 0.0, 1000.0f);
         ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
         ASSERT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::None);
         ASSERT_GE(d.NumCycles(), 4);
+        const double within = c.noise > 0.0 ? 1.8 : 1e-4;
         for (const std::vector<double>& row : d.CycleValues()) {
-            EXPECT_NEAR(row[12], 120.0, 1.8) << "EDV";
-            EXPECT_NEAR(row[13], 0.0, 1.8) << "SV";
-            EXPECT_NEAR(row[15], 0.0, 1.5) << "EF";
+            if (c.drift == 0.0) {
+                EXPECT_NEAR(row[12], 120.0, 1.8) << "EDV";
+            }
+            EXPECT_NEAR(row[13], 0.0, within) << "SV";
+            EXPECT_NEAR(row[14], 0.0, 60.0 * within) << "CO";
+            EXPECT_NEAR(row[15], 0.0, within) << "EF";
             EXPECT_EQ(row[19], -1.0) << "EA";
         }
         EXPECT_NE(d.FitStatus().Find(wxString::Format(wxT("EA empty in %d of %d loops: no ejection"), d.NumCycles(),

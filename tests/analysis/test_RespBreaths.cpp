@@ -735,7 +735,10 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
 // read at the early beginnings strayed from the wave so that none stood clear (no row). At 250 mL
 // and 0.1 Hz (157 mL/s, 2.5 breaths a wave) the levels' line read the wave's flow at under half
 // of it, and next to the first and the last level at a quarter: beginnings lay up to 31 samples
-// off at 100 a second and 196 at 1000.
+// off at 100 a second and 196 at 1000. A breath whose expiration the wave's rise held up merged
+// with the next (draw 6 at 0.075 Hz at 1000 a second; draw 5 at 0.1 Hz, which also took the
+// wave's rise from the data's start for the first inspiration), and the levels, one breath short,
+// strayed from the wave as far as it is high: no row, and the status said the level wanders.
 TEST(RespBreaths, BreathsRidingALeaksWave)
 {
     const double sd = 2.0;
@@ -751,13 +754,13 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // end lies up to 24 samples late (seed 5). The first, read on the middle
                        // of the leading pause's flow where the wave turns through it, lay 15 late.
                        {250.0, 0.075, 100.0, false},
-                       {250.0, 0.075, 1000.0, true, true, 1u << 6},
+                       {250.0, 0.075, 1000.0},
                        // The first beginning lay 15 samples late (seed 5), as above.
                        {125.0, 0.1},
                        // 2.5 breaths a wave. The first beginning, on the leading pause's flow,
                        // lies 17 samples late at 100 a second (seed 2) and 145 early at 1000
                        // (seed 6).
-                       {250.0, 0.1, 0.0, true, false, 1u << 3 | 1u << 5}};
+                       {250.0, 0.1, 0.0, true, false, 1u << 3}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -801,30 +804,9 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 }
                 EXPECT_FALSE(f.wandering);
             }
-    // The draws left out above. A breath whose expiration the wave's rise holds up merges with the
-    // next (draw 6 of 250 mL at 0.075 Hz at 1000 a second; draw 5 of 0.1 Hz, which also takes the
-    // wave's rise from the data's start for the first inspiration), and the levels, one breath
-    // short, stray from the wave as far as it is high: no breath stands clear of them, and the
-    // status says that the level wanders by as much as the breaths fill, where it said only that
-    // no breath was found. Draw 3 of 0.1 Hz loses one row (13): at 100 a second the wave's fall
+    // Draw 3 of 0.1 Hz, left out above, loses one row (13): at 100 a second the wave's fall
     // through a shallow breath's inspiration leaves it 85 mL of rise, under a quarter of the
     // others'; at 1000 the first inspiration merges with the wave's rise from the data's start.
-    const struct
-    {
-        double hz, rate;
-        unsigned seed;
-    } lost[] = {{0.075, 1000.0, 6u}, {0.1, 100.0, 5u}, {0.1, 1000.0, 5u}};
-    for (const auto& l : lost) {
-        SCOPED_TRACE(testing::Message() << l.hz << " Hz at " << l.rate << " points a second, seed " << l.seed);
-        const double rate = l.rate;
-        const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
-        std::vector<double> noise = testsupport::WhiteNoise(n, sd, l.seed);
-        for (size_t i = 0; i < n; ++i)
-            noise[i] += 250.0 * std::sin(2.0 * M_PI * l.hz * static_cast<double>(i) / rate);
-        const Found f = FindBreaths(IrregularBreaths(15, rate, noise, l.seed), 0, static_cast<long>(n), rate);
-        EXPECT_TRUE(f.rows.empty());
-        EXPECT_TRUE(f.wandering);
-    }
 }
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
@@ -1148,4 +1130,3 @@ TEST(RespBreaths, ACoughIsNoBreath)
                             EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
                     }
 }
-
