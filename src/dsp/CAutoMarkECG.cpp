@@ -1350,12 +1350,15 @@ long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long cro
     long j = crossing;
     while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
         ++j;
-    // On a beat traced unsmoothed (`mean_half`: the samples either side of a mean, else 0), the
-    // baseline is the beat's mean over that span, and so is where the beat stays: a sample of the
-    // white noise about it is no step off it (a 0.3-mV T wave at 50 bpm on a wandering baseline
+    // On a beat traced unsmoothed, or smoothed over fewer samples than the slope's span
+    // (`mean_half`: the samples either side of a mean, else 0), the baseline is the beat's mean
+    // over that span, and so is where the beat stays: a sample of the white noise or a crest of
+    // mains hum about it is no step off it (a 0.3-mV T wave at 50 bpm on a wandering baseline
     // under 10 uV of noise at 1000 samples/s settled 26 uV below the PR level, a few samples of
     // the noise strayed half that depth off it, and the T end was read at the crossing, 347 ms
-    // after R for 370).
+    // after R for 370; at 75 bpm under 25 uV of noise and 50 Hz hum, smoothed over 5 samples
+    // only, the hum's crests strayed 22 uV off a baseline 45 uV below the level, and the T end was
+    // read at the crossing, 305 ms after R for 330).
     const auto at = [&](long k) {
         return mean_half > 0 ? MeanNear(traced, k, mean_half) : static_cast<double>(traced[static_cast<size_t>(k)]);
     };
@@ -1690,7 +1693,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
                                                     eased_fraction * steep, f.TSpan(kFlatMs) / 2, false,
-                                                    smoothed_half > 0 ? 0 : edge_half);
+                                                    smoothed_half < edge_half ? edge_half : 0);
         const double st_side =
             MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
@@ -1706,7 +1709,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
             on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
                                                        eased_fraction * steep, f.TSpan(kFlatMs) / 2, true,
-                                                       smoothed_half > 0 ? 0 : edge_half) == settled;
+                                                       smoothed_half < edge_half ? edge_half : 0) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
         // more than the traced beat's noise, within the band near the level (a smooth wave meets
@@ -2094,6 +2097,34 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
             if (pause > from_half && least_slope <= kTEndCutFraction * run_steep)
                 end = pause;
+        }
+    }
+    // On a regular rhythm the next beat's QRS comes one R-R after this one's, and its P wave
+    // begins a P-R interval at least (kShortestPrMs) before it: a T end read later than that lies
+    // in the next P wave. Where the fall, on the beat smoothed against the noise, came down to a
+    // trough early enough for that P wave to begin after it, and rose from it again clear of the
+    // least deflection before that T end, the rise is the P wave's, and the T wave ended where its
+    // fall eased into the trough, on a baseline off the level (at 150 bpm under an electrode in
+    // motion, a biphasic T wave's second lobe eased 40 uV above a level the swings had moved,
+    // ending 215 ms after R, and was read through the next P wave to its end, 314 ms, 46 ms
+    // before the next QRS).
+    if (regular && end > peak.at + 1 && std::isfinite(result[3]) && result[3] > 0.0 && std::isfinite(result[29])) {
+        const double next_qrs = result[29] + result[3] * f.rate / 1000.0;
+        const long pr = f.Span(kShortestPrMs);
+        if (static_cast<double>(end + pr) > next_qrs) {
+            long trough = -1;
+            long lowest = peak.at;
+            for (long j = peak.at; j <= end && trough < 0; ++j) {
+                if (calm[static_cast<size_t>(j)] < calm[static_cast<size_t>(lowest)])
+                    lowest = j;
+                else if (calm[static_cast<size_t>(j)] - calm[static_cast<size_t>(lowest)] > least)
+                    trough = lowest;
+            }
+            if (trough > peak.at && static_cast<double>(trough + pr) <= next_qrs) {
+                const long eased_at = ecgwave::WaveEdge(traced, peak.at, trough + 1, 1, end_level,
+                                                        f.TSpan(kEdgeHalfMs), eased_fraction);
+                end = eased_at > peak.at ? eased_at : trough;
+            }
         }
     }
     // A T wave standing above the level no higher, on the beat smoothed against the noise, than
