@@ -1665,6 +1665,35 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
             end = met;
     }
+    // Nor need a fall come within the band near the level at all where the beats' swings leave
+    // the level unsure, on a regular rhythm: the baseline they moved under the beat may lie off
+    // the level by as much as two of the level's doubts beyond that band (as a second lobe's
+    // return may, below), and where the ST segment lies off the level on the T wave's side, the
+    // wave returns to the baseline it rose from. A fall that eased (as above) further off the
+    // level than the band, by no more than that and than its ST segment lies off the level, and
+    // that did not fall on from there to where it came within the band (by no more than two of
+    // the level's doubts, at a mean slope no steeper than twice the one it counts as eased at, or
+    // than the ripple's reach, as above), ended where it eased (at 75 bpm under motion at 250
+    // samples/s, a 0.3-mV inverted T wave eased 60 uV off the level 330 ms after R, on the side
+    // its ST segment lay 31 uV off it, and crept on within the noise into the band at 376 ms).
+    if (regular && level_unsure && end > peak.at + 1 && traced[static_cast<size_t>(end)] > end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const long eased_at = ecgwave::WaveEdge(traced, peak.at, end, 1, end_level, edge_half, eased_fraction);
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double off_level = eased_at > peak.at ? traced[static_cast<size_t>(eased_at)] - end_level : 0.0;
+        const double resumed = eased_at > peak.at && eased_at < end
+                                   ? (traced[static_cast<size_t>(eased_at)] - traced[static_cast<size_t>(end)]) /
+                                         static_cast<double>(end - eased_at)
+                                   : 0.0;
+        const double st_off = MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), edge_half) - iso;
+        if (eased_at > peak.at && eased_at < end && off_level > calm_near && off_level - calm_near <= st_off &&
+            off_level <= calm_near + 2.0 * level_doubt &&
+            traced[static_cast<size_t>(eased_at)] - traced[static_cast<size_t>(end)] <= 2.0 * level_doubt &&
+            resumed <= 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
+            end = eased_at;
+    }
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -2059,6 +2088,27 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 if (second_lobe)
                     *second_lobe = true;
             }
+        }
+    }
+    // The peak's lobe that follows one the other way (`after_first_lobe`) is a second lobe, and
+    // its fall is its return: it ends as the return of a second lobe followed from the first
+    // does (above), where it eases, on a baseline off the level by no more than a quarter of
+    // its depth and the least deflection, or, on a regular rhythm, two of the level's doubts
+    // beyond that band where the beats' swings leave the level unsure. A fall easing there,
+    // further off the level than the band near it (where the search above ends a fall that
+    // eases), need not come near the level later: under an electrode in motion the beat may
+    // swing back to it only later (at 75 bpm a biphasic T wave's 0.25-mV second lobe eased 55 uV
+    // off the level 330 ms after R, on the side its ST segment lay off it too, and was read to
+    // where a swing brought the beat back to the level, 384 ms).
+    if (after_first_lobe && !on_lower_baseline && end > peak.at + 1) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const long eased_at = ecgwave::WaveEdge(traced, peak.at, end, 1, end_level, edge_half, eased_fraction);
+        if (eased_at > peak.at && eased_at < end) {
+            const double off_level = std::fabs(MeanNear(beat, eased_at, edge_half) - end_level);
+            const double moved_by = regular && level_unsure ? 2.0 * level_doubt : 0.0;
+            if (off_level > calm_near &&
+                off_level - moved_by <= std::max(least, kSecondLobeFraction * (tValue - end_level)))
+                end = eased_at;
         }
     }
     // A T wave has two lobes at most (above): after a crossing that ends the return of its
