@@ -1889,6 +1889,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // must, beyond the noise left there, with the ST segment at its opening off the level by
     // less than half that depth.
     bool after_first_lobe = false;
+    // (Whether the run past the level after the crossing is the next beat's P wave, below.)
+    bool next_p_run = false;
     if (peak.at > from + 1) {
         const long first_low =
             static_cast<long>(std::min_element(calm.begin() + from, calm.begin() + peak.at) - calm.begin());
@@ -2087,6 +2089,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 end = lobe_end;
                 if (second_lobe)
                     *second_lobe = true;
+            } else if (lobe_end >= 0 && !leaves_pr) {
+                next_p_run = true;
             }
         }
     }
@@ -2119,8 +2123,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // that run, the T wave ended where it paused, at its least slope (at 150 bpm under an
     // electrode in motion, a biphasic T wave's second lobe paused 50 uV off a level the swings
     // had moved, ending 215 ms after R, and was read to the crossing on the next P wave's rise,
-    // 248 ms, 16 ms after that P wave began).
-    if (after_first_lobe && !on_lower_baseline && end > peak.at && end + 1 < f.E &&
+    // 248 ms, 16 ms after that P wave began). So may the tail of a T wave of one lobe where the
+    // run past the level after its crossing is the next beat's P wave (`next_p_run`: a lobe
+    // whose return leaves the next QRS no P-R interval, above) (at 150 bpm under mains hum at
+    // 250 samples/s, an inverted T wave's tail, ending 215 ms after R, ran on into the next P
+    // wave and met the level on its rise, 236 ms).
+    if ((after_first_lobe || next_p_run) && !on_lower_baseline && end > peak.at && end + 1 < f.E &&
         traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const long run_to = std::min(f.E, end + (end - peak.at));

@@ -454,7 +454,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 3"}},
         {"baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 0"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
-        {"inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         {"long PR, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"a P wave invented 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
@@ -962,6 +961,14 @@ TEST(ECGGeneratedTable, UnderMotionOrHumATWaveEndsOnTheBaselineItEasesOntoOffThe
     for (const Row& row : {Row{Shape::BiphasicDownUp, 2, 3, 0.79, 500.0, 1}, Row{Shape::Wander, 1, 2, 0.56, 1000.0},
                            Row{Shape::BiphasicUpDown, 1, 3, 0.79, 1000.0}, Row{Shape::InvertedT, 1, 3, 0.79, 250.0}})
         ExpectEveryShownTEndNear(row);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheTailOfATWaveOfOneLobeRunningIntoTheNextPWaveEndsWhereItPaused)
+{
+    // 150 bpm under mains hum at 250 samples/s: in one group an inverted T wave's tail, ending
+    // 215 ms after R, runs on into the next beat's P wave (beginning 230 ms after R) and meets
+    // the level on its rise, 236 ms.
+    ExpectEveryShownTEndNear({Shape::InvertedT, 2, 2, 0.56, 250.0});
 }
 
 TEST(ECGGeneratedTable, InAtrialFibrillationATWaveEndsOnTheBaselineOfItsSTSegment)
