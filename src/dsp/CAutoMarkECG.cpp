@@ -1350,12 +1350,15 @@ long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long cro
     long j = crossing;
     while (j + half < stop && -ecgwave::Slope(traced, j, half) > eased)
         ++j;
-    // On a beat traced unsmoothed (`mean_half`: the samples either side of a mean, else 0), the
-    // baseline is the beat's mean over that span, and so is where the beat stays: a sample of the
-    // white noise about it is no step off it (a 0.3-mV T wave at 50 bpm on a wandering baseline
+    // On a beat traced unsmoothed, or smoothed over fewer samples than the slope's span
+    // (`mean_half`: the samples either side of a mean, else 0), the baseline is the beat's mean
+    // over that span, and so is where the beat stays: a sample of the white noise or a crest of
+    // mains hum about it is no step off it (a 0.3-mV T wave at 50 bpm on a wandering baseline
     // under 10 uV of noise at 1000 samples/s settled 26 uV below the PR level, a few samples of
     // the noise strayed half that depth off it, and the T end was read at the crossing, 347 ms
-    // after R for 370).
+    // after R for 370; at 75 bpm under 25 uV of noise and 50 Hz hum, smoothed over 5 samples
+    // only, the hum's crests strayed 22 uV off a baseline 45 uV below the level, and the T end was
+    // read at the crossing, 305 ms after R for 330).
     const auto at = [&](long k) {
         return mean_half > 0 ? MeanNear(traced, k, mean_half) : static_cast<double>(traced[static_cast<size_t>(k)]);
     };
@@ -1662,6 +1665,35 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
             end = met;
     }
+    // Nor need a fall come within the band near the level at all where the beats' swings leave
+    // the level unsure, on a regular rhythm: the baseline they moved under the beat may lie off
+    // the level by as much as two of the level's doubts beyond that band (as a second lobe's
+    // return may, below), and where the ST segment lies off the level on the T wave's side, the
+    // wave returns to the baseline it rose from. A fall that eased (as above) further off the
+    // level than the band, by no more than that and than its ST segment lies off the level, and
+    // that did not fall on from there to where it came within the band (by no more than two of
+    // the level's doubts, at a mean slope no steeper than twice the one it counts as eased at, or
+    // than the ripple's reach, as above), ended where it eased (at 75 bpm under motion at 250
+    // samples/s, a 0.3-mV inverted T wave eased 60 uV off the level 330 ms after R, on the side
+    // its ST segment lay 31 uV off it, and crept on within the noise into the band at 376 ms).
+    if (regular && level_unsure && end > peak.at + 1 && traced[static_cast<size_t>(end)] > end_level) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const long eased_at = ecgwave::WaveEdge(traced, peak.at, end, 1, end_level, edge_half, eased_fraction);
+        double steep = 0.0;
+        for (long j = peak.at; j < end; ++j)
+            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double off_level = eased_at > peak.at ? traced[static_cast<size_t>(eased_at)] - end_level : 0.0;
+        const double resumed = eased_at > peak.at && eased_at < end
+                                   ? (traced[static_cast<size_t>(eased_at)] - traced[static_cast<size_t>(end)]) /
+                                         static_cast<double>(end - eased_at)
+                                   : 0.0;
+        const double st_off = MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), edge_half) - iso;
+        if (eased_at > peak.at && eased_at < end && off_level > calm_near && off_level - calm_near <= st_off &&
+            off_level <= calm_near + 2.0 * level_doubt &&
+            traced[static_cast<size_t>(eased_at)] - traced[static_cast<size_t>(end)] <= 2.0 * level_doubt &&
+            resumed <= 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
+            end = eased_at;
+    }
     // A fall that meets the isoelectric level still steep (more than kTEndCutFraction of its
     // steepest) need not have ended there: the baseline under the T wave may have moved off the
     // PR segment's level (an electrode in motion between beats), and the fall then eases on the
@@ -1690,7 +1722,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
                                                     eased_fraction * steep, f.TSpan(kFlatMs) / 2, false,
-                                                    smoothed_half > 0 ? 0 : edge_half);
+                                                    smoothed_half < edge_half ? edge_half : 0);
         const double st_side =
             MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
@@ -1706,7 +1738,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             end_level - traced[static_cast<size_t>(settled)] >= kSecondLobeFraction * (tValue - end_level))
             on_lower_baseline = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
                                                        eased_fraction * steep, f.TSpan(kFlatMs) / 2, true,
-                                                       smoothed_half > 0 ? 0 : edge_half) == settled;
+                                                       smoothed_half < edge_half ? edge_half : 0) == settled;
         // Nor need a fall have ended at the level that met it less steep than that, where the
         // level is unsure (the beats' swings, above) and the fall is seen to settle beyond it by
         // more than the traced beat's noise, within the band near the level (a smooth wave meets
@@ -1857,6 +1889,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // must, beyond the noise left there, with the ST segment at its opening off the level by
     // less than half that depth.
     bool after_first_lobe = false;
+    // (Whether the run past the level after the crossing is the next beat's P wave, below.)
+    bool next_p_run = false;
     if (peak.at > from + 1) {
         const long first_low =
             static_cast<long>(std::min_element(calm.begin() + from, calm.begin() + peak.at) - calm.begin());
@@ -2055,7 +2089,30 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 end = lobe_end;
                 if (second_lobe)
                     *second_lobe = true;
+            } else if (lobe_end >= 0 && !leaves_pr) {
+                next_p_run = true;
             }
+        }
+    }
+    // The peak's lobe that follows one the other way (`after_first_lobe`) is a second lobe, and
+    // its fall is its return: it ends as the return of a second lobe followed from the first
+    // does (above), where it eases, on a baseline off the level by no more than a quarter of
+    // its depth and the least deflection, or, on a regular rhythm, two of the level's doubts
+    // beyond that band where the beats' swings leave the level unsure. A fall easing there,
+    // further off the level than the band near it (where the search above ends a fall that
+    // eases), need not come near the level later: under an electrode in motion the beat may
+    // swing back to it only later (at 75 bpm a biphasic T wave's 0.25-mV second lobe eased 55 uV
+    // off the level 330 ms after R, on the side its ST segment lay off it too, and was read to
+    // where a swing brought the beat back to the level, 384 ms).
+    if (after_first_lobe && !on_lower_baseline && end > peak.at + 1) {
+        const long edge_half = f.TSpan(kEdgeHalfMs);
+        const long eased_at = ecgwave::WaveEdge(traced, peak.at, end, 1, end_level, edge_half, eased_fraction);
+        if (eased_at > peak.at && eased_at < end) {
+            const double off_level = std::fabs(MeanNear(beat, eased_at, edge_half) - end_level);
+            const double moved_by = regular && level_unsure ? 2.0 * level_doubt : 0.0;
+            if (off_level > calm_near &&
+                off_level - moved_by <= std::max(least, kSecondLobeFraction * (tValue - end_level)))
+                end = eased_at;
         }
     }
     // A T wave has two lobes at most (above): after a crossing that ends the return of its
@@ -2066,8 +2123,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // that run, the T wave ended where it paused, at its least slope (at 150 bpm under an
     // electrode in motion, a biphasic T wave's second lobe paused 50 uV off a level the swings
     // had moved, ending 215 ms after R, and was read to the crossing on the next P wave's rise,
-    // 248 ms, 16 ms after that P wave began).
-    if (after_first_lobe && !on_lower_baseline && end > peak.at && end + 1 < f.E &&
+    // 248 ms, 16 ms after that P wave began). So may the tail of a T wave of one lobe where the
+    // run past the level after its crossing is the next beat's P wave (`next_p_run`: a lobe
+    // whose return leaves the next QRS no P-R interval, above) (at 150 bpm under mains hum at
+    // 250 samples/s, an inverted T wave's tail, ending 215 ms after R, ran on into the next P
+    // wave and met the level on its rise, 236 ms).
+    if ((after_first_lobe || next_p_run) && !on_lower_baseline && end > peak.at && end + 1 < f.E &&
         traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const long run_to = std::min(f.E, end + (end - peak.at));
@@ -2094,6 +2155,34 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
             if (pause > from_half && least_slope <= kTEndCutFraction * run_steep)
                 end = pause;
+        }
+    }
+    // On a regular rhythm the next beat's QRS comes one R-R after this one's, and its P wave
+    // begins a P-R interval at least (kShortestPrMs) before it: a T end read later than that lies
+    // in the next P wave. Where the fall, on the beat smoothed against the noise, came down to a
+    // trough early enough for that P wave to begin after it, and rose from it again clear of the
+    // least deflection before that T end, the rise is the P wave's, and the T wave ended where its
+    // fall eased into the trough, on a baseline off the level (at 150 bpm under an electrode in
+    // motion, a biphasic T wave's second lobe eased 40 uV above a level the swings had moved,
+    // ending 215 ms after R, and was read through the next P wave to its end, 314 ms, 46 ms
+    // before the next QRS).
+    if (regular && end > peak.at + 1 && std::isfinite(result[3]) && result[3] > 0.0 && std::isfinite(result[29])) {
+        const double next_qrs = result[29] + result[3] * f.rate / 1000.0;
+        const long pr = f.Span(kShortestPrMs);
+        if (static_cast<double>(end + pr) > next_qrs) {
+            long trough = -1;
+            long lowest = peak.at;
+            for (long j = peak.at; j <= end && trough < 0; ++j) {
+                if (calm[static_cast<size_t>(j)] < calm[static_cast<size_t>(lowest)])
+                    lowest = j;
+                else if (calm[static_cast<size_t>(j)] - calm[static_cast<size_t>(lowest)] > least)
+                    trough = lowest;
+            }
+            if (trough > peak.at && static_cast<double>(trough + pr) <= next_qrs) {
+                const long eased_at = ecgwave::WaveEdge(traced, peak.at, trough + 1, 1, end_level,
+                                                        f.TSpan(kEdgeHalfMs), eased_fraction);
+                end = eased_at > peak.at ? eased_at : trough;
+            }
         }
     }
     // A T wave standing above the level no higher, on the beat smoothed against the noise, than

@@ -452,12 +452,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 3"}},
         {"baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 0"}},
-        {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QT 1", "T end 1"}},
-        {"biphasic T, down then up, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 2", "QT 2", "T end 2"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
-        {"biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 4", "T end 4"}},
-        {"inverted T, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
-        {"inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 4"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         {"long PR, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"a P wave invented 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
@@ -945,6 +940,31 @@ TEST(ECGGeneratedTable, AtAFastRateUnderMotionASecondLobesReturnRunningIntoTheNe
     // wave, which begins some 230 ms after R and crosses the level 248 ms after R.
     ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 1000.0});
     ExpectEveryShownTEndNear({Shape::BiphasicUpDown, 2, 3, 0.79, 500.0, 1});
+}
+
+TEST(ECGGeneratedTable, UnderMotionOrHumATWaveEndsOnTheBaselineItEasesOntoOffTheLevel)
+{
+    // An electrode in motion or mains hum, where the baseline under the T wave's end lies off the
+    // PR level:
+    // - 150 bpm, another draw: a biphasic T wave's second lobe eases 40 uV above the level and
+    //   the next beat's P wave rises out of the trough (the T end was read at that P wave's end);
+    // - 75 bpm, 1000 samples/s, hum: a wandering baseline 45 uV below the level, which the hum's
+    //   crests stray from by half that on a lightly smoothed trace;
+    // - 75 bpm, 1000 samples/s: a biphasic T wave's second lobe eases 55 uV off the level on the
+    //   side its ST segment lies, the beat swinging back to the level 50 ms later;
+    // - 75 bpm, 250 samples/s: an inverted T wave eases 60 uV off the level on the side its ST
+    //   segment lies, and creeps on within the noise.
+    for (const Row& row : {Row{Shape::BiphasicDownUp, 2, 3, 0.79, 500.0, 1}, Row{Shape::Wander, 1, 2, 0.56, 1000.0},
+                           Row{Shape::BiphasicUpDown, 1, 3, 0.79, 1000.0}, Row{Shape::InvertedT, 1, 3, 0.79, 250.0}})
+        ExpectEveryShownTEndNear(row);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheTailOfATWaveOfOneLobeRunningIntoTheNextPWaveEndsWhereItPaused)
+{
+    // 150 bpm under mains hum at 250 samples/s: in one group an inverted T wave's tail, ending
+    // 215 ms after R, runs on into the next beat's P wave (beginning 230 ms after R) and meets
+    // the level on its rise, 236 ms.
+    ExpectEveryShownTEndNear({Shape::InvertedT, 2, 2, 0.56, 250.0});
 }
 
 TEST(ECGGeneratedTable, InAtrialFibrillationATWaveEndsOnTheBaselineOfItsSTSegment)
