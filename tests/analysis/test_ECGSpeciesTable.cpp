@@ -160,8 +160,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         // early (or 3 late) and the P onset is 2 to 5 ms off in a few groups.
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 0", "QRS onset 0"}},
         {"mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s", {"T end 4"}},
-        {"mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS 1", "QRS onset 1"}},
-        {"mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s", {"QRS onset 0"}},
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"P onset 1", "PR 0", "PR 3", "QRS 0", "QRS onset 0", "QRS onset 3"}},
         {"mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"QT 0", "T end 0"}},
         {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
@@ -172,10 +170,15 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s", {"QT 2", "T end 0", "T end 2"}},
         {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"P onset 4", "PR 4", "QRS onset 1", "QRS onset 4"}},
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s", {"QT 1"}},
-        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 3", "P onset 5", "T end 5"}},
-        {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"P onset 4", "QRS 5", "QRS onset 5"}},
-        {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"P onset 2", "QRS onset 0"}},
-        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"T end 1", "T end 2"}},
+        // At 1000 samples/s the rat's q wave falls over three samples only: in group 2 the mean
+        // over one sample either side and the noise leave 27 uV of its 60, under 3 % of the QRS,
+        // and the QRS begins at its nadir (-4 ms for -7).
+        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 3", "P onset 5", "QRS 2", "QRS onset 2", "QT 2", "T end 5"}},
+        {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"P onset 4"}},
+        {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"P onset 2"}},
+        // Its QT in group 2 was right only while a hum fitted on the P wave moved the QRS onset
+        // a millisecond early; the onset is right now and the T end 3.5 ms early.
+        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QT 2", "T end 1", "T end 2"}},
         {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s", {"P onset 2", "P onset 4"}},
         // A guinea pig's P wave (30 ms) begins 4 to 12 ms early under motion (one group's P
         // wave missed at 500 samples/s) and 4 or 5 ms early under hum (its tolerance is 3.3 to
@@ -185,7 +188,7 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"P onset 1", "QT 4", "T end 4"}},
         {"guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s", {"P wave missed 1"}},
         {"guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s", {"QRS onset 1", "QRS onset 2"}},
-        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 4", "P onset 5", "PR 4", "QRS onset 5"}},
+        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 4", "P onset 5", "QRS onset 5"}},
         {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5", "QRS onset 2"}},
     };
     return rows;
