@@ -298,3 +298,40 @@ TEST(ECGSpeciesTable, EveryBeatOnceAndItsWavePointsWithinTheSpeciesOwnTolerances
 {
     speciestable::ExpectEveryRowRight(speciestable::TableRows(), speciestable::RowsStillWrong());
 }
+
+TEST(ECGSpeciesTable, ARatsQWaveUnderNoiseBeginsTheQrsAtEveryOpening)
+{
+    // A rat's q wave (60 uV, falling over the 3 ms from -7 to -4 ms before R) at 2000 samples/s
+    // under 25 uV of noise and 50 Hz hum: in an average of five beats the slope over one sample
+    // either side carries more noise than the q wave falls per sample, and the QRS began at the
+    // q wave's nadir (-4 or -3.5 ms for -7) wherever no hum fitted on the P wave lifted the beat
+    // before it. At every opening of the cycle and each of the rat's rates, no group's QRS begins
+    // later than the onset's tolerance after -7 ms.
+    const speciestable::Species& rat = speciestable::kSpecies[1];
+    for (int rate = 0; rate < 3; ++rate)
+        for (const double phase : {0.2, 0.45, 0.7, 0.95}) {
+            const speciestable::Row row{1, rate, 2, 1, phase};
+            const std::string name = speciestable::RowName(row);
+            const ecgsynth::BeatShape normal = speciestable::ShapeOf(rat, rat.rates[rate]);
+            const double rr = 60000.0 / rat.rates[rate].bpm;
+            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+            double t = -phase * rr;
+            for (int k = 0; k < 34; ++k, t += rr)
+                schedule.emplace_back(t, &normal);
+            ecgsynth::Noise noise = speciestable::kLevels[2].noise;
+            noise.seed = 7u + 2u + 13u;
+            const ecgsynth::Recording rec = ecgsynth::Generate(rat.samples_per_s[1], t, schedule, noise);
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(rat.preset, settings));
+            settings.m_average = 5;
+            ecgtable::Analysis a;
+            ecgtable::Analyse(rec, settings, a);
+            const double ms = 1000.0 / rec.rate;
+            const double tolerance = speciestable::TolerancesOf(normal, rat.rates[rate].qt, rec.rate).qrs_onset;
+            ASSERT_GE(a.result.m_rows.size(), 3u) << name;
+            for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
+                const std::vector<double>& v = a.result.m_rows[g];
+                EXPECT_LE((v[29] - v[31]) * ms, normal.Onset() + tolerance) << name << ", group " << g;
+            }
+        }
+}
