@@ -444,6 +444,8 @@ constexpr double kQrsSpanMs = 150.0;
 // over 12 ms.
 constexpr double kQrsNoisyFraction = 0.02;
 constexpr double kQrsSmoothMs = 12.0;
+// The shortest fall of a q wave to its nadir in the hearts the presets cover (a rat's, 3 ms).
+constexpr double kQWaveFallMs = 3.0;
 // The isoelectric level is the mean of the flattest 20 ms before the QRS.
 constexpr double kFlatMs = 20.0;
 // A P wave stands clear of the baseline's noise: its height from the level more than twice the
@@ -563,6 +565,7 @@ double BaselineMedian(const BeatFrame& f)
 
 ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long lo, bool* noise_sets_least = nullptr);
 ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least = nullptr);
+double WhiteNoise(const std::deque<float>& beat, long lo, long hi);
 
 // Mains hum left in an averaged beat. Beats taken at any phase of the mains add up to one
 // sinusoid at its frequency, which stays whole in an average of beats locked to it. Where the
@@ -643,15 +646,26 @@ HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w)
         for (int k = 0; k <= 2 * m; ++k)
             e[r][k] /= d;
     }
+    // What a hum leaves is the white noise, uncorrelated from one sample to the next; a wave
+    // taken for half a cycle of it (a mouse's 14-ms P wave, what the mean over one period leaves
+    // of a rat's) leaves the rest of its own shape, each sample near the last. The coefficients'
+    // spread is read against a residual as correlated as it is (an AR(1)'s variance of the mean,
+    // (1 + r) / (1 - r) that of white noise), so that such a fit no longer stands out.
     double residual = 0.0;
+    double lagged = 0.0;
+    double last = 0.0;
     for (long j = lo; j < hi; ++j) {
         double x[m];
         double v = row(j, x);
         for (int k = 0; k < m; ++k)
             v -= e[k][2 * m] * x[k];
         residual += v * v;
+        if (j > lo)
+            lagged += v * last;
+        last = v;
     }
-    const double variance = residual / static_cast<double>(count - m);
+    const double r = residual > 0.0 ? std::clamp(lagged / residual, 0.0, 0.99) : 0.0;
+    const double variance = (1.0 + r) / (1.0 - r) * residual / static_cast<double>(count - m);
     // (a, b) spread as the variance times the inverse's block of the two.
     const double saa = variance * e[1][m + 1];
     const double sbb = variance * e[2][m + 2];
@@ -896,11 +910,25 @@ ecgwave::QrsBounds QrsBoundsOf(const BeatFrame& f, long reach, long span, long l
         std::max(noise_range, swing) > height_least ? std::max(mean_swing, height_least) : -1.0;
     if (noise_sets_least)
         *noise_sets_least = mean_least >= 0.0;
+    // Where a sample lasts far less than a q wave's fall (a rat's 3 ms at 2000 samples/s, six
+    // samples), the slope over the slopes' half width (one sample either side) carries the white
+    // noise of single samples, twice its standard deviation per sample under 11 uV of averaged
+    // noise, more than a 60-uV q wave falls per sample: the q wave made no turn and the QRS began
+    // at its nadir (-4 ms for -7). The first wave's turn is also read over the q wave's fall, its
+    // slope against the noise's slope over that same span, and the wave is one where the beat's
+    // mean falls over that span by more than the noise's swing on the mean and three standard
+    // deviations of the white noise's change between two such means (3 % of the QRS is no bar
+    // there: the mean blunts a q wave of six samples by as much).
+    const long fall_half = std::max(half, f.Samples(0.5 * kQWaveFallMs));
+    const double fall_noise = ecgwave::FlatSlopeNoise(f.beat, noise_lo, noise_hi, f.Span(kQrsNoiseMs), fall_half);
+    const double mean_change = std::sqrt(2.0 / static_cast<double>(2 * half + 1)) * WhiteNoise(f.beat, noise_lo, noise_hi);
+    const double fall_least = mean_least >= 0.0 ? std::max(mean_swing, 3.0 * mean_change) : -1.0;
     return ecgwave::QrsBoundsFromSlopes(f.beat, apex, reach, lo, hi, f.Span(kQrsHoldMs), kQrsOnsetFraction,
                                         kQrsEndFraction, half, half, kQrsNoiseFactor * noise,
                                         kQrsNoiseFactor * st_noise, f.Span(kQrsWaveMs), least,
                                         kQrsNoiseFactor * noise_range, kQrsNoiseFactor * fast_noise, mean_least,
-                                        kQrsNearMs * f.rate / 1000.0);
+                                        kQrsNearMs * f.rate / 1000.0, fall_half, kQrsNoiseFactor * fall_noise,
+                                        fall_least);
 }
 
 // The standard deviation of the white noise on beat[lo, hi): from the second differences (the
@@ -3985,7 +4013,8 @@ double Slope(const std::deque<float>& beat, long j, long half)
 QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach, long lo, long hi, long hold,
                               double onset_fraction, double end_fraction, long turn_half, long slope_half,
                               double floor, double end_floor, long wave_longest, double wave_least,
-                              double level_noise, double wave_noise, double mean_least, double near_half)
+                              double level_noise, double wave_noise, double mean_least, double near_half,
+                              long fall_half, double fall_floor, double fall_least)
 {
     QrsBounds out;
     const long n = static_cast<long>(beat.size());
@@ -4023,6 +4052,9 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // the noise.
     const double turn = 0.5 * std::max(onset_fraction * steep, noise);
     const auto smoothed = [&](long j) { return Slope(beat, j, turn_half); };
+    // The same half of the threshold for a slope over `fall_half` samples, against the noise's
+    // slope over that span.
+    const double fall_turn = 0.5 * std::max(onset_fraction * steep, std::isfinite(fall_floor) ? fall_floor : noise);
     const auto direction = [](double v) { return v < 0.0 ? -1 : 1; };
 
     // The onset. The QRS turns at most once before its fiducial point (a q wave before R, the r
@@ -4149,6 +4181,15 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             back = std::max(back, sign * (near(k) - extreme));
         return back > least;
     };
+    // Where a first turn is also read over `fall_half` samples (a q wave's fall): the beat's mean
+    // `2 * fall_half` samples before the wave's extreme lies more than `fall_least` the other way.
+    const auto falls_into = [&](long from) {
+        if (!(fall_least >= 0.0) || from - 2 * fall_half < lo)
+            return false;
+        const double extreme = extreme_mean(from, -sign, lo, r - 1);
+        const double back = sign * (mean(from - 2 * fall_half) - extreme);
+        return back > fall_least;
+    };
     // A wave beyond a later turn as steep as a third of the QRS's steepest slope is one more wave
     // of the QRS (the first peak of a notched QRS, the R before the S of an RSR'), which leaves
     // the level as the main wave does; a P wave or the drift of a PR segment is far gentler. Nor
@@ -4191,7 +4232,9 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         if (-sign * (value(j) - value(ext)) > 0.0)
             ext = j;
         const double t = smoothed(j);
-        if (std::fabs(t) > turn && direction(t) != sign && goes_back_before(ext)) {
+        const double fall = fall_half > turn_half && first_turn < 0 && mean_least >= 0.0 ? Slope(beat, j, fall_half) : 0.0;
+        const bool fall_turns = std::fabs(fall) > fall_turn && direction(fall) != sign;
+        if ((std::fabs(t) > turn && direction(t) != sign && goes_back_before(ext)) || (fall_turns && falls_into(ext))) {
             sign = -sign;
             ext = j;
             if (first_turn >= 0 && turns < kMostTurnsBefore && steep_beyond(j)) {

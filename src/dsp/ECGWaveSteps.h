@@ -57,7 +57,11 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // samples (2 ms) either side with each sample standing for its own sampling period; there a
 // wave after R's that is steeper than the end's noise is small on those means too. With
 // `mean_least` given, a main wave whose slopes flatten is over only where its mean has come
-// within that swing of the level it settles at.
+// within that swing of the level it settles at. With `mean_least` given and `fall_half` wider
+// than `turn_half` (a q wave's fall spanning many samples), the first turn walking back from r
+// is also one where the slope over `fall_half` samples either side turns, steeper than half the
+// onset threshold with `fall_floor` (that span's slope noise) for the noise, and the beat's mean
+// `2 * fall_half` samples before the wave's extreme lies beyond it by more than `fall_least`.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {
@@ -72,7 +76,8 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                               double floor = 0.0, double end_floor = 0.0, long wave_longest = -1,
                               double wave_least = 0.0, double level_noise = 0.0,
                               double wave_noise = std::numeric_limits<double>::infinity(),
-                              double mean_least = -1.0, double near_half = 0.0);
+                              double mean_least = -1.0, double near_half = 0.0, long fall_half = 0,
+                              double fall_floor = std::numeric_limits<double>::infinity(), double fall_least = -1.0);
 
 // The wave's apex next to j: j itself where the beat turns there (or is flat on either side),
 // else of the two ends of the rise or fall through j that lie within `reach` samples, the one

@@ -161,9 +161,7 @@ const ecgtable::StillWrong& RowsStillWrong()
         // noise hides them to within a rodent's 1.3 to 1.5 ms.)
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 0", "QRS onset 0"}},
         {"mouse, 550 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s", {"T end 4"}},
-        {"mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS 1", "QRS onset 1"}},
-        {"mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 2000 samples/s", {"QRS onset 0"}},
-        {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"PR 3", "QRS 0", "QRS onset 0", "QRS onset 3"}},
+        {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"QRS 0", "QRS onset 0", "QRS onset 3"}},
         {"mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"QT 0", "T end 0"}},
         {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
         {"mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s", {"QT 3", "T end 3"}},
@@ -173,10 +171,13 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s", {"QT 2", "T end 0", "T end 2"}},
         {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS onset 1", "QRS onset 4"}},
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s", {"QT 1"}},
-        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"T end 5"}},
-        {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"QRS 5", "QRS onset 5"}},
-        {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 0"}},
-        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"T end 1", "T end 2"}},
+        // At 1000 samples/s the rat's q wave falls over three samples only: in group 2 the mean
+        // over one sample either side and the noise leave 27 uV of its 60, under 3 % of the QRS,
+        // and the QRS begins at its nadir (-4 ms for -7).
+        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"QRS 2", "QRS onset 2", "QT 2", "T end 5"}},
+        // Its QT in group 2 was right only while a hum fitted on the P wave moved the QRS onset
+        // a millisecond early; the onset is right now and the T end 3.5 ms early.
+        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QT 2", "T end 1", "T end 2"}},
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion (one
         // group's P wave missed at 500 samples/s) and 4 or 5 ms early under hum, on what the
         // average keeps of the hum (its tolerance is 3.3 to 4 ms), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),
@@ -294,4 +295,41 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
 TEST(ECGSpeciesTable, EveryBeatOnceAndItsWavePointsWithinTheSpeciesOwnTolerances)
 {
     speciestable::ExpectEveryRowRight(speciestable::TableRows(), speciestable::RowsStillWrong());
+}
+
+TEST(ECGSpeciesTable, ARatsQWaveUnderNoiseBeginsTheQrsAtEveryOpening)
+{
+    // A rat's q wave (60 uV, falling over the 3 ms from -7 to -4 ms before R) at 2000 samples/s
+    // under 25 uV of noise and 50 Hz hum: in an average of five beats the slope over one sample
+    // either side carries more noise than the q wave falls per sample, and the QRS began at the
+    // q wave's nadir (-4 or -3.5 ms for -7) wherever no hum fitted on the P wave lifted the beat
+    // before it. At every opening of the cycle and each of the rat's rates, no group's QRS begins
+    // later than the onset's tolerance after -7 ms.
+    const speciestable::Species& rat = speciestable::kSpecies[1];
+    for (int rate = 0; rate < 3; ++rate)
+        for (const double phase : {0.2, 0.45, 0.7, 0.95}) {
+            const speciestable::Row row{1, rate, 2, 1, phase};
+            const std::string name = speciestable::RowName(row);
+            const ecgsynth::BeatShape normal = speciestable::ShapeOf(rat, rat.rates[rate]);
+            const double rr = 60000.0 / rat.rates[rate].bpm;
+            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+            double t = -phase * rr;
+            for (int k = 0; k < 34; ++k, t += rr)
+                schedule.emplace_back(t, &normal);
+            ecgsynth::Noise noise = speciestable::kLevels[2].noise;
+            noise.seed = 7u + 2u + 13u;
+            const ecgsynth::Recording rec = ecgsynth::Generate(rat.samples_per_s[1], t, schedule, noise);
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(rat.preset, settings));
+            settings.m_average = 5;
+            ecgtable::Analysis a;
+            ecgtable::Analyse(rec, settings, a);
+            const double ms = 1000.0 / rec.rate;
+            const double tolerance = speciestable::TolerancesOf(normal, rat.rates[rate].qt, rec.rate).qrs_onset;
+            ASSERT_GE(a.result.m_rows.size(), 3u) << name;
+            for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
+                const std::vector<double>& v = a.result.m_rows[g];
+                EXPECT_LE((v[29] - v[31]) * ms, normal.Onset() + tolerance) << name << ", group " << g;
+            }
+        }
 }
