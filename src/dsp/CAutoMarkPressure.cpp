@@ -311,6 +311,14 @@ constexpr double kShortUpstroke = 0.25;
 // (a premature beat coupled at 0.6 of the cycle comes 0.5 to 0.65 of it after the one before by
 // the typical period's reckoning).
 constexpr double kPrematureSpacing = 0.8;
+// A premature beat and the compensating pause after it span this many periods of the rhythm,
+// within kPauseSpanAlike of one as noise moves the steepest points; no upstroke within kPauseEdge
+// of a period before the beat that ends the pause is a beat of its own (it is that beat's foot).
+constexpr double kPauseSpan = 2.0;
+constexpr double kPauseSpanAlike = 0.25;
+constexpr double kPauseEdge = 0.15;
+// The beat in such a pause rises by this many times as far as any wiggle of noise there.
+constexpr double kPauseBeatAboveWiggles = 1.5;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
@@ -654,7 +662,61 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             return timing[i] || static_cast<double>(at[premature] - at[before]) >= kPrematureSpacing * period ||
                    static_cast<double>(at[i] - at[before]) >= static_cast<double>(kLengthsAlike) * period;
         };
-        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause);
+        std::vector<size_t> beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause);
+        // A premature beat and the pause after it span two of the rhythm's periods from the beat
+        // before it to the one after (the compensating pause): where two upstrokes that time the
+        // beats stand kPauseSpan periods apart (within kPauseSpanAlike), the heart beat once
+        // between them. That beat is the upstroke there that rises out of a pressure still falling
+        // (its foot no lower than one noise below the level the beat before rose from, where a
+        // wiggle of noise late in the diastole dips below it), in the second half of a period from
+        // either beat (no dicrotic wave, nor a part of either upstroke), by kUpstrokeClearOfNoise
+        // times the beats' noise and by kPauseBeatAboveWiggles times any other rise there past
+        // kOwnBeatLate of a period; it stands in place of whatever was kept between them. Noise
+        // faster than the beats can press a premature beat's rise to 6 times the beats' noise and
+        // a third of the pulse, within the refractory time of the beat before, where it merged
+        // into that beat, and a wiggle of the pause stood in its place (under 3 mmHg below 20 Hz,
+        // at 180 a minute a premature beat rose by 11.0 mmHg where the pause's largest wiggle rose
+        // by 7.3, 5.9 and 3.9 times the beats' noise).
+        if (std::any_of(clear_rise.begin(), clear_rise.end(), [](double c) { return std::isfinite(c); }))
+            for (size_t q = 0; q + 1 < beats.size(); ++q) {
+                size_t r = q + 1;
+                while (r < beats.size() && !timing[beats[r]])
+                    ++r;
+                if (r == beats.size())
+                    break;
+                const size_t k1 = beats[q], k2 = beats[r];
+                const double period = refractory[k2] / kRefractoryFraction;
+                const double span = static_cast<double>(at[k2] - at[k1]) / period;
+                if (!timing[k1] || std::abs(span - kPauseSpan) > kPauseSpanAlike)
+                    continue;
+                const double late = kLowFootLate * period;
+                size_t best = m;
+                float others = 0.0f;
+                for (size_t u = k1 + 1; u < k2; ++u) {
+                    if (static_cast<double>(at[u] - at[k1]) < kOwnBeatLate * period ||
+                        static_cast<double>(at[k2] - at[u]) < kPauseEdge * period)
+                        continue;
+                    const double beats_noise = clear_rise[u] / kSteepBeatClearOfNoise;
+                    const bool candidate = usable[u] && static_cast<double>(at[u] - at[k1]) >= late &&
+                                           static_cast<double>(at[k2] - at[u]) >= late &&
+                                           rise[u] >= kUpstrokeClearOfNoise * beats_noise &&
+                                           rise_low[u] >= rise_low[k1] - beats_noise && !RecursInTheBeats(k1, u);
+                    if (candidate && (best == m || rise[u] > rise[best])) {
+                        if (best != m)
+                            others = std::max(others, rise[best]);
+                        best = u;
+                    } else {
+                        others = std::max(others, rise[u]);
+                    }
+                }
+                if (best == m || rise[best] < static_cast<float>(kPauseBeatAboveWiggles) * others)
+                    continue;
+                beats.erase(beats.begin() + static_cast<std::ptrdiff_t>(q) + 1,
+                            beats.begin() + static_cast<std::ptrdiff_t>(r));
+                beats.insert(beats.begin() + static_cast<std::ptrdiff_t>(q) + 1, best);
+                ++q;
+            }
+        return beats;
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where

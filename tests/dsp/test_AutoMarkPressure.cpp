@@ -873,25 +873,36 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // a premature beat (1.4 periods) leaves a stretch past the refractory time of the premature beat
 // and of the beat that ends it: on the other draws here a wiggle of the noise there, 0.6 to 0.8
 // of a period after the premature beat and rising by 2 to 7 times the beats' noise, was a beat
-// of its own (one or two per recording). Every beat once, by slope and by rise.
+// of its own (one or two per recording). On the draws of the second table noise pressed a
+// premature beat to 6 times the beats' noise (11 mmHg), within the refractory time of the beat
+// before: it merged into that beat, and at 75 a minute a wiggle of the pause stood in its place,
+// its foot 0.3 to 0.6 of a period after the premature beat's onset. Every beat once, by slope and
+// by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    std::vector<std::pair<double, unsigned>> draws;
     for (const double bpm : {75.0, 180.0})
-        for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u}) {
-            const double period = 60.0 / bpm;
-            const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                          PRESSURE_RATE, Shape::Ectopic, noise, seed);
-            for (const bool by_rise : {false, true}) {
-                SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
-                                                << (by_rise ? "rise" : "slope"));
-                ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                                   BeatsFrom(w, 0.0),
-                                   std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
-                                   3.0 * noise.sd);
-            }
+        for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u})
+            draws.emplace_back(bpm, seed);
+    for (const unsigned seed : {3u, 20u, 23u, 40u})
+        draws.emplace_back(75.0, seed);
+    for (const unsigned seed : {9u, 20u, 37u, 49u})
+        draws.emplace_back(180.0, seed);
+    for (const auto& [bpm, seed] : draws) {
+        const double period = 60.0 / bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, Shape::Ectopic, noise, seed);
+        for (const bool by_rise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
+                                            << (by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                               BeatsFrom(w, 0.0),
+                               std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                               3.0 * noise.sd);
         }
+    }
 }
 
 // A slow heart with weak beats under 3 mmHg of noise low-passed at 20 Hz, whose wiggles the first
