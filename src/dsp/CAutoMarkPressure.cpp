@@ -137,12 +137,18 @@ constexpr float kRisesFarther = 2.0f;
 // as far) stays beside the one before it, unless closer than `shortest`. With `ends_pause`, an
 // upstroke past the refractory spacing of the last one kept is left out where `ends_pause` (given
 // the two kept last and it) says it falls in a premature beat's pause and could not end it.
-// Returns the indices kept.
+// With `times`, of two upstrokes closer than the refractory spacing the one that `times` marks as
+// timing the beats stays over one that does not, unless that one rises kRisesFarther times as
+// far: noise faster than the beats makes wiggles steeper than a weak beat's upstroke (under
+// 3 mmHg below 20 Hz, by slope, a wiggle rising 12 mmHg at 473 mmHg/s 116 ms before the weak
+// beat of alternans at 75 a minute, 15 mmHg at 361 mmHg/s, took its place where the beats' noise
+// made every upstroke a pulse). Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
                                    const std::vector<float>& rise, const std::vector<bool>& pulse,
                                    const std::vector<double>& refractory,
                                    const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0,
-                                   const std::function<bool(size_t, size_t, size_t)>& ends_pause = {})
+                                   const std::function<bool(size_t, size_t, size_t)>& ends_pause = {},
+                                   const std::vector<bool>* times = nullptr)
 {
     std::vector<size_t> kept;
     for (size_t i = 0; i < at.size(); ++i) {
@@ -156,7 +162,9 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
             const size_t k = kept.back();
             const bool farther = rise[i] > kRisesFarther * rise[k];
             const bool shorter = rise[k] > kRisesFarther * rise[i];
-            if (farther || (!shorter && size[i] > size[k]))
+            const bool only_i_times = times && (*times)[i] && !(*times)[k];
+            const bool only_k_times = times && (*times)[k] && !(*times)[i];
+            if (farther || only_i_times || (!shorter && !only_k_times && size[i] > size[k]))
                 kept.back() = i;
             continue;
         }
@@ -662,7 +670,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             return timing[i] || static_cast<double>(at[premature] - at[before]) >= kPrematureSpacing * period ||
                    static_cast<double>(at[i] - at[before]) >= static_cast<double>(kLengthsAlike) * period;
         };
-        std::vector<size_t> beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause);
+        std::vector<size_t> beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause,
+                                                   &timing);
         // A premature beat and the pause after it span two of the rhythm's periods from the beat
         // before it to the one after (the compensating pause): where two upstrokes that time the
         // beats stand kPauseSpan periods apart (within kPauseSpanAlike), the heart beat once
@@ -849,7 +858,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         sum += P(i);
                     return sum / static_cast<double>(hi - lo + 1);
                 };
-                if (feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
+                // A beat that follows the one before it after a full cycle (kPrematureSpacing of
+                // the period or more) rises from a diastole, not from a falling pressure: a
+                // pressure there above the foot found is noise faster than the beats that lifted
+                // the onset and pressed the upstroke down (under 3 mmHg below 20 Hz at 75 a
+                // minute, full beats' feet lay 21 to 27 ms late, 4.1 to 6.8 mmHg up their
+                // upstrokes), and the lead stands.
+                const bool after_full_cycle =
+                    q > 0 && static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >=
+                                 kPrematureSpacing * refractory[kept[q]] / kRefractoryFraction;
+                if (!after_full_cycle && feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
                     long j = feet[q];
                     while (j < found && Near(j + 1) < Near(j))
                         ++j;

@@ -876,8 +876,9 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // of its own (one or two per recording). On the draws of the second table noise pressed a
 // premature beat to 6 times the beats' noise (11 mmHg), within the refractory time of the beat
 // before: it merged into that beat, and at 75 a minute a wiggle of the pause stood in its place,
-// its foot 0.3 to 0.6 of a period after the premature beat's onset. Every beat once, by slope and
-// by rise.
+// its foot 0.3 to 0.6 of a period after the premature beat's onset; on its last three at 75 a
+// minute noise lifted a full beat's onset and pressed its upstroke down, and its foot lay 20 to 27
+// ms late, 4 to 7 mmHg up the upstroke. Every beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -886,7 +887,7 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
     for (const double bpm : {75.0, 180.0})
         for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u})
             draws.emplace_back(bpm, seed);
-    for (const unsigned seed : {3u, 20u, 23u, 40u})
+    for (const unsigned seed : {3u, 20u, 23u, 40u, 8u, 29u, 92u})
         draws.emplace_back(75.0, seed);
     for (const unsigned seed : {9u, 20u, 37u, 49u})
         draws.emplace_back(180.0, seed);
@@ -917,7 +918,10 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // beats over half the pulses' rise and pressed others under it, so that no spacing held (at 75 a
 // minute, one to four weak beats lost); and where a rise that followed less than a full beat was
 // a beat of its own: the second part of a full upstroke that noise split in two (75 a minute), a
-// wiggle late in the diastole after a weak beat (40 a minute): every beat once.
+// wiggle late in the diastole after a weak beat (40 a minute); and where a wiggle steeper than a
+// weak beat and within its refractory time took its place by slope (alternans at 75 and 180 a
+// minute: one weak beat per recording lost, or its foot on a wiggle 80 to 240 ms off): every
+// beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -937,7 +941,10 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
                           {Shape::Alternans, 75.0, 24u, false}, {Shape::Alternans, 75.0, 7u, false},
                           {Shape::Alternans, 75.0, 7u, true},   {Shape::Alternans, 75.0, 9u, false},
                           {Shape::Alternans, 75.0, 9u, true},   {Shape::Alternans, 40.0, 6u, true},
-                          {Shape::Alternans, 75.0, 1u, false}};
+                          {Shape::Alternans, 75.0, 1u, false},  {Shape::Alternans, 75.0, 8u, false},
+                          {Shape::Alternans, 75.0, 10u, false}, {Shape::Alternans, 75.0, 12u, false},
+                          {Shape::Alternans, 75.0, 21u, false}, {Shape::Alternans, 180.0, 14u, false},
+                          {Shape::Alternans, 180.0, 15u, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
