@@ -129,6 +129,8 @@ float MedianOf(std::vector<float>& values)
 // faster than the beats (3 mmHg below 20 Hz: 7.8 mmHg at 294 mmHg/s) can out-steep a weak beat
 // (23.5 mmHg at 269 mmHg/s) and took its place.
 constexpr float kRisesFarther = 2.0f;
+// The refractory spacing of a rhythm is this part of its typical period.
+constexpr double kRefractoryFraction = 0.7;
 
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
 // samples, per upstroke) being one: the larger stays, or the one that rises kRisesFarther times as
@@ -142,7 +144,11 @@ constexpr float kRisesFarther = 2.0f;
 // far: noise faster than the beats makes wiggles steeper than a weak beat's upstroke (under
 // 3 mmHg below 20 Hz, by slope, a wiggle rising 12 mmHg at 473 mmHg/s 116 ms before the weak
 // beat of alternans at 75 a minute, 15 mmHg at 361 mmHg/s, took its place where the beats' noise
-// made every upstroke a pulse). Returns the indices kept.
+// made every upstroke a pulse). Where neither times the beats, the one that rises farther stays
+// where it also lies nearer the time the rhythm puts the next beat (the typical period after the
+// one kept before), however steep the other: a wiggle of that noise 282 ms before the weak beat
+// in every five at 40 a minute (9.5 mmHg at 300 mmHg/s, the weak beat 16.6 at 239) took its
+// place. Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
                                    const std::vector<float>& rise, const std::vector<bool>& pulse,
                                    const std::vector<double>& refractory,
@@ -164,7 +170,16 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
             const bool shorter = rise[k] > kRisesFarther * rise[i];
             const bool only_i_times = times && (*times)[i] && !(*times)[k];
             const bool only_k_times = times && (*times)[k] && !(*times)[i];
-            if (farther || only_i_times || (!shorter && !only_k_times && size[i] > size[k]))
+            bool on_time_i = false, on_time_k = false;
+            if (times && !(*times)[i] && !(*times)[k] && kept.size() >= 2) {
+                const double due = static_cast<double>(at[kept[kept.size() - 2]]) + refractory[i] / kRefractoryFraction;
+                const double off_i = std::abs(static_cast<double>(at[i]) - due);
+                const double off_k = std::abs(static_cast<double>(at[k]) - due);
+                on_time_i = rise[i] > rise[k] && off_i < off_k;
+                on_time_k = rise[k] > rise[i] && off_k < off_i;
+            }
+            if (farther || only_i_times || on_time_i ||
+                (!shorter && !only_k_times && !on_time_k && size[i] > size[k]))
                 kept.back() = i;
             continue;
         }
@@ -445,7 +460,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     };
 
     const long around = std::max(1L, std::lround(10.0 * rate));
-    constexpr double kRefractoryFraction = 0.7;
     // A mouse's heart beats 600 to 800 a minute and its ventricle is refractory for some 40 ms
     // after a beat: upstrokes closer than 50 ms are one pulse, whatever the spacings around them.
     // A premature beat at 0.6 of a period of 100 ms follows its beat by 60 ms, and noise moves

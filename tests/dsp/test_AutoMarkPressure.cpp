@@ -782,7 +782,7 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // 20 Hz of 1.5 and 3 mmHg, judged by slope and by rise. 3 mmHg of low-passed noise lifts the
 // dicrotic waves as high as a weak beat rises: under it the weak beats of alternans are in the
 // table at 600 a minute (and at 180 below 3 Hz), and below 20 Hz the weak beat in every five at
-// 75 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
+// 40 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
 // time, took its place: at 75 a minute 19 of 80 draws lost a weak beat, now 2). The foot lies
 // within 4 ms of the onset on a clean trace (at 600 a minute too, whose 12.5-ms upstroke a fixed
 // 25-ms smoothing placed 13 to 17 ms early), within 10 ms under white noise; low-passed noise moves the lowest point before the upstroke by as much as
@@ -816,12 +816,12 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                 for (const pulsetest::Noise& noise : noises) {
                     // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
                     // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats: at
-                    // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost (and the
-                    // weak beat in every five at 40 a minute below 20 Hz).
+                    // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost. The weak
+                    // beat in every five at 40 a minute below 20 Hz is in the table: a wiggle 282
+                    // ms before it, steeper (300 mmHg/s to 239) but rising less far (9.5 mmHg to
+                    // 16.6) and away from the time the rhythm puts the beat, took its place.
                     const bool strong_noise = noise.kind == NoiseKind::LowPassed && noise.sd > 2.0;
                     if (strong_noise && shape == Shape::Alternans && bpm < 600.0 && !(bpm > 100.0 && noise.cutoff < 5.0))
-                        continue;
-                    if (strong_noise && shape == Shape::Weak && noise.cutoff > 10.0 && bpm < 60.0)
                         continue;
                     // About 20 s, ending half a period after an onset.
                     const double period = 60.0 / bpm;
@@ -920,8 +920,9 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // a beat of its own: the second part of a full upstroke that noise split in two (75 a minute), a
 // wiggle late in the diastole after a weak beat (40 a minute); and where a wiggle steeper than a
 // weak beat and within its refractory time took its place by slope (alternans at 75 and 180 a
-// minute: one weak beat per recording lost, or its foot on a wiggle 80 to 240 ms off): every
-// beat once.
+// minute: one weak beat per recording lost, or its foot on a wiggle 80 to 240 ms off), or, where
+// neither could time the beats, a wiggle that rose less far than the weak beat, away from the
+// time the rhythm put it (the last three rows): every beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -944,7 +945,8 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
                           {Shape::Alternans, 75.0, 1u, false},  {Shape::Alternans, 75.0, 8u, false},
                           {Shape::Alternans, 75.0, 10u, false}, {Shape::Alternans, 75.0, 12u, false},
                           {Shape::Alternans, 75.0, 21u, false}, {Shape::Alternans, 180.0, 14u, false},
-                          {Shape::Alternans, 180.0, 15u, false}};
+                          {Shape::Alternans, 180.0, 15u, false}, {Shape::Alternans, 75.0, 2u, true},
+                          {Shape::Alternans, 180.0, 10u, false}, {Shape::Alternans, 180.0, 16u, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
