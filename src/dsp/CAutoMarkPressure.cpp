@@ -129,6 +129,8 @@ float MedianOf(std::vector<float>& values)
 // faster than the beats (3 mmHg below 20 Hz: 7.8 mmHg at 294 mmHg/s) can out-steep a weak beat
 // (23.5 mmHg at 269 mmHg/s) and took its place.
 constexpr float kRisesFarther = 2.0f;
+// The refractory spacing of a rhythm is this part of its typical period.
+constexpr double kRefractoryFraction = 0.7;
 
 // The upstrokes of a pulse in order, kept where `pulse` says, two closer than `refractory` (in
 // samples, per upstroke) being one: the larger stays, or the one that rises kRisesFarther times as
@@ -137,12 +139,22 @@ constexpr float kRisesFarther = 2.0f;
 // as far) stays beside the one before it, unless closer than `shortest`. With `ends_pause`, an
 // upstroke past the refractory spacing of the last one kept is left out where `ends_pause` (given
 // the two kept last and it) says it falls in a premature beat's pause and could not end it.
-// Returns the indices kept.
+// With `times`, of two upstrokes closer than the refractory spacing the one that `times` marks as
+// timing the beats stays over one that does not, unless that one rises kRisesFarther times as
+// far: noise faster than the beats makes wiggles steeper than a weak beat's upstroke (under
+// 3 mmHg below 20 Hz, by slope, a wiggle rising 12 mmHg at 473 mmHg/s 116 ms before the weak
+// beat of alternans at 75 a minute, 15 mmHg at 361 mmHg/s, took its place where the beats' noise
+// made every upstroke a pulse). Where neither times the beats, the one that rises farther stays
+// where it also lies nearer the time the rhythm puts the next beat (the typical period after the
+// one kept before), however steep the other: a wiggle of that noise 282 ms before the weak beat
+// in every five at 40 a minute (9.5 mmHg at 300 mmHg/s, the weak beat 16.6 at 239) took its
+// place. Returns the indices kept.
 std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vector<float>& size,
                                    const std::vector<float>& rise, const std::vector<bool>& pulse,
                                    const std::vector<double>& refractory,
                                    const std::function<bool(size_t, size_t)>& own = {}, double shortest = 0.0,
-                                   const std::function<bool(size_t, size_t, size_t)>& ends_pause = {})
+                                   const std::function<bool(size_t, size_t, size_t)>& ends_pause = {},
+                                   const std::vector<bool>* times = nullptr)
 {
     std::vector<size_t> kept;
     for (size_t i = 0; i < at.size(); ++i) {
@@ -156,7 +168,18 @@ std::vector<size_t> SeparatePulses(const std::vector<long>& at, const std::vecto
             const size_t k = kept.back();
             const bool farther = rise[i] > kRisesFarther * rise[k];
             const bool shorter = rise[k] > kRisesFarther * rise[i];
-            if (farther || (!shorter && size[i] > size[k]))
+            const bool only_i_times = times && (*times)[i] && !(*times)[k];
+            const bool only_k_times = times && (*times)[k] && !(*times)[i];
+            bool on_time_i = false, on_time_k = false;
+            if (times && !(*times)[i] && !(*times)[k] && kept.size() >= 2) {
+                const double due = static_cast<double>(at[kept[kept.size() - 2]]) + refractory[i] / kRefractoryFraction;
+                const double off_i = std::abs(static_cast<double>(at[i]) - due);
+                const double off_k = std::abs(static_cast<double>(at[k]) - due);
+                on_time_i = rise[i] > rise[k] && off_i < off_k;
+                on_time_k = rise[k] > rise[i] && off_k < off_i;
+            }
+            if (farther || only_i_times || on_time_i ||
+                (!shorter && !only_k_times && !on_time_k && size[i] > size[k]))
                 kept.back() = i;
             continue;
         }
@@ -311,6 +334,14 @@ constexpr double kShortUpstroke = 0.25;
 // (a premature beat coupled at 0.6 of the cycle comes 0.5 to 0.65 of it after the one before by
 // the typical period's reckoning).
 constexpr double kPrematureSpacing = 0.8;
+// A premature beat and the compensating pause after it span this many periods of the rhythm,
+// within kPauseSpanAlike of one as noise moves the steepest points; no upstroke within kPauseEdge
+// of a period before the beat that ends the pause is a beat of its own (it is that beat's foot).
+constexpr double kPauseSpan = 2.0;
+constexpr double kPauseSpanAlike = 0.25;
+constexpr double kPauseEdge = 0.15;
+// The beat in such a pause rises by this many times as far as any wiggle of noise there.
+constexpr double kPauseBeatAboveWiggles = 1.5;
 
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
@@ -429,7 +460,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     };
 
     const long around = std::max(1L, std::lround(10.0 * rate));
-    constexpr double kRefractoryFraction = 0.7;
     // A mouse's heart beats 600 to 800 a minute and its ventricle is refractory for some 40 ms
     // after a beat: upstrokes closer than 50 ms are one pulse, whatever the spacings around them.
     // A premature beat at 0.6 of a period of 100 ms follows its beat by 60 ms, and noise moves
@@ -654,7 +684,62 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             return timing[i] || static_cast<double>(at[premature] - at[before]) >= kPrematureSpacing * period ||
                    static_cast<double>(at[i] - at[before]) >= static_cast<double>(kLengthsAlike) * period;
         };
-        return SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause);
+        std::vector<size_t> beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause,
+                                                   &timing);
+        // A premature beat and the pause after it span two of the rhythm's periods from the beat
+        // before it to the one after (the compensating pause): where two upstrokes that time the
+        // beats stand kPauseSpan periods apart (within kPauseSpanAlike), the heart beat once
+        // between them. That beat is the upstroke there that rises out of a pressure still falling
+        // (its foot no lower than one noise below the level the beat before rose from, where a
+        // wiggle of noise late in the diastole dips below it), in the second half of a period from
+        // either beat (no dicrotic wave, nor a part of either upstroke), by kUpstrokeClearOfNoise
+        // times the beats' noise and by kPauseBeatAboveWiggles times any other rise there past
+        // kOwnBeatLate of a period; it stands in place of whatever was kept between them. Noise
+        // faster than the beats can press a premature beat's rise to 6 times the beats' noise and
+        // a third of the pulse, within the refractory time of the beat before, where it merged
+        // into that beat, and a wiggle of the pause stood in its place (under 3 mmHg below 20 Hz,
+        // at 180 a minute a premature beat rose by 11.0 mmHg where the pause's largest wiggle rose
+        // by 7.3, 5.9 and 3.9 times the beats' noise).
+        if (std::any_of(clear_rise.begin(), clear_rise.end(), [](double c) { return std::isfinite(c); }))
+            for (size_t q = 0; q + 1 < beats.size(); ++q) {
+                size_t r = q + 1;
+                while (r < beats.size() && !timing[beats[r]])
+                    ++r;
+                if (r == beats.size())
+                    break;
+                const size_t k1 = beats[q], k2 = beats[r];
+                const double period = refractory[k2] / kRefractoryFraction;
+                const double span = static_cast<double>(at[k2] - at[k1]) / period;
+                if (!timing[k1] || std::abs(span - kPauseSpan) > kPauseSpanAlike)
+                    continue;
+                const double late = kLowFootLate * period;
+                size_t best = m;
+                float others = 0.0f;
+                for (size_t u = k1 + 1; u < k2; ++u) {
+                    if (static_cast<double>(at[u] - at[k1]) < kOwnBeatLate * period ||
+                        static_cast<double>(at[k2] - at[u]) < kPauseEdge * period)
+                        continue;
+                    const double beats_noise = clear_rise[u] / kSteepBeatClearOfNoise;
+                    const bool candidate = usable[u] && static_cast<double>(at[u] - at[k1]) >= late &&
+                                           static_cast<double>(at[k2] - at[u]) >= late &&
+                                           rise[u] >= kUpstrokeClearOfNoise * beats_noise &&
+                                           rise_low[u] >= rise_low[k1] - beats_noise && !RecursInTheBeats(k1, u);
+                    if (candidate && (best == m || rise[u] > rise[best])) {
+                        if (best != m)
+                            others = std::max(others, rise[best]);
+                        best = u;
+                    } else {
+                        others = std::max(others, rise[u]);
+                    }
+                }
+                if (best == m || rise[best] < static_cast<float>(kPauseBeatAboveWiggles) * others)
+                    continue;
+                beats.erase(beats.begin() + static_cast<std::ptrdiff_t>(q) + 1,
+                            beats.begin() + static_cast<std::ptrdiff_t>(r));
+                beats.insert(beats.begin() + static_cast<std::ptrdiff_t>(q) + 1, best);
+                ++q;
+            }
+        return beats;
     };
 
     // Each pulse's boundary is the foot of its upstroke: back from the steepest point to where
@@ -787,7 +872,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         sum += P(i);
                     return sum / static_cast<double>(hi - lo + 1);
                 };
-                if (feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
+                // A beat that follows the one before it after a full cycle (kPrematureSpacing of
+                // the period or more) rises from a diastole, not from a falling pressure: a
+                // pressure there above the foot found is noise faster than the beats that lifted
+                // the onset and pressed the upstroke down (under 3 mmHg below 20 Hz at 75 a
+                // minute, full beats' feet lay 21 to 27 ms late, 4.1 to 6.8 mmHg up their
+                // upstrokes), and the lead stands.
+                const bool after_full_cycle =
+                    q > 0 && static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >=
+                                 kPrematureSpacing * refractory[kept[q]] / kRefractoryFraction;
+                if (!after_full_cycle && feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
                     long j = feet[q];
                     while (j < found && Near(j + 1) < Near(j))
                         ++j;

@@ -782,7 +782,7 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // 20 Hz of 1.5 and 3 mmHg, judged by slope and by rise. 3 mmHg of low-passed noise lifts the
 // dicrotic waves as high as a weak beat rises: under it the weak beats of alternans are in the
 // table at 600 a minute (and at 180 below 3 Hz), and below 20 Hz the weak beat in every five at
-// 75 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
+// 40 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
 // time, took its place: at 75 a minute 19 of 80 draws lost a weak beat, now 2). The foot lies
 // within 4 ms of the onset on a clean trace (at 600 a minute too, whose 12.5-ms upstroke a fixed
 // 25-ms smoothing placed 13 to 17 ms early), within 10 ms under white noise; low-passed noise moves the lowest point before the upstroke by as much as
@@ -816,12 +816,12 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                 for (const pulsetest::Noise& noise : noises) {
                     // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
                     // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats: at
-                    // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost (and the
-                    // weak beat in every five at 40 a minute below 20 Hz).
+                    // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost. The weak
+                    // beat in every five at 40 a minute below 20 Hz is in the table: a wiggle 282
+                    // ms before it, steeper (300 mmHg/s to 239) but rising less far (9.5 mmHg to
+                    // 16.6) and away from the time the rhythm puts the beat, took its place.
                     const bool strong_noise = noise.kind == NoiseKind::LowPassed && noise.sd > 2.0;
                     if (strong_noise && shape == Shape::Alternans && bpm < 600.0 && !(bpm > 100.0 && noise.cutoff < 5.0))
-                        continue;
-                    if (strong_noise && shape == Shape::Weak && noise.cutoff > 10.0 && bpm < 60.0)
                         continue;
                     // About 20 s, ending half a period after an onset.
                     const double period = 60.0 / bpm;
@@ -873,25 +873,37 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // a premature beat (1.4 periods) leaves a stretch past the refractory time of the premature beat
 // and of the beat that ends it: on the other draws here a wiggle of the noise there, 0.6 to 0.8
 // of a period after the premature beat and rising by 2 to 7 times the beats' noise, was a beat
-// of its own (one or two per recording). Every beat once, by slope and by rise.
+// of its own (one or two per recording). On the draws of the second table noise pressed a
+// premature beat to 6 times the beats' noise (11 mmHg), within the refractory time of the beat
+// before: it merged into that beat, and at 75 a minute a wiggle of the pause stood in its place,
+// its foot 0.3 to 0.6 of a period after the premature beat's onset; on its last three at 75 a
+// minute noise lifted a full beat's onset and pressed its upstroke down, and its foot lay 20 to 27
+// ms late, 4 to 7 mmHg up the upstroke. Every beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    std::vector<std::pair<double, unsigned>> draws;
     for (const double bpm : {75.0, 180.0})
-        for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u}) {
-            const double period = 60.0 / bpm;
-            const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                          PRESSURE_RATE, Shape::Ectopic, noise, seed);
-            for (const bool by_rise : {false, true}) {
-                SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
-                                                << (by_rise ? "rise" : "slope"));
-                ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                                   BeatsFrom(w, 0.0),
-                                   std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
-                                   3.0 * noise.sd);
-            }
+        for (const unsigned seed : {2u, 5u, 11u, 12u, 13u, 14u, 15u, 16u, 19u, 26u})
+            draws.emplace_back(bpm, seed);
+    for (const unsigned seed : {3u, 20u, 23u, 40u, 8u, 29u, 92u})
+        draws.emplace_back(75.0, seed);
+    for (const unsigned seed : {9u, 20u, 37u, 49u})
+        draws.emplace_back(180.0, seed);
+    for (const auto& [bpm, seed] : draws) {
+        const double period = 60.0 / bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, Shape::Ectopic, noise, seed);
+        for (const bool by_rise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
+                                            << (by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                               BeatsFrom(w, 0.0),
+                               std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                               3.0 * noise.sd);
         }
+    }
 }
 
 // A slow heart with weak beats under 3 mmHg of noise low-passed at 20 Hz, whose wiggles the first
@@ -906,7 +918,11 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // beats over half the pulses' rise and pressed others under it, so that no spacing held (at 75 a
 // minute, one to four weak beats lost); and where a rise that followed less than a full beat was
 // a beat of its own: the second part of a full upstroke that noise split in two (75 a minute), a
-// wiggle late in the diastole after a weak beat (40 a minute): every beat once.
+// wiggle late in the diastole after a weak beat (40 a minute); and where a wiggle steeper than a
+// weak beat and within its refractory time took its place by slope (alternans at 75 and 180 a
+// minute: one weak beat per recording lost, or its foot on a wiggle 80 to 240 ms off), or, where
+// neither could time the beats, a wiggle that rose less far than the weak beat, away from the
+// time the rhythm put it (the last three rows): every beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -926,7 +942,11 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
                           {Shape::Alternans, 75.0, 24u, false}, {Shape::Alternans, 75.0, 7u, false},
                           {Shape::Alternans, 75.0, 7u, true},   {Shape::Alternans, 75.0, 9u, false},
                           {Shape::Alternans, 75.0, 9u, true},   {Shape::Alternans, 40.0, 6u, true},
-                          {Shape::Alternans, 75.0, 1u, false}};
+                          {Shape::Alternans, 75.0, 1u, false},  {Shape::Alternans, 75.0, 8u, false},
+                          {Shape::Alternans, 75.0, 10u, false}, {Shape::Alternans, 75.0, 12u, false},
+                          {Shape::Alternans, 75.0, 21u, false}, {Shape::Alternans, 180.0, 14u, false},
+                          {Shape::Alternans, 180.0, 15u, false}, {Shape::Alternans, 75.0, 2u, true},
+                          {Shape::Alternans, 180.0, 10u, false}, {Shape::Alternans, 180.0, 16u, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
