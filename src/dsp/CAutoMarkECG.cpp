@@ -1832,6 +1832,39 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (dipped)
             end = later;
     }
+    // A mains hum keeps its period whatever the heart: on a small heart the smoothing over
+    // kEdgeHalfMs either side, scaled to its waves, spans no more than half a period of the mains
+    // and takes little of the hum off the beat (a mean over half a period keeps two thirds of
+    // it), so the beat's noise read beside it (`noisy`, above) holds little of the hum either.
+    // Where the beat after the crossing, over a whole period of the mains (whose mean holds none
+    // of the hum, whatever its phase), strays about that mean by more than the traced beat's
+    // noise, the beat holds a hum, and a tail met early by one of its dips ends where the fall's
+    // shape reaches the level, as under the noise above, the shape standing at the crossing no
+    // higher than such a dip reaches (two of those strays): a rat's 0.3-mV T wave at 300 bpm
+    // under 10 uV of hum locked to the beats crossed the level 5 ms before its end, where its
+    // tail still stood 13 uV high.
+    const long mains_period = f.Samples(1000.0 / kMainsFrequencies[0]);
+    if (!noisy && !level_unsure && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
+        end + mains_period < f.E && traced[static_cast<size_t>(end)] <= end_level) {
+        double sum = 0.0;
+        for (long j = end; j <= end + mains_period; ++j)
+            sum += traced[static_cast<size_t>(j)];
+        const double mean = sum / static_cast<double>(mains_period + 1);
+        double squares = 0.0;
+        for (long j = end; j <= end + mains_period; ++j)
+            squares += std::pow(traced[static_cast<size_t>(j)] - mean, 2);
+        const double strays = std::sqrt(squares / static_cast<double>(mains_period + 1));
+        if (strays > traced_noise) {
+            const long later = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
+                                                kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
+                                                2.0 * strays);
+            bool dipped = later > end && later < f.E;
+            for (long j = end; dipped && j <= later; ++j)
+                dipped = std::fabs(traced[static_cast<size_t>(j)] - end_level) <= calm_near;
+            if (dipped)
+                end = later;
+        }
+    }
     if (end < 0)
         return TEndSearch::Cut;
     // A biphasic T wave: a second lobe the other way follows the first straight from the
