@@ -1008,6 +1008,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (r >= kUpstrokeClearOfNoise * beats_noise)
                     values.push_back(r);
             double typical_rise = values.empty() ? 0.0 : MedianOf(values);
+            // The rise by which the pulses stand apart from the wiggles of noise between them,
+            // where they must (0: every beat here is a pulse).
+            double pulses_bar = 0.0;
             const double clear_of_noise = (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
             usable[i] = typical_rise >= clear_of_noise;
             if (!usable[i] && !few) {
@@ -1104,6 +1107,29 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     rise[i] >= bar) {
                     usable[i] = true;
                     typical_rise = pulses_rise;
+                    pulses_bar = bar;
+                }
+            }
+            // The pulses' shape is their own: where they stand apart from the wiggles, those (most
+            // of the beats here, each peaking about halfway) are left out of it, each pulse's beat
+            // lasting to the next pulse. Under 3 mmHg of noise below 20 Hz at 40 a minute they
+            // lifted the median peak to 0.40 to 0.44 of a beat over the 10 s after the first
+            // pulse, which was lost.
+            if (pulses_bar > 0.0 && usable[i] && !few && !leave_shape) {
+                peaks.clear();
+                size_t previous = b;
+                for (size_t k = a; k < b; ++k) {
+                    if (!(rise[kept[beat[k]]] >= pulses_bar))
+                        continue;
+                    if (previous < b) {
+                        const long from = feet[beat[previous]], to = feet[beat[k]];
+                        long peak = from;
+                        for (long t = from; t < to; ++t)
+                            if (Mean(t) > Mean(peak))
+                                peak = t;
+                        peaks.push_back(static_cast<float>(peak - from) / static_cast<float>(to - from));
+                    }
+                    previous = k;
                 }
             }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)

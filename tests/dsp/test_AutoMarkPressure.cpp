@@ -881,7 +881,9 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // ms late, 4 to 7 mmHg up the upstroke. At 40 a minute (the third table) the long diastoles hold
 // many wiggles, and the pulses are told from them by their rhythm, which the premature beat and
 // its pause broke (0.6 and 1.4 periods, or two without the premature beat): by slope these draws
-// lost 3 to 14 beats of 14, most of them every beat. Every beat once, by slope and by rise.
+// lost 3 to 14 beats of 14, most of them every beat; on its last five draws the wiggles, most of
+// the first search's beats, made the beats look as if they peaked halfway through, and the first
+// beat (or two later ones) was lost. Every beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -894,7 +896,8 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
         draws.emplace_back(75.0, seed);
     for (const unsigned seed : {9u, 20u, 37u, 49u})
         draws.emplace_back(180.0, seed);
-    for (const unsigned seed : {3u, 5u, 6u, 9u, 10u, 11u, 12u, 13u, 15u, 16u, 19u, 23u, 37u, 54u, 58u})
+    for (const unsigned seed :
+         {3u, 5u, 6u, 9u, 10u, 11u, 12u, 13u, 15u, 16u, 19u, 23u, 37u, 54u, 58u, 48u, 57u, 76u, 82u, 105u})
         draws.emplace_back(40.0, seed);
     for (const auto& [bpm, seed] : draws) {
         const double period = 60.0 / bpm;
