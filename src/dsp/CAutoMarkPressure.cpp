@@ -1008,6 +1008,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (r >= kUpstrokeClearOfNoise * beats_noise)
                     values.push_back(r);
             double typical_rise = values.empty() ? 0.0 : MedianOf(values);
+            // The rise by which the pulses stand apart from the wiggles of noise between them,
+            // where they must (0: every beat here is a pulse).
+            double pulses_bar = 0.0;
             const double clear_of_noise = (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
             usable[i] = typical_rise >= clear_of_noise;
             if (!usable[i] && !few) {
@@ -1044,24 +1047,46 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     std::nth_element(values.begin(), quartile, values.end());
                     strong_rise = *quartile;
                 }
-                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike.
+                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike. A premature
+                // beat and the compensating pause after it span two of the rhythm's periods
+                // (within kPauseSpanAlike of one): a spacing shorter than kPrematureSpacing of the
+                // median one, with the one after it, counts as two spacings of half their sum
+                // (the last, its pause beyond the beats judged, counts not at all).
+                // Under 3 mmHg of noise below 20 Hz at 40 a minute, a premature beat in every
+                // five broke the rhythm either way (0.6 and 1.4 periods with it, two without
+                // it), and by slope most recordings lost most or all of their beats (872 beats
+                // of some 4200 over 150 draws by slope and by rise, now 7).
+                std::vector<double> gaps;
                 const auto Recur = [&](double bar) {
                     size_t recurring = 0;
                     long previous = -1;
-                    double shortest = std::numeric_limits<double>::infinity();
-                    double longest = 0.0;
+                    gaps.clear();
                     for (size_t k = a; k < b; ++k) {
                         if (!(rise[kept[beat[k]]] >= bar))
                             continue;
                         ++recurring;
                         const long t = at[kept[beat[k]]];
-                        if (previous >= 0) {
-                            shortest = std::min(shortest, static_cast<double>(t - previous));
-                            longest = std::max(longest, static_cast<double>(t - previous));
-                        }
+                        if (previous >= 0)
+                            gaps.push_back(static_cast<double>(t - previous));
                         previous = t;
                     }
-                    return recurring >= kPulsesRecur && longest <= kRhythmAlike * shortest;
+                    if (recurring < kPulsesRecur)
+                        return false;
+                    std::vector<double> sorted = gaps;
+                    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                                     sorted.end());
+                    const double usual = sorted[sorted.size() / 2];
+                    for (size_t g = 0; g + 1 < gaps.size(); ++g)
+                        if (gaps[g] < kPrematureSpacing * usual &&
+                            std::abs(gaps[g] + gaps[g + 1] - kPauseSpan * usual) <= kPauseSpanAlike * usual) {
+                            gaps[g] = gaps[g + 1] = (gaps[g] + gaps[g + 1]) / kPauseSpan;
+                            ++g;
+                        }
+                    // A premature beat last of all has its pause past the stretch judged.
+                    if (gaps.size() > 2 && gaps.back() < kPrematureSpacing * usual)
+                        gaps.pop_back();
+                    const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
+                    return *longest <= kRhythmAlike * *shortest;
                 };
                 // The weak beats of an alternating rhythm, or a weak one in a few, rise by about half
                 // the pulses: where one of them falls short of that, the others' spacing doubles
@@ -1082,6 +1107,29 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     rise[i] >= bar) {
                     usable[i] = true;
                     typical_rise = pulses_rise;
+                    pulses_bar = bar;
+                }
+            }
+            // The pulses' shape is their own: where they stand apart from the wiggles, those (most
+            // of the beats here, each peaking about halfway) are left out of it, each pulse's beat
+            // lasting to the next pulse. Under 3 mmHg of noise below 20 Hz at 40 a minute they
+            // lifted the median peak to 0.40 to 0.44 of a beat over the 10 s after the first
+            // pulse, which was lost.
+            if (pulses_bar > 0.0 && usable[i] && !few && !leave_shape) {
+                peaks.clear();
+                size_t previous = b;
+                for (size_t k = a; k < b; ++k) {
+                    if (!(rise[kept[beat[k]]] >= pulses_bar))
+                        continue;
+                    if (previous < b) {
+                        const long from = feet[beat[previous]], to = feet[beat[k]];
+                        long peak = from;
+                        for (long t = from; t < to; ++t)
+                            if (Mean(t) > Mean(peak))
+                                peak = t;
+                        peaks.push_back(static_cast<float>(peak - from) / static_cast<float>(to - from));
+                    }
+                    previous = k;
                 }
             }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)

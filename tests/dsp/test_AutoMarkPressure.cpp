@@ -878,7 +878,13 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // before: it merged into that beat, and at 75 a minute a wiggle of the pause stood in its place,
 // its foot 0.3 to 0.6 of a period after the premature beat's onset; on its last three at 75 a
 // minute noise lifted a full beat's onset and pressed its upstroke down, and its foot lay 20 to 27
-// ms late, 4 to 7 mmHg up the upstroke. Every beat once, by slope and by rise.
+// ms late, 4 to 7 mmHg up the upstroke. At 40 a minute (the third table) and 30 (the fourth) the
+// long diastoles hold many wiggles, and the pulses are told from them by their rhythm, which the
+// premature beat and its pause broke (0.6 and 1.4 periods, or two without the premature beat): by
+// slope these draws lost 3 to 14 beats of 14 (of 11 at 30 a minute), most of them every beat; on
+// the third table's last five draws the wiggles, most of the first search's beats, made the beats
+// look as if they peaked halfway through, and the first beat (or two later ones) was lost. Every
+// beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -891,6 +897,11 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
         draws.emplace_back(75.0, seed);
     for (const unsigned seed : {9u, 20u, 37u, 49u})
         draws.emplace_back(180.0, seed);
+    for (const unsigned seed :
+         {3u, 5u, 6u, 9u, 10u, 11u, 12u, 13u, 15u, 16u, 19u, 23u, 37u, 54u, 58u, 48u, 57u, 76u, 82u, 105u})
+        draws.emplace_back(40.0, seed);
+    for (const unsigned seed : {2u, 4u, 5u, 8u, 10u, 12u})
+        draws.emplace_back(30.0, seed);
     for (const auto& [bpm, seed] : draws) {
         const double period = 60.0 / bpm;
         const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
@@ -1690,3 +1701,4 @@ TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
         [](double bpm, float rate, double sd) { return sd > 0.0 && 0.05 * 60000.0 / bpm * rate / 1000.0 < 10.0; },
         {1u, 2u, 3u, 4u, 5u, 6u, 11u, 17u, 23u});
 }
+
