@@ -1485,6 +1485,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     }
     const std::deque<float>& beat = peak.inverted ? mirrored : f.beat;
     const float tValue = beat[static_cast<size_t>(peak.at)];
+    // The ST segment's level against the isoelectric one, on the T wave's side: the beat's mean
+    // half a flat stretch after the QRS (at the peak, where that comes first).
+    const double st_level =
+        MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
     const auto edge = [&](double mode, double percent) {
         return static_cast<float>(mode == 0.0 ? iso + percent / 100.0 * (tValue - iso) : iso);
     };
@@ -1549,6 +1553,14 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     }
     const long smoothed_half = noisy ? calm_half : light_half;
     const std::deque<float>& traced = noisy ? calm : light_half > 0 ? light : beat;
+    // The steepest fall of the traced beat over [from_j, to_j), its slope read over kEdgeHalfMs
+    // either side.
+    const auto steepest_fall = [&](long from_j, long to_j) {
+        double steepest = 0.0;
+        for (long j = from_j; j < to_j; ++j)
+            steepest = std::max(steepest, -ecgwave::Slope(traced, j, f.TSpan(kEdgeHalfMs)));
+        return steepest;
+    };
     // (The mean of 2 * half + 1 samples holds the root of that many times less noise.)
     const double calm_near =
         smoothed_half > 0 ? std::max(least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0),
@@ -1686,9 +1698,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 break;
             }
         }
-        double steep = 0.0;
-        for (long j = peak.at; j < end; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double steep = steepest_fall(peak.at, end);
         if (met > end && paused > 2.0 * traced_noise &&
             resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
             end = met;
@@ -1707,16 +1717,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     if (regular && level_unsure && end > peak.at + 1 && traced[static_cast<size_t>(end)] > end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const long eased_at = ecgwave::WaveEdge(traced, peak.at, end, 1, end_level, edge_half, eased_fraction);
-        double steep = 0.0;
-        for (long j = peak.at; j < end; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double steep = steepest_fall(peak.at, end);
         const double off_level = eased_at > peak.at ? traced[static_cast<size_t>(eased_at)] - end_level : 0.0;
         const double resumed = eased_at > peak.at && eased_at < end
                                    ? (traced[static_cast<size_t>(eased_at)] - traced[static_cast<size_t>(end)]) /
                                          static_cast<double>(end - eased_at)
                                    : 0.0;
-        const double st_off = MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), edge_half) - iso;
-        if (eased_at > peak.at && eased_at < end && off_level > calm_near && off_level - calm_near <= st_off &&
+        if (eased_at > peak.at && eased_at < end && off_level > calm_near && off_level - calm_near <= st_level &&
             off_level <= calm_near + 2.0 * level_doubt &&
             traced[static_cast<size_t>(eased_at)] - traced[static_cast<size_t>(end)] <= 2.0 * level_doubt &&
             resumed <= 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
@@ -1744,17 +1751,13 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     bool on_lower_baseline = false;
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
-        double steep = 0.0;
-        for (long j = peak.at; j < end; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double steep = steepest_fall(peak.at, end);
         const long crossing = end;
         const long settled = FallSettlesBeyondLevel(traced, peak.at, crossing, f.E, end_level, edge_half,
                                                     eased_fraction * steep, f.TSpan(kFlatMs) / 2, false,
                                                     smoothed_half < edge_half ? edge_half : 0);
-        const double st_side =
-            MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
         on_lower_baseline = settled > crossing && end_level - traced[static_cast<size_t>(settled)] > calm_near &&
-                            end_level - traced[static_cast<size_t>(settled)] > fibrillation && st_side < least;
+                            end_level - traced[static_cast<size_t>(settled)] > fibrillation && st_level < least;
         // On a level the beats' swings leave unsure (above), a fall may cross it long before it
         // ends, and then the broad bottom of a biphasic T wave's second lobe holds as long as the
         // wave took to fall from its peak to that crossing: a baseline found as deep past the level
@@ -1777,7 +1780,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // fibrillatory waves of an atrium that beats with no fixed phase to the QRS, and a trough
         // of theirs is no baseline the fall settles on.
         const bool settles_unsure = regular && level_unsure && settled > crossing &&
-                                    end_level - traced[static_cast<size_t>(settled)] > traced_noise && st_side < least;
+                                    end_level - traced[static_cast<size_t>(settled)] > traced_noise && st_level < least;
         if (on_lower_baseline)
             end = settled;
         else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep || settles_unsure) {
@@ -1874,8 +1877,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // segment sinking into an inverted T wave: off the level just after the QRS's end) is no
     // lobe of its own: the beat's rise out of it into a plateau ends the T wave. (At a fast rate
     // the T wave rises out of a short ST segment at the level.)
-    const double st_level =
-        MeanNear(beat, std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at), f.TSpan(kEdgeHalfMs)) - iso;
     // On an irregular rhythm (`irregular`, above) the level before the QRS is read among the
     // fibrillatory waves, at whatever phase of theirs the beats averaged share there: where it is
     // unsure (the beats' spread, above) and the ST segment lies further past it than its doubt on
@@ -1890,9 +1891,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         st_level < -level_doubt && end > peak.at && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const double st_base = iso + st_level;
-        double steep = 0.0;
-        for (long j = peak.at; j < end; ++j)
-            steep = std::max(steep, -ecgwave::Slope(traced, j, edge_half));
+        const double steep = steepest_fall(peak.at, end);
         long on_st = -1;
         for (long j = end; j + edge_half < f.E && on_st < 0; ++j)
             if (traced[static_cast<size_t>(j)] <= st_base ||
@@ -2197,9 +2196,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = end; j < run_to; ++j)
             if (traced[static_cast<size_t>(j)] < traced[static_cast<size_t>(deepest)])
                 deepest = j;
-        double run_steep = 0.0;
-        for (long j = end; j < deepest; ++j)
-            run_steep = std::max(run_steep, -ecgwave::Slope(traced, j, edge_half));
+        const double run_steep = steepest_fall(end, deepest);
         const double past = end_level - traced[static_cast<size_t>(deepest)];
         if (past >= least && past >= kSecondLobeFraction * (tValue - end_level) && deepest > end) {
             long from_half = peak.at;
