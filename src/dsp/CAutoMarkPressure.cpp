@@ -546,6 +546,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     //    `refractory` gets 0.7 of it;
     //  - the typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<double> refractory(m);
+    // The typical period the refractory spacing at upstroke i was made from.
+    const auto Period = [&](size_t i) { return refractory[i] / kRefractoryFraction; };
     // The rise a steep premature beat needs to stand clear of the noise of the beats around it,
     // once that is known (no such beat is told before).
     std::vector<double> clear_rise(m, std::numeric_limits<double>::infinity());
@@ -612,7 +614,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // half as much as i or more. Where there are fewer to judge by, it counts as recurring.
         const auto RecursInTheBeats = [&](size_t before, size_t i) {
             const long delay = at[i] - at[before];
-            const long within = std::max(width, std::lround(kWaveDelayAlike * refractory[i] / kRefractoryFraction));
+            const long within = std::max(width, std::lround(kWaveDelayAlike * Period(i)));
             size_t others = 0, again = 0;
             for (size_t k = lo[i]; k < hi[i]; ++k) {
                 if (!strong[k] || k == before)
@@ -633,7 +635,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // upstroke of half the pulse is a beat of its own where it stands clear of the beats'
             // noise too (once that is known).
             const bool late = static_cast<double>(at[i] - at[before]) >=
-                              kOwnBeatLate * refractory[i] / kRefractoryFraction;
+                              kOwnBeatLate * Period(i);
             if (timing[i] && part > 0.0f && rise[i] >= part && fell >= part &&
                 (late || !std::isfinite(clear_rise[i]) || rise[i] >= clear_rise[i]))
                 return true;
@@ -663,7 +665,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 (late || rise[i] >= clear_rise[i]))
                 return true;
             return timing[before] && left <= (1.0 - kLowFootFall) * rise[before] &&
-                   static_cast<double>(at[i] - at[before]) >= kLowFootLate * refractory[i] / kRefractoryFraction &&
+                   static_cast<double>(at[i] - at[before]) >= kLowFootLate * Period(i) &&
                    (rise[i] >= kLowFootClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] ||
                     left >= -clear_rise[i] / kSteepBeatClearOfNoise) && // from a falling pressure
                    !RecursInTheBeats(before, i);
@@ -680,7 +682,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // and 0.69 or more. There only an upstroke that could time the beats is one: no recording
         // has a beat too many now (a wiggle can still stand where a premature beat was lost).
         const auto EndsPause = [&](size_t before, size_t premature, size_t i) {
-            const double period = refractory[i] / kRefractoryFraction;
+            const double period = Period(i);
             return timing[i] || static_cast<double>(at[premature] - at[before]) >= kPrematureSpacing * period ||
                    static_cast<double>(at[i] - at[before]) >= static_cast<double>(kLengthsAlike) * period;
         };
@@ -708,7 +710,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (r == beats.size())
                     break;
                 const size_t k1 = beats[q], k2 = beats[r];
-                const double period = refractory[k2] / kRefractoryFraction;
+                const double period = Period(k2);
                 const double span = static_cast<double>(at[k2] - at[k1]) / period;
                 if (!timing[k1] || std::abs(span - kPauseSpan) > kPauseSpanAlike)
                     continue;
@@ -761,7 +763,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const long steep_start = foot;
             const bool begun = foot - 1 < known;
             const long reach =
-                std::max(1L, std::lround(std::min(longest_reach, refractory[k] / kRefractoryFraction / 8.0)));
+                std::max(1L, std::lround(std::min(longest_reach, Period(k) / 8.0)));
             const long lowest = std::max(previous, foot - reach);
             const auto WalkDown = [&](long from) {
                 while (from > lowest && P(from - 1) < P(from))
@@ -880,7 +882,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // upstrokes), and the lead stands.
                 const bool after_full_cycle =
                     q > 0 && static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >=
-                                 kPrematureSpacing * refractory[kept[q]] / kRefractoryFraction;
+                                 kPrematureSpacing * Period(kept[q]);
                 if (!after_full_cycle && feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
                     long j = feet[q];
                     while (j < found && Near(j + 1) < Near(j))
@@ -889,7 +891,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 }
             }
             const long reach = std::max(
-                1L, std::lround(std::min(longest_reach, refractory[kept[q]] / kRefractoryFraction / 8.0)));
+                1L, std::lround(std::min(longest_reach, Period(kept[q]) / 8.0)));
             if (at[kept[q]] - feet[q] > lead + reach)
                 feet[q] = at[kept[q]] - lead - reach;
         }
