@@ -300,9 +300,8 @@ int CECGGroupAverager::ClippedWaves(int k, const std::vector<double>& params) co
     const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
     double baseline = 0.0, swing = 0.0;
     if (!window.empty()) {
-        std::vector<float> sorted(window.begin(), window.end());
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-        baseline = sorted[sorted.size() / 2];
+        std::vector<float> values(window.begin(), window.end());
+        baseline = robust::Median(values, robust::EvenCount::UpperMiddle);
         const auto [low, high] = std::minmax_element(window.begin(), window.end());
         swing = static_cast<double>(*high) - *low;
     }
