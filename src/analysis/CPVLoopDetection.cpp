@@ -147,7 +147,7 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
         m_cycle_starts.clear();
         m_cycle_values.clear();
         m_cycle_fits.clear();
-        m_gap_loops = m_flat_loops = m_no_edv_loops = m_no_ejection_loops = 0;
+        m_gap_loops = m_flat_loops = m_no_edv_loops = m_no_ejection_loops = m_reversed_loops = 0;
         return false;
     }
 
@@ -269,25 +269,62 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             RelaxationFault::None;
     }
     // EF and plPwr without an EDV, EA without a stroke volume have no value: the results sheet's
-    // missing mark keeps them out of the summaries. A heart that does not eject (an isovolumic
-    // beat against a closed outflow) leaves its volume where it was but for the catheter's noise:
-    // the stroke volume read is that noise's (0.02 to 0.2 uL under 0.3 uL of it), and ESP over it
-    // read an EA of hundreds to thousands. A stroke volume within kClearOfNoise deviations of the
-    // volume's noise is no ejection, as is one of 0, where the volume rose at the higher pressures
-    // (a clean catheter drifting up by 3 uL a second read an SV of 1.28 uL and an EA of 72).
-    m_no_edv_loops = m_no_ejection_loops = 0;
+    // missing mark keeps them out of the summaries.
+    //
+    // A heart that does not eject (an isovolumic beat against a closed outflow) leaves its volume
+    // where it was but for the catheter: its noise, and a drift that carries on through every
+    // phase of the loop. The noise reads a stroke volume of 0.02 to 0.2 uL under 0.3 uL of it;
+    // a volume drifting down reads, from end-diastole to end-systole, what the drift makes over
+    // that time (a few uL), which ESP over it read as an EA of tens to thousands. The drift is
+    // the loop's net change: a heart returns to the same volume at the same phase of the next
+    // beat, so the volume at the loop's start and at the next loop's start (their means over a
+    // fiftieth of the loop) differ by what the catheter added. A stroke volume no larger than the
+    // net fall's share over the time from end-diastole to end-systole, plus kClearOfNoise
+    // deviations of the volume's noise (at least the rounding of the float that holds it), is
+    // no ejection: SV, CO and EF are 0 and EA has no value. A loop whose volume rises at the
+    // higher pressures read an SV of 0 already (see CalculatePVLoopParameters).
+    //
+    // A loop that turns the other way round by more than any drift makes (its area, negative,
+    // beyond the pressure's swing times the net change and the noise: a volume that only drifts
+    // encloses no more) is a volume channel of reversed sign, whose volume rises while the heart
+    // ejects: its volumes, stroke, output, power and EA read the wrong phases and have no value.
+    m_no_edv_loops = m_no_ejection_loops = m_reversed_loops = 0;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     for (size_t i = 0; i < m_cycle_values.size(); ++i) {
         std::vector<double>& row = m_cycle_values[i];
-        if (row.size() < 20 || std::isnan(row[12]))
+        if (row.size() < 39 || std::isnan(row[12]))
             continue;
         const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
+        const long h = std::max(1L, (b - a) / 50);
+        const auto MeanFrom = [this, n](long from, long count) {
+            const long to = std::min(from + count, static_cast<long>(n));
+            double sum = 0.0;
+            for (long j = from; j < to; ++j)
+                sum += m_volume_values[static_cast<size_t>(j)];
+            return sum / static_cast<double>(std::max(1L, to - from));
+        };
+        const double net = MeanFrom(b, std::min(h, static_cast<long>(n) - b)) - MeanFrom(a, h);
+        const double rounding =
+            std::numeric_limits<float>::epsilon() * std::max(std::fabs(row[9]), std::fabs(row[10]));
         const double noise =
-            CAutoMarkCalculation::TraceNoise(m_volume_values, a, b, std::max(1L, (b - a) / 100));
+            std::max(CAutoMarkCalculation::TraceNoise(m_volume_values, a, b, std::max(1L, (b - a) / 100)), rounding);
+        const double clear = CAutoMarkCalculation::kClearOfNoise * noise;
+        if (row[38] < 0.0 && -row[38] > (row[5] - row[6]) * (std::fabs(net) + clear)) {
+            for (size_t e : {11u, 12u, 13u, 14u, 15u, 17u, 18u, 19u})
+                row[e] = nan;
+            ++m_reversed_loops;
+            continue;
+        }
         if (row[12] == 0.0) {
             row[15] = row[18] = -1.0;
             ++m_no_edv_loops;
         }
-        if (row[13] <= CAutoMarkCalculation::kClearOfNoise * noise) {
+        const double ejection_time = std::fabs(row[29] - row[30]);
+        const double drift = std::max(0.0, -net) * ejection_time / static_cast<double>(b - a);
+        if (row[13] <= drift + clear) {
+            row[13] = row[14] = 0.0;
+            if (row[15] != -1.0)
+                row[15] = 0.0;
             row[19] = -1.0;
             ++m_no_ejection_loops;
         }
@@ -320,7 +357,11 @@ wxString CPVLoopDetection::FitStatus() const
         text = wxString::Format(_("Every value empty in %d of %d loops: a gap in the recording"), m_gap_loops, loops);
     add(_("Every value"), m_flat_loops, _("a channel pinned at one value (flat) over half the loop or more"));
     add(_("EF and plPwr"), m_no_edv_loops, _("an end-diastolic volume of 0"));
-    add(_("EA"), m_no_ejection_loops, _("no ejection (the volume falls by no more than its noise from end-diastole to end-systole)"));
+    add(_("Volumes, SV, CO, EF, maxPwr, plPwr and EA"), m_reversed_loops,
+        _("the volume rises while the pressure is high (the loop turns the wrong way round: a volume channel of "
+          "reversed sign)"));
+    add(_("EA"), m_no_ejection_loops,
+        _("no ejection (the volume falls by no more than its noise and its drift from end-diastole to end-systole)"));
     for (const Constant& c : constants) {
         int few = 0, diverged = 0, outside = 0;
         for (const RelaxationConstants& f : m_cycle_fits) {

@@ -117,8 +117,9 @@ public:
     const std::vector<std::vector<double>>& CycleValues() const { return m_cycle_values; }
     int NumCycles() const { return static_cast<int>(m_cycle_values.size()); }
     // Why values of the last found loops are empty: the loops over a gap of the recording, those
-    // over a stretch where a channel is pinned at one value, those without an EDV (EF, plPwr) or
-    // without an ejection (EA), then one clause per relaxation constant with the count of loops
+    // over a stretch where a channel is pinned at one value, those of a volume of reversed sign
+    // (its volumes, stroke, output, power and EA), those without an EDV (EF, plPwr) or without an
+    // ejection (EA), then one clause per relaxation constant with the count of loops
     // and the reason ("" when every loop has all its values).
     wxString FitStatus() const;
 
@@ -149,5 +150,7 @@ private:
     // ejection (EA empty).
     int m_no_edv_loops = 0;
     int m_no_ejection_loops = 0;
+    // Of the last found loops, how many turn the wrong way round (a volume of reversed sign).
+    int m_reversed_loops = 0;
     Flat m_flat = Flat::None;
 };

@@ -406,6 +406,9 @@ public:
     // reason of each.
     // The ratio that finds end-diastole and end-systole, and the flow of maxPwr, are read over
     // spans that grow with the trace's noise and the loop's length.
+    // Entry 28 is the loop's area, entry 38 the same with its sign: the work the ventricle did on
+    // the blood, positive where the volume falls at the higher pressures, negative for a loop
+    // that turns the other way round.
     std::vector<double> CalculatePVLoopParameters(const std::deque<float>& pressure, const std::deque<float>& volume,
                                                   const std::deque<float>& ecg, float rate, long a, long b,
                                                   float fit_level, int es_offset, int es_algorithm, int ed_offset,

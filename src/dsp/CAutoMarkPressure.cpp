@@ -2391,6 +2391,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         out[27] = std::fabs(integral);
     }
     out[28] = area;
+    out[38] = work;
 
     // Mirsky: from end-systole until the pressure falls to half of ESP.
     out[26] = -1.0;

@@ -189,52 +189,6 @@ TEST(PVLoopDetection, AVolumeZeroedAtEndDiastoleLeavesEfAndPlPwrEmpty)
         << d.FitStatus();
 }
 
-TEST(PVLoopDetection, BeatsWithoutEjectionLeaveEaEmpty)
-{
-    // Isovolumic beats (an outflow held shut): the pressure rises to 90 to 100 mmHg and falls as
-    // in a loop, the volume stays at 120 uL under 0.3 uL of the catheter's noise, as a float or
-    // recorded in 0.5 uL steps, or, clean, drifts up by 3 uL a second: no channel is pinned, and
-    // no blood is ejected. SV, CO and EF are 0 (within the noise where there is one); EA (ESP over
-    // SV) has no value, where it read 460 to 7145 mmHg/uL off the noise's SV, and 72 off the
-    // drift's (an SV of 1.28 uL, EF 1 %: end-diastole, the loop's largest volume against its
-    // lowest pressure, lies at its end, after end-systole), and the status says why.
-    testsupport::PhasedPvLoop loop;
-    const struct
-    {
-        double noise, drift; // uL, uL a second
-        float step;          // uL, 0 for a float
-    } cases[] = {{0.3, 0.0, 0.0f}, {0.3, 0.0, 0.5f}, {0.0, 3.0, 0.0f}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.noise << " uL of noise, " << c.step << " uL steps, drift " << c.drift
-                                        << " uL/s");
-        const double drift = c.drift;
-        std::deque<float> volume = testsupport::NoisySamples(loop.Points(6), 1000.0, c.noise, 5u,
-                                                             [drift](double t) { return 120.0 + drift * t / 1000.0; });
-        if (c.step > 0.0f)
-            for (float& v : volume)
-                v = std::round(v / c.step) * c.step;
-        CPVLoopDetection d;
-        d.Load(loop.Pressure(6), volume, {}, 120.0, 0.0, 150.0, 0.0, 1000.0f);
-        ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
-        ASSERT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::None);
-        ASSERT_GE(d.NumCycles(), 4);
-        const double within = c.noise > 0.0 ? 1.8 : 1e-4;
-        for (const std::vector<double>& row : d.CycleValues()) {
-            if (c.drift == 0.0) {
-                EXPECT_NEAR(row[12], 120.0, 1.8) << "EDV";
-            }
-            EXPECT_NEAR(row[13], 0.0, within) << "SV";
-            EXPECT_NEAR(row[14], 0.0, 60.0 * within) << "CO";
-            EXPECT_NEAR(row[15], 0.0, within) << "EF";
-            EXPECT_EQ(row[19], -1.0) << "EA";
-        }
-        EXPECT_NE(d.FitStatus().Find(wxString::Format(wxT("EA empty in %d of %d loops: no ejection"), d.NumCycles(),
-                                                      d.NumCycles())),
-                  wxNOT_FOUND)
-            << d.FitStatus();
-    }
-}
-
 TEST(PVLoopSettings, StoredValuesAreBroughtIntoRangeBeforeTruncation)
 {
     const double inf = std::numeric_limits<double>::infinity();
@@ -307,6 +261,108 @@ testsupport::PhasedPvLoop NoisyLoop(const LoopRate& r, double opening, double no
     loop.volume_noise = 0.5 * noise;
     loop.seed = seed;
     return loop;
+}
+
+// Isovolumic beats (an outflow held shut): the pressure rises to 90 to 100 mmHg and falls as in
+// a loop, the volume stays at 120 uL but for the catheter: its noise (a float, or recorded in
+// 0.5 uL steps) and a drift of up to 10 uL a second, down or up. No channel is pinned, and no
+// blood is ejected: SV, CO and EF are 0 and EA (ESP over SV) has no value, and the status says
+// why. A volume drifting down fell by up to 8 uL from end-diastole to end-systole (the drift
+// over 0.8 s) and read as an ejection (EA 11), drifting up it read an SV of 1.28 uL off the
+// loop's far end; the noise's SV of 0.02 to 0.2 uL read an EA of hundreds to thousands.
+TEST(PVLoopDetection, BeatsWithoutEjectionLeaveEaEmpty)
+{
+    struct Case
+    {
+        double noise; // uL; the pressure has twice as many mmHg
+        float step;   // uL, 0 for a float
+    } cases[] = {{0.0, 0.0f}, {0.1, 0.0f}, {0.3, 0.0f}, {0.3, 0.5f}, {1.0, 0.0f}};
+    constexpr int kLoops = 6;
+    for (const LoopRate& r : kLoopRates)
+        for (const Case& c : cases)
+            for (const double drift : {-10.0, -3.0, -1.0, 0.0, 1.0, 3.0, 10.0})
+                for (unsigned seed = 1; seed <= (c.noise > 0.0 ? 3u : 1u); ++seed) {
+                    if (c.noise == 0.0 && drift == 0.0)
+                        continue; // a volume pinned at one value, which has no loops
+                    SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, " << c.noise << " uL of noise, "
+                                                    << c.step << " uL steps, drift " << drift << " uL/s, seed " << seed);
+                    const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.0, 2.0 * c.noise, seed);
+                    std::deque<float> volume = testsupport::NoisySamples(
+                        loop.Points(kLoops), r.rate, c.noise, seed + 5u,
+                        [drift](double t) { return 120.0 + drift * t / 1000.0; });
+                    if (c.step > 0.0f)
+                        for (float& v : volume)
+                            v = std::round(v / c.step) * c.step;
+                    CPVLoopDetection d;
+                    d.Load(loop.Pressure(kLoops), volume, {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+                    ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                    ASSERT_EQ(d.FlatChannel(), CPVLoopDetection::Flat::None);
+                    ASSERT_GE(d.NumCycles(), kLoops - 2);
+                    for (const std::vector<double>& row : d.CycleValues()) {
+                        EXPECT_EQ(row[13], 0.0) << "SV";
+                        EXPECT_EQ(row[14], 0.0) << "CO";
+                        EXPECT_EQ(row[15], 0.0) << "EF";
+                        EXPECT_EQ(row[19], -1.0) << "EA";
+                    }
+                    EXPECT_NE(d.FitStatus().Find(wxString::Format(wxT("EA empty in %d of %d loops: no ejection"),
+                                                                  d.NumCycles(), d.NumCycles())),
+                              wxNOT_FOUND)
+                        << d.FitStatus();
+                }
+}
+
+// A volume channel of reversed sign (its calibration's slope negative): the volume rises from 60
+// to 120 uL while the heart ejects and falls while it fills, the loop turning the other way
+// round. SV read 0, and the status said "no ejection", where the heart ejects 60 uL: the volumes,
+// stroke, output, power and EA have no value, the status says why, and what does not depend on
+// the volume's sign stays (HR, ESP, the loop's area as SW).
+TEST(PVLoopDetection, AVolumeOfReversedSignIsToldAndReadsNoStroke)
+{
+    constexpr int kLoops = 6;
+    for (const LoopRate& r : kLoopRates)
+        for (const double noise : {0.0, 0.3, 1.0}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise << " mmHg");
+            const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise);
+            std::deque<float> volume = loop.Volume(kLoops);
+            for (float& v : volume)
+                v = 180.0f - v;
+            CPVLoopDetection d;
+            d.Load(loop.Pressure(kLoops), volume, {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+            ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+            ASSERT_EQ(d.NumCycles(), kLoops - 2);
+            for (const std::vector<double>& row : d.CycleValues()) {
+                for (size_t e : {11u, 12u, 13u, 14u, 15u, 17u, 18u, 19u})
+                    EXPECT_TRUE(std::isnan(row[e])) << "entry " << e << " reads " << row[e];
+                EXPECT_NEAR(row[2], 60000.0 / r.period_ms, 0.005 * 60000.0 / r.period_ms) << "HR";
+                EXPECT_NEAR(row[16], 1.33e-4 * testsupport::PhasedPvLoop::Area(), 0.02 * 1.33e-4 * 5482.0) << "SW";
+            }
+            EXPECT_NE(d.FitStatus().Find(wxString::Format(wxT("EF, maxPwr, plPwr and EA empty in %d of %d loops: the "
+                                                               "volume rises while the pressure is high"),
+                                                          d.NumCycles(), d.NumCycles())),
+                      wxNOT_FOUND)
+                << d.FitStatus();
+            EXPECT_EQ(d.FitStatus().Find(wxT("no ejection")), wxNOT_FOUND) << d.FitStatus();
+            // Without ESVs there is no ESPVR, and PVA, PE and Eff have no value either.
+            std::vector<std::vector<double>> rows = d.CycleValues();
+            CPVLoopInput in;
+            in.pressure = &d.PressureValues();
+            in.volume = &d.VolumeValues();
+            in.ecg = &d.EcgValues();
+            in.starts = &d.CycleStarts();
+            in.included.assign(rows.size(), true);
+            in.selected = 0;
+            in.scale = {150.0, 0.0, 120.0, 0.0};
+            in.rate = r.rate;
+            CPVLoopRelations relations;
+            CPVAxisRanges ranges;
+            wxString report;
+            relations.Update(rows, in, ranges, report, {});
+            for (const std::vector<double>& row : rows)
+                for (size_t k : {20u, 21u, 22u})
+                    EXPECT_EQ(row[k], -1.0) << "entry " << k;
+            EXPECT_TRUE(relations.m_relation_status.StartsWith(wxT("PVA, PE and Eff empty: no ESPVR, ")))
+                << relations.m_relation_status;
+        }
 }
 
 // The standard errors, per mmHg of noise, that the least-squares fit of P = c + a exp(-t / tau)
