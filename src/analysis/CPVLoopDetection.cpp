@@ -296,14 +296,14 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             continue;
         const long a = m_cycle_starts[i], b = m_cycle_starts[i + 1];
         const long h = std::max(1L, (b - a) / 50);
-        const auto MeanFrom = [this, n](long from, long count) {
-            const long to = std::min(from + count, static_cast<long>(n));
+        const auto MeanFrom = [this](long from, long count) {
             double sum = 0.0;
-            for (long j = from; j < to; ++j)
+            for (long j = from; j < from + count; ++j)
                 sum += m_volume_values[static_cast<size_t>(j)];
-            return sum / static_cast<double>(std::max(1L, to - from));
+            return sum / static_cast<double>(count);
         };
-        const double net = MeanFrom(b, std::min(h, static_cast<long>(n) - b)) - MeanFrom(a, h);
+        const long window = std::min(h, static_cast<long>(n) - b);
+        const double net = window > 0 ? MeanFrom(b, window) - MeanFrom(a, window) : 0.0;
         const double rounding =
             std::numeric_limits<float>::epsilon() * std::max(std::fabs(row[9]), std::fabs(row[10]));
         const double noise =

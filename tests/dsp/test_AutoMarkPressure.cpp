@@ -247,6 +247,16 @@ TEST(AutoMarkPV, EllipticalLoop)
     const double area = PI * 50 * 40;
     EXPECT_NEAR(area, r[28], 0.005 * area);
     EXPECT_NEAR(0.000133 * area, r[16], 0.005 * 0.000133 * area);
+    // The volume falls while the pressure is high: the ventricle's work on the blood is the
+    // area, positive; the same loop turned the other way round (a volume of reversed sign)
+    // does as much work on the ventricle and ejects nothing.
+    EXPECT_NEAR(area, r[38], 0.005 * area);
+    const Loop reversed = Ellipse(60, 50, 100, -40);
+    const std::vector<double> back =
+        calc.CalculatePVLoopParameters(reversed.p, reversed.v, noEcg, PRESSURE_RATE, 1000, 2000, 0.0f, 0, 0, 0, 0);
+    EXPECT_NEAR(-area, back[38], 0.005 * area);
+    EXPECT_NEAR(area, back[28], 0.005 * area);
+    EXPECT_EQ(0.0, back[13]);
     EXPECT_DOUBLE_EQ(60.0, r[2]);
     EXPECT_NEAR(110.0, r[5], 1e-4);
     EXPECT_NEAR(10.0, r[6], 1e-4);
