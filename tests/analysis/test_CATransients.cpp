@@ -1019,7 +1019,15 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // 1.2 times its tolerance at 1 % noise: the sharp top of the 50-ms row, a rise flattening
         // into a kink where the sum falls 3.4 nM a millisecond (at 1 %, over the five draws, Max
         // reads 0.4 noise SDs high on average with an RMS of 0.6, and draw 4's second transient
-        // 1.5 high).
+        // 1.5 high). What the noise leaves unsure is where the kink lies: the sum falls into it
+        // at the last decay's 0.5 nM a millisecond and its slope turns there by 2.9 nM a
+        // millisecond, under a noise SD of 3 nM. The shape held to rise into its knot puts the
+        // knot a sample early in some 4 draws of 10, where its level stands 2.2 nM (0.7 noise
+        // SDs) over the kink's; the level at the kink itself, were its place known, has a
+        // standard error of 0.36 noise SDs. Knots placed on quadratics free either side (the
+        // top their highest point near the knot) take out most of the bias (0.15 noise SDs
+        // left over 200 transients) but leave an RMS of 0.48 and single readings 1.55 high,
+        // past the allowance of 1.25 (this row's worst reading stayed 1.19 times its tolerance).
         {"5 Hz, tau 100 ms", 1000.0, 100.0, 200.0, 20.0, 0.0, {"Max"}},
         // With a 300-ms decay each transient rises 180 ms into the last one's decay, less than
         // its constant. Fitted towards the first baseline, the decays after the first (heading
