@@ -311,6 +311,35 @@ TEST(PVLoopDetection, BeatsWithoutEjectionLeaveEaEmpty)
                 }
 }
 
+// The same drifts under a heart that ejects 60 uL a beat: each loop keeps its stroke (60 uL and
+// what the drift adds or takes over the 30 % of the period from end-diastole to end-systole)
+// and its EA, and the status tells of no loop without an ejection or of a reversed volume.
+TEST(PVLoopDetection, AnEjectingHeartOnADriftingCatheterKeepsItsStroke)
+{
+    constexpr int kLoops = 6;
+    for (const LoopRate& r : kLoopRates)
+        for (const double noise : {0.0, 1.0})
+            for (const double drift : {-10.0, 10.0}) {
+                SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise << " mmHg, drift "
+                                                << drift << " uL/s");
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise);
+                std::deque<float> volume = loop.Volume(kLoops);
+                for (size_t i = 0; i < volume.size(); ++i)
+                    volume[i] += static_cast<float>(drift * static_cast<double>(i) / r.rate);
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(kLoops), volume, {}, 120.0, 0.0, 200.0, 0.0, static_cast<float>(r.rate));
+                ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                ASSERT_EQ(d.NumCycles(), kLoops - 2);
+                const double drifted = -drift * 0.3 * r.period_ms / 1000.0;
+                for (const std::vector<double>& row : d.CycleValues()) {
+                    EXPECT_NEAR(row[13], 60.0 + drifted, 1.8) << "SV";
+                    EXPECT_NEAR(row[19], row[3] / row[13], 1e-9) << "EA";
+                }
+                EXPECT_EQ(d.FitStatus().Find(wxT("no ejection")), wxNOT_FOUND) << d.FitStatus();
+                EXPECT_EQ(d.FitStatus().Find(wxT("reversed")), wxNOT_FOUND) << d.FitStatus();
+            }
+}
+
 // A volume channel of reversed sign (its calibration's slope negative): the volume rises from 60
 // to 120 uL while the heart ejects and falls while it fills, the loop turning the other way
 // round. SV read 0, and the status said "no ejection", where the heart ejects 60 uL: the volumes,
