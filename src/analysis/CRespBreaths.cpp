@@ -520,6 +520,40 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     return robust::NoiseOfChanges(changes);
 }
 
+// A leak's wave under breaths of `typical` samples (two or more, over a trace of twice that at
+// least), into `wave`: the mean of `recorded` over a typical breath about each sample, taken twice
+// over (which leaves little of the breaths, however irregular), and once more each of the
+// remainder twice (such means keep 55 % of a wave of 10 s over breaths of 4 s, the three passes
+// 91 %); near the data's ends the means are those of the first or last typical breath's samples
+// (a mean of the fewer samples there leans towards the pause or the breath the end holds, and
+// left a rise of the wave's size in what remains, which read as a breath).
+void LeakWave(const std::vector<double>& recorded, long typical, std::vector<double>& wave)
+{
+    const long n = static_cast<long>(recorded.size());
+    std::vector<double> sums(static_cast<std::size_t>(n) + 1, 0.0);
+    const auto Smooth = [&](const std::vector<double>& x, std::vector<double>& out) {
+        for (long i = 0; i < n; ++i)
+            sums[static_cast<std::size_t>(i) + 1] = sums[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)];
+        out.resize(static_cast<std::size_t>(n));
+        const long reach = typical / 2;
+        for (long i = 0; i < n; ++i) {
+            const long lo = std::clamp(i - reach, 0L, std::max(0L, n - 2 * reach - 1)), hi = std::min(n, lo + 2 * reach + 1);
+            out[static_cast<std::size_t>(i)] =
+                (sums[static_cast<std::size_t>(hi)] - sums[static_cast<std::size_t>(lo)]) / static_cast<double>(hi - lo);
+        }
+    };
+    wave.assign(static_cast<std::size_t>(n), 0.0);
+    std::vector<double> left = recorded, once, twice;
+    for (int pass = 0; pass < 3; ++pass) {
+        Smooth(left, once);
+        Smooth(once, twice);
+        for (long i = 0; i < n; ++i) {
+            wave[static_cast<std::size_t>(i)] += twice[static_cast<std::size_t>(i)];
+            left[static_cast<std::size_t>(i)] = recorded[static_cast<std::size_t>(i)] - wave[static_cast<std::size_t>(i)];
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -604,6 +638,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     // taken over twice as many means either side, as long as that lengthens the typical breath
     // and its span stays within kCoarseSpanMost of it.
     long half = 1;
+    long typical_read = 0;
     {
         const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
@@ -661,6 +696,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(typical)));
         if (typical_breath)
             *typical_breath = typical;
+        typical_read = typical;
     }
     std::vector<float>& flow = Scratch(1);
     float smallest = 0.0f, largest = 0.0f;
@@ -1312,11 +1348,33 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             return c.cut_after_pause &&
                    (part < kCutLeast || c.rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0);
         };
+        // A breath's rise is its own, about what a leak's wave makes over the same time (LeakWave,
+        // read where a shallow candidate asks for it): a wave falling through a shallow breath's
+        // inspiration (250 mL at 0.1 Hz, 2.5 breaths a wave) left it 85 mL of rise where the
+        // others rose by 390 in the middle, and it was lost (13 rows for 14). Within a typical
+        // breath of the data's ends the wave's means are not whole (they lean towards the breath or
+        // the pause the end holds: a drift's rise through the pause after the last breath read as
+        // more than it rises), and the rise stays as recorded.
+        std::vector<double> wave;
+        const auto OwnRise = [&](const Candidate& c) {
+            if (typical_read <= 1 || n < 2 * typical_read || c.onset < typical_read || c.top_at >= n - typical_read)
+                return c.rise;
+            if (wave.empty())
+                LeakWave(std::vector<double>(v.begin(), v.end()), typical_read, wave);
+            return c.rise - (wave[static_cast<size_t>(c.top_at)] - wave[static_cast<size_t>(c.onset)]);
+        };
+        const auto Shallow = [&](const Candidate& c) {
+            if (!(c.rise < kOneLevelPart * middle_rise &&
+                  c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace))
+                return false;
+            const double own = OwnRise(c);
+            return own < kOneLevelPart * middle_rise &&
+                   own / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace;
+        };
         const auto ClearOfLevels = [&](const Candidate& c) {
             if (breathes && CutShort(c))
                 return false;
-            if (breathes && c.rise < kOneLevelPart * middle_rise &&
-                c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace)
+            if (breathes && Shallow(c))
                 return false;
             return c.rise >= kBreathClearOfLevels * scatter ||
                    (breathes && c.rise >= kOneLevelPart * middle_rise && c.rise >= kOneLevel * kBreathClearOfLevels * scatter);
@@ -1490,37 +1548,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // breaths a wave) holds an expiration up where it rises and merges that breath with the next,
     // and from the data's start its rise is taken for the first inspiration: the levels of the
     // breaths read, one short, stray from the wave by as much as it is high. The wave is read off
-    // the volume as its mean over a typical breath about each sample, taken twice over (which
-    // leaves little of the breaths, however irregular), and once more each of the remainder twice
-    // (such means keep 55 % of a wave of 10 s over breaths of 4 s, the three passes 91 %); near
-    // the data's ends the means are those of the first or last typical breath's samples (a mean of
-    // the fewer samples there leans towards the pause or the breath the end holds, and left a
-    // rise of the wave's size in what remains, which read as a breath). The breaths are found
+    // the volume (LeakWave), and the breaths are found
     // again on the volume with the wave taken out, where the levels no longer say whether they
     // breathe (the wave's remainder and the breaths' own irregular volume move them): the trace
     // was read to breathe far above its noise. Their values stay those of the volume as recorded.
-    std::vector<double> sums(static_cast<std::size_t>(n) + 1, 0.0);
-    const auto Smooth = [&](const std::vector<double>& x, std::vector<double>& out) {
-        for (long i = 0; i < n; ++i)
-            sums[static_cast<std::size_t>(i) + 1] = sums[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)];
-        out.resize(static_cast<std::size_t>(n));
-        const long reach = typical / 2;
-        for (long i = 0; i < n; ++i) {
-            const long lo = std::clamp(i - reach, 0L, std::max(0L, n - 2 * reach - 1)), hi = std::min(n, lo + 2 * reach + 1);
-            out[static_cast<std::size_t>(i)] =
-                (sums[static_cast<std::size_t>(hi)] - sums[static_cast<std::size_t>(lo)]) / static_cast<double>(hi - lo);
-        }
-    };
     const std::vector<double> recorded(samples.begin(), samples.end());
-    std::vector<double> wave(static_cast<std::size_t>(n), 0.0), left = recorded, once, twice;
-    for (int pass = 0; pass < 3; ++pass) {
-        Smooth(left, once);
-        Smooth(once, twice);
-        for (long i = 0; i < n; ++i) {
-            wave[static_cast<std::size_t>(i)] += twice[static_cast<std::size_t>(i)];
-            left[static_cast<std::size_t>(i)] = recorded[static_cast<std::size_t>(i)] - wave[static_cast<std::size_t>(i)];
-        }
-    }
+    std::vector<double> wave;
+    LeakWave(recorded, typical, wave);
     CAPSignal level;
     level.Load(
         n, rate, [&](long i) { return static_cast<double>(samples[static_cast<std::size_t>(i)]) - wave[static_cast<std::size_t>(i)]; },

@@ -758,9 +758,12 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // The first beginning lay 15 samples late (seed 5), as above.
                        {125.0, 0.1},
                        // 2.5 breaths a wave. The first beginning, on the leading pause's flow,
-                       // lies 17 samples late at 100 a second (seed 2) and 145 early at 1000
-                       // (seed 6).
-                       {250.0, 0.1, 0.0, true, false, 1u << 3}};
+                       // lies 17 to 37 samples late at 100 a second (seeds 2, 3, 5) and 145 early
+                       // at 1000 (seed 6). The wave's fall through a shallow breath's inspiration
+                       // (seed 3) leaves it 85 mL of rise, under a quarter of the others': its own
+                       // rise, about the wave, keeps it (13 rows for 14 before).
+                       {250.0, 0.1, 100.0, true, false},
+                       {250.0, 0.1, 1000.0, true, false, 1u << 3}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -804,9 +807,9 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 }
                 EXPECT_FALSE(f.wandering);
             }
-    // Draw 3 of 0.1 Hz, left out above, loses one row (13): at 100 a second the wave's fall
-    // through a shallow breath's inspiration leaves it 85 mL of rise, under a quarter of the
-    // others'; at 1000 the first inspiration merges with the wave's rise from the data's start.
+    // Draw 3 of 0.1 Hz at 1000 a second, left out above: the first inspiration merges with the
+    // wave's rise from the data's start (its beginning 1994 samples early, its VT the pause's rise
+    // with it).
 }
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
