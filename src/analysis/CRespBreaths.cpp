@@ -77,6 +77,9 @@ constexpr double kCutLeast = 1.0 / 3.0;
 // up by 2 at most, the beginnings on its fall lay up to 18 samples early at 100 points a second
 // and 196 at 1000).
 constexpr double kWaveFlowMost = 5.0;
+// Of the levels' deviation, the part a leak's wave taken out of the volume leaves at most (see
+// CRespBreaths::Find).
+constexpr double kWaveLeaves = 0.5;
 constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
@@ -562,13 +565,17 @@ namespace {
 // volume with a leak's wave taken out) instead of the ones read here. `typical_breath`, when
 // given, becomes the typical breath's length in samples (0 where none was read). With
 // `levels_free` a candidate need not stand clear of the levels' scatter (only of the noise, and
-// as a part of the middle breath's rise and pace).
+// as a part of the middle breath's rise and pace). `levels_spread`, when given, becomes the
+// deviation of the candidates' end-expiratory levels (0 with fewer than two).
 int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
              double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
              std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
              std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
-             const std::vector<long>* given, long* typical_breath, bool levels_free = false)
+             const std::vector<long>* given, long* typical_breath, bool levels_free = false,
+             double* levels_spread = nullptr)
 {
+    if (levels_spread)
+        *levels_spread = 0.0;
     if (typical_breath)
         *typical_breath = 0;
     if (wandering_levels)
@@ -1231,6 +1238,15 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             sum += v[static_cast<size_t>(j)];
         c.level = sum / static_cast<double>(c.onset - lo + 1);
     }
+    if (levels_spread && candidates.size() >= 2) {
+        double mean = 0.0, squares = 0.0;
+        for (const Candidate& c : candidates)
+            mean += c.level;
+        mean /= static_cast<double>(candidates.size());
+        for (const Candidate& c : candidates)
+            squares += (c.level - mean) * (c.level - mean);
+        *levels_spread = std::sqrt(squares / static_cast<double>(candidates.size() - 1));
+    }
     // Noise low-passed below the sampling rate has little of the sample-to-sample noise the rise
     // was judged against above, yet makes excursions of its own deviation and more at its cutoff's
     // time scale. A lung comes back to a steady end-expiratory level, from which every breath fills
@@ -1535,8 +1551,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
 {
     bool wandering = false;
     long typical = 0;
+    double recorded_spread = 0.0;
     const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
-                               above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical);
+                               above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical, false,
+                               &recorded_spread);
     if (wandering_levels)
         *wandering_levels = wandering;
     const std::deque<float>& samples = volume.Signal();
@@ -1567,9 +1585,17 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     std::vector<int> beginnings;
     std::vector<std::vector<double>> unused;
     long unused_window = 0;
+    double left_spread = 0.0;
     FindOnce(level, {}, params, rate, high, low, 0, n, beginnings, unused, unused_window, 1.0, nullptr, nullptr,
-             nullptr, nullptr, nullptr, nullptr, true);
-    if (beginnings.size() < 2)
+             nullptr, nullptr, nullptr, nullptr, true, &left_spread);
+    // The wave taken out is what made the levels wander only where their deviation falls to under
+    // kWaveLeaves of what it was (three quarters of their variance gone). A wave as fast as the
+    // breaths, which a mean over a typical breath does not follow (250 to 400 mL at 0.15 and 0.2
+    // Hz, 1.25 to 1.7 breaths a wave: 0.68 to 1.4 of it left; a wave of 0.075 and 0.1 Hz, 0.17 to
+    // 0.46), leaves it where it was, and the breaths found are the wave's and the breaths' mixed
+    // (9 to 16 rows for 14, beginnings up to 11 breaths off): the level wanders, and no row is
+    // read.
+    if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread))
         return found;
     std::vector<long> given(beginnings.begin(), beginnings.end());
     // Over the last half breath the wave is held at the last typical breath's mean, and its rise

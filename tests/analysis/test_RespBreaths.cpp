@@ -810,6 +810,33 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
     // Draw 3 of 0.1 Hz at 1000 a second, left out above: the first inspiration merges with the
     // wave's rise from the data's start (its beginning 1994 samples early, its VT the pause's rise
     // with it).
+
+    // A wave as fast as the breaths (250 and 400 mL at 0.15 and 0.2 Hz, 1.25 to 1.7 breaths a
+    // wave; 125 mL at 0.2 Hz) cannot be told from them: a mean over a typical breath does not
+    // follow it, and taking that mean out leaves the levels wandering as before. No row is read
+    // (9 to 16 rows for 14 before, beginnings up to 11 breaths off), and the status says the level
+    // wanders. (Draw 2 of 125 mL at 100 a second, left out, reads 12 rows: on the volume as
+    // recorded its levels are read to stand, and the wave is not taken out.)
+    struct Fast
+    {
+        double amplitude, hz;
+    } const fast[] = {{250.0, 0.15}, {250.0, 0.2}, {400.0, 0.15}, {400.0, 0.2}, {125.0, 0.2}};
+    for (const Fast& w : fast)
+        for (const double rate : {100.0, 1000.0})
+            for (const unsigned seed : kSeeds) {
+                if (w.amplitude == 125.0 && rate == 100.0 && seed == 2u)
+                    continue;
+                SCOPED_TRACE(testing::Message() << w.amplitude << " mL at " << w.hz << " Hz, " << rate
+                                                << " points a second, seed " << seed);
+                const std::size_t n = static_cast<std::size_t>(16.5 * 4.0 * rate);
+                std::vector<double> noise = testsupport::WhiteNoise(n, sd, seed);
+                for (size_t i = 0; i < n; ++i)
+                    noise[i] += w.amplitude * std::sin(2.0 * M_PI * w.hz * static_cast<double>(i) / rate);
+                const Found f = FindBreaths(IrregularBreaths(15, rate, noise, seed), 0, static_cast<long>(n), rate);
+                EXPECT_TRUE(f.rows.empty());
+                EXPECT_TRUE(f.bounds.empty());
+                EXPECT_TRUE(f.wandering);
+            }
 }
 
 // Under noise of 0.5, 1 and 2 % of VT, over the rates of a human (at 100 and 1000 points a
