@@ -444,6 +444,8 @@ struct Candidate
     // The data's end cuts it off (no expiration after it) after a pause (no expiration just
     // before it).
     bool cut_after_pause = false;
+    // For such a one, what the pause's own flow before it makes over its rise time.
+    double pause_rise = 0.0;
 };
 
 // The levels' scatter about the one interpolation through their neighbours that fits them all,
@@ -732,10 +734,34 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 return true;
         return false;
     };
+    // The line through the flow over [from, to) (three samples or more): its value at `to` into
+    // `at_end`, its slope a sample into `slope`; whether it changes over them by kPauseLineChange
+    // times the flow's scatter about it (a leak's wave through a pause, where a wander of
+    // low-passed noise scatters about its line by as much as the line changes).
+    const auto PauseLine = [&](long from, long to, double& at_end, double& slope) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        for (long t = from; t < to; ++t) {
+            const double x = static_cast<double>(t - to), y = flow[static_cast<size_t>(t)];
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double count = static_cast<double>(to - from);
+        slope = (sxy - sx * sy / count) / (sxx - sx * sx / count);
+        at_end = sy / count - slope * sx / count;
+        double squares = 0.0;
+        for (long t = from; t < to; ++t) {
+            const double e = flow[static_cast<size_t>(t)] - at_end - slope * static_cast<double>(t - to);
+            squares += e * e;
+        }
+        return std::fabs(slope) * count > kPauseLineChange * std::sqrt(squares / (count - 2.0));
+    };
     // Where the flow of an inspiration leaves the level of a pause: back from its peak flow, so
     // that noise in the pause that rose above the rising threshold before the inspiration (and
-    // did not fall below the falling one) is no part of it, not past the expiration before.
-    const auto Leaves = [&](const Inspiration& in, long floor) {
+    // did not fall below the falling one) is no part of it, not past the expiration before
+    // (`floor`, which becomes the end of a leading pause where one is read).
+    const auto Leaves = [&](const Inspiration& in, long& floor) {
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
         const float leave = std::min(static_cast<float>(level), high);
         long onset = std::max(in.rise, in.peak_at);
@@ -756,15 +782,37 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         float through = leave;
         double leading = 0.0; // the leading pause's drift, a sample
         if (in.rise <= half) {
-            long up = in.rise;
-            while (up < onset && v[static_cast<size_t>(up)] <= foot)
-                ++up;
-            if (up - in.rise >= kPauseSearch * half) {
-                std::vector<float>& pause = Scratch(3);
-                pause.assign(flow.begin() + in.rise, flow.begin() + up);
-                const float middle = std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
-                through += middle;
-                leading = middle / rate;
+            // Where the pause's flow falls through it to a dip before the inspiration (a leak's
+            // wave turning down as the breath sets in: a sine of 250 mL at 0.1 Hz flowed 157 mL/s
+            // at the data's start and 48 as the first breath set in), the dip is the pause's end
+            // and its flow the pause's own there: the beginning lies no earlier. (The middle of
+            // the pause's flow, above it, put the first beginning 17 to 37 samples late at 100
+            // points a second, and at 1000 the walk went on up the pause's flow to the data's
+            // start.) The flow falls where the line through it changes clear of its scatter; both
+            // are read where the flow's whole span fits.
+            const long settles = std::max(in.rise, half);
+            long dip = settles;
+            for (long k = settles; k < onset; ++k)
+                if (flow[static_cast<size_t>(k)] < flow[static_cast<size_t>(dip)])
+                    dip = k;
+            double at_end = 0.0, slope = 0.0;
+            if (dip - settles >= kPauseSearch * half && PauseLine(settles, dip, at_end, slope) && slope < 0.0) {
+                const float settled = std::max(0.0f, flow[static_cast<size_t>(dip)]);
+                through += settled;
+                leading = settled / rate;
+                floor = std::max(floor, dip);
+            } else {
+                long up = in.rise;
+                while (up < onset && v[static_cast<size_t>(up)] <= foot)
+                    ++up;
+                if (up - in.rise >= kPauseSearch * half) {
+                    std::vector<float>& pause = Scratch(3);
+                    pause.assign(flow.begin() + in.rise, flow.begin() + up);
+                    const float middle =
+                        std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+                    through += middle;
+                    leading = middle / rate;
+                }
             }
         }
         // The volume about the leading pause's drift.
@@ -774,7 +822,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             low_about = std::min(low_about, About(k));
         const double top_about = About(onset) + (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
         const double foot_about = low_about + kFootPart * (top_about - low_about);
-        while (onset > in.rise && (flow[static_cast<size_t>(onset - 1)] > through ||
+        while (onset > std::max(in.rise, floor) && (flow[static_cast<size_t>(onset - 1)] > through ||
                                    (leading > 0.0 ? About(onset - 1) > foot_about : v[static_cast<size_t>(onset - 1)] > foot)))
             --onset;
         // The flow rises out of the pause's own flow, which a leak's drift lifts above the level
@@ -796,26 +844,9 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             if (!pause.empty())
                 own = std::max(0.0, static_cast<double>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
             const long to = onset - 2 * half;
-            if (to - from >= 4 * half) {
-                double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-                for (long t = from; t < to; ++t) {
-                    const double x = static_cast<double>(t - to), y = flow[static_cast<size_t>(t)];
-                    sx += x;
-                    sy += y;
-                    sxx += x * x;
-                    sxy += x * y;
-                }
-                const double count = static_cast<double>(to - from);
-                const double slope = (sxy - sx * sy / count) / (sxx - sx * sx / count);
-                const double at_end = sy / count - slope * sx / count;
-                double squares = 0.0;
-                for (long t = from; t < to; ++t) {
-                    const double e = flow[static_cast<size_t>(t)] - at_end - slope * static_cast<double>(t - to);
-                    squares += e * e;
-                }
-                if (std::fabs(slope) * count > kPauseLineChange * std::sqrt(squares / (count - 2.0)))
-                    own = std::max(0.0, at_end);
-            }
+            double at_end = 0.0, slope = 0.0;
+            if (to - from >= 4 * half && PauseLine(from, to, at_end, slope))
+                own = std::max(0.0, at_end);
         }
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level + own)
             --onset;
@@ -985,7 +1016,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         for (const Inspiration& in : inspirations) {
             floor = std::max(floor, in.after);
             double slope = 0.0, sd = 0.0;
-            if (PauseSlope(in, Leaves(in, floor), floor, slope, sd)) {
+            const long onset = Leaves(in, floor);
+            if (PauseSlope(in, onset, floor, slope, sd)) {
                 slopes.push_back(slope);
                 sd_sum += sd;
             }
@@ -1132,6 +1164,15 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
             candidates.push_back({onset, top_at, back, level, rise, in.peak, in.expiration + brief >= n && !Expired(onset)});
+            if (candidates.back().cut_after_pause) {
+                const long from = std::max(floor, onset - kPauseSearch * half);
+                if (from < onset) {
+                    std::vector<float>& pause = Scratch(3);
+                    pause.assign(flow.begin() + from, flow.begin() + onset);
+                    const double own = robust::Median(pause, robust::EvenCount::UpperMiddle);
+                    candidates.back().pause_rise = std::max(0.0, own) / rate * static_cast<double>(top_at - onset);
+                }
+            }
         }
         floor = in.expiration;
     }
@@ -1359,10 +1400,13 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         for (const Candidate& c : candidates)
             rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
         const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
+        // Its rise is read about what the pause's own flow before it makes over the same time: a
+        // leak's wave rising through the pause goes on rising (400 mL at 0.075 Hz: 196 mL in the
+        // last 1.24 s, the pause before it rising as fast), and that much is no breath's.
         const auto CutShort = [&](const Candidate& c) {
             const double part = std::min(1.0, static_cast<double>(c.top_at - c.onset) / middle_time);
-            return c.cut_after_pause &&
-                   (part < kCutLeast || c.rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0);
+            return c.cut_after_pause && (part < kCutLeast || c.rise - c.pause_rise < kCutPart * middle_rise *
+                                                                                        (1.0 - std::cos(M_PI * part)) / 2.0);
         };
         // A breath's rise is its own, about what a leak's wave makes over the same time (LeakWave,
         // read where a shallow candidate asks for it): a wave falling through a shallow breath's

@@ -721,9 +721,9 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
         }
 }
 
-// Breaths riding a leak's wave (a sine of 125 and 250 mL at 0.025 to 0.075 Hz, 3.3 to 10 breaths
-// a wave, up to 118 mL/s at its steepest, where a shallow breath's expiratory flow peaks at 164,
-// and of 125 mL at 0.1 Hz)
+// Breaths riding a leak's wave (a sine of 125 and 250 mL at 0.025 to 0.1 Hz, 2.5 to 10 breaths a
+// wave, up to 157 mL/s at its steepest, where a shallow breath's expiratory flow peaks at 164, and
+// of 400 mL at 0.025 Hz)
 // under 2 mL of white noise at 100 and 1000 points a second: every breath is one row, beginning
 // where its inspiration does (within 2 % of a breath and the time its rise takes to pass the noise,
 // and where the wave falls through it, the time the inspiration's flow takes to outrun the fall),
@@ -747,8 +747,6 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
         double amplitude, hz; // mL, Hz
         double only_rate = 0.0; // 0: 100 and 1000 points a second
         bool last = true;       // whether the last beginning is checked
-        bool first = true;      // whether the first one is
-        unsigned left_out = 0;  // the draws left out (bit s for seed s; see below)
     } const waves[] = {{125.0, 0.025}, {250.0, 0.025}, {125.0, 0.05}, {250.0, 0.05}, {125.0, 0.075},
                        // The last breath has no level after it to read the wave's flow off: its
                        // end lies up to 24 samples late (seed 5). The first, read on the middle
@@ -757,17 +755,22 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        {250.0, 0.075, 1000.0},
                        // The first beginning lay 15 samples late (seed 5), as above.
                        {125.0, 0.1},
-                       // 2.5 breaths a wave. The first beginning, on the leading pause's flow,
-                       // lies 17 to 37 samples late at 100 a second (seeds 2, 3, 5) and 145 early
-                       // at 1000 (seed 6). The wave's fall through a shallow breath's inspiration
-                       // (seed 3) leaves it 85 mL of rise, under a quarter of the others': its own
-                       // rise, about the wave, keeps it (13 rows for 14 before).
-                       {250.0, 0.1, 100.0, true, false},
-                       {250.0, 0.1, 1000.0, true, false, 1u << 3}};
+                       // 2.5 breaths a wave. The first beginning, read on the middle of the
+                       // leading pause's flow where the wave falls through the pause to the
+                       // breath, lay 17 to 37 samples late at 100 a second (seeds 2, 3, 5), and at
+                       // 1000 the first inspiration merged with the pause (seed 3, 1994 samples
+                       // early) or began 145 early (seed 6). The wave's fall through a shallow
+                       // breath's inspiration (seed 3) leaves it 85 mL of rise, under a quarter of
+                       // the others': its own rise, about the wave, keeps it (13 rows for 14).
+                       {250.0, 0.1},
+                       // 2.5 VT a minute at its steepest. The last beginning lies 22 samples late
+                       // at 100 a second (seed 5), as at 0.075 Hz.
+                       {400.0, 0.025, 100.0, false},
+                       {400.0, 0.025, 1000.0}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
-                if ((w.only_rate > 0.0 && rate != w.only_rate) || (w.left_out >> seed & 1u) != 0)
+                if (w.only_rate > 0.0 && rate != w.only_rate)
                     continue;
                 SCOPED_TRACE(testing::Message() << w.amplitude << " mL at " << w.hz << " Hz, " << rate
                                                 << " points a second, seed " << seed);
@@ -796,7 +799,7 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                                          std::cos(2.0 * M_PI * w.hz * t.onsets[k] / rate);
                     const double outrun =
                         slope < 0.0 ? -2.0 * slope * t.inspiration * t.inspiration / (M_PI * M_PI * vt) : 0.0;
-                    if ((w.last || k + 1 < f.bounds.size()) && (w.first || k > 0)) {
+                    if (w.last || k + 1 < f.bounds.size()) {
                         EXPECT_NEAR(f.bounds[k], t.onsets[k],
                                     0.02 * t.period + outrun + RiseTime(t.inspiration, vt, sd))
                             << "bound " << k;
@@ -807,9 +810,6 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 }
                 EXPECT_FALSE(f.wandering);
             }
-    // Draw 3 of 0.1 Hz at 1000 a second, left out above: the first inspiration merges with the
-    // wave's rise from the data's start (its beginning 1994 samples early, its VT the pause's rise
-    // with it).
 
     // A wave as fast as the breaths (250 and 400 mL at 0.15 and 0.2 Hz, 1.25 to 1.7 breaths a
     // wave; 125 mL at 0.2 Hz) cannot be told from them: a mean over a typical breath does not
