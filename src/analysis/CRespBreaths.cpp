@@ -1196,19 +1196,71 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
         return cosine > -1.0 && cosine < 1.0 ? std::acos(cosine) : 0.0;
     };
+    // A rise the data's end cuts off after a pause holds no level a breath after the one before
+    // it: the last level is the one before such a rise.
+    const std::size_t levels_read =
+        !candidates.empty() && candidates.back().cut_after_pause ? candidates.size() - 1 : candidates.size();
     double common_turn = 0.0;
     {
         std::vector<double> turns;
-        for (std::size_t k = 2; k + 2 < candidates.size(); ++k)
+        for (std::size_t k = 2; k + 2 < levels_read; ++k)
             turns.push_back(WaveTurn(k));
         if (turns.size() >= 3)
             common_turn = robust::Median(turns);
     }
-    for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
+    // The walk goes to the drift's flow `falling` and the part of the peak: the flow's noise only
+    // stops it sooner, and the noise's margin above that (four deviations) put beginnings up to 24
+    // samples late at 100 points a second.
+    const auto Retake = [&](std::size_t k, double falling) {
         Candidate& c = candidates[k];
+        const double level = kOnsetFraction * c.peak + falling;
+        const long from = c.onset;
+        if (falling < 0.0) {
+            while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
+                --c.onset;
+        } else {
+            while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
+                ++c.onset;
+        }
+        if (c.onset == from)
+            return;
+        c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
+        const long lo = std::max(0L, c.onset - half);
+        double sum = 0.0;
+        for (long j = lo; j <= c.onset; ++j)
+            sum += v[static_cast<size_t>(j)];
+        c.level = sum / static_cast<double>(c.onset - lo + 1);
+    };
+    for (std::size_t k = 1; k < levels_read; ++k) {
+        Candidate& c = candidates[k];
+        // The last level has none after it: where the wave turns within a breath or two, its
+        // flow there is the slope of the sine through the last three levels, c + p cos jx + q
+        // sin jx at j = -2, -1 and 0 (x the levels' common turn): q x a breath, where that sine
+        // also meets the level before them (j = -3) within a quarter of the last level's change,
+        // as a middle level meets the sine through its neighbours (a wave of two breaths, which
+        // the levels' turns do not read, missed it by most of its height). Without it the last
+        // beginning lay up to 24 samples late at 100 points a second (250 mL at 0.075 Hz).
+        if (k + 1 == levels_read) {
+            const double x = common_turn;
+            const double det = (1.0 - std::cos(x)) * std::sin(2.0 * x) - (1.0 - std::cos(2.0 * x)) * std::sin(x);
+            if (k < 3 || !(x > kWaveTurns) || !(std::fabs(det) > 0.25))
+                continue;
+            const double d1 = c.level - candidates[k - 1].level, d2 = c.level - candidates[k - 2].level;
+            const double q = ((1.0 - std::cos(x)) * d2 - (1.0 - std::cos(2.0 * x)) * d1) / det;
+            const double p = (d1 * std::sin(2.0 * x) - d2 * std::sin(x)) / det;
+            const double third = c.level - p + p * std::cos(3.0 * x) - q * std::sin(3.0 * x);
+            if (!(std::fabs(third - candidates[k - 3].level) < 0.25 * std::fabs(d1)))
+                continue;
+            const double falling =
+                q * x * rate / (0.5 * static_cast<double>(c.onset - candidates[k - 2].onset));
+            if (!(falling > 0.0 ? Expired(c.onset, falling, 0.5 * kExpiredPart) : Expired(c.onset)))
+                continue;
+            Retake(k, falling);
+            continue;
+        }
         double falling = (candidates[k + 1].level - candidates[k - 1].level) /
                          static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
-        const bool own_turn = k >= 2 && k + 2 < candidates.size();
+        const bool own_turn = k >= 2 && k + 2 < levels_read;
         const double wave_x = own_turn ? WaveTurn(k) : common_turn;
         if (wave_x > 0.0)
             falling *= std::min(kWaveFlowMost, wave_x / std::sin(wave_x));
@@ -1235,14 +1287,14 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // S1 and S2 the sums of the levels one and two breaths away, c + u where S1 = 2 c + 2 u
         // cos x and S2 = 2 c + 2 u cos 2x.
         double middle = 0.5 * (before + after);
-        if (k >= 2 && k + 2 < candidates.size()) {
+        if (k >= 2 && k + 2 < levels_read) {
             const double s1 = before + after, s2 = candidates[k - 2].level + candidates[k + 2].level;
             middle = (4.0 * s1 - s2) / 6.0;
             if (wave_x > kWaveTurns) {
                 const double u = (s1 - s2) / (2.0 * (std::cos(wave_x) - std::cos(2.0 * wave_x)));
                 middle = 0.5 * s1 - u * std::cos(wave_x) + u;
             }
-        } else if (wave_x > kWaveTurns && (k >= 2 || k + 2 < candidates.size()) &&
+        } else if (wave_x > kWaveTurns && (k >= 2 || k + 2 < levels_read) &&
                    std::fabs(std::cos(wave_x) - std::cos(2.0 * wave_x)) > 0.25) {
             // Next to the first or the last level, the sine through the levels either side and the
             // one two breaths away on the other side: c + p cos jx + q sin jx at j = -1, 1 and 2
@@ -1258,26 +1310,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         const bool along = std::fabs(c.level - middle) < 0.25 * std::fabs(before - after);
         if (!along || !(falling != 0.0))
             continue;
-        // The walk goes to the drift's flow and the part of the peak: the flow's noise only stops
-        // it sooner, and the noise's margin above that (four deviations) put beginnings up to 24
-        // samples late at 100 points a second.
-        const double level = kOnsetFraction * c.peak + falling;
-        const long from = c.onset;
-        if (falling < 0.0) {
-            while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
-                --c.onset;
-        } else {
-            while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
-                ++c.onset;
-        }
-        if (c.onset == from)
-            continue;
-        c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
-        const long lo = std::max(0L, c.onset - half);
-        double sum = 0.0;
-        for (long j = lo; j <= c.onset; ++j)
-            sum += v[static_cast<size_t>(j)];
-        c.level = sum / static_cast<double>(c.onset - lo + 1);
+        Retake(k, falling);
     }
     if (levels_spread && candidates.size() >= 2) {
         double mean = 0.0, squares = 0.0;

@@ -748,11 +748,11 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
         double only_rate = 0.0; // 0: 100 and 1000 points a second
         bool last = true;       // whether the last beginning is checked
     } const waves[] = {{125.0, 0.025}, {250.0, 0.025}, {125.0, 0.05}, {250.0, 0.05}, {125.0, 0.075},
-                       // The last breath has no level after it to read the wave's flow off: its
-                       // end lies up to 24 samples late (seed 5). The first, read on the middle
-                       // of the leading pause's flow where the wave turns through it, lay 15 late.
-                       {250.0, 0.075, 100.0, false},
-                       {250.0, 0.075, 1000.0},
+                       // The last beginning, with no level after it, read the wave's flow off
+                       // none and lay 24 samples late at 100 a second (seed 5); the first, read
+                       // on the middle of the leading pause's flow where the wave turns through
+                       // it, 15 late.
+                       {250.0, 0.075},
                        // The first beginning lay 15 samples late (seed 5), as above.
                        {125.0, 0.1},
                        // 2.5 breaths a wave. The first beginning, read on the middle of the
@@ -764,7 +764,8 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // the others': its own rise, about the wave, keeps it (13 rows for 14).
                        {250.0, 0.1},
                        // 2.5 VT a minute at its steepest. The last beginning lies 22 samples late
-                       // at 100 a second (seed 5), as at 0.075 Hz.
+                       // at 100 a second (seed 5): where the wave turns by under a radian a
+                       // breath, its flow at the last level is not read off the levels before.
                        {400.0, 0.025, 100.0, false},
                        {400.0, 0.025, 1000.0}};
     for (const Wave& w : waves)
