@@ -812,6 +812,12 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 EXPECT_FALSE(f.wandering);
             }
 
+    // Not in the table: 300 and 400 mL at 0.05 to 0.1 Hz still lose or add a row in one or two
+    // draws of six (a breath whose expiration the wave's rise holds up merges with the next; at
+    // 0.075 Hz draw 3 reads none), and a wave of two breaths (0.125 Hz: the levels alternate,
+    // which the interpolation through their neighbours fits as it fits a slow wave, and no turn
+    // of the wave is read off them) reads 5 to 15 rows in most draws.
+
     // A wave as fast as the breaths (250 and 400 mL at 0.15 and 0.2 Hz, 1.25 to 1.7 breaths a
     // wave; 125 mL at 0.2 Hz) cannot be told from them: a mean over a typical breath does not
     // follow it, and taking that mean out leaves the levels wandering as before. No row is read
