@@ -77,6 +77,9 @@ constexpr double kCutLeast = 1.0 / 3.0;
 // up by 2 at most, the beginnings on its fall lay up to 18 samples early at 100 points a second
 // and 196 at 1000).
 constexpr double kWaveFlowMost = 5.0;
+// Of the levels' deviation, the part a leak's wave taken out of the volume leaves at most (see
+// CRespBreaths::Find).
+constexpr double kWaveLeaves = 0.5;
 constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
@@ -441,6 +444,8 @@ struct Candidate
     // The data's end cuts it off (no expiration after it) after a pause (no expiration just
     // before it).
     bool cut_after_pause = false;
+    // For such a one, what the pause's own flow before it makes over its rise time.
+    double pause_rise = 0.0;
 };
 
 // The levels' scatter about the one interpolation through their neighbours that fits them all,
@@ -520,6 +525,40 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     return robust::NoiseOfChanges(changes);
 }
 
+// A leak's wave under breaths of `typical` samples (two or more, over a trace of twice that at
+// least), into `wave`: the mean of `recorded` over a typical breath about each sample, taken twice
+// over (which leaves little of the breaths, however irregular), and once more each of the
+// remainder twice (such means keep 55 % of a wave of 10 s over breaths of 4 s, the three passes
+// 91 %); near the data's ends the means are those of the first or last typical breath's samples
+// (a mean of the fewer samples there leans towards the pause or the breath the end holds, and
+// left a rise of the wave's size in what remains, which read as a breath).
+void LeakWave(const std::vector<double>& recorded, long typical, std::vector<double>& wave)
+{
+    const long n = static_cast<long>(recorded.size());
+    std::vector<double> sums(static_cast<std::size_t>(n) + 1, 0.0);
+    const auto Smooth = [&](const std::vector<double>& x, std::vector<double>& out) {
+        for (long i = 0; i < n; ++i)
+            sums[static_cast<std::size_t>(i) + 1] = sums[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)];
+        out.resize(static_cast<std::size_t>(n));
+        const long reach = typical / 2;
+        for (long i = 0; i < n; ++i) {
+            const long lo = std::clamp(i - reach, 0L, std::max(0L, n - 2 * reach - 1)), hi = std::min(n, lo + 2 * reach + 1);
+            out[static_cast<std::size_t>(i)] =
+                (sums[static_cast<std::size_t>(hi)] - sums[static_cast<std::size_t>(lo)]) / static_cast<double>(hi - lo);
+        }
+    };
+    wave.assign(static_cast<std::size_t>(n), 0.0);
+    std::vector<double> left = recorded, once, twice;
+    for (int pass = 0; pass < 3; ++pass) {
+        Smooth(left, once);
+        Smooth(once, twice);
+        for (long i = 0; i < n; ++i) {
+            wave[static_cast<std::size_t>(i)] += twice[static_cast<std::size_t>(i)];
+            left[static_cast<std::size_t>(i)] = recorded[static_cast<std::size_t>(i)] - wave[static_cast<std::size_t>(i)];
+        }
+    }
+}
+
 } // namespace
 
 namespace {
@@ -528,13 +567,17 @@ namespace {
 // volume with a leak's wave taken out) instead of the ones read here. `typical_breath`, when
 // given, becomes the typical breath's length in samples (0 where none was read). With
 // `levels_free` a candidate need not stand clear of the levels' scatter (only of the noise, and
-// as a part of the middle breath's rise and pace).
+// as a part of the middle breath's rise and pace). `levels_spread`, when given, becomes the
+// deviation of the candidates' end-expiratory levels (0 with fewer than two).
 int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
              double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
              std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
              std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
-             const std::vector<long>* given, long* typical_breath, bool levels_free = false)
+             const std::vector<long>* given, long* typical_breath, bool levels_free = false,
+             double* levels_spread = nullptr)
 {
+    if (levels_spread)
+        *levels_spread = 0.0;
     if (typical_breath)
         *typical_breath = 0;
     if (wandering_levels)
@@ -604,6 +647,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     // taken over twice as many means either side, as long as that lengthens the typical breath
     // and its span stays within kCoarseSpanMost of it.
     long half = 1;
+    long typical_read = 0;
     {
         const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
@@ -661,6 +705,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             half = std::max(1L, std::lround(kFlowSpan * static_cast<double>(typical)));
         if (typical_breath)
             *typical_breath = typical;
+        typical_read = typical;
     }
     std::vector<float>& flow = Scratch(1);
     float smallest = 0.0f, largest = 0.0f;
@@ -689,10 +734,34 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 return true;
         return false;
     };
+    // The line through the flow over [from, to) (three samples or more): its value at `to` into
+    // `at_end`, its slope a sample into `slope`; whether it changes over them by kPauseLineChange
+    // times the flow's scatter about it (a leak's wave through a pause, where a wander of
+    // low-passed noise scatters about its line by as much as the line changes).
+    const auto PauseLine = [&](long from, long to, double& at_end, double& slope) {
+        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+        for (long t = from; t < to; ++t) {
+            const double x = static_cast<double>(t - to), y = flow[static_cast<size_t>(t)];
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double count = static_cast<double>(to - from);
+        slope = (sxy - sx * sy / count) / (sxx - sx * sx / count);
+        at_end = sy / count - slope * sx / count;
+        double squares = 0.0;
+        for (long t = from; t < to; ++t) {
+            const double e = flow[static_cast<size_t>(t)] - at_end - slope * static_cast<double>(t - to);
+            squares += e * e;
+        }
+        return std::fabs(slope) * count > kPauseLineChange * std::sqrt(squares / (count - 2.0));
+    };
     // Where the flow of an inspiration leaves the level of a pause: back from its peak flow, so
     // that noise in the pause that rose above the rising threshold before the inspiration (and
-    // did not fall below the falling one) is no part of it, not past the expiration before.
-    const auto Leaves = [&](const Inspiration& in, long floor) {
+    // did not fall below the falling one) is no part of it, not past the expiration before
+    // (`floor`, which becomes the end of a leading pause where one is read).
+    const auto Leaves = [&](const Inspiration& in, long& floor) {
         const double level = std::max(kOnsetFraction * in.peak, kOnsetNoise * flow_noise);
         const float leave = std::min(static_cast<float>(level), high);
         long onset = std::max(in.rise, in.peak_at);
@@ -713,15 +782,37 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         float through = leave;
         double leading = 0.0; // the leading pause's drift, a sample
         if (in.rise <= half) {
-            long up = in.rise;
-            while (up < onset && v[static_cast<size_t>(up)] <= foot)
-                ++up;
-            if (up - in.rise >= kPauseSearch * half) {
-                std::vector<float>& pause = Scratch(3);
-                pause.assign(flow.begin() + in.rise, flow.begin() + up);
-                const float middle = std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
-                through += middle;
-                leading = middle / rate;
+            // Where the pause's flow falls through it to a dip before the inspiration (a leak's
+            // wave turning down as the breath sets in: a sine of 250 mL at 0.1 Hz flowed 157 mL/s
+            // at the data's start and 48 as the first breath set in), the dip is the pause's end
+            // and its flow the pause's own there: the beginning lies no earlier. (The middle of
+            // the pause's flow, above it, put the first beginning 17 to 37 samples late at 100
+            // points a second, and at 1000 the walk went on up the pause's flow to the data's
+            // start.) The flow falls where the line through it changes clear of its scatter; both
+            // are read where the flow's whole span fits.
+            const long settles = std::max(in.rise, half);
+            long dip = settles;
+            for (long k = settles; k < onset; ++k)
+                if (flow[static_cast<size_t>(k)] < flow[static_cast<size_t>(dip)])
+                    dip = k;
+            double at_end = 0.0, slope = 0.0;
+            if (dip - settles >= kPauseSearch * half && PauseLine(settles, dip, at_end, slope) && slope < 0.0) {
+                const float settled = std::max(0.0f, flow[static_cast<size_t>(dip)]);
+                through += settled;
+                leading = settled / rate;
+                floor = std::max(floor, dip);
+            } else {
+                long up = in.rise;
+                while (up < onset && v[static_cast<size_t>(up)] <= foot)
+                    ++up;
+                if (up - in.rise >= kPauseSearch * half) {
+                    std::vector<float>& pause = Scratch(3);
+                    pause.assign(flow.begin() + in.rise, flow.begin() + up);
+                    const float middle =
+                        std::max(0.0f, static_cast<float>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
+                    through += middle;
+                    leading = middle / rate;
+                }
             }
         }
         // The volume about the leading pause's drift.
@@ -731,7 +822,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             low_about = std::min(low_about, About(k));
         const double top_about = About(onset) + (static_cast<double>(in.top) - v[static_cast<size_t>(onset)]);
         const double foot_about = low_about + kFootPart * (top_about - low_about);
-        while (onset > in.rise && (flow[static_cast<size_t>(onset - 1)] > through ||
+        while (onset > std::max(in.rise, floor) && (flow[static_cast<size_t>(onset - 1)] > through ||
                                    (leading > 0.0 ? About(onset - 1) > foot_about : v[static_cast<size_t>(onset - 1)] > foot)))
             --onset;
         // The flow rises out of the pause's own flow, which a leak's drift lifts above the level
@@ -753,26 +844,9 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             if (!pause.empty())
                 own = std::max(0.0, static_cast<double>(robust::Median(pause, robust::EvenCount::UpperMiddle)));
             const long to = onset - 2 * half;
-            if (to - from >= 4 * half) {
-                double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-                for (long t = from; t < to; ++t) {
-                    const double x = static_cast<double>(t - to), y = flow[static_cast<size_t>(t)];
-                    sx += x;
-                    sy += y;
-                    sxx += x * x;
-                    sxy += x * y;
-                }
-                const double count = static_cast<double>(to - from);
-                const double slope = (sxy - sx * sy / count) / (sxx - sx * sx / count);
-                const double at_end = sy / count - slope * sx / count;
-                double squares = 0.0;
-                for (long t = from; t < to; ++t) {
-                    const double e = flow[static_cast<size_t>(t)] - at_end - slope * static_cast<double>(t - to);
-                    squares += e * e;
-                }
-                if (std::fabs(slope) * count > kPauseLineChange * std::sqrt(squares / (count - 2.0)))
-                    own = std::max(0.0, at_end);
-            }
+            double at_end = 0.0, slope = 0.0;
+            if (to - from >= 4 * half && PauseLine(from, to, at_end, slope))
+                own = std::max(0.0, at_end);
         }
         while (onset > floor && flow[static_cast<size_t>(onset - 1)] > level + own)
             --onset;
@@ -942,7 +1016,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         for (const Inspiration& in : inspirations) {
             floor = std::max(floor, in.after);
             double slope = 0.0, sd = 0.0;
-            if (PauseSlope(in, Leaves(in, floor), floor, slope, sd)) {
+            const long onset = Leaves(in, floor);
+            if (PauseSlope(in, onset, floor, slope, sd)) {
                 slopes.push_back(slope);
                 sd_sum += sd;
             }
@@ -1089,6 +1164,15 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
             candidates.push_back({onset, top_at, back, level, rise, in.peak, in.expiration + brief >= n && !Expired(onset)});
+            if (candidates.back().cut_after_pause) {
+                const long from = std::max(floor, onset - kPauseSearch * half);
+                if (from < onset) {
+                    std::vector<float>& pause = Scratch(3);
+                    pause.assign(flow.begin() + from, flow.begin() + onset);
+                    const double own = robust::Median(pause, robust::EvenCount::UpperMiddle);
+                    candidates.back().pause_rise = std::max(0.0, own) / rate * static_cast<double>(top_at - onset);
+                }
+            }
         }
         floor = in.expiration;
     }
@@ -1112,19 +1196,71 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         const double cosine = near != 0.0 ? 0.5 * far / near : 1.0;
         return cosine > -1.0 && cosine < 1.0 ? std::acos(cosine) : 0.0;
     };
+    // A rise the data's end cuts off after a pause holds no level a breath after the one before
+    // it: the last level is the one before such a rise.
+    const std::size_t levels_read =
+        !candidates.empty() && candidates.back().cut_after_pause ? candidates.size() - 1 : candidates.size();
     double common_turn = 0.0;
     {
         std::vector<double> turns;
-        for (std::size_t k = 2; k + 2 < candidates.size(); ++k)
+        for (std::size_t k = 2; k + 2 < levels_read; ++k)
             turns.push_back(WaveTurn(k));
         if (turns.size() >= 3)
             common_turn = robust::Median(turns);
     }
-    for (std::size_t k = 1; k + 1 < candidates.size(); ++k) {
+    // The walk goes to the drift's flow `falling` and the part of the peak: the flow's noise only
+    // stops it sooner, and the noise's margin above that (four deviations) put beginnings up to 24
+    // samples late at 100 points a second.
+    const auto Retake = [&](std::size_t k, double falling) {
         Candidate& c = candidates[k];
+        const double level = kOnsetFraction * c.peak + falling;
+        const long from = c.onset;
+        if (falling < 0.0) {
+            while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
+                --c.onset;
+        } else {
+            while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
+                ++c.onset;
+        }
+        if (c.onset == from)
+            return;
+        c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
+        const long lo = std::max(0L, c.onset - half);
+        double sum = 0.0;
+        for (long j = lo; j <= c.onset; ++j)
+            sum += v[static_cast<size_t>(j)];
+        c.level = sum / static_cast<double>(c.onset - lo + 1);
+    };
+    for (std::size_t k = 1; k < levels_read; ++k) {
+        Candidate& c = candidates[k];
+        // The last level has none after it: where the wave turns within a breath or two, its
+        // flow there is the slope of the sine through the last three levels, c + p cos jx + q
+        // sin jx at j = -2, -1 and 0 (x the levels' common turn): q x a breath, where that sine
+        // also meets the level before them (j = -3) within a quarter of the last level's change,
+        // as a middle level meets the sine through its neighbours (a wave of two breaths, which
+        // the levels' turns do not read, missed it by most of its height). Without it the last
+        // beginning lay up to 24 samples late at 100 points a second (250 mL at 0.075 Hz).
+        if (k + 1 == levels_read) {
+            const double x = common_turn;
+            const double det = (1.0 - std::cos(x)) * std::sin(2.0 * x) - (1.0 - std::cos(2.0 * x)) * std::sin(x);
+            if (k < 3 || !(x > kWaveTurns) || !(std::fabs(det) > 0.25))
+                continue;
+            const double d1 = c.level - candidates[k - 1].level, d2 = c.level - candidates[k - 2].level;
+            const double q = ((1.0 - std::cos(x)) * d2 - (1.0 - std::cos(2.0 * x)) * d1) / det;
+            const double p = (d1 * std::sin(2.0 * x) - d2 * std::sin(x)) / det;
+            const double third = c.level - p + p * std::cos(3.0 * x) - q * std::sin(3.0 * x);
+            if (!(std::fabs(third - candidates[k - 3].level) < 0.25 * std::fabs(d1)))
+                continue;
+            const double falling =
+                q * x * rate / (0.5 * static_cast<double>(c.onset - candidates[k - 2].onset));
+            if (!(falling > 0.0 ? Expired(c.onset, falling, 0.5 * kExpiredPart) : Expired(c.onset)))
+                continue;
+            Retake(k, falling);
+            continue;
+        }
         double falling = (candidates[k + 1].level - candidates[k - 1].level) /
                          static_cast<double>(candidates[k + 1].onset - candidates[k - 1].onset) * rate;
-        const bool own_turn = k >= 2 && k + 2 < candidates.size();
+        const bool own_turn = k >= 2 && k + 2 < levels_read;
         const double wave_x = own_turn ? WaveTurn(k) : common_turn;
         if (wave_x > 0.0)
             falling *= std::min(kWaveFlowMost, wave_x / std::sin(wave_x));
@@ -1151,14 +1287,14 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // S1 and S2 the sums of the levels one and two breaths away, c + u where S1 = 2 c + 2 u
         // cos x and S2 = 2 c + 2 u cos 2x.
         double middle = 0.5 * (before + after);
-        if (k >= 2 && k + 2 < candidates.size()) {
+        if (k >= 2 && k + 2 < levels_read) {
             const double s1 = before + after, s2 = candidates[k - 2].level + candidates[k + 2].level;
             middle = (4.0 * s1 - s2) / 6.0;
             if (wave_x > kWaveTurns) {
                 const double u = (s1 - s2) / (2.0 * (std::cos(wave_x) - std::cos(2.0 * wave_x)));
                 middle = 0.5 * s1 - u * std::cos(wave_x) + u;
             }
-        } else if (wave_x > kWaveTurns && (k >= 2 || k + 2 < candidates.size()) &&
+        } else if (wave_x > kWaveTurns && (k >= 2 || k + 2 < levels_read) &&
                    std::fabs(std::cos(wave_x) - std::cos(2.0 * wave_x)) > 0.25) {
             // Next to the first or the last level, the sine through the levels either side and the
             // one two breaths away on the other side: c + p cos jx + q sin jx at j = -1, 1 and 2
@@ -1174,26 +1310,16 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         const bool along = std::fabs(c.level - middle) < 0.25 * std::fabs(before - after);
         if (!along || !(falling != 0.0))
             continue;
-        // The walk goes to the drift's flow and the part of the peak: the flow's noise only stops
-        // it sooner, and the noise's margin above that (four deviations) put beginnings up to 24
-        // samples late at 100 points a second.
-        const double level = kOnsetFraction * c.peak + falling;
-        const long from = c.onset;
-        if (falling < 0.0) {
-            while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
-                --c.onset;
-        } else {
-            while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
-                ++c.onset;
-        }
-        if (c.onset == from)
-            continue;
-        c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
-        const long lo = std::max(0L, c.onset - half);
-        double sum = 0.0;
-        for (long j = lo; j <= c.onset; ++j)
-            sum += v[static_cast<size_t>(j)];
-        c.level = sum / static_cast<double>(c.onset - lo + 1);
+        Retake(k, falling);
+    }
+    if (levels_spread && candidates.size() >= 2) {
+        double mean = 0.0, squares = 0.0;
+        for (const Candidate& c : candidates)
+            mean += c.level;
+        mean /= static_cast<double>(candidates.size());
+        for (const Candidate& c : candidates)
+            squares += (c.level - mean) * (c.level - mean);
+        *levels_spread = std::sqrt(squares / static_cast<double>(candidates.size() - 1));
     }
     // Noise low-passed below the sampling rate has little of the sample-to-sample noise the rise
     // was judged against above, yet makes excursions of its own deviation and more at its cutoff's
@@ -1307,16 +1433,41 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         for (const Candidate& c : candidates)
             rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
         const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
+        // Its rise is read about what the pause's own flow before it makes over the same time: a
+        // leak's wave rising through the pause goes on rising (400 mL at 0.075 Hz: 196 mL in the
+        // last 1.24 s, the pause before it rising as fast), and that much is no breath's.
         const auto CutShort = [&](const Candidate& c) {
             const double part = std::min(1.0, static_cast<double>(c.top_at - c.onset) / middle_time);
-            return c.cut_after_pause &&
-                   (part < kCutLeast || c.rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0);
+            return c.cut_after_pause && (part < kCutLeast || c.rise - c.pause_rise < kCutPart * middle_rise *
+                                                                                        (1.0 - std::cos(M_PI * part)) / 2.0);
+        };
+        // A breath's rise is its own, about what a leak's wave makes over the same time (LeakWave,
+        // read where a shallow candidate asks for it): a wave falling through a shallow breath's
+        // inspiration (250 mL at 0.1 Hz, 2.5 breaths a wave) left it 85 mL of rise where the
+        // others rose by 390 in the middle, and it was lost (13 rows for 14). Within a typical
+        // breath of the data's ends the wave's means are not whole (they lean towards the breath or
+        // the pause the end holds: a drift's rise through the pause after the last breath read as
+        // more than it rises), and the rise stays as recorded.
+        std::vector<double> wave;
+        const auto OwnRise = [&](const Candidate& c) {
+            if (typical_read <= 1 || n < 2 * typical_read || c.onset < typical_read || c.top_at >= n - typical_read)
+                return c.rise;
+            if (wave.empty())
+                LeakWave(std::vector<double>(v.begin(), v.end()), typical_read, wave);
+            return c.rise - (wave[static_cast<size_t>(c.top_at)] - wave[static_cast<size_t>(c.onset)]);
+        };
+        const auto Shallow = [&](const Candidate& c) {
+            if (!(c.rise < kOneLevelPart * middle_rise &&
+                  c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace))
+                return false;
+            const double own = OwnRise(c);
+            return own < kOneLevelPart * middle_rise &&
+                   own / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace;
         };
         const auto ClearOfLevels = [&](const Candidate& c) {
             if (breathes && CutShort(c))
                 return false;
-            if (breathes && c.rise < kOneLevelPart * middle_rise &&
-                c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace)
+            if (breathes && Shallow(c))
                 return false;
             return c.rise >= kBreathClearOfLevels * scatter ||
                    (breathes && c.rise >= kOneLevelPart * middle_rise && c.rise >= kOneLevel * kBreathClearOfLevels * scatter);
@@ -1477,8 +1628,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
 {
     bool wandering = false;
     long typical = 0;
+    double recorded_spread = 0.0;
     const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
-                               above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical);
+                               above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical, false,
+                               &recorded_spread);
     if (wandering_levels)
         *wandering_levels = wandering;
     const std::deque<float>& samples = volume.Signal();
@@ -1490,37 +1643,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // breaths a wave) holds an expiration up where it rises and merges that breath with the next,
     // and from the data's start its rise is taken for the first inspiration: the levels of the
     // breaths read, one short, stray from the wave by as much as it is high. The wave is read off
-    // the volume as its mean over a typical breath about each sample, taken twice over (which
-    // leaves little of the breaths, however irregular), and once more each of the remainder twice
-    // (such means keep 55 % of a wave of 10 s over breaths of 4 s, the three passes 91 %); near
-    // the data's ends the means are those of the first or last typical breath's samples (a mean of
-    // the fewer samples there leans towards the pause or the breath the end holds, and left a
-    // rise of the wave's size in what remains, which read as a breath). The breaths are found
+    // the volume (LeakWave), and the breaths are found
     // again on the volume with the wave taken out, where the levels no longer say whether they
     // breathe (the wave's remainder and the breaths' own irregular volume move them): the trace
     // was read to breathe far above its noise. Their values stay those of the volume as recorded.
-    std::vector<double> sums(static_cast<std::size_t>(n) + 1, 0.0);
-    const auto Smooth = [&](const std::vector<double>& x, std::vector<double>& out) {
-        for (long i = 0; i < n; ++i)
-            sums[static_cast<std::size_t>(i) + 1] = sums[static_cast<std::size_t>(i)] + x[static_cast<std::size_t>(i)];
-        out.resize(static_cast<std::size_t>(n));
-        const long reach = typical / 2;
-        for (long i = 0; i < n; ++i) {
-            const long lo = std::clamp(i - reach, 0L, std::max(0L, n - 2 * reach - 1)), hi = std::min(n, lo + 2 * reach + 1);
-            out[static_cast<std::size_t>(i)] =
-                (sums[static_cast<std::size_t>(hi)] - sums[static_cast<std::size_t>(lo)]) / static_cast<double>(hi - lo);
-        }
-    };
     const std::vector<double> recorded(samples.begin(), samples.end());
-    std::vector<double> wave(static_cast<std::size_t>(n), 0.0), left = recorded, once, twice;
-    for (int pass = 0; pass < 3; ++pass) {
-        Smooth(left, once);
-        Smooth(once, twice);
-        for (long i = 0; i < n; ++i) {
-            wave[static_cast<std::size_t>(i)] += twice[static_cast<std::size_t>(i)];
-            left[static_cast<std::size_t>(i)] = recorded[static_cast<std::size_t>(i)] - wave[static_cast<std::size_t>(i)];
-        }
-    }
+    std::vector<double> wave;
+    LeakWave(recorded, typical, wave);
     CAPSignal level;
     level.Load(
         n, rate, [&](long i) { return static_cast<double>(samples[static_cast<std::size_t>(i)]) - wave[static_cast<std::size_t>(i)]; },
@@ -1533,9 +1662,17 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     std::vector<int> beginnings;
     std::vector<std::vector<double>> unused;
     long unused_window = 0;
+    double left_spread = 0.0;
     FindOnce(level, {}, params, rate, high, low, 0, n, beginnings, unused, unused_window, 1.0, nullptr, nullptr,
-             nullptr, nullptr, nullptr, nullptr, true);
-    if (beginnings.size() < 2)
+             nullptr, nullptr, nullptr, nullptr, true, &left_spread);
+    // The wave taken out is what made the levels wander only where their deviation falls to under
+    // kWaveLeaves of what it was (three quarters of their variance gone). A wave as fast as the
+    // breaths, which a mean over a typical breath does not follow (250 to 400 mL at 0.15 and 0.2
+    // Hz, 1.25 to 1.7 breaths a wave: 0.68 to 1.4 of it left; a wave of 0.075 and 0.1 Hz, 0.17 to
+    // 0.46), leaves it where it was, and the breaths found are the wave's and the breaths' mixed
+    // (9 to 16 rows for 14, beginnings up to 11 breaths off): the level wanders, and no row is
+    // read.
+    if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread))
         return found;
     std::vector<long> given(beginnings.begin(), beginnings.end());
     // Over the last half breath the wave is held at the last typical breath's mean, and its rise

@@ -31,7 +31,8 @@ public:
     // `pinned_breaths`. `wandering_levels`, when given, says whether inspirations far above the
     // noise were read and none stood clear of the wandering of the end-expiratory levels (a leak's
     // wave faster than they follow), nor was any found again with that wave taken out of the volume
-    // (its mean over a typical breath). The breath count.
+    // (its mean over a typical breath), or taking it out left the levels wandering much as before
+    // (a wave as fast as the breaths). The breath count.
     static int Find(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
                     double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
                     std::vector<std::vector<double>>& rows, long& window, double litres = 1.0,

@@ -12,6 +12,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "support/BreathWaves.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestNoise.h"
 #include "windows/ui/CWxChartDialogs.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -589,4 +591,42 @@ TEST_F(RESPModule, PressureColumnsCarryThePressuresUnit)
         EXPECT_NEAR(Shown(d, wxT("Compliance"), 1), 0.1, 0.002);
     }
     EXPECT_TRUE(testsupport::SaveShownScreenshot(&d, "resp-pressure-in-cmh2o.png"));
+}
+
+// Breaths of 250 to 750 mL at 15 a minute, the first 2 s in, on a leak's wave as fast as they are
+// (250 mL at 0.2 Hz, 1.25 breaths a wave) under 2 mL of noise: the wave and the breaths cannot be
+// told apart (the end-expiratory level wanders by as much as the breaths fill), so the table shows
+// no row and the status says why.
+TEST_F(RESPModule, ABreathingVolumeOnAWaveAsFastAsItsBreathsSaysTheLevelWanders)
+{
+    static const std::vector<double> noise = testsupport::WhiteNoise(RESP_POINTS, 0.002, 2u);
+    static std::vector<double> tidal;
+    std::mt19937 random(2u);
+    std::uniform_real_distribution<double> drawn(0.25, 0.75);
+    tidal.clear();
+    for (int k = 0; k < 15; ++k)
+        tidal.push_back(drawn(random));
+    unit_names = {wxT("L")};
+    MakeChannels({{"Vol",
+                   [](int i) {
+                       const double t = i / 100.0, in = 1.6, out = 2.4;
+                       const int k = static_cast<int>(std::floor((t - 2.0) / 4.0));
+                       const double s = t - 2.0 - 4.0 * k;
+                       double v = 0.0;
+                       if (k >= 0 && k < static_cast<int>(tidal.size())) {
+                           const double vt = tidal[static_cast<size_t>(k)];
+                           v = s < in ? vt * (1.0 - std::cos(M_PI * s / in)) / 2.0
+                                      : vt * (1.0 + std::cos(M_PI * (s - in) / out)) / 2.0;
+                       }
+                       return static_cast<float>(v + 0.25 * std::sin(2.0 * M_PI * 0.2 * t) +
+                                                 noise[static_cast<size_t>(i)]);
+                   },
+                   1.5}});
+    CRESPcalculationsdialog& d = Open();
+    Settle();
+    EXPECT_EQ(d.m_num_rows, 0);
+    EXPECT_TRUE(d.m_row_values.empty());
+    EXPECT_EQ(d.m_status_label->GetLabel(),
+              wxT("Status: no breath found: the end-expiratory level wanders by as much as the breaths fill (a leak "
+                  "or drift of the spirometer)"));
 }
