@@ -450,7 +450,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 3"}},
         {"baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 0"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
@@ -458,13 +457,11 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "T end 1"}},
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 1", "QRS 2", "QRS end 1", "QT 4", "T end 4"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS end 1", "QT 4", "T end 4"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QRS 3", "QRS onset 3", "QRS onset 4", "QT 3", "QT 4", "T end 0", "T end 4"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3", "QRS 3", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 1"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QT 2", "T end 2"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"QT 5"}},
-        {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS onset 1"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
@@ -587,11 +584,14 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     // slopes passed everywhere for those of one more wave of the QRS: one group's onset ran back
     // over the whole PR segment (-122 ms). At 250 samples/s the beat smoothed over 12 ms was
     // smoothed over 20 (5 samples), which flattened the 14-ms q wave into the swings before it:
-    // groups began at -76 ms, or on R's upstroke (-20). Every group's QRS begins within 8 ms of
-    // -40 and ends within 12 of +36.
-    for (const auto& [rate, level, samples_per_s] : {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0},
-                                                     std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
-                                                     std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}}) {
+    // groups began at -76 ms, or on R's upstroke (-20). At 1000 samples/s one group's noise hid
+    // the q wave's first 10 ms and it began at -30 ms, on the q wave's fall, where the average of
+    // all the beats began at -45: a later onset over the PR segment every group shares is the
+    // group's noise, not a wave of its own. Every group's QRS begins within 8 ms of -40 and ends
+    // within 12 of +36.
+    for (const auto& [rate, level, samples_per_s] :
+         {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0}, std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
+          std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}, std::tuple{0, 3, 1000.0}}) {
         const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level, samples_per_s};
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
