@@ -465,7 +465,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"QRS 1", "QRS 5", "QRS end 1", "QRS end 5"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4", "QT 0"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
@@ -804,9 +803,15 @@ TEST(ECGGeneratedTable, ALowVoltageQrsEndsAfterItsSWaveWhateverTheNoiseHides)
     // a group under 25 uV of noise with 50 Hz hum, or an electrode in motion: read sample by
     // sample the QRS may end where R's fall meets the level (+18 to +22 ms), the s wave lost in
     // the noise, and read on the beat smoothed over 12 ms run on from the s wave's return over a
-    // slow swing (+50, +56). Every group's QRS ends within 12 ms of the generator's +36 ms.
+    // slow swing (+50, +56). On another draw of the motion at 50 bpm two groups ended on the s
+    // wave's nadir as their beats without the hum show it (+30 ms), before its return (+40 and
+    // +36 without the hum); their ends held the groups' median so far from the average of all
+    // the beats (+38) that a group ending where R's fall meets the level (+18) and one running on
+    // over a swing (+50) kept their own. Every group's QRS ends within 12 ms of the generator's
+    // +36 ms.
     for (const auto& [rate, level] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 2}})
         ExpectEveryGroupsBound({Shape::LowVoltage, rate, level, 0.1 + 0.23 * level}, 33, 36.0, 12.0);
+    ExpectEveryGroupsBound({Shape::LowVoltage, 0, 3, 0.79, 500.0, 2}, 33, 36.0, 12.0);
 }
 
 TEST(ECGGeneratedTable, AQsWaveUnderMotionEndsWhereItsReturnReachesTheStLevel)
