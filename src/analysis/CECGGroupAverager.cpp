@@ -646,15 +646,14 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
             sum += beat[static_cast<size_t>(k)];
         return sum / static_cast<double>(hi - lo + 1);
     };
-    // Its furthest point from R's value walking from R to `to` (the first wave's extreme before
-    // R, the last one's after it, or the foot of R's slope where R is the only wave).
+    // Its furthest point from R's value walking from R to `to`, after R (the last wave's extreme,
+    // or the foot of R's fall where R is the only wave).
     const auto furthest_from_r = [&](long to) {
-        const long step = to < r ? -1 : 1;
         const double at_r = smoothed(r);
         const double away = at_r > smoothed(to) ? -1.0 : 1.0;
         long furthest = r;
         double value = at_r;
-        for (long k = r; step > 0 ? k <= to : k >= to; k += step) {
+        for (long k = r; k <= to; ++k) {
             const double v = smoothed(k);
             if (away * (v - value) > 0.0) {
                 furthest = k;
@@ -665,10 +664,14 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
     };
     // The group's beat between the two readings must be the recording's within the group's
     // noise, else the group's beat differs there and its own reading holds. Then a QRS of the
-    // group's that is longer gives way to the recording's (its noise made a wave of the level);
-    // one that is shorter only where it begins (ends) at or past the recording's first (last)
-    // wave's extreme (the q wave's nadir, the s wave's): the group's noise hid that wave. A
-    // shorter QRS ending before that extreme ends on a return of its own beat, which holds.
+    // group's that is longer gives way to the recording's (its noise made a wave of the level),
+    // and so does one that begins later: before the QRS lies the PR segment, level in every group
+    // of one shape, and a group's onset on the first wave's flank (a q wave's fall, which its
+    // noise hid down to there: -30 ms for -40 at 1000 samples/s under an electrode in motion) is
+    // where its noise let the wave show. After the QRS lies the ST segment, which follows each
+    // group's rate: a shorter QRS gives way only where it ends at or past the recording's last
+    // wave's extreme (the s wave's nadir), its noise hiding that wave's return; one ending before
+    // that extreme ends on a return of its own beat, which holds.
     const auto bound = [&](size_t e, double groups, bool onset) {
         const double own = row[e];
         const double theirs = all.m_row[e];
@@ -679,11 +682,8 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
         const long at = std::lround(theirs);
         if (!WithinNoiseOf(group, row[37], all.m_average, all.m_row[37], std::min(mine, at), std::max(mine, at)))
             return -1L;
-        if (onset ? mine > at : mine < at) {
-            const long extreme = furthest_from_r(at);
-            if (onset ? mine < extreme : mine > extreme)
-                return -1L;
-        }
+        if (!onset && mine < at && mine > furthest_from_r(at))
+            return -1L;
         return at;
     };
     out.m_onset = bound(29, all.m_groups_onset, true);

@@ -763,7 +763,24 @@ ecgwave::QrsBounds FindQrsBounds(const BeatFrame& f)
         if (wave * hum < 0.0 && std::fabs(wave) > std::fabs(hum))
             onset = first.onset;
     }
-    return ecgwave::QrsBounds{onset, earlier ? without.end : first.end};
+    // Nor does the beat's own end hold where it lies on the hum-free beat's furthest point from
+    // R's value before that beat's later end (within the smoothing's half width, on its mean over
+    // that half width): the s wave's extreme. An end there has not followed that wave's return;
+    // the hum-free beat's end does (groups of a low-voltage lead at 50 bpm under an electrode in
+    // motion ended at +30 ms for +36, the hum-free beat at +40).
+    long end = earlier ? without.end : first.end;
+    if (!earlier && first.end >= 0 && without.end > first.end) {
+        const long half = HalfOfSpan(f, kQrsSmoothMs * f.scale.qrs);
+        const auto at = [&](long j) { return MeanNear(quiet, j, half); };
+        const double away = at(f.R) > at(without.end) ? -1.0 : 1.0;
+        long furthest = f.R;
+        for (long k = f.R; k <= without.end; ++k)
+            if (away * (at(k) - at(furthest)) > 0.0)
+                furthest = k;
+        if (std::labs(first.end - furthest) <= half)
+            end = without.end;
+    }
+    return ecgwave::QrsBounds{onset, end};
 }
 
 ecgwave::QrsBounds QrsBoundsOnBeat(const BeatFrame& f, bool* noise_sets_least)

@@ -450,7 +450,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"atrial fibrillation, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 3"}},
         {"baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 0"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
@@ -458,17 +457,14 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "T end 1"}},
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 1", "QRS 2", "QRS end 1", "QT 4", "T end 4"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS end 1", "QT 4", "T end 4"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QRS 3", "QRS onset 3", "QRS onset 4", "QT 3", "QT 4", "T end 0", "T end 4"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3", "QRS 3", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 1"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QT 2", "T end 2"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"QT 5"}},
-        {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS onset 1"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"QRS 1", "QRS 5", "QRS end 1", "QRS end 5"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4", "QT 0"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
@@ -587,11 +583,14 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     // slopes passed everywhere for those of one more wave of the QRS: one group's onset ran back
     // over the whole PR segment (-122 ms). At 250 samples/s the beat smoothed over 12 ms was
     // smoothed over 20 (5 samples), which flattened the 14-ms q wave into the swings before it:
-    // groups began at -76 ms, or on R's upstroke (-20). Every group's QRS begins within 8 ms of
-    // -40 and ends within 12 of +36.
-    for (const auto& [rate, level, samples_per_s] : {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0},
-                                                     std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
-                                                     std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}}) {
+    // groups began at -76 ms, or on R's upstroke (-20). At 1000 samples/s one group's noise hid
+    // the q wave's first 10 ms and it began at -30 ms, on the q wave's fall, where the average of
+    // all the beats began at -45: a later onset over the PR segment every group shares is the
+    // group's noise, not a wave of its own. Every group's QRS begins within 8 ms of -40 and ends
+    // within 12 of +36.
+    for (const auto& [rate, level, samples_per_s] :
+         {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0}, std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
+          std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}, std::tuple{0, 3, 1000.0}}) {
         const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level, samples_per_s};
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
@@ -804,9 +803,15 @@ TEST(ECGGeneratedTable, ALowVoltageQrsEndsAfterItsSWaveWhateverTheNoiseHides)
     // a group under 25 uV of noise with 50 Hz hum, or an electrode in motion: read sample by
     // sample the QRS may end where R's fall meets the level (+18 to +22 ms), the s wave lost in
     // the noise, and read on the beat smoothed over 12 ms run on from the s wave's return over a
-    // slow swing (+50, +56). Every group's QRS ends within 12 ms of the generator's +36 ms.
+    // slow swing (+50, +56). On another draw of the motion at 50 bpm two groups ended on the s
+    // wave's nadir as their beats without the hum show it (+30 ms), before its return (+40 and
+    // +36 without the hum); their ends held the groups' median so far from the average of all
+    // the beats (+38) that a group ending where R's fall meets the level (+18) and one running on
+    // over a swing (+50) kept their own. Every group's QRS ends within 12 ms of the generator's
+    // +36 ms.
     for (const auto& [rate, level] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 2}})
         ExpectEveryGroupsBound({Shape::LowVoltage, rate, level, 0.1 + 0.23 * level}, 33, 36.0, 12.0);
+    ExpectEveryGroupsBound({Shape::LowVoltage, 0, 3, 0.79, 500.0, 2}, 33, 36.0, 12.0);
 }
 
 TEST(ECGGeneratedTable, AQsWaveUnderMotionEndsWhereItsReturnReachesTheStLevel)
