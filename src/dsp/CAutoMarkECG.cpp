@@ -2876,16 +2876,33 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         const double x = std::clamp((static_cast<double>(j) - tp_at) / (pr_at - tp_at), 0.0, 1.0);
         return tp_level + x * (pr_level - tp_level);
     };
-    // Against the QRS the wave's height is read where it stands, over the 4 ms either side its
-    // peak was found with: a sample of the noise or of mains hum on top of a lower wave does not
-    // lift that wave to a P wave's height. A wave is no higher than it rises out of where it
-    // begins: a bump on the previous T wave's falling tail, or a fibrillatory wave's crest
-    // beginning high above the level, rises a few microvolts, where a P wave on that tail rises
-    // as high as a P wave does.
-    double wave_height = std::fabs(peak_level - baseline(Pi));
-    if (peak_level > baseline(Pi))
-        wave_height = std::min(wave_height, peak_level - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
-    if (!(width >= kPWaveShortestMs * f.scale.qrs) || !(wave_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
+    // Against the QRS the wave's height is read where it stands, over 8 ms either side of its
+    // peak, as the onset's precision reads it (PRiseWithinOnsetSpread): a P wave's rounded top
+    // keeps nearly all its height over that span (97 % of a human P wave's), while the peak,
+    // the highest of the beat's means over 4 ms either side, is the one the noise lifted most (a
+    // crest of 23 uV on a slow swing under an electrode in motion at 360 samples/s, a 3-sample
+    // mean there, stood 44 uV up at its peak and passed for a P wave 89 ms before the QRS). A
+    // wave is no higher than it rises out of where it begins: a bump on the previous T wave's
+    // falling tail, or a fibrillatory wave's crest beginning high above the level, rises a few
+    // microvolts, where a P wave on that tail rises as high as a P wave does. A wave is too low
+    // only where it stands lower than a twenty-fifth of the QRS by more than the white noise that
+    // mean over 8 ms keeps (the beat's, over the root of the samples averaged): the level it is
+    // read from is itself one draw of the noise, and a P wave of 120 uV at 150 bpm under mains
+    // hum, whose level lay up its own flank, stood 36 uV up over 8 ms against 37 and 4 uV of
+    // that noise. (Against the averaged beats' spread, read over the 4 ms either side of the
+    // peak, the height is read over the same span.)
+    const auto height_of = [&](double top) {
+        double h = std::fabs(top - baseline(Pi));
+        if (top > baseline(Pi))
+            h = std::min(h, top - MeanNear(f.beat, static_cast<long>(result[26]), smooth));
+        return h;
+    };
+    const double wave_height = height_of(peak_level);
+    const double top_level = MeanNear(f.beat, Pi, f.Span(kEdgeHalfMs));
+    const double top_noise = WhiteNoise(f.beat, std::max(start, 1L), to) /
+                             std::sqrt(2.0 * static_cast<double>(f.Span(kEdgeHalfMs)) + 1.0);
+    const double top_height = height_of(top_level) + top_noise;
+    if (!(width >= kPWaveShortestMs * f.scale.qrs) || !(top_height > kPWaveLeastRFraction * std::fabs(rValue - iso))) {
         // A wave too short for a P wave (what a pacing spike's averaging leaves, a blip) is no
         // P wave; one may follow it.
         const long short_end = static_cast<long>(std::min(result[28], static_cast<double>(onset)));
