@@ -4271,14 +4271,21 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return top >= std::max(kSteepWaveFraction * steep, noise);
     };
     long first_ext = -1; // the first wave's extreme (a q wave's nadir)
+    // Past a turn, the wave walked back is the QRS's first (a q wave): its flank runs one way, and
+    // a slope the other way that makes no turn of its own is a wobble of the noise on the level
+    // before it, no part of that flank. It neither sets the wave's steepest slope nor keeps the
+    // wave going: a rat's q wave under an electrode in motion, a 55-uV jump of the noise 2 ms
+    // before it, was followed over that jump and the QRS began 3 ms early; a guinea pig's under
+    // hum, a noise slope against the q wave's fall taken for its steepest, 6 ms early.
+    const auto against_wave = [&](long j) { return first_turn >= 0 && direction(slope(j)) != sign; };
     for (long j = before; j >= lo; --j) {
         if (first_turn >= 0) {
-            if (std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
+            if (!against_wave(j) && std::fabs(slope(j)) > std::fabs(slope(wave_steepest)))
                 wave_steepest = j;
             on = steep_wave ? on_main : wave_threshold(wave_steepest, kFirstWaveFraction, noise);
             wave_run = std::fabs(slope(wave_steepest)) >= 2.0 * noise && !steep_wave ? wave_hold : hold;
         }
-        run = std::fabs(slope(j)) < on ? run + 1 : 0;
+        run = std::fabs(slope(j)) < on || against_wave(j) ? run + 1 : 0;
         // A first wave easing at the peak of a steep wave beyond it (the notch of a notched QRS
         // walked back to its first peak) is not over: that wave is the QRS's too.
         if (first_turn >= 0 && !steep_wave && run >= wave_run && turns < kMostTurnsBefore && steep_beyond(j))

@@ -28,7 +28,8 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // wobble of an average of a few noisy beats is none. Walking back, the first wave after a turn
 // (a q wave, the r before an S) ends where its slope has eased below a third of its own steepest
 // (a PR segment sinking into it is no part of it), moved back over each step into it (up to
-// `slope_half`) as steep as that. The QRS turns at most once before r: at a
+// `slope_half`) as steep as that; a slope the other way that makes no turn is the noise on the
+// level before it, flat for that wave and never its steepest. The QRS turns at most once before r: at a
 // second turn the onset is where the wave before it meets the QRS, walking back from the
 // steepest slope of the QRS's first wave the first point flatter than the threshold where the
 // slope eases no further (else the flattest). Without a turn before r, the onset moves on to the

@@ -928,6 +928,28 @@ TEST(ECGWaveSteps, QrsEndFollowsAnSWaveReturnPastASampleOfTheNoise)
     EXPECT_NEAR(noisy.end, 220, 2) << "the sample of the noise on the return ended the QRS at the nadir";
 }
 
+// The average of five beats of a rat (generated: q wave from -7 to -4 ms, 60 uV deep, R at 0)
+// under 40 uV of noise and an electrode in motion, at 1000 samples/s, R at 40, with the noise
+// floors the beat's own baseline gives. Two samples of the noise before the q wave (-35 uV at
+// 31, +55 uV at 32) slope against its fall: the walk back from its nadir (36) is over where the
+// q wave meets the level (33, within 2 samples), not past that jump (30).
+TEST(ECGWaveSteps, QOnsetIsNotFollowedOverANoiseSlopeAgainstTheQWave)
+{
+    const std::deque<float> beat = {
+        -0.0061, -0.0111, 0.0018, -0.0027, 0.0067, -0.01, -0.0398, -0.0064, 0.0174, 0.0185, -0.0174, -0.0001,
+        -0.0139, -0.0251, -0.0175, -0.0052, -0.0228, 0.016, 0.0371, 0.0038, 0.0145, -0.0032, 0.0087, -0.0194,
+        0.0281, 0.0107, -0.0202, 0.0028, -0.0127, 0.0004, -0.0113, -0.0348, 0.0549, 0.004, -0.0312, -0.0704,
+        -0.072, 0.1204, 0.5004, 0.8379, 1.0041, 0.8919, 0.6015, 0.2024, -0.0825, -0.2284, -0.1955, -0.1208,
+        -0.0495, -0.0106, -0.0161, -0.0031, 0.0035, 0.0179, 0.0502, 0.0478, 0.0354, 0.0721, 0.0893, 0.1398,
+        0.1428, 0.1449, 0.1687, 0.2426, 0.2412, 0.2225, 0.2173, 0.2393, 0.2666, 0.275, 0.3022, 0.3162,
+        0.2635, 0.3142, 0.3234, 0.2689, 0.3345, 0.3267,
+    };
+    const ecgwave::QrsBounds b =
+        ecgwave::QrsBoundsFromSlopes(beat, 40, 12, 4, 77, 2, 0.05, 0.15, 1, 1, 0.0075, 0.0209, 6, 0.0846, 0.0103,
+                                     0.0084, 0.037, 2.0, 2, 0.0144, 0.0593);
+    EXPECT_NEAR(b.onset, 33, 2);
+}
+
 TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
 {
     // A QRS from 100 to 160 (R 3.0 at 130, rising 0.1 a sample) after a baseline wandering up
