@@ -2258,17 +2258,24 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         calm[static_cast<size_t>(peak.at)] - iso <= 2.0 * level_doubt &&
         std::fabs(traced[static_cast<size_t>(end)] - end_level) <= calm_near)
         *within_swings = true;
-    // Nor is it known where a T end still lies in the next beat's P wave (above) with no trough
-    // before it, where the beats' swings leave the level unsure as above, read over the samples
-    // from the QRS's end that the beats reach on their own (`swing`): past the first beat's next
-    // onset, where the T wave ends at a fast rate, fewer than two beats add to a sample, and the
-    // spread there says nothing of the swings. What was read as the wave's last part (a dip
-    // after a low T wave, taken for the T wave itself) may be one of those swings (at 150 bpm
-    // under an electrode in motion, a low-voltage T wave's end was read at the return of a
-    // swing's dip 86 uV deep, 272 ms after R for 215, where the next P wave begins 230 ms after
-    // R).
-    if (within_swings && in_next_p && swing > traced_noise)
-        *within_swings = true;
+    // Nor is it known where a T wave ends whose peak lies past the stretch the beats are averaged
+    // over on their own by more than a T end's tolerance (where fewer than two of them add to a
+    // sample their spread is 0: the beat there is that of the whole windows, the next beats' P
+    // waves in them; a peak within that tolerance of the stretch is the wave the beats hold) and
+    // whose end still lies in the next beat's P wave (above) with no trough before it, where the
+    // beats' swings leave the level unsure as above, read over the samples from the QRS's end that
+    // the beats do reach (`swing`): what was read as the T wave may be one of those swings (at 150
+    // bpm under an electrode in motion, a swing's dip 86 uV deep after a low-voltage T wave,
+    // 212 ms after R where the beats reached to 160 ms, was read as an inverted T wave ending
+    // 272 ms after R for 215, where the next P wave begins 230 ms after R).
+    if (within_swings && in_next_p && swing > traced_noise && level_spread &&
+        static_cast<size_t>(peak.at) < level_spread->size()) {
+        long reached = peak.at;
+        while (reached > sEnd && (*level_spread)[static_cast<size_t>(reached)] <= 0.0f)
+            --reached;
+        if (peak.at - reached > f.Span(CAutoMarkCalculation::kTEndToleranceMs))
+            *within_swings = true;
+    }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
 }
