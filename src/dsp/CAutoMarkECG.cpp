@@ -1966,6 +1966,23 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // must, beyond the noise left there, with the ST segment at its opening off the level by
     // less than half that depth.
     bool after_first_lobe = false;
+    // The white noise left on the beat smoothed against it, and the beats' swings about their own
+    // baselines (`level_spread` less the white noise's share, root mean square over the samples
+    // from the QRS's end the beats reach: past the next beat's onset no beat adds to it), against
+    // which a lobe is told from a swing (below).
+    const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
+    double swing = 0.0;
+    if (level_spread) {
+        double swing_squares = 0.0;
+        long reached = 0;
+        for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
+            if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
+                swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+                ++reached;
+            }
+        swing = reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
+                            : 0.0;
+    }
     // (Whether the run past the level after the crossing is the next beat's P wave, below.)
     bool next_p_run = false;
     if (peak.at > from + 1) {
@@ -2011,19 +2028,6 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // motion, as a ripple that dips that deep and may still fall where the stretch ends (an f
         // wave 22 uV below the level after a 290-uV T wave at 50 bpm, still falling at the end of
         // the 400-ms stretch, left the T wave without an end). The T wave then ends at the crossing.
-        const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
-        double swing = 0.0;
-        if (level_spread) {
-            double swing_squares = 0.0;
-            long reached = 0;
-            for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
-                if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
-                    swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-                    ++reached;
-                }
-            swing = reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
-                                : 0.0;
-        }
         const double calm_depth = iso - *std::min_element(calm.begin() + end, calm.begin() + reach) - calm_white;
         const long edge_half = f.TSpan(kEdgeHalfMs);
         double t_steep = 0.0;
@@ -2241,6 +2245,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // motion, a biphasic T wave's second lobe eased 40 uV above a level the swings had moved,
     // ending 215 ms after R, and was read through the next P wave to its end, 314 ms, 46 ms
     // before the next QRS).
+    bool in_next_p = false;
     if (regular && end > peak.at + 1 && std::isfinite(result[3]) && result[3] > 0.0 && std::isfinite(result[29])) {
         const double next_qrs = result[29] + result[3] * f.rate / 1000.0;
         const long pr = f.Span(kShortestPrMs);
@@ -2259,6 +2264,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                 end = eased_at > peak.at ? eased_at : trough;
             }
         }
+        in_next_p = static_cast<double>(end + pr) > next_qrs;
     }
     // A T wave standing above the level no higher, on the beat smoothed against the noise, than
     // two standard errors of the level itself (its doubt under the beats' swings, above) may end on
@@ -2269,6 +2275,24 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         calm[static_cast<size_t>(peak.at)] - iso <= 2.0 * level_doubt &&
         std::fabs(traced[static_cast<size_t>(end)] - end_level) <= calm_near)
         *within_swings = true;
+    // Nor is it known where a T wave ends whose peak lies past the stretch the beats are averaged
+    // over on their own by more than a T end's tolerance (where fewer than two of them add to a
+    // sample their spread is 0: the beat there is that of the whole windows, the next beats' P
+    // waves in them; a peak within that tolerance of the stretch is the wave the beats hold) and
+    // whose end still lies in the next beat's P wave (above) with no trough before it, where the
+    // beats' swings leave the level unsure as above, read over the samples from the QRS's end that
+    // the beats do reach (`swing`): what was read as the T wave may be one of those swings (at 150
+    // bpm under an electrode in motion, a swing's dip 86 uV deep after a low-voltage T wave,
+    // 212 ms after R where the beats reached to 160 ms, was read as an inverted T wave ending
+    // 272 ms after R for 215, where the next P wave begins 230 ms after R).
+    if (within_swings && in_next_p && swing > traced_noise && level_spread &&
+        static_cast<size_t>(peak.at) < level_spread->size()) {
+        long reached = peak.at;
+        while (reached > sEnd && (*level_spread)[static_cast<size_t>(reached)] <= 0.0f)
+            --reached;
+        if (peak.at - reached > f.Span(CAutoMarkCalculation::kTEndToleranceMs))
+            *within_swings = true;
+    }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
 }
