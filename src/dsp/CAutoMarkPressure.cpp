@@ -343,6 +343,21 @@ constexpr double kPauseEdge = 0.15;
 // The beat in such a pause rises by this many times as far as any wiggle of noise there.
 constexpr double kPauseBeatAboveWiggles = 1.5;
 
+// Spacings `gaps` of successive beats, in order, with a premature beat's and its compensating
+// pause's made regular: a spacing shorter than kPrematureSpacing of the `usual` one whose sum with
+// the next lies within kPauseSpanAlike of kPauseSpan times it counts, with that next one, as two
+// spacings of half their sum.
+template <class Gap>
+void EvenOutCompensatingPauses(std::vector<Gap>& gaps, double usual)
+{
+    for (size_t g = 0; g + 1 < gaps.size(); ++g)
+        if (gaps[g] < kPrematureSpacing * usual &&
+            std::abs(gaps[g] + gaps[g + 1] - kPauseSpan * usual) <= kPauseSpanAlike * usual) {
+            gaps[g] = gaps[g + 1] = static_cast<Gap>((gaps[g] + gaps[g + 1]) / kPauseSpan);
+            ++g;
+        }
+}
+
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
 // smoothing fits their period.
@@ -543,6 +558,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     //    alternating long and short beats the short ones count. They count where they reach half
     //    the level of the large ones there (the upper quartile of those that reach a third of the
     //    largest): a dicrotic wave, too weak for that, or an odd large beat does not decide it.
+    //    Once the upstrokes that time the beats are `judged` (clear of the beats' noise), a
+    //    premature beat's spacing and its compensating pause's count as two periods of the
+    //    rhythm: at 30 a minute a premature beat in every five made two of the seven spacings
+    //    within 10 s short, the lower quartile one of them (0.6 of the period), and a wiggle of
+    //    noise half a period after a full beat, past 0.7 of that, was a beat of its own (under
+    //    3 mmHg below 20 Hz, by rise, in 16 of 150 draws). Before that the wiggles of noise
+    //    among the upstrokes space them at random, and no pause is told from them.
     //    `refractory` gets 0.7 of it;
     //  - the typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<double> refractory(m);
@@ -551,13 +573,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // The rise a steep premature beat needs to stand clear of the noise of the beats around it,
     // once that is known (no such beat is told before).
     std::vector<double> clear_rise(m, std::numeric_limits<double>::infinity());
-    const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing) {
+    const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing, bool judged) {
         std::vector<float> largest(m, 0.0f);
         for (size_t i = 0; i < m; ++i)
             for (size_t k = lo[i]; k < hi[i]; ++k)
                 if (usable[k])
                     largest[i] = std::max(largest[i], size[k]);
         refractory.assign(m, std::max(shortest_period, kRefractoryFraction * 0.25 * rate));
+        std::vector<float> ordered;
         for (size_t i = 0; i < m; ++i) {
             values.clear();
             for (size_t k = lo[i]; k < hi[i]; ++k)
@@ -578,6 +601,12 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 previous = at[k];
             }
             if (values.size() >= 2) {
+                // A premature beat's short spacing is no period of the rhythm: with its pause it
+                // spans two.
+                if (judged) {
+                    ordered = values;
+                    EvenOutCompensatingPauses(values, MedianOf(ordered));
+                }
                 const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
                 std::nth_element(values.begin(), shorter, values.end());
                 refractory[i] = std::max(shortest_period, kRefractoryFraction * *shorter);
@@ -897,7 +926,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         }
         return feet;
     };
-    std::vector<size_t> kept = Select(clear, clear);
+    std::vector<size_t> kept = Select(clear, clear, false);
     std::vector<long> feet = FeetOf(kept);
 
     // Pulses stand clear of the noise of the trace at the time scale of a beat, which the white
@@ -1078,12 +1107,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                                      sorted.end());
                     const double usual = sorted[sorted.size() / 2];
-                    for (size_t g = 0; g + 1 < gaps.size(); ++g)
-                        if (gaps[g] < kPrematureSpacing * usual &&
-                            std::abs(gaps[g] + gaps[g + 1] - kPauseSpan * usual) <= kPauseSpanAlike * usual) {
-                            gaps[g] = gaps[g + 1] = (gaps[g] + gaps[g + 1]) / kPauseSpan;
-                            ++g;
-                        }
+                    EvenOutCompensatingPauses(gaps, usual);
                     // A premature beat last of all has its pause past the stretch judged.
                     if (gaps.size() > 2 && gaps.back() < kPrematureSpacing * usual)
                         gaps.pop_back();
@@ -1142,7 +1166,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         }
         // Selected again even where nothing above changed: a steep premature beat is told only
         // now that the beats' noise is known.
-        kept = Select(usable, timing);
+        kept = Select(usable, timing, true);
         feet = FeetOf(kept);
     }
 
