@@ -448,9 +448,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // never asks).
     std::vector<double> s1, s2, s3;
     // The skewness of the slope over samples [u, v) of the stretch where it is known; 0 for none.
+    // A span that reaches past an end of that is moved inside it, as long as the stretch allows:
+    // an upstroke near an end is judged over as many beats as the others (over half of them, the
+    // skewness of a pulse with alternating weak beats under 3 mmHg below 20 Hz at 40 a minute fell
+    // under kRisesFasterThanFalls at the last beat or the first, which was lost).
     const auto SlopeSkewness = [&](long u, long v) {
-        u = std::max(u, first + width - 1);
-        v = std::min(v, last - width);
+        const long lowest = first + width - 1, highest = last - width;
+        if (u < lowest) {
+            v += lowest - u;
+            u = lowest;
+        }
+        if (v > highest) {
+            u = std::max(lowest, u - (v - highest));
+            v = highest;
+        }
         if (v - u < 3)
             return 0.0;
         if (s1.empty()) {

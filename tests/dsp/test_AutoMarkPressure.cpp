@@ -939,7 +939,9 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // weak beat and within its refractory time took its place by slope (alternans at 75 and 180 a
 // minute: one weak beat per recording lost, or its foot on a wiggle 80 to 240 ms off), or, where
 // neither could time the beats, a wiggle that rose less far than the weak beat, away from the
-// time the rhythm put it (the last three rows): every beat once.
+// time the rhythm put it (the three rows before the last three); and where the last weak beat was
+// judged by its shape over the 10 s before it alone (alternans at 40 a minute, the last three
+// rows): every beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -963,7 +965,9 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
                           {Shape::Alternans, 75.0, 10u, false}, {Shape::Alternans, 75.0, 12u, false},
                           {Shape::Alternans, 75.0, 21u, false}, {Shape::Alternans, 180.0, 14u, false},
                           {Shape::Alternans, 180.0, 15u, false}, {Shape::Alternans, 75.0, 2u, true},
-                          {Shape::Alternans, 180.0, 10u, false}, {Shape::Alternans, 180.0, 16u, false}};
+                          {Shape::Alternans, 180.0, 10u, false}, {Shape::Alternans, 180.0, 16u, false},
+                          {Shape::Alternans, 40.0, 12u, false}, {Shape::Alternans, 40.0, 12u, true},
+                          {Shape::Alternans, 40.0, 54u, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
