@@ -1089,7 +1089,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     std::nth_element(values.begin(), quartile, values.end());
                     strong_rise = *quartile;
                 }
-                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike. A premature
+                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike; with `one_lost`,
+                // a spacing twice the usual one (within kPauseSpanAlike) counts as two, a beat
+                // that noise pressed under the bar between them. A premature
                 // beat and the compensating pause after it span two of the rhythm's periods
                 // (within kPauseSpanAlike of one): a spacing shorter than kPrematureSpacing of the
                 // median one, with the one after it, counts as two spacings of half their sum
@@ -1099,7 +1101,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // it), and by slope most recordings lost most or all of their beats (872 beats
                 // of some 4200 over 150 draws by slope and by rise, now 7).
                 std::vector<double> gaps;
-                const auto Recur = [&](double bar) {
+                const auto Recur = [&](double bar, bool one_lost = false) {
                     size_t recurring = 0;
                     long previous = -1;
                     gaps.clear();
@@ -1122,6 +1124,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     // A premature beat last of all has its pause past the stretch judged.
                     if (gaps.size() > 2 && gaps.back() < kPrematureSpacing * usual)
                         gaps.pop_back();
+                    if (one_lost)
+                        for (double& gap : gaps)
+                            if (std::abs(gap - kPauseSpan * usual) <= kPauseSpanAlike * usual)
+                                gap /= kPauseSpan;
                     const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
                     return *longest <= kRhythmAlike * *shortest;
                 };
@@ -1133,10 +1139,15 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // but the strong beats alone (kAlikeRise of the upper quartile) still recur alike
                 // at twice the period, and a beat again rises by a third of the largest (at 75 a
                 // minute under 3 mmHg below 20 Hz, of 24 draws by slope and by rise, 19 recordings
-                // were wrong, 30 weak beats lost; now 11, 10 lost).
+                // were wrong, 30 weak beats lost; now 11, 10 lost). Where noise pressed a strong
+                // beat under that bar too, the strong beats' spacing doubles there: they still
+                // recur at twice the period, one missing (at 180 a minute under 3 mmHg below 8 Hz,
+                // the last 3.7 s of a recording, where the median rise lay among the weak beats,
+                // lost every beat).
                 double bar = pulses_rise / 2.0;
                 bool recur = Recur(bar);
-                if (!recur && (Recur(top_rise / kLargeFraction) || Recur(kAlikeRise * strong_rise))) {
+                if (!recur && (Recur(top_rise / kLargeFraction) || Recur(kAlikeRise * strong_rise) ||
+                               Recur(kAlikeRise * strong_rise, true))) {
                     recur = true;
                     bar = top_rise / kLargeFraction;
                 }

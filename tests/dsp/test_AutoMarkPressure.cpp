@@ -781,7 +781,7 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
 // white noise of 0.3 and 1 mmHg and under noise low-passed at 8 and 3 Hz of 1.5 and 3 mmHg and at
 // 20 Hz of 1.5 and 3 mmHg, judged by slope and by rise. 3 mmHg of low-passed noise lifts the
 // dicrotic waves as high as a weak beat rises: under it the weak beats of alternans are in the
-// table at 600 a minute (and at 180 below 3 Hz), and below 20 Hz the weak beat in every five at
+// table at 600 a minute (and at 180 below 3 and 8 Hz), and below 20 Hz the weak beat in every five at
 // 40 to 600 a minute (a wiggle of that noise steeper than the weak beat, within its refractory
 // time, took its place: at 75 a minute 19 of 80 draws lost a weak beat, now 2). The foot lies
 // within 4 ms of the onset on a clean trace (at 600 a minute too, whose 12.5-ms upstroke a fixed
@@ -816,12 +816,12 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                 for (const pulsetest::Noise& noise : noises) {
                     // The weak beats of alternans rise 20 mmHg, no clearer of 3 mmHg of low-passed
                     // noise than the dicrotic waves it lifts (to 16 mmHg), which are no beats: at
-                    // 40 and 75 a minute, and at 180 below 8 and 20 Hz, they are lost. The weak
+                    // 40 and 75 a minute, and at 180 below 20 Hz, they are lost. The weak
                     // beat in every five at 40 a minute below 20 Hz is in the table: a wiggle 282
                     // ms before it, steeper (300 mmHg/s to 239) but rising less far (9.5 mmHg to
                     // 16.6) and away from the time the rhythm puts the beat, took its place.
                     const bool strong_noise = noise.kind == NoiseKind::LowPassed && noise.sd > 2.0;
-                    if (strong_noise && shape == Shape::Alternans && bpm < 600.0 && !(bpm > 100.0 && noise.cutoff < 5.0))
+                    if (strong_noise && shape == Shape::Alternans && bpm < 600.0 && !(bpm > 100.0 && noise.cutoff < 10.0))
                         continue;
                     // About 20 s, ending half a period after an onset.
                     const double period = 60.0 / bpm;
