@@ -919,10 +919,17 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // pressure there above the foot found is noise faster than the beats that lifted
                 // the onset and pressed the upstroke down (under 3 mmHg below 20 Hz at 75 a
                 // minute, full beats' feet lay 21 to 27 ms late, 4.1 to 6.8 mmHg up their
-                // upstrokes), and the lead stands.
+                // upstrokes), and the lead stands. The first beat has no beat before it to
+                // tell: it follows a full cycle where the next beat follows it sooner than a
+                // compensating pause would end (kPauseSpan less kPrematureSpacing of the period),
+                // and a premature beat that opens the stretch has its pause after it (the first
+                // beat's foot lay 24 to 26 ms late, 5.4 to 6.3 mmHg up, on 2 of 80 draws at 75 a
+                // minute).
                 const bool after_full_cycle =
-                    q > 0 && static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >=
-                                 kPrematureSpacing * Period(kept[q]);
+                    q > 0 ? static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >= kPrematureSpacing * Period(kept[q])
+                          : q + 1 < kept.size() &&
+                                static_cast<double>(at[kept[q + 1]] - at[kept[q]]) <
+                                    (kPauseSpan - kPrematureSpacing) * Period(kept[q]);
                 if (!after_full_cycle && feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
                     long j = feet[q];
                     while (j < found && Near(j + 1) < Near(j))

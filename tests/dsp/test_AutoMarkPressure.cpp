@@ -1096,6 +1096,29 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
             }
 }
 
+// The first beat of a recording under 3 mmHg of noise below 20 Hz at 75 a minute, where the noise
+// lifted its onset and pressed its upstroke down: its foot lay 24 to 26 ms late, 5.4 to 6.3 mmHg
+// up its upstroke, where the beats after it had theirs taken back to the full beats' lead. Every
+// beat once, on its onset and at its diastolic pressure within the table's tolerances, by slope
+// and by rise.
+TEST(AutoMarkBP, PressureBeatsFirstFootUnderFastNoise)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Ectopic})
+        for (const unsigned seed : {27u, 53u}) {
+            const double period = 60.0 / 75.0;
+            const pulsetest::Wave w =
+                pulsetest::MakeWave(75.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, shape, noise, seed);
+            for (const bool by_rise : {false, true}) {
+                SCOPED_TRACE(testing::Message() << ShapeName(shape) << ", seed " << seed << ", "
+                                                << (by_rise ? "rise" : "slope"));
+                ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                                   BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
+            }
+        }
+}
+
 // Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
 // windows over the noise with the 3 s before each as a beat search takes them: no window holds
 // two feet, by slope or by rise, though the clean beats just before the first window stand far
