@@ -343,6 +343,21 @@ constexpr double kPauseEdge = 0.15;
 // The beat in such a pause rises by this many times as far as any wiggle of noise there.
 constexpr double kPauseBeatAboveWiggles = 1.5;
 
+// Spacings `gaps` of successive beats, in order, with a premature beat's and its compensating
+// pause's made regular: a spacing shorter than kPrematureSpacing of the `usual` one whose sum with
+// the next lies within kPauseSpanAlike of kPauseSpan times it counts, with that next one, as two
+// spacings of half their sum.
+template <class Gap>
+void EvenOutCompensatingPauses(std::vector<Gap>& gaps, double usual)
+{
+    for (size_t g = 0; g + 1 < gaps.size(); ++g)
+        if (gaps[g] < kPrematureSpacing * usual &&
+            std::abs(gaps[g] + gaps[g + 1] - kPauseSpan * usual) <= kPauseSpanAlike * usual) {
+            gaps[g] = gaps[g + 1] = static_cast<Gap>((gaps[g] + gaps[g + 1]) / kPauseSpan);
+            ++g;
+        }
+}
+
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
 // smoothing fits their period.
@@ -433,9 +448,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // never asks).
     std::vector<double> s1, s2, s3;
     // The skewness of the slope over samples [u, v) of the stretch where it is known; 0 for none.
+    // A span that reaches past an end of that is moved inside it, as long as the stretch allows:
+    // an upstroke near an end is judged over as many beats as the others (over half of them, the
+    // skewness of a pulse with alternating weak beats under 3 mmHg below 20 Hz at 40 a minute fell
+    // under kRisesFasterThanFalls at the last beat or the first, which was lost).
     const auto SlopeSkewness = [&](long u, long v) {
-        u = std::max(u, first + width - 1);
-        v = std::min(v, last - width);
+        const long lowest = first + width - 1, highest = last - width;
+        if (u < lowest) {
+            v += lowest - u;
+            u = lowest;
+        }
+        if (v > highest) {
+            u = std::max(lowest, u - (v - highest));
+            v = highest;
+        }
         if (v - u < 3)
             return 0.0;
         if (s1.empty()) {
@@ -543,6 +569,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     //    alternating long and short beats the short ones count. They count where they reach half
     //    the level of the large ones there (the upper quartile of those that reach a third of the
     //    largest): a dicrotic wave, too weak for that, or an odd large beat does not decide it.
+    //    Once the upstrokes that time the beats are `judged` (clear of the beats' noise), a
+    //    premature beat's spacing and its compensating pause's count as two periods of the
+    //    rhythm: at 30 a minute a premature beat in every five made two of the seven spacings
+    //    within 10 s short, the lower quartile one of them (0.6 of the period), and a wiggle of
+    //    noise half a period after a full beat, past 0.7 of that, was a beat of its own (under
+    //    3 mmHg below 20 Hz, by rise, in 16 of 150 draws). Before that the wiggles of noise
+    //    among the upstrokes space them at random, and no pause is told from them.
     //    `refractory` gets 0.7 of it;
     //  - the typical upstroke: the median of the pulses that reach the largest ÷ sensitivity.
     std::vector<double> refractory(m);
@@ -551,13 +584,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // The rise a steep premature beat needs to stand clear of the noise of the beats around it,
     // once that is known (no such beat is told before).
     std::vector<double> clear_rise(m, std::numeric_limits<double>::infinity());
-    const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing) {
+    const auto Select = [&](const std::vector<bool>& usable, const std::vector<bool>& timing, bool judged) {
         std::vector<float> largest(m, 0.0f);
         for (size_t i = 0; i < m; ++i)
             for (size_t k = lo[i]; k < hi[i]; ++k)
                 if (usable[k])
                     largest[i] = std::max(largest[i], size[k]);
         refractory.assign(m, std::max(shortest_period, kRefractoryFraction * 0.25 * rate));
+        std::vector<float> ordered;
         for (size_t i = 0; i < m; ++i) {
             values.clear();
             for (size_t k = lo[i]; k < hi[i]; ++k)
@@ -578,6 +612,12 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 previous = at[k];
             }
             if (values.size() >= 2) {
+                // A premature beat's short spacing is no period of the rhythm: with its pause it
+                // spans two.
+                if (judged) {
+                    ordered = values;
+                    EvenOutCompensatingPauses(values, MedianOf(ordered));
+                }
                 const auto shorter = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 4);
                 std::nth_element(values.begin(), shorter, values.end());
                 refractory[i] = std::max(shortest_period, kRefractoryFraction * *shorter);
@@ -879,10 +919,17 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // pressure there above the foot found is noise faster than the beats that lifted
                 // the onset and pressed the upstroke down (under 3 mmHg below 20 Hz at 75 a
                 // minute, full beats' feet lay 21 to 27 ms late, 4.1 to 6.8 mmHg up their
-                // upstrokes), and the lead stands.
+                // upstrokes), and the lead stands. The first beat has no beat before it to
+                // tell: it follows a full cycle where the next beat follows it sooner than a
+                // compensating pause would end (kPauseSpan less kPrematureSpacing of the period),
+                // and a premature beat that opens the stretch has its pause after it (the first
+                // beat's foot lay 24 to 26 ms late, 5.4 to 6.3 mmHg up, on 2 of 80 draws at 75 a
+                // minute).
                 const bool after_full_cycle =
-                    q > 0 && static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >=
-                                 kPrematureSpacing * Period(kept[q]);
+                    q > 0 ? static_cast<double>(at[kept[q]] - at[kept[q - 1]]) >= kPrematureSpacing * Period(kept[q])
+                          : q + 1 < kept.size() &&
+                                static_cast<double>(at[kept[q + 1]] - at[kept[q]]) <
+                                    (kPauseSpan - kPrematureSpacing) * Period(kept[q]);
                 if (!after_full_cycle && feet[q] < found && Near(feet[q]) > Near(found) + 3.0 * noise) {
                     long j = feet[q];
                     while (j < found && Near(j + 1) < Near(j))
@@ -897,7 +944,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         }
         return feet;
     };
-    std::vector<size_t> kept = Select(clear, clear);
+    std::vector<size_t> kept = Select(clear, clear, false);
     std::vector<long> feet = FeetOf(kept);
 
     // Pulses stand clear of the noise of the trace at the time scale of a beat, which the white
@@ -1049,7 +1096,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     std::nth_element(values.begin(), quartile, values.end());
                     strong_rise = *quartile;
                 }
-                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike. A premature
+                // Whether kPulsesRecur beats or more rise by `bar`, spaced alike; with `one_lost`,
+                // a spacing twice the usual one (within kPauseSpanAlike) counts as two, a beat
+                // that noise pressed under the bar between them. A premature
                 // beat and the compensating pause after it span two of the rhythm's periods
                 // (within kPauseSpanAlike of one): a spacing shorter than kPrematureSpacing of the
                 // median one, with the one after it, counts as two spacings of half their sum
@@ -1059,7 +1108,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // it), and by slope most recordings lost most or all of their beats (872 beats
                 // of some 4200 over 150 draws by slope and by rise, now 7).
                 std::vector<double> gaps;
-                const auto Recur = [&](double bar) {
+                const auto Recur = [&](double bar, bool one_lost = false) {
                     size_t recurring = 0;
                     long previous = -1;
                     gaps.clear();
@@ -1078,15 +1127,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                                      sorted.end());
                     const double usual = sorted[sorted.size() / 2];
-                    for (size_t g = 0; g + 1 < gaps.size(); ++g)
-                        if (gaps[g] < kPrematureSpacing * usual &&
-                            std::abs(gaps[g] + gaps[g + 1] - kPauseSpan * usual) <= kPauseSpanAlike * usual) {
-                            gaps[g] = gaps[g + 1] = (gaps[g] + gaps[g + 1]) / kPauseSpan;
-                            ++g;
-                        }
+                    EvenOutCompensatingPauses(gaps, usual);
                     // A premature beat last of all has its pause past the stretch judged.
                     if (gaps.size() > 2 && gaps.back() < kPrematureSpacing * usual)
                         gaps.pop_back();
+                    if (one_lost)
+                        for (double& gap : gaps)
+                            if (std::abs(gap - kPauseSpan * usual) <= kPauseSpanAlike * usual)
+                                gap /= kPauseSpan;
                     const auto [shortest, longest] = std::minmax_element(gaps.begin(), gaps.end());
                     return *longest <= kRhythmAlike * *shortest;
                 };
@@ -1098,10 +1146,15 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // but the strong beats alone (kAlikeRise of the upper quartile) still recur alike
                 // at twice the period, and a beat again rises by a third of the largest (at 75 a
                 // minute under 3 mmHg below 20 Hz, of 24 draws by slope and by rise, 19 recordings
-                // were wrong, 30 weak beats lost; now 11, 10 lost).
+                // were wrong, 30 weak beats lost; now 11, 10 lost). Where noise pressed a strong
+                // beat under that bar too, the strong beats' spacing doubles there: they still
+                // recur at twice the period, one missing (at 180 a minute under 3 mmHg below 8 Hz,
+                // the last 3.7 s of a recording, where the median rise lay among the weak beats,
+                // lost every beat).
                 double bar = pulses_rise / 2.0;
                 bool recur = Recur(bar);
-                if (!recur && (Recur(top_rise / kLargeFraction) || Recur(kAlikeRise * strong_rise))) {
+                if (!recur && (Recur(top_rise / kLargeFraction) || Recur(kAlikeRise * strong_rise) ||
+                               Recur(kAlikeRise * strong_rise, true))) {
                     recur = true;
                     bar = top_rise / kLargeFraction;
                 }
@@ -1142,7 +1195,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         }
         // Selected again even where nothing above changed: a steep premature beat is told only
         // now that the beats' noise is known.
-        kept = Select(usable, timing);
+        kept = Select(usable, timing, true);
         feet = FeetOf(kept);
     }
 
