@@ -1401,6 +1401,26 @@ long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long cro
     return j;
 }
 
+// The mean square of `spread` over the samples of [from, to) that averaged beats reach, and how
+// many there are. Past the averaged beats' own ends (the next beat's onset) no beat adds to the
+// spread, which is 0 there: such a sample says nothing of how far the average may lie off the
+// mean of all such beats, and counts for nothing. (A T wave sought past that onset, into the
+// next beat's P-R window, once read its level as sure as the samples it searched past that
+// onset outnumbered those before it: a mouse's 0.3-mV T wave at 700 bpm under an electrode in
+// motion, its level sure to 12 uV before the onset, was followed as on a sure level and met it
+// 3 ms early.)
+double ReachedMeanSquare(const std::vector<float>& spread, long from, long to, long& count)
+{
+    double squares = 0.0;
+    count = 0;
+    for (long j = std::max(from, 0L); j < std::min(to, static_cast<long>(spread.size())); ++j)
+        if (spread[static_cast<size_t>(j)] > 0.0f) {
+            squares += std::pow(spread[static_cast<size_t>(j)], 2);
+            ++count;
+        }
+    return count > 0 ? squares / static_cast<double>(count) : 0.0;
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -1604,11 +1624,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     double ripple_fraction = 0.0;
     if (spread) {
         const long lag = f.Span(CAutoMarkCalculation::kTEndToleranceMs);
-        double squares = 0.0;
         long count = 0;
-        for (long j = peak.at; j < f.E; ++j, ++count)
-            squares += std::pow((*spread)[static_cast<size_t>(j)], 2);
-        const double steps2 = count > 0 ? squares / static_cast<double>(count) : 0.0;
+        const double steps2 = ReachedMeanSquare(*spread, peak.at, f.E, count);
         const double ripple = std::sqrt(std::max(0.0, steps2 - 2.0 * white * white)) / static_cast<double>(lag);
         double steep = 0.0;
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
@@ -1639,12 +1656,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // on a baseline as far below the level as that.
     double level_doubt = 0.0;
     if (level_spread && end_level == static_cast<float>(iso)) {
-        double squares = 0.0;
         long count = 0;
-        for (long j = peak.at; j < f.E; ++j, ++count)
-            squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+        const double squares = ReachedMeanSquare(*level_spread, peak.at, f.E, count);
         if (count > 0)
-            level_doubt = std::sqrt(std::max(0.0, squares / static_cast<double>(count) - white * white));
+            level_doubt = std::sqrt(std::max(0.0, squares - white * white));
     }
     const double traced_noise =
         smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
@@ -1681,17 +1696,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // pause, never rising again by more than that noise, the fall is followed on from where it
     // meets the level, as any fall that does (under an electrode in motion a swing on a 0.37-mV
     // T wave's tail at 50 bpm held its fall 45 uV above the level, 26 ms before its end, and the
-    // fall then ran on at half its steepest slope).
+    // fall then ran on at half its steepest slope). A pause the ripple makes lasts no longer than
+    // the span the slope is read over (kEdgeHalfMs either side): a fall resumes within that span,
+    // going down from the pause by more than the traced beat's noise. A beat that stays at the
+    // pause for longer has eased onto a baseline, and a later fall to the level is that baseline's
+    // own swing (at 150 bpm under motion a T wave ended 215 ms after R on a baseline 45 uV above
+    // the level, which stayed there for 32 ms before a swing took it down to the level at 274).
     if ((eased_fraction > kEdgeFraction || level_unsure) && end > peak.at &&
         traced[static_cast<size_t>(end)] > end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const double paused = traced[static_cast<size_t>(end)] - end_level;
         const long stop = std::min(f.E, end + (end - peak.at));
         long met = -1;
+        long left = -1; // where the beat has gone down from the pause by more than the noise
         double resumed = 0.0;
         for (long j = end + 1; j < stop; ++j) {
             if (traced[static_cast<size_t>(j)] > traced[static_cast<size_t>(end)] + traced_noise)
                 break;
+            if (left < 0 && traced[static_cast<size_t>(j)] < traced[static_cast<size_t>(end)] - traced_noise)
+                left = j;
             resumed = std::max(resumed, -ecgwave::Slope(traced, j, edge_half));
             if (traced[static_cast<size_t>(j)] <= end_level) {
                 met = j;
@@ -1699,7 +1722,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
         }
         const double steep = steepest_fall(peak.at, end);
-        if (met > end && paused > 2.0 * traced_noise &&
+        if (met > end && paused > 2.0 * traced_noise && left > end && left - end <= 2 * edge_half &&
             resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
             end = met;
     }

@@ -164,7 +164,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"QRS 0", "QRS onset 0", "QRS onset 3"}},
         {"mouse, 550 bpm, motion: 40 uV noise, 50 uV swings, opening at 56 % of a cycle, 2000 samples/s", {"QT 0", "T end 0"}},
         {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
-        {"mouse, 700 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 2000 samples/s", {"QT 3", "T end 3"}},
         // A rat: as a mouse (above).
         {"rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QT 5", "T end 5"}},
         {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS onset 2"}},
