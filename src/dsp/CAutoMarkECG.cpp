@@ -1868,10 +1868,14 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // shape reaches the level, as under the noise above, the shape standing at the crossing no
     // higher than such a dip reaches (two of those strays): a rat's 0.3-mV T wave at 300 bpm
     // under 10 uV of hum locked to the beats crossed the level 5 ms before its end, where its
-    // tail still stood 13 uV high.
+    // tail still stood 13 uV high. The hum's slope pauses a fall as its dips cut it short: a tail
+    // that eased no higher above the level than a dip of the hum reaches (two strays) ends where
+    // the fall's shape reaches the level too (the same T wave under hum and 25 uV of noise eased
+    // 6 uV above the level, 5 ms before its end, where the hum's slope, a fifth of the fall's
+    // steepest, ran against the tail's).
     const long mains_period = f.Samples(1000.0 / kMainsFrequencies[0]);
     if (!noisy && !level_unsure && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
-        end + mains_period < f.E && traced[static_cast<size_t>(end)] <= end_level) {
+        end + mains_period < f.E) {
         double sum = 0.0;
         for (long j = end; j <= end + mains_period; ++j)
             sum += traced[static_cast<size_t>(j)];
@@ -1880,7 +1884,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = end; j <= end + mains_period; ++j)
             squares += std::pow(traced[static_cast<size_t>(j)] - mean, 2);
         const double strays = std::sqrt(squares / static_cast<double>(mains_period + 1));
-        if (strays > traced_noise) {
+        if (strays > traced_noise && traced[static_cast<size_t>(end)] - end_level <= 2.0 * strays) {
             const long later = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
                                                 kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
                                                 2.0 * strays);
