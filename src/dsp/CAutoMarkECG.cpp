@@ -1872,9 +1872,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // that eased no higher above the level than a dip of the hum reaches (two strays) ends where
     // the fall's shape reaches the level too (the same T wave under hum and 25 uV of noise eased
     // 6 uV above the level, 5 ms before its end, where the hum's slope, a fifth of the fall's
-    // steepest, ran against the tail's).
+    // steepest, ran against the tail's). A level the beats' spread leaves unsure by less than
+    // such a dip reaches is one the hum, not a baseline that moved, keeps the tail from meeting
+    // (at 375 bpm under hum a level unsure to 5 uV, the hum straying 5 uV, was met 4 ms early).
     const long mains_period = f.Samples(1000.0 / kMainsFrequencies[0]);
-    if (!noisy && !level_unsure && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
+    if (!noisy && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
         end + mains_period < f.E) {
         double sum = 0.0;
         for (long j = end; j <= end + mains_period; ++j)
@@ -1884,7 +1886,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = end; j <= end + mains_period; ++j)
             squares += std::pow(traced[static_cast<size_t>(j)] - mean, 2);
         const double strays = std::sqrt(squares / static_cast<double>(mains_period + 1));
-        if (strays > traced_noise && traced[static_cast<size_t>(end)] - end_level <= 2.0 * strays) {
+        if (strays > traced_noise && (!level_unsure || level_doubt < 2.0 * strays) &&
+            traced[static_cast<size_t>(end)] - end_level <= 2.0 * strays) {
             const long later = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
                                                 kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
                                                 2.0 * strays);

@@ -166,7 +166,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
         // A rat: as a mouse (above).
         {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS onset 2"}},
-        {"rat, 375 bpm, 25 uV noise and 50 Hz hum, opening at 79 % of a cycle, 1000 samples/s", {"T end 0"}},
         {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS onset 1", "QRS onset 4"}},
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 10 % of a cycle, 1000 samples/s", {"QT 1"}},
         // At 1000 samples/s the rat's q wave falls over three samples only: in group 2 the mean
