@@ -1875,9 +1875,12 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // steepest, ran against the tail's). A level the beats' spread leaves unsure by less than
     // such a dip reaches is one the hum, not a baseline that moved, keeps the tail from meeting
     // (at 375 bpm under hum a level unsure to 5 uV, the hum straying 5 uV, was met 4 ms early).
+    // The period read may run on past the next beat's onset as the longest P-R places it (a
+    // mouse's T wave at 550 bpm ends 12 ms before it, a rat's at 450 bpm 6 ms) where the beat
+    // over it lies on the baseline, within the band near the level: no next wave has begun.
     const long mains_period = f.Samples(1000.0 / kMainsFrequencies[0]);
     if (!noisy && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
-        end + mains_period < f.E) {
+        end + mains_period < f.n) {
         double sum = 0.0;
         for (long j = end; j <= end + mains_period; ++j)
             sum += traced[static_cast<size_t>(j)];
@@ -1886,7 +1889,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = end; j <= end + mains_period; ++j)
             squares += std::pow(traced[static_cast<size_t>(j)] - mean, 2);
         const double strays = std::sqrt(squares / static_cast<double>(mains_period + 1));
-        if (strays > traced_noise && (!level_unsure || level_doubt < 2.0 * strays) &&
+        bool on_baseline = true;
+        for (long j = end; j <= end + mains_period && on_baseline; ++j)
+            on_baseline = std::fabs(traced[static_cast<size_t>(j)] - end_level) <= calm_near;
+        if (strays > traced_noise && on_baseline && (!level_unsure || level_doubt < 2.0 * strays) &&
             traced[static_cast<size_t>(end)] - end_level <= 2.0 * strays) {
             const long later = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
                                                 kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
