@@ -2529,6 +2529,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // level or on a lower baseline alike (an onset read on the level where it eased a few
     // microvolts under it came 12 ms late). A wave with straight flanks meets none of these.
     double base = iso; // the baseline the P wave leaves
+    const long at_level = found; // where the walk met the level, before any walk on below it
     if (p[20] == 0.0 && found > stop && found < Pi) {
         // The flank's slopes are read on the beat's mean over one period of 50 Hz mains (20 ms),
         // which holds none of the hum an average of beats locked to it keeps whole (and a sixth
@@ -2740,9 +2741,25 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // (Where that baseline lies deeper under the level than the wave stands above it, the
     // wave's height is read from that baseline.)
     // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
-    // such a baseline there.
-    if (found >= 0 && found < limit && !quiet_before(found))
-        found = -1;
+    // such a baseline there. Where the walk met the level inside the window and only its walk
+    // on below the level, onto a lower baseline, ran out before it, the wave rises from the level
+    // in the window out of a trough a swing of the baseline made: on a regular rhythm that is no
+    // other atrial wave, and the wave is there though where it begins is not known (under an
+    // electrode in motion a guinea pig's 0.1-mV P wave at 250 bpm met the level 2 ms before it
+    // began and was walked on into a trough 58 uV under the level before the window, and lost).
+    // Fibrillatory waves rise out of the troughs of those before them: on an irregular rhythm
+    // such a wave is none.
+    if (found >= 0 && found < limit && !quiet_before(found)) {
+        const bool regular = !(std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                               shortest_rr < (1.0 - kIrregularRRFraction) * result[3]);
+        if (regular && base < iso && at_level >= limit && at_level < Pi) {
+            found = at_level;
+            base = iso;
+            unknown = true;
+        } else {
+            found = -1;
+        }
+    }
     // An unmet level: the P wave begins where the window does, when it is one: higher than a
     // twentieth of the QRS and rising out of a quiet baseline before the window. Where the window
     // opens at the previous beat's T end (found, and later than the longest P-R), the wave rises

@@ -172,13 +172,12 @@ const ecgtable::StillWrong& RowsStillWrong()
         // Its QT in group 2 was right only while a hum fitted on the P wave moved the QRS onset
         // a millisecond early; the onset is right now and the T end 3.5 ms early.
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QT 2", "T end 2"}},
-        // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion (one
-        // group's P wave missed at 500 samples/s) and 4 or 5 ms early under hum, on what the
+        // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
+        // ms early under hum, on what the
         // average keeps of the hum (its tolerance is 3.3 to 4 ms), the QRS begins 4 to 6 ms early under hum (6 late in two groups under motion),
         // and under motion one group's T end is read 38 ms late (500 samples/s).
         {"guinea pig, 200 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 500 samples/s", {"QRS onset 1"}},
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
-        {"guinea pig, 250 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 500 samples/s", {"P wave missed 1"}},
         {"guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s", {"QRS onset 1", "QRS onset 2"}},
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5", "QRS onset 5"}},
         {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5", "QRS onset 2"}},
