@@ -1418,6 +1418,26 @@ long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long cro
     return j;
 }
 
+// The mean square of `spread` over the samples of [from, to) that averaged beats reach, and how
+// many there are. Past the averaged beats' own ends (the next beat's onset) no beat adds to the
+// spread, which is 0 there: such a sample says nothing of how far the average may lie off the
+// mean of all such beats, and counts for nothing. (A T wave sought past that onset, into the
+// next beat's P-R window, once read its level as sure as the samples it searched past that
+// onset outnumbered those before it: a mouse's 0.3-mV T wave at 700 bpm under an electrode in
+// motion, its level sure to 12 uV before the onset, was followed as on a sure level and met it
+// 3 ms early.)
+double ReachedMeanSquare(const std::vector<float>& spread, long from, long to, long& count)
+{
+    double squares = 0.0;
+    count = 0;
+    for (long j = std::max(from, 0L); j < std::min(to, static_cast<long>(spread.size())); ++j)
+        if (spread[static_cast<size_t>(j)] > 0.0f) {
+            squares += std::pow(spread[static_cast<size_t>(j)], 2);
+            ++count;
+        }
+    return count > 0 ? squares / static_cast<double>(count) : 0.0;
+}
+
 // How the T wave search ended: with a T end, without a T wave, or cut off by the end of the
 // stretch searched (the T wave outlasts it).
 enum class TEndSearch
@@ -1621,11 +1641,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     double ripple_fraction = 0.0;
     if (spread) {
         const long lag = f.Span(CAutoMarkCalculation::kTEndToleranceMs);
-        double squares = 0.0;
         long count = 0;
-        for (long j = peak.at; j < f.E; ++j, ++count)
-            squares += std::pow((*spread)[static_cast<size_t>(j)], 2);
-        const double steps2 = count > 0 ? squares / static_cast<double>(count) : 0.0;
+        const double steps2 = ReachedMeanSquare(*spread, peak.at, f.E, count);
         const double ripple = std::sqrt(std::max(0.0, steps2 - 2.0 * white * white)) / static_cast<double>(lag);
         double steep = 0.0;
         for (long j = peak.at; j < f.E && traced[static_cast<size_t>(j)] > end_level; ++j)
@@ -1656,12 +1673,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // on a baseline as far below the level as that.
     double level_doubt = 0.0;
     if (level_spread && end_level == static_cast<float>(iso)) {
-        double squares = 0.0;
         long count = 0;
-        for (long j = peak.at; j < f.E; ++j, ++count)
-            squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
+        const double squares = ReachedMeanSquare(*level_spread, peak.at, f.E, count);
         if (count > 0)
-            level_doubt = std::sqrt(std::max(0.0, squares / static_cast<double>(count) - white * white));
+            level_doubt = std::sqrt(std::max(0.0, squares - white * white));
     }
     const double traced_noise =
         smoothed_half > 0 ? least / std::sqrt(2.0 * static_cast<double>(smoothed_half) + 1.0) : least;
@@ -1698,17 +1713,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // pause, never rising again by more than that noise, the fall is followed on from where it
     // meets the level, as any fall that does (under an electrode in motion a swing on a 0.37-mV
     // T wave's tail at 50 bpm held its fall 45 uV above the level, 26 ms before its end, and the
-    // fall then ran on at half its steepest slope).
+    // fall then ran on at half its steepest slope). A pause the ripple makes lasts no longer than
+    // the span the slope is read over (kEdgeHalfMs either side): a fall resumes within that span,
+    // going down from the pause by more than the traced beat's noise. A beat that stays at the
+    // pause for longer has eased onto a baseline, and a later fall to the level is that baseline's
+    // own swing (at 150 bpm under motion a T wave ended 215 ms after R on a baseline 45 uV above
+    // the level, which stayed there for 32 ms before a swing took it down to the level at 274).
     if ((eased_fraction > kEdgeFraction || level_unsure) && end > peak.at &&
         traced[static_cast<size_t>(end)] > end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const double paused = traced[static_cast<size_t>(end)] - end_level;
         const long stop = std::min(f.E, end + (end - peak.at));
         long met = -1;
+        long left = -1; // where the beat has gone down from the pause by more than the noise
         double resumed = 0.0;
         for (long j = end + 1; j < stop; ++j) {
             if (traced[static_cast<size_t>(j)] > traced[static_cast<size_t>(end)] + traced_noise)
                 break;
+            if (left < 0 && traced[static_cast<size_t>(j)] < traced[static_cast<size_t>(end)] - traced_noise)
+                left = j;
             resumed = std::max(resumed, -ecgwave::Slope(traced, j, edge_half));
             if (traced[static_cast<size_t>(j)] <= end_level) {
                 met = j;
@@ -1716,7 +1739,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
         }
         const double steep = steepest_fall(peak.at, end);
-        if (met > end && paused > 2.0 * traced_noise &&
+        if (met > end && paused > 2.0 * traced_noise && left > end && left - end <= 2 * edge_half &&
             resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
             end = met;
     }
@@ -1862,10 +1885,19 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // shape reaches the level, as under the noise above, the shape standing at the crossing no
     // higher than such a dip reaches (two of those strays): a rat's 0.3-mV T wave at 300 bpm
     // under 10 uV of hum locked to the beats crossed the level 5 ms before its end, where its
-    // tail still stood 13 uV high.
+    // tail still stood 13 uV high. The hum's slope pauses a fall as its dips cut it short: a tail
+    // that eased no higher above the level than a dip of the hum reaches (two strays) ends where
+    // the fall's shape reaches the level too (the same T wave under hum and 25 uV of noise eased
+    // 6 uV above the level, 5 ms before its end, where the hum's slope, a fifth of the fall's
+    // steepest, ran against the tail's). A level the beats' spread leaves unsure by less than
+    // such a dip reaches is one the hum, not a baseline that moved, keeps the tail from meeting
+    // (at 375 bpm under hum a level unsure to 5 uV, the hum straying 5 uV, was met 4 ms early).
+    // The period read may run on past the next beat's onset as the longest P-R places it (a
+    // mouse's T wave at 550 bpm ends 12 ms before it, a rat's at 450 bpm 6 ms) where the beat
+    // over it lies on the baseline, within the band near the level: no next wave has begun.
     const long mains_period = f.Samples(1000.0 / kMainsFrequencies[0]);
-    if (!noisy && !level_unsure && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
-        end + mains_period < f.E && traced[static_cast<size_t>(end)] <= end_level) {
+    if (!noisy && !on_lower_baseline && end > peak.at && 2 * (2 * calm_half + 1) <= mains_period &&
+        end + mains_period < f.n) {
         double sum = 0.0;
         for (long j = end; j <= end + mains_period; ++j)
             sum += traced[static_cast<size_t>(j)];
@@ -1874,7 +1906,11 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         for (long j = end; j <= end + mains_period; ++j)
             squares += std::pow(traced[static_cast<size_t>(j)] - mean, 2);
         const double strays = std::sqrt(squares / static_cast<double>(mains_period + 1));
-        if (strays > traced_noise) {
+        bool on_baseline = true;
+        for (long j = end; j <= end + mains_period && on_baseline; ++j)
+            on_baseline = std::fabs(traced[static_cast<size_t>(j)] - end_level) <= calm_near;
+        if (strays > traced_noise && on_baseline && (!level_unsure || level_doubt < 2.0 * strays) &&
+            traced[static_cast<size_t>(end)] - end_level <= 2.0 * strays) {
             const long later = FallReachesLevel(traced, peak.at, end, end_level, tValue - end_level,
                                                 kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
                                                 2.0 * strays);
@@ -2534,6 +2570,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // level or on a lower baseline alike (an onset read on the level where it eased a few
     // microvolts under it came 12 ms late). A wave with straight flanks meets none of these.
     double base = iso; // the baseline the P wave leaves
+    const long at_level = found; // where the walk met the level, before any walk on below it
     if (p[20] == 0.0 && found > stop && found < Pi) {
         // The flank's slopes are read on the beat's mean over one period of 50 Hz mains (20 ms),
         // which holds none of the hum an average of beats locked to it keeps whole (and a sixth
@@ -2745,9 +2782,25 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // (Where that baseline lies deeper under the level than the wave stands above it, the
     // wave's height is read from that baseline.)
     // An onset before the window (a wide QRS's P wave) is one only where the wave rises out of
-    // such a baseline there.
-    if (found >= 0 && found < limit && !quiet_before(found))
-        found = -1;
+    // such a baseline there. Where the walk met the level inside the window and only its walk
+    // on below the level, onto a lower baseline, ran out before it, the wave rises from the level
+    // in the window out of a trough a swing of the baseline made: on a regular rhythm that is no
+    // other atrial wave, and the wave is there though where it begins is not known (under an
+    // electrode in motion a guinea pig's 0.1-mV P wave at 250 bpm met the level 2 ms before it
+    // began and was walked on into a trough 58 uV under the level before the window, and lost).
+    // Fibrillatory waves rise out of the troughs of those before them: on an irregular rhythm
+    // such a wave is none.
+    if (found >= 0 && found < limit && !quiet_before(found)) {
+        const bool regular = !(std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+                               shortest_rr < (1.0 - kIrregularRRFraction) * result[3]);
+        if (regular && base < iso && at_level >= limit && at_level < Pi) {
+            found = at_level;
+            base = iso;
+            unknown = true;
+        } else {
+            found = -1;
+        }
+    }
     // An unmet level: the P wave begins where the window does, when it is one: higher than a
     // twentieth of the QRS and rising out of a quiet baseline before the window. Where the window
     // opens at the previous beat's T end (found, and later than the longest P-R), the wave rises
