@@ -876,7 +876,8 @@ TEST(CAAverage, InfoTextAndExportText)
 
 // Trains near the table's, each changed in one way: sampled at 100 and 10000 a second, decays of
 // 50 and 1500 ms, pacing at 0.2 and 3 Hz (at 3 Hz a 300-ms decay has come down only to a third
-// of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
+// of its height when the next transient rises on it), a 100-ms rise, a beat that does not come, a
+// dye bleaching by 10 % over
 // the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
 // the amplitude for five draws; over the whole trace and from
 // a selection that opens on transient 1's peak or in its decay (half a time constant down it, or
@@ -915,6 +916,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Up to this noise (in %) every row of the whole trace shows its constants, short decays
         // or not.
         double whole_shown_to = 1.0;
+        int missing = -1; // the transient that does not come
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -929,6 +931,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.first_ms = c.first_ms;
         train.second_amplitude = c.second_amplitude;
         train.lowpass_hz = c.lowpass_hz;
+        train.missing = c.missing;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -1053,6 +1056,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"50-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
         {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0,
          {}, 0.0, false, 50.0},
+        // A beat the cell did not follow: the fourth transient never comes, and the third decays
+        // for two periods before the fifth rises from rest. At 1 Hz, from a selection that opens
+        // on transient 1's peak or in its decay, transient 2 rises on that decay 980 ms after the
+        // peak, 11 nM above rest and falling 4.6 nM over the 100 ms before it (under five SDs of
+        // their slope's noise at 1 % noise): taken for a transient at rest, its decay was fitted
+        // towards that level and read Tau W 276, Tau L 281 and Tau G 285 for 300.
+        {"a missing beat", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 0.0, 1.0, 3},
+        {"a missing beat at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 0.0, 1.0,
+         3},
+        {"a missing beat at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
+         0.0, false, 0.0, 1.0, 3},
     };
     enum From
     {
@@ -1095,7 +1109,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                                          : a.Analyse(from * points, static_cast<double>(train.Points()), {});
                     std::vector<int> onsets;
                     for (int k = 0; k < train.count; ++k)
-                        if (train.Onset(k) >= from + 50.0)
+                        if (train.Onset(k) >= from + 50.0 && k != train.missing)
                             onsets.push_back(k);
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;
@@ -1224,13 +1238,18 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                 const catest::CaTrain train = TrainOf(c, noise_percent, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                 const double sample = 1000.0 / train.rate;
-                for (int k = 0; k + 1 < train.count && k < r.NumTransients(); ++k) {
-                    const double level = train.Clean(train.Onset(k));
+                std::vector<int> onsets;
+                for (int k = 0; k < train.count; ++k)
+                    if (k != train.missing)
+                        onsets.push_back(k);
+                for (size_t i = 0; i + 1 < onsets.size() && i < r.m_rows.size(); ++i) {
+                    const double onset = train.Onset(onsets[i]), next = train.Onset(onsets[i + 1]);
+                    const double level = train.Clean(onset);
                     double peak = level;
-                    for (long j = std::lround(std::ceil(train.Onset(k) / sample)); j * sample < train.Onset(k + 1); ++j)
+                    for (long j = std::lround(std::ceil(onset / sample)); j * sample < next; ++j)
                         peak = std::max(peak, train.Clean(j * sample));
-                    max_error += r.m_rows[static_cast<size_t>(k)][3] - peak;
-                    amplitude_error += r.m_rows[static_cast<size_t>(k)][8] - (peak - level);
+                    max_error += r.m_rows[i][3] - peak;
+                    amplitude_error += r.m_rows[i][8] - (peak - level);
                     ++readings;
                 }
             }
