@@ -1067,6 +1067,29 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
          3},
         {"a missing beat at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
          0.0, false, 0.0, 1.0, 3},
+        // Sampled at 250 a second, with a 300-ms and a 50-ms decay (12.5 samples a constant).
+        {"250 a second", 250.0, 300.0, 2000.0, 20.0, 0.0, {}},
+        {"tau 50 ms at 250 a second", 250.0, 50.0, 2000.0, 20.0, 0.0, {}},
+        // A 1-s decay at 0.25 Hz leaves 1.9 % of its height (5.6 nM) at the next onset, falling
+        // 0.56 nM over the 100 ms before it. Over the whole trace each later transient is read as
+        // riding on that tail; from a selection that opens on transient 1's peak or in its decay
+        // none rose from rest before, the tail is under the fiftieth of the rise that marks a
+        // baseline as a decay's, and each decay is fitted towards its own baseline, 5.6 nM above
+        // where it heads: Tau W reads 934 to 948 for 1000 in some draws at 2 and 3 % noise (the
+        // fits with an offset, which find that level themselves, read within 5 %).
+        {"tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {"Tau W"}},
+        // Noise low-passed at 200 Hz, at 1 Hz too; at 50 Hz sampled at 250 a second.
+        {"200-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
+        {"200-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
+        {"50-Hz noise at 250 a second", 250.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         50.0},
+        // Noise low-passed at 100 Hz: its samples are alike over some 3 ms, and the baseline's
+        // slope over the 100 ms before an onset scatters twice as far as white noise's of the
+        // same SD. Where a draw tilts it past five of white noise's slope SDs, Min is read as a
+        // falling baseline's line carried down to the onset: in draw 4 at 1 % noise 91.5 for
+        // 100.4, three noise SDs low, and Amplitude 9.5 high with it.
+        {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         100.0},
     };
     enum From
     {
