@@ -1203,8 +1203,20 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             // So is one that runs back to the stretch's start where the stretch opens on a decay:
             // a few samples of it (at 100 a second, 6 before a rise 67 ms after the stretch's
             // start) fall by less than the slope's noise tells, and their mean lies above the
-            // level the rise leaves by half their fall.
-            const bool decaying = base_begin == bound && (bound > first || opens_in_decay);
+            // level the rise leaves by half their fall. Where the stretch opens on a decay, the
+            // first rise in it rides on that decay however long before it the stretch opens,
+            // where the samples from the stretch's start to the baseline's end fall clearly (five
+            // SDs of their slope's noise) and by more than a fiftieth of the rise (a dye bleaching
+            // 30 % over a recording loses a percent of a transient's height a second): a 300-ms
+            // decay 980 ms on still falls 4.6 nM over the 100 ms before the rise, under five SDs
+            // of their slope at 1 % noise, and read as a flat rest 11 nM above the one the decay
+            // heads to, it moved Tau W to 276 for 300.
+            bool decaying = base_begin == bound && (bound > first || opens_in_decay);
+            if (!decaying && opens_in_decay && rises.empty() && base_end - first >= 3) {
+                const BaselineLevel opening = FitBaseline(data, first, base_end, noise);
+                decaying = -opening.slope * static_cast<double>(base_end - first) >
+                           0.02 * (S(swing.peak) - S(swing.low));
+            }
             BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
             line.slope = std::min(line.slope, 0.0);
             // A baseline that rises by more than five SDs of a fitted slope's noise (a drift up)

@@ -102,7 +102,8 @@ namespace catest {
 // With `bleach` the dye bleaches: the base falls exponentially by that fraction of itself over the
 // recording; with `creep` the base rises in a straight line by that much over the recording; with
 // `slow_part` that part of each decay falls with a second, slower constant `slow_tau_ms`; with
-// `second_amplitude` every second transient (the 2nd, 4th, ...) rises by that instead.
+// `second_amplitude` every second transient (the 2nd, 4th, ...) rises by that instead; with
+// `missing` that transient (counted from 0) does not come, as a beat the cell failed to follow.
 struct CaTrain
 {
     double rate = 1000.0;
@@ -119,6 +120,7 @@ struct CaTrain
     double slow_part = 0.0;
     double slow_tau_ms = 800.0;
     double second_amplitude = 0.0;
+    int missing = -1;
     unsigned seed = 1;
     // With `lowpass_hz` the noise is low-passed (second-order Butterworth, testsupport::LowPassedNoise)
     // at that cutoff, as a dye's optics or an amplifier's filter leave it, its SD still `noise`.
@@ -150,7 +152,8 @@ struct CaTrain
     {
         double x = Base(t);
         for (int k = 0; k < count; ++k)
-            x += (k % 2 == 1 && second_amplitude > 0.0 ? second_amplitude : amplitude) * Shape(t - Onset(k));
+            if (k != missing)
+                x += (k % 2 == 1 && second_amplitude > 0.0 ? second_amplitude : amplitude) * Shape(t - Onset(k));
         return x;
     }
     double Ms(long i) const { return static_cast<double>(i) * 1000.0 / rate; }

@@ -876,7 +876,8 @@ TEST(CAAverage, InfoTextAndExportText)
 
 // Trains near the table's, each changed in one way: sampled at 100 and 10000 a second, decays of
 // 50 and 1500 ms, pacing at 0.2 and 3 Hz (at 3 Hz a 300-ms decay has come down only to a third
-// of its height when the next transient rises on it), a 100-ms rise, a dye bleaching by 10 % over
+// of its height when the next transient rises on it), a 100-ms rise, a beat that does not come, a
+// dye bleaching by 10 % over
 // the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
 // the amplitude for five draws; over the whole trace and from
 // a selection that opens on transient 1's peak or in its decay (half a time constant down it, or
@@ -915,6 +916,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // Up to this noise (in %) every row of the whole trace shows its constants, short decays
         // or not.
         double whole_shown_to = 1.0;
+        int missing = -1; // the transient that does not come
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -929,6 +931,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.first_ms = c.first_ms;
         train.second_amplitude = c.second_amplitude;
         train.lowpass_hz = c.lowpass_hz;
+        train.missing = c.missing;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -1053,6 +1056,40 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"50-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
         {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0,
          {}, 0.0, false, 50.0},
+        // A beat the cell did not follow: the fourth transient never comes, and the third decays
+        // for two periods before the fifth rises from rest. At 1 Hz, from a selection that opens
+        // on transient 1's peak or in its decay, transient 2 rises on that decay 980 ms after the
+        // peak, 11 nM above rest and falling 4.6 nM over the 100 ms before it (under five SDs of
+        // their slope's noise at 1 % noise): taken for a transient at rest, its decay was fitted
+        // towards that level and read Tau W 276, Tau L 281 and Tau G 285 for 300.
+        {"a missing beat", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 0.0, 1.0, 3},
+        {"a missing beat at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 0.0, 1.0,
+         3},
+        {"a missing beat at 3 Hz, tau 150 ms", 1000.0, 150.0, 1000.0 / 3.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
+         0.0, false, 0.0, 1.0, 3},
+        // Sampled at 250 a second, with a 300-ms and a 50-ms decay (12.5 samples a constant).
+        {"250 a second", 250.0, 300.0, 2000.0, 20.0, 0.0, {}},
+        {"tau 50 ms at 250 a second", 250.0, 50.0, 2000.0, 20.0, 0.0, {}},
+        // A 1-s decay at 0.25 Hz leaves 1.9 % of its height (5.6 nM) at the next onset, falling
+        // 0.56 nM over the 100 ms before it. Over the whole trace each later transient is read as
+        // riding on that tail; from a selection that opens on transient 1's peak or in its decay
+        // none rose from rest before, the tail is under the fiftieth of the rise that marks a
+        // baseline as a decay's, and each decay is fitted towards its own baseline, 5.6 nM above
+        // where it heads: Tau W reads 934 to 948 for 1000 in some draws at 2 and 3 % noise (the
+        // fits with an offset, which find that level themselves, read within 5 %).
+        {"tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {"Tau W"}},
+        // Noise low-passed at 200 Hz, at 1 Hz too; at 50 Hz sampled at 250 a second.
+        {"200-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
+        {"200-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
+        {"50-Hz noise at 250 a second", 250.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         50.0},
+        // Noise low-passed at 100 Hz: its samples are alike over some 3 ms, and the baseline's
+        // slope over the 100 ms before an onset scatters twice as far as white noise's of the
+        // same SD. Where a draw tilts it past five of white noise's slope SDs, Min is read as a
+        // falling baseline's line carried down to the onset: in draw 4 at 1 % noise 91.5 for
+        // 100.4, three noise SDs low, and Amplitude 9.5 high with it.
+        {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         100.0},
     };
     enum From
     {
@@ -1095,7 +1132,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                                          : a.Analyse(from * points, static_cast<double>(train.Points()), {});
                     std::vector<int> onsets;
                     for (int k = 0; k < train.count; ++k)
-                        if (train.Onset(k) >= from + 50.0)
+                        if (train.Onset(k) >= from + 50.0 && k != train.missing)
                             onsets.push_back(k);
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;
@@ -1224,13 +1261,18 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                 const catest::CaTrain train = TrainOf(c, noise_percent, seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
                 const double sample = 1000.0 / train.rate;
-                for (int k = 0; k + 1 < train.count && k < r.NumTransients(); ++k) {
-                    const double level = train.Clean(train.Onset(k));
+                std::vector<int> onsets;
+                for (int k = 0; k < train.count; ++k)
+                    if (k != train.missing)
+                        onsets.push_back(k);
+                for (size_t i = 0; i + 1 < onsets.size() && i < r.m_rows.size(); ++i) {
+                    const double onset = train.Onset(onsets[i]), next = train.Onset(onsets[i + 1]);
+                    const double level = train.Clean(onset);
                     double peak = level;
-                    for (long j = std::lround(std::ceil(train.Onset(k) / sample)); j * sample < train.Onset(k + 1); ++j)
+                    for (long j = std::lround(std::ceil(onset / sample)); j * sample < next; ++j)
                         peak = std::max(peak, train.Clean(j * sample));
-                    max_error += r.m_rows[static_cast<size_t>(k)][3] - peak;
-                    amplitude_error += r.m_rows[static_cast<size_t>(k)][8] - (peak - level);
+                    max_error += r.m_rows[i][3] - peak;
+                    amplitude_error += r.m_rows[i][8] - (peak - level);
                     ++readings;
                 }
             }
