@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <numbers>
 
 #include <wx/intl.h>
@@ -4236,16 +4237,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         const long first = last - wave_longest;
         if (first < lo || from + w > r)
             return false;
-        const auto span_mean = [&](long a) {
-            double sum = 0.0;
-            for (long k = a; k < a + w; ++k)
-                sum += value(k);
-            return sum / static_cast<double>(w);
+        // The mean of the samples [a, b).
+        const auto mean_of = [&](long a, long b) {
+            return std::accumulate(beat.begin() + a, beat.begin() + b, 0.0) / static_cast<double>(b - a);
         };
-        double level = 0.0;
-        for (long k = first; k <= last; ++k)
-            level += value(k);
-        level /= static_cast<double>(last - first + 1);
+        const auto span_mean = [&](long a) { return mean_of(a, a + w); };
+        const double level = mean_of(first, last + 1);
         double noise_dip = 0.0;
         for (long a = first; a + w - 1 <= last; ++a)
             noise_dip = std::max(noise_dip, sign * (level - span_mean(a)));
