@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <numbers>
 
 #include <wx/intl.h>
@@ -4297,6 +4298,36 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         return e;
     };
     long ext = before;
+    // A q wave that falls to its nadir within the span of the beat's mean (a rat's over 3 ms at
+    // 1000 samples/s, a guinea pig's over 2.5 samples at 500) is blunted on that mean, which
+    // spans its whole fall and takes in R's first step: a rat's 60-uV q wave stood 19 uV off
+    // the mean before it, under a least of 37, and the QRS began at its nadir (-4 ms for -7).
+    // Its depth is read instead on the mean of `fall_half` samples (half the shortest q wave's
+    // fall, or the slopes' half width where longer) at its extreme, no longer than its fall,
+    // against the level of the `wave_longest` samples before the shortest fall would begin and
+    // the deepest dip the noise makes on that same mean there: it is a wave where it lies beyond
+    // the mean's least and beyond that level by more than twice the noise's deepest dip (the
+    // wave's own mean carries a dip of the noise as deep).
+    const auto dips_beyond_noise = [&](long from) {
+        const long w = std::max(1L, fall_half);
+        const long last = from - 2 * w;
+        const long first = last - wave_longest;
+        if (first < lo || from + w > r)
+            return false;
+        // The mean of the samples [a, b).
+        const auto mean_of = [&](long a, long b) {
+            return std::accumulate(beat.begin() + a, beat.begin() + b, 0.0) / static_cast<double>(b - a);
+        };
+        const auto span_mean = [&](long a) { return mean_of(a, a + w); };
+        const double level = mean_of(first, last + 1);
+        double noise_dip = 0.0;
+        for (long a = first; a + w - 1 <= last; ++a)
+            noise_dip = std::max(noise_dip, sign * (level - span_mean(a)));
+        double depth = 0.0;
+        for (long a = from - w + 1; a <= from; ++a)
+            depth = std::max(depth, sign * (level - span_mean(a)));
+        return depth > std::max(mean_least, 2.0 * noise_dip);
+    };
     // The first turn is read on the beat's mean (`mean`) where a least for that is given: one
     // sample of the noise, raw, stands as far off its neighbours as a small q wave, and a hump of
     // it passed for the first wave of a QS or R wave (its onset 16 to 36 ms early).
@@ -4311,7 +4342,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
             const double extreme = extreme_mean(from, -sign, lo, r - 1);
             for (long k = from - 1; k >= std::max(lo, from - 3 * wave_longest / 4); --k)
                 back = std::max(back, sign * (mean(k) - extreme));
-            return back > mean_least;
+            return back > mean_least || dips_beyond_noise(from);
         }
         // Where a sample spans half the slopes' half width or more, the wave's extreme is the
         // furthest of the means within a sample of it (as at the end): the mean at a q wave's last

@@ -63,6 +63,10 @@ double Slope(const std::deque<float>& beat, long j, long half = 1);
 // is also one where the slope over `fall_half` samples either side turns, steeper than half the
 // onset threshold with `fall_floor` (that span's slope noise) for the noise, and the beat's mean
 // `2 * fall_half` samples before the wave's extreme lies beyond it by more than `fall_least`.
+// With `mean_least` given, a first turn walking back from r is also a wave where the mean of
+// `fall_half` samples at its extreme (no longer than the shortest q wave's fall) lies beyond the
+// level of the `wave_longest` samples up to `2 * fall_half` samples before that extreme by more
+// than `mean_least` and twice the deepest dip the noise makes on that same mean there.
 // -1 where no bound lies in [lo, hi).
 struct QrsBounds
 {

@@ -157,29 +157,24 @@ const ecgtable::StillWrong& RowsStillWrong()
         // species' own, the T wave's scaled with its longest R-T; every clean and 10 uV row is
         // right): a rat's T end is still read 3.5 to 5 ms early in two groups at 450 bpm for a
         // tolerance of 3.5 ms (a guinea pig's, below, 18 ms late in one group under motion); a
-        // mouse's QRS begins 2 to 4 ms early (a rat's 3 late), and a PR is off with it. (Under
-        // motion most P onsets are empty: the
-        // noise hides them to within a rodent's 1.3 to 1.5 ms.)
+        // mouse's QRS begins 2 to 4 ms early (in one rat group under motion 3 late: a bump of the
+        // noise, 30 uV, lies on its q wave's fall and the slopes read no turn there), and a PR is
+        // off with it. (Under motion most P onsets are empty: the noise hides them to within a
+        // rodent's 1.3 to 1.5 ms.)
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 0", "QRS onset 0"}},
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"QRS 0", "QRS onset 0", "QRS onset 3"}},
         {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
         // A rat: as a mouse (above).
-        {"rat, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS onset 2"}},
         {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS onset 4"}},
-        // At 1000 samples/s the rat's q wave falls over three samples only: in group 2 the mean
-        // over one sample either side and the noise leave 27 uV of its 60, under 3 % of the QRS,
-        // and the QRS begins at its nadir (-4 ms for -7).
-        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"QRS 2", "QRS onset 2", "QT 2", "T end 5"}},
+        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"T end 5"}},
         // Its QT in group 2 was right only while a hum fitted on the P wave moved the QRS onset
         // a millisecond early; the onset is right now and the T end 3.5 ms early.
         {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QT 2", "T end 2"}},
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
         // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
         // ms), the QRS begins 4 ms early in a group under hum and one under motion at 1000
-        // samples/s (6 late in two groups under motion at 500),
-        // and under motion one group's T end is read 18 ms late (500 samples/s).
+        // samples/s, and under motion one group's T end is read 18 ms late (500 samples/s).
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
-        {"guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s", {"QRS onset 1", "QRS onset 2"}},
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5", "QRS onset 5"}},
         {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5", "QRS onset 2"}},
     };

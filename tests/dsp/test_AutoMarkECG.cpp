@@ -950,6 +950,61 @@ TEST(ECGWaveSteps, QOnsetIsNotFollowedOverANoiseSlopeAgainstTheQWave)
     EXPECT_NEAR(b.onset, 33, 2);
 }
 
+TEST(ECGWaveSteps, AQWaveFallingWithinTheMeansSpanIsReadOnAMeanNoLongerThanItsFall)
+{
+    // Averaged beats (five beats under 40 uV of noise and an electrode's 50-uV swings; values in
+    // mV, R at 40) whose q wave falls to its nadir within the span of the mean over one sample
+    // either side: a rat's at 1000 samples/s (60 uV from -7 to -4 ms), a guinea pig's at 500
+    // samples/s (80 uV from -14 to -9 ms, two and a half samples). That mean takes in R's first
+    // step and the q wave stood less far off the means before it than the noise swings there:
+    // the QRS began at the q wave's nadir (-4 for -7, -8 for -14). The generator's q wave
+    // leaves the level at -7 and -14 ms: sample 33 of either beat.
+    struct Case
+    {
+        const char* name;
+        std::deque<float> beat;
+        long lo;
+        long reach;
+        long hold;
+        double floor, end_floor;
+        long wave_longest;
+        double least, level_noise, wave_noise, mean_least, near_half;
+        long fall_half;
+        double fall_floor, fall_least;
+        double within; // samples
+    };
+    const Case cases[] = {
+        {"rat, 1000 samples/s",
+         {-0.0046, -0.0083, 0.0005,  -0.0030, 0.0002,  -0.0458, -0.0513, -0.0007, -0.0186, 0.0022,  -0.0176,
+          0.0025,  0.0026,  0.0044,  -0.0504, -0.0129, -0.0237, -0.0429, -0.0259, -0.0084, -0.0370, -0.0091,
+          -0.0297, -0.0114, -0.0259, -0.0416, 0.0267,  -0.0048, 0.0109,  0.0110,  -0.0511, -0.0087, -0.0273,
+          -0.0535, -0.0196, -0.0533, -0.0724, 0.0979,  0.4566,  0.8395,  1.0051,  0.8739,  0.5876,  0.2341,
+          -0.0828, -0.2214, -0.1928, -0.1521, -0.0739, -0.0317, -0.0467, -0.0200},
+         4, 12, 2, 0.0302, 0.0201, 6, 0.0681, 0.0366, 0.0329, 0.0368, 2.0, 2, 0.0263, 0.0890, 2.0},
+        {"rat at a faster rate, 1000 samples/s",
+         {0.1025, 0.0865, 0.0737, 0.0787,  0.0482,  0.0356,  0.0106,  0.0264, 0.0130, 0.0156, 0.0471,
+          -0.0017, 0.0369, -0.0111, -0.0057, 0.0129,  0.0329,  0.0510,  0.0335, 0.0056, 0.0323, 0.0144,
+          0.0175, 0.0334, 0.0405,  0.0195,  0.0429,  0.0308,  -0.0049, 0.0066, 0.0369, -0.0072, 0.0076,
+          0.0225, -0.0006, -0.0249, -0.0272, 0.0919,  0.4893,  0.8778,  1.0135, 0.9237, 0.5985, 0.2022,
+          -0.0721, -0.1850, -0.1693, -0.0909, -0.0297, 0.0084, 0.0061, -0.0168},
+         4, 12, 2, 0.0138, 0.0071, 6, 0.0445, 0.0419, 0.0177, 0.0360, 2.0, 2, 0.0127, 0.0525, 2.0},
+        {"guinea pig, 500 samples/s",
+         {0.0236, 0.0278, -0.0063, 0.0630, 0.0304,  0.0240, 0.0381, 0.0274, 0.0587,  0.0435,  0.0901,
+          0.1173, 0.1083, 0.1388,  0.1472, 0.1107,  0.0946, 0.1116, 0.0622, 0.0249,  0.0380,  0.0377,
+          -0.0115, 0.0346, 0.0645,  0.0272, 0.0182,  0.0722, 0.0435, -0.0009, 0.0178, 0.0105, 0.0403,
+          0.0117, 0.0158, -0.0448, -0.0003, 0.1890, 0.5800, 0.9168, 1.0142,  0.8276,  0.4515,  0.0318,
+          -0.0924, -0.1040, -0.0430, 0.0034, 0.0239, -0.0102, 0.0058, 0.0079},
+         0, 17, 4, 0.0463, 0.0181, 9, 0.0593, 0.0745, 0.0362, 0.0335, 1.0, 1, 0.0463, 0.0665, 2.0},
+    };
+    for (const Case& c : cases) {
+        const long n = static_cast<long>(c.beat.size());
+        const ecgwave::QrsBounds b = ecgwave::QrsBoundsFromSlopes(
+            c.beat, 40, c.reach, c.lo, n, c.hold, 0.05, 0.15, 1, 1, c.floor, c.end_floor, c.wave_longest, c.least,
+            c.level_noise, c.wave_noise, c.mean_least, c.near_half, c.fall_half, c.fall_floor, c.fall_least);
+        EXPECT_NEAR(b.onset, 33, c.within) << c.name;
+    }
+}
+
 TEST(ECGWaveSteps, QrsOnsetStopsAtTheBaselinesNoiseAndAtTheDriftBeforeAnR)
 {
     // A QRS from 100 to 160 (R 3.0 at 130, rising 0.1 a sample) after a baseline wandering up
