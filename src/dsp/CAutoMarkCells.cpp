@@ -966,10 +966,14 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // cycle (at 300 a minute a 40-ms upstroke from a 50-ms diastolic ramp leaves a quarter of it
     // flat), and its changes over the upstroke's time, noise-free, read 9 mV about their median
     // and 16 about the line: no upstroke of 90 mV rose clear of twelve times that once the
-    // selection no longer held the long rest before the first beat. The trace's bends over that
-    // time (robust::NoiseOfBendsAtTimeScale) do not see a ramp or a plateau (4 mV there), and read
-    // noise whose samples a quarter of the time apart are independent at its own SD; noise
-    // low-passed slower than that bends less than it changes, and there the bends do not count.
+    // selection no longer held the long rest before the first beat. The trace's bends
+    // (robust::NoiseOfBendsAtTimeScale) do not see a ramp or a plateau, and noise whose samples
+    // are independent beyond `decorrelated` bends over four times that as much as over any longer
+    // span, the upstroke's time included, where the potential's curved phases bend far less: where
+    // the upstroke's time is that long, the bends over four times `decorrelated` count (under 2 mV
+    // of noise low-passed at 250 Hz, at 1000 samples a second, the bends over the upstroke's 23 ms
+    // read 8 mV, its changes 12). Noise low-passed slower than the upstroke's time bends less than
+    // it changes, and there the bends do not count.
     // Noise smooth over a span bends as its square (the bends over k samples a quarter of those
     // over 2 k), white noise alike over every span: the noise decorrelates where the bends over k
     // reach half of those over 2 k, midway between the two. A potential's curved phases (an
@@ -993,7 +997,7 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         const long lag = std::max(half, nine_tenths - tenth);
         double noise = std::min(robust::NoiseAtTimeScale(A, first, last, lag), line_noise.Read(lag));
         if (lag >= 4 * decorrelated)
-            noise = std::min(noise, robust::NoiseOfBendsAtTimeScale(A, first, last, lag));
+            noise = std::min(noise, robust::NoiseOfBendsAtTimeScale(A, first, last, 4 * decorrelated));
         return rise >= kClearOfNoiseAtItsTimeScale * noise;
     };
     // The last upstroke is an action potential once the potential has turned from its peak

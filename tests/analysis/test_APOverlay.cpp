@@ -1188,7 +1188,7 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
                     for (const double noise : {0.0, 0.2, 0.5, 1.0, 2.0})
                         for (unsigned seed = 1; seed <= (noise > 0.0 ? 2u : 1u); ++seed)
                             for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU, REPOLARISATION, REST}) {
-                                if (cutoff_share > 0.0 && (noise == 0.0 || noise > 1.0))
+                                if (noise == 0.0 && cutoff_share > 0.0)
                                     continue;
                                 SCOPED_TRACE(testing::Message()
                                              << shape_names[shape] << ", " << rate << "/s, period " << period
