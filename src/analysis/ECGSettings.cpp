@@ -187,15 +187,24 @@ bool ApplyECGPreset(int index, ECGSettings& s)
 
 namespace
 {
-// The entry `value` of the preset the settings `p` hold (their slowest and fastest rate and QRS
-// width are its own), or NaN where they hold none.
+// The entry `value` of the preset the settings `p` hold, or NaN where they hold none. The species
+// is the one whose heart rates the settings hold (their slowest and fastest rate): a typical QRS
+// width changed since the preset was chosen, a setting of the detection, leaves the heart the
+// same (at the dialog's 1 or 1000 ms a human heart's limits became a guinea pig's, and an 18-ms
+// QRS showed as a number). Where the rates are those of several presets, the one whose width the
+// settings also hold; none where they hold none of those widths.
 double PresetValueHeld(const std::vector<double>& p, int value)
 {
+    const EcgPreset* held = nullptr;
+    int rates_held = 0;
     for (const EcgPreset& preset : kEcgPresets)
-        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1] &&
-            EcgEntry(p, 5) == preset.values[2])
-            return preset.values[value];
-    return std::numeric_limits<double>::quiet_NaN();
+        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1]) {
+            if (EcgEntry(p, 5) == preset.values[2])
+                return preset.values[value];
+            held = &preset;
+            ++rates_held;
+        }
+    return rates_held == 1 ? held->values[value] : std::numeric_limits<double>::quiet_NaN();
 }
 } // namespace
 
@@ -213,7 +222,13 @@ double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)
 {
     if (const double preset = ECGPresetQrsWidth(p); std::isfinite(preset))
         return preset;
+    // Rates several presets share: the narrowest of those species.
     double width = std::numeric_limits<double>::infinity();
+    for (const EcgPreset& preset : kEcgPresets)
+        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1])
+            width = std::min(width, static_cast<double>(preset.values[2]));
+    if (std::isfinite(width))
+        return width;
     for (const EcgPreset& preset : kEcgPresets)
         if (!std::isfinite(heart_rate) || (heart_rate >= preset.slowest && heart_rate <= preset.fastest))
             width = std::min(width, static_cast<double>(preset.values[2]));

@@ -71,11 +71,13 @@ wxArrayString ECGPresetNames();
 bool ApplyECGPreset(int index, ECGSettings& settings);
 
 // The typical QRS width (ms) of the hearts a record's intervals are judged against: that of the
-// species whose preset the record holds (its rate limits and typical QRS width), else the
-// narrowest of every species whose heart can beat at `heart_rate` (bpm; every species when it
+// species whose preset the record holds (its rate limits, and its typical QRS width where several
+// presets share those rates), else the narrowest of the species whose rate limits it holds, else
+// the narrowest of every species whose heart can beat at `heart_rate` (bpm; every species when it
 // is not a rate), never the width setting alone (the dialog opens on a width no species has).
 double ECGSpeciesQrsWidth(const std::vector<double>& params, double heart_rate);
-// The typical QRS width (ms) of the species whose preset the record holds; NaN where it holds none.
+// The typical QRS width (ms) of the species whose preset the record holds (its rate limits, and
+// its typical QRS width where several presets share those); NaN where it holds none.
 double ECGPresetQrsWidth(const std::vector<double>& params);
 // The longest R-T (ms) of the species' preset the record holds; NaN where it holds none.
 double ECGPresetLongestRt(const std::vector<double>& params);

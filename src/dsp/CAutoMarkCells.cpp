@@ -962,7 +962,29 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // scale, by kClearOfNoiseAtItsTimeScale times the noise over the time it takes from a tenth to
     // nine tenths of its rise. That noise is the lesser of the changes' spread about their median
     // and about the trace's local line: on noise alone the two agree, and a potential's moving
-    // phases only add to either.
+    // phases only add to either. A fast train of slow upstrokes keeps moving for most of its
+    // cycle (at 300 a minute a 40-ms upstroke from a 50-ms diastolic ramp leaves a quarter of it
+    // flat), and its changes over the upstroke's time, noise-free, read 9 mV about their median
+    // and 16 about the line: no upstroke of 90 mV rose clear of twelve times that once the
+    // selection no longer held the long rest before the first beat. The trace's bends
+    // (robust::NoiseOfBendsAtTimeScale) do not see a ramp or a plateau, and noise whose samples
+    // are independent beyond `decorrelated` bends over four times that as much as over any longer
+    // span, the upstroke's time included, where the potential's curved phases bend far less: where
+    // the upstroke's time is that long, the bends over four times `decorrelated` count (under 2 mV
+    // of noise low-passed at 250 Hz, at 1000 samples a second, the bends over the upstroke's 23 ms
+    // read 8 mV, its changes 12). Noise low-passed slower than the upstroke's time bends less than
+    // it changes, and there the bends do not count.
+    // Noise smooth over a span bends as its square (the bends over k samples a quarter of those
+    // over 2 k), white noise alike over every span: the noise decorrelates where the bends over k
+    // reach half of those over 2 k, midway between the two. A potential's curved phases (an
+    // upstroke's, a repolarisation's) bend more over a longer span too, but more slowly than
+    // smooth noise does: at 1000 samples a second 0.2 mV of white noise on the 40-ms upstrokes
+    // read bends of 0.22, 0.28 and 0.36 mV over 1, 2 and 4 samples.
+    long decorrelated = 1;
+    while (8 * decorrelated < last - first &&
+           robust::NoiseOfBendsAtTimeScale(A, first, last, decorrelated) <
+               0.5 * robust::NoiseOfBendsAtTimeScale(A, first, last, 2 * decorrelated))
+        decorrelated *= 2;
     LocalLineNoise line_noise(A, first, last);
     const auto ClearAtItsTimeScale = [&](const Upstroke& u) {
         const double rise = Rise(u);
@@ -973,8 +995,10 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         while (nine_tenths < u.peak && At(A, nine_tenths) < At(A, u.takeoff) + 0.9 * rise)
             ++nine_tenths;
         const long lag = std::max(half, nine_tenths - tenth);
-        return rise >= kClearOfNoiseAtItsTimeScale *
-                           std::min(robust::NoiseAtTimeScale(A, first, last, lag), line_noise.Read(lag));
+        double noise = std::min(robust::NoiseAtTimeScale(A, first, last, lag), line_noise.Read(lag));
+        if (lag >= 4 * decorrelated)
+            noise = std::min(noise, robust::NoiseOfBendsAtTimeScale(A, first, last, 4 * decorrelated));
+        return rise >= kClearOfNoiseAtItsTimeScale * noise;
     };
     // The last upstroke is an action potential once the potential has turned from its peak
     // before the stretch's end: the mean of its last millisecond (five samples at least) lies

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "support/NoisySamples.h"
+#include "support/TestNoise.h"
 
 namespace aptest {
 
@@ -52,6 +53,10 @@ namespace aptest {
 // `drift_mv` from trough to crest (a patch's seal or a sharp electrode's tip potential wandering).
 // With `rundown` each beat's height above the rest is that fraction less than the first's by the
 // last beat, falling evenly from beat to beat (a cell running down).
+// With `early` set, the beat of that number takes off `early_ms` before its time (a premature
+// beat, cutting short the rest before it); the next beat comes at its own time (a compensatory
+// pause). With `noise_cutoff_hz` the noise is low-passed at that frequency, as an amplifier's
+// filter leaves it, with the same SD.
 // `ramp_ms` sets how long the pacemaker's ramp rises before a take-off; a sinoatrial cell's runs
 // over the whole diastole, from the end of the repolarisation on (no flat rest). With `notch_mv`
 // the spike falls past the plateau by that much (a ventricular cell's notch, at 40 % of the
@@ -82,13 +87,16 @@ struct ApTrain
     double notch_mv = 0.0;
     double drift_cycles = 0.0; // 0: the drift is a line; else a sine of this many cycles
     double rundown = 0.0;      // the last beat's height above the rest is this fraction less than the first's
+    int early = -1;            // this beat takes off `early_ms` before its time
+    double early_ms = 0.0;
+    double noise_cutoff_hz = 0.0; // 0: white noise; else low-passed at this frequency
 
     static double HalfCosine(double from, double to, double s, double duration)
     {
         return from + (to - from) * (1.0 - std::cos(3.14159265358979323846 * s / duration)) / 2.0;
     }
     double TakeOffMv() const { return rest_mv + ramp_mv; }
-    double TakeOff(int k) const { return first_ms + k * period_ms; }
+    double TakeOff(int k) const { return first_ms + k * period_ms - (k == early ? early_ms : 0.0); }
     double SpikeEnd() const { return upstroke_ms + 0.05 * period_ms; }
     // The duration scale of beat k: 1 without alternans.
     double Apd(int k) const { return 1.0 + (k % 2 == 1 ? alternans : -alternans); }
@@ -107,8 +115,10 @@ struct ApTrain
     // How much of its height above the rest beat k keeps.
     double Height(int k) const { return count > 1 ? 1.0 - rundown * k / (count - 1) : 1.0; }
     bool Beats(int k) const { return k >= 0 && k < count && k != skipped; }
-    // The potential `s` ms (0 to the period) after a take-off, of a beat of duration scale `apd`.
-    double Phase(double s, double apd = 1.0, double peak = std::numeric_limits<double>::quiet_NaN()) const
+    // The potential `s` ms (0 to the period) after a take-off, of a beat of duration scale `apd`,
+    // whose next take-off comes `gap` ms after it (the period unless set).
+    double Phase(double s, double apd = 1.0, double peak = std::numeric_limits<double>::quiet_NaN(),
+                 double gap = std::numeric_limits<double>::quiet_NaN()) const
     {
         const double top = std::isnan(peak) ? peak_mv : peak;
         if (s < upstroke_ms)
@@ -135,7 +145,7 @@ struct ApTrain
             return plateau_mv;
         if (s < RepolarisationEnd(apd))
             return HalfCosine(plateau_mv, rest_mv, s - PlateauEnd(apd), RepolarisationEnd(apd) - PlateauEnd(apd));
-        const double ramp_from = period_ms - ramp_ms;
+        const double ramp_from = (std::isnan(gap) ? period_ms : gap) - ramp_ms;
         if (ramp_mv > 0.0 && s >= ramp_from)
             return rest_mv + ramp_mv * (s - ramp_from) / ramp_ms;
         return rest_mv;
@@ -146,10 +156,13 @@ struct ApTrain
         const double s = t - first_ms;
         if (s < 0.0)
             return (ramp_mv > 0.0 && s >= -ramp_ms ? rest_mv + ramp_mv * (s + ramp_ms) / ramp_ms : rest_mv) + Drift(t);
-        const int k = static_cast<int>(std::floor(s / period_ms));
+        int k = static_cast<int>(std::floor(s / period_ms));
+        if (k + 1 == early && t >= TakeOff(early))
+            k = early;
         if (k == skipped)
             return rest_mv + Drift(t);
-        return rest_mv + Height(k) * (Phase(std::fmod(s, period_ms), Apd(k), Peak(k)) - rest_mv) + Drift(t);
+        return rest_mv + Height(k) * (Phase(t - TakeOff(k), Apd(k), Peak(k), TakeOff(k + 1) - TakeOff(k)) - rest_mv) +
+               Drift(t);
     }
     // How long the clean recording stays within `mv` of its value at `t` (ms), looking the way
     // `sign` says, in steps of `step` ms (less than it is by a step at most; 100 ms at most).
@@ -179,10 +192,19 @@ struct ApTrain
     long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
     std::deque<float> Samples() const
     {
-        return testsupport::NoisySamples(Points(), rate, noise_mv, seed, [this](double t) {
+        const auto clean = [this](double t) {
             return Clean(t) +
                    (hum_mv != 0.0 ? hum_mv * std::sin(2.0 * 3.14159265358979323846 * hum_hz * t / 1000.0) : 0.0);
-        });
+        };
+        if (noise_cutoff_hz > 0.0) {
+            const std::vector<double> noise =
+                testsupport::LowPassedNoise(static_cast<std::size_t>(Points()), rate, noise_cutoff_hz, noise_mv, seed);
+            std::deque<float> v;
+            for (long i = 0; i < Points(); ++i)
+                v.push_back(static_cast<float>(clean(Ms(i)) + noise[static_cast<std::size_t>(i)]));
+            return v;
+        }
+        return testsupport::NoisySamples(Points(), rate, noise_mv, seed, clean);
     }
 };
 

@@ -1150,3 +1150,128 @@ TEST(APCycles, DriftRundownAndHumOverRatesNoiseAndOpenings)
                             }
                         }
 }
+
+// Trains at 30, 120 and 300 beats a minute under rest noise from none to 2 mV, white or low-passed
+// as an amplifier's filter leaves it (at a tenth and a quarter of the sampling rate), three shapes:
+// a ventricular potential, the same with one premature beat (the fourth takes off a quarter of a
+// period early, on the rest, and the fifth comes at its own time), and a slow upstroke of 40 ms
+// from a diastolic ramp of 20 mV over its last 50 ms (0.4 mV/ms, an eighth of the upstroke's
+// steepest 3.5 mV/ms). Each at 1000 and 10 000 samples a second, two draws, the selection opening
+// at every phase of the second beat. Every beat the selection holds whole is one cycle from its
+// take-off to the next: Period the generator's interval between the two take-offs (the premature
+// beat's short one and its pause), Freq 60 over it, EDV the potential at the take-off and Amp the
+// plateau above it, within the time the clean potential takes to cross three noise SDs there.
+TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
+{
+    enum Shape
+    {
+        VENTRICULAR,
+        PREMATURE,
+        STEEP_DIASTOLE
+    };
+    const char* const shape_names[] = {"ventricular", "premature fourth beat", "40-ms upstroke from a steep ramp"};
+    enum Opening
+    {
+        WHOLE,
+        UPSTROKE,
+        PLATEAU,
+        REPOLARISATION,
+        REST
+    };
+    const char* const openings[] = {"whole trace", "opens mid-upstroke", "opens mid-plateau",
+                                    "opens mid-repolarisation", "opens on the rest"};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const Shape shape : {VENTRICULAR, PREMATURE, STEEP_DIASTOLE})
+        for (const double rate : {1000.0, 10000.0})
+            for (const double period : {2000.0, 500.0, 200.0})
+                for (const double cutoff_share : {0.0, 0.1, 0.25})
+                    for (const double noise : {0.0, 0.2, 0.5, 1.0, 2.0})
+                        for (unsigned seed = 1; seed <= (noise > 0.0 ? 2u : 1u); ++seed)
+                            for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU, REPOLARISATION, REST}) {
+                                if (noise == 0.0 && cutoff_share > 0.0)
+                                    continue;
+                                SCOPED_TRACE(testing::Message()
+                                             << shape_names[shape] << ", " << rate << "/s, period " << period
+                                             << " ms, noise " << noise << " mV"
+                                             << (cutoff_share > 0.0 ? " low-passed at " : "")
+                                             << (cutoff_share > 0.0 ? std::to_string(cutoff_share * rate) + " Hz" : "")
+                                             << ", seed " << seed << ", " << openings[opening]);
+                                aptest::ApTrain train;
+                                train.rate = rate;
+                                train.period_ms = period;
+                                train.count = 7;
+                                train.noise_mv = noise;
+                                train.noise_cutoff_hz = cutoff_share * rate;
+                                train.seed = seed;
+                                if (shape == PREMATURE) {
+                                    train.early = 3;
+                                    train.early_ms = 0.25 * period;
+                                }
+                                if (shape == STEEP_DIASTOLE) {
+                                    train.upstroke_ms = 40.0;
+                                    train.ramp_mv = 20.0;
+                                    train.ramp_ms = 50.0;
+                                }
+                                const CAPSignal signal = LoadTrain(train);
+                                float upper = 0.0f, lower = 0.0f;
+                                signal.Thresholds(2.0, upper, lower);
+                                const double t1 = train.TakeOff(1);
+                                double from = 0.0;
+                                switch (opening) {
+                                case UPSTROKE:
+                                    from = t1 + train.upstroke_ms / 2.0;
+                                    break;
+                                case PLATEAU:
+                                    from = t1 + (train.SpikeEnd() + train.PlateauEnd()) / 2.0;
+                                    break;
+                                case REPOLARISATION:
+                                    from = t1 + train.RepolarisedTo((train.plateau_mv + train.rest_mv) / 2.0);
+                                    break;
+                                case REST:
+                                    from = t1 + (train.RepolarisationEnd() + train.TakeOff(2) - t1 - train.ramp_ms) / 2.0;
+                                    break;
+                                case WHOLE:
+                                    break;
+                                }
+                                std::vector<int> beats;
+                                for (int k = 0; k < train.count; ++k)
+                                    if (train.TakeOff(k) > from)
+                                        beats.push_back(k);
+                                std::vector<int> bounds;
+                                std::vector<std::vector<double>> rows;
+                                const int cycles =
+                                    signal.FindCycles(params, rate, upper, lower, std::lround(from * rate / 1000.0),
+                                                      signal.Size(), bounds, rows);
+                                EXPECT_EQ(cycles, static_cast<int>(beats.size()) - 1);
+                                if (cycles != static_cast<int>(beats.size()) - 1)
+                                    continue;
+                                const double sample = 1000.0 / rate;
+                                for (int i = 0; i < cycles; ++i) {
+                                    const int k = beats[static_cast<size_t>(i)];
+                                    const double t0 = train.TakeOff(k);
+                                    const double interval = train.TakeOff(beats[static_cast<size_t>(i) + 1]) - t0;
+                                    const std::vector<double>& row = rows[static_cast<size_t>(i)];
+                                    SCOPED_TRACE(testing::Message() << "beat " << k);
+                                    const double spread = 3.0 * noise;
+                                    // On a ramp the noise hides the take-off either way: a
+                                    // sample before it stands no higher than the one at it where
+                                    // the ramp has risen between them by no more than the two
+                                    // samples' noise (low-passed at 100 Hz, 1 mV dipped 2.3 mV 10
+                                    // ms before a take-off on a 0.4 mV/ms ramp). A flat rest holds
+                                    // the take-off where the upstroke leaves it.
+                                    const double at_takeoff =
+                                        std::max(train.StaysWithin(t0, spread, 1.0, 0.05),
+                                                 train.ramp_mv > 0.0 ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05)
+                                                                     : 0.0) +
+                                        sample + 1.0;
+                                    EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                                    EXPECT_NEAR(row[2] * 1000.0, interval, 2.0 * at_takeoff) << "Period";
+                                    EXPECT_NEAR(row[3], 60000.0 / interval,
+                                                60000.0 / (interval - 2.0 * at_takeoff) - 60000.0 / interval)
+                                        << "Freq";
+                                    const double edv = spread + 0.5 + train.ramp_mv / train.ramp_ms * at_takeoff;
+                                    EXPECT_NEAR(row[6], train.TakeOffMv(), edv) << "EDV";
+                                    EXPECT_NEAR(row[10], train.plateau_mv - train.TakeOffMv(), noise + 0.5 + edv) << "Amp";
+                                }
+                            }
+}

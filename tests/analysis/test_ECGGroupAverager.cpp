@@ -971,3 +971,55 @@ TEST(ECGGroupAverager, APWaveBeforeAWrappedQrsIsStillThePWave)
     EXPECT_EQ(ECGCalculationStatus(result, params).Find(wxT("no P wave")), wxNOT_FOUND)
         << ECGCalculationStatus(result, params);
 }
+
+// Every species preset at its own values and with the typical QRS width set to the dialog's
+// extremes (1 and 1000 ms): the species is still the one whose heart rates the settings hold, and
+// its limits are its own (Rat and Rabbit share their rates: with another width the settings are
+// either's, and only what no rat has either is none). A beat of that species (QRS, P wave and T wave as wide as its typical
+// QRS, PR twice that, QT 40 % of the R-R or five QRS widths) keeps every interval; one no heart of
+// it has (QRS, P and T under half its typical QRS width, QT under two and a half) shows none of
+// them, nor a QTc. The rate lies midway (geometrically) between the preset's slowest and fastest.
+TEST(ECGGroupAverager, EveryPresetKeepsItsSpeciesLimitsAtEveryWidthSetting)
+{
+    const wxArrayString names = ECGPresetNames();
+    for (int k = 0; k < static_cast<int>(names.size()); ++k) {
+        ECGSettings species;
+        ASSERT_TRUE(ApplyECGPreset(k, species));
+        const double w = species.m_qrs_width;
+        // The narrowest of the species whose rates these are.
+        double narrowest = w;
+        for (int j = 0; j < static_cast<int>(names.size()); ++j) {
+            ECGSettings other;
+            ASSERT_TRUE(ApplyECGPreset(j, other));
+            if (other.m_min_rate == species.m_min_rate && other.m_max_rate == species.m_max_rate)
+                narrowest = std::min(narrowest, static_cast<double>(other.m_qrs_width));
+        }
+        const double bpm = std::sqrt(static_cast<double>(species.m_min_rate) * species.m_max_rate);
+        const double rr = 60000.0 / bpm;
+        for (const int width : {species.m_qrs_width, 1, 1000}) {
+            ECGSettings s = species;
+            s.m_qrs_width = width;
+            std::vector<double> p;
+            SaveECGSettings(s, p);
+            for (const bool real : {true, false}) {
+                SCOPED_TRACE(testing::Message() << names[k] << ", QRS width set to " << width << " ms, "
+                                                << (real ? "a beat of the species" : "intervals no heart of it has"));
+                std::vector<double> row(kECGRowSize, 0.0);
+                row[2] = bpm;
+                row[3] = rr;
+                const double least = 0.4 * (width == species.m_qrs_width ? w : narrowest);
+                row[6] = real ? w : least;
+                row[11] = row[12] = real ? w : least;
+                row[5] = 2.0 * w;
+                row[7] = real ? std::max(0.4 * rr, 5.0 * w) : 2.5 * least;
+                row[8] = row[7] / std::sqrt(rr / 1000.0);
+                row[14] = 0.1;
+                ECGClearImpossibleIntervals(row, p);
+                for (const auto& [entry, what] : {std::pair{6, "QRS"}, std::pair{7, "QT"}, std::pair{8, "QTc"},
+                                                  std::pair{11, "T duration"}, std::pair{12, "P duration"},
+                                                  std::pair{5, "PR"}})
+                    EXPECT_EQ(std::isfinite(row[static_cast<size_t>(entry)]), real) << what;
+            }
+        }
+    }
+}
