@@ -42,6 +42,23 @@ struct PVLoopSignals
     std::deque<float> volume;
 };
 
+// What the relations are given of the loops `d` found: each of `loops` included, the first
+// selected, the graph's volume axis over 0..`volume_top`, its pressure axis over 0..`pressure_top`.
+CPVLoopInput RelationsInput(const CPVLoopDetection& d, size_t loops, double volume_top, double pressure_top,
+                            double rate)
+{
+    CPVLoopInput in;
+    in.pressure = &d.PressureValues();
+    in.volume = &d.VolumeValues();
+    in.ecg = &d.EcgValues();
+    in.starts = &d.CycleStarts();
+    in.included.assign(loops, true);
+    in.selected = 0;
+    in.scale = {volume_top, 0.0, pressure_top, 0.0};
+    in.rate = rate;
+    return in;
+}
+
 } // namespace
 
 TEST(PVLoopDetection, FindsOneBoundaryPerBeatStrictlyBetweenTheCursorsWithTheirValues)
@@ -373,15 +390,7 @@ TEST(PVLoopDetection, AVolumeOfReversedSignIsToldAndReadsNoStroke)
             EXPECT_EQ(d.FitStatus().Find(wxT("no ejection")), wxNOT_FOUND) << d.FitStatus();
             // Without ESVs there is no ESPVR, and PVA, PE and Eff have no value either.
             std::vector<std::vector<double>> rows = d.CycleValues();
-            CPVLoopInput in;
-            in.pressure = &d.PressureValues();
-            in.volume = &d.VolumeValues();
-            in.ecg = &d.EcgValues();
-            in.starts = &d.CycleStarts();
-            in.included.assign(rows.size(), true);
-            in.selected = 0;
-            in.scale = {150.0, 0.0, 120.0, 0.0};
-            in.rate = r.rate;
+            const CPVLoopInput in = RelationsInput(d, rows.size(), 150.0, 120.0, r.rate);
             CPVLoopRelations relations;
             CPVAxisRanges ranges;
             wxString report;
@@ -640,15 +649,7 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         EXPECT_NEAR(row[25], r.tau_ms, tau_error) << "Tau Glantz";
                         EXPECT_NEAR(row[2], 60000.0 / p, 0.005 * 60000.0 / p) << "HR";
                     }
-                    CPVLoopInput in;
-                    in.pressure = &d.PressureValues();
-                    in.volume = &d.VolumeValues();
-                    in.ecg = &d.EcgValues();
-                    in.starts = &d.CycleStarts();
-                    in.included.assign(static_cast<size_t>(count), true);
-                    in.selected = 0;
-                    in.scale = {150.0, 0.0, 120.0, 0.0};
-                    in.rate = r.rate;
+                    const CPVLoopInput in = RelationsInput(d, static_cast<size_t>(count), 150.0, 120.0, r.rate);
                     CPVLoopRelations relations;
                     CPVAxisRanges ranges;
                     wxString report;
@@ -883,15 +884,7 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                     positive = positive && row[CPVLoopRelations::EDP] > 0.0;
                     log_edp.push_back(std::log(std::max(1e-9, row[CPVLoopRelations::EDP])));
                 }
-                CPVLoopInput in;
-                in.pressure = &d.PressureValues();
-                in.volume = &d.VolumeValues();
-                in.ecg = &d.EcgValues();
-                in.starts = &d.CycleStarts();
-                in.included.assign(rows.size(), true);
-                in.selected = 0;
-                in.scale = {150.0, 0.0, 150.0, 0.0};
-                in.rate = r.rate;
+                const CPVLoopInput in = RelationsInput(d, rows.size(), 150.0, 150.0, r.rate);
                 CPVLoopRelations relations;
                 relations.m_use_occlusion = false; // fitted across the loops
                 CPVAxisRanges ranges;
