@@ -175,9 +175,7 @@ const ecgtable::StillWrong& RowsStillWrong()
         // over one sample either side and the noise leave 27 uV of its 60, under 3 % of the QRS,
         // and the QRS begins at its nadir (-4 ms for -7).
         {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"QRS 2", "QRS onset 2", "QT 2", "T end 5"}},
-        // Its QT in group 2 was right only while a hum fitted on the P wave moved the QRS onset
-        // a millisecond early; the onset is right now and the T end 3.5 ms early.
-        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QT 2", "T end 1", "T end 2"}},
+        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"T end 1"}},
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion (one
         // group's P wave missed at 500 samples/s) and 4 or 5 ms early under hum, on what the
         // average keeps of the hum (its tolerance is 3.3 to 4 ms), the QRS begins 4 ms early in
