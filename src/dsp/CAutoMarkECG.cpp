@@ -1141,7 +1141,7 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
         const long lo = std::max(0L, static_cast<long>(from));
         ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, lo, onset, width);
         const double flat_range = flat.range;
-        if (at_rest && from <= onset - f.pr && flat.first >= 0 && onset - lo > 3 * width &&
+        if (at_rest && flat.first >= 0 && onset - lo > 3 * width &&
             !std::isfinite(RippleLevel(f, static_cast<long>(from), onset, flat_range))) {
             // The flattest stretch can lie on the gentle start of a low P wave, flat there within
             // the noise: the beat's largest hump in the window (smoothed over the stretch's width,
@@ -1149,8 +1149,11 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
             // where the stretch lies wholly on it and on its side of that level, the level is read
             // where the beat rests before the hump (else after it), on the other side and no less
             // flat.
-            // (At a fast rate the window starts half an R-R before R, inside the P wave, and holds
-            // no rest before it: there the stretch stays.)
+            // (At a fast rate the window starts half an R-R before R: where that is inside the P
+            // wave, the hump reaches the window's edge and the stretch stays; where it is before
+            // the P wave, the stretch moves off the hump as at a slower rate. At 150 bpm under
+            // mains hum a low-voltage lead read its level 29 uV up the gentle rise of its 36-uV P
+            // wave, and its T wave ended 21 ms early.)
             std::vector<double> smooth;
             for (long j = lo; j < onset; ++j)
                 smooth.push_back(MeanNear(f.beat, j, width / 2));

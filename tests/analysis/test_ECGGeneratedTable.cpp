@@ -455,7 +455,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "T end 1"}},
+        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS end 1"}},
         // The QRS onsets of these two rows lie where the noise hides the q wave: 24 uV deep, falling
         // over 14 ms, it lies below the level on 4 samples at 250 samples/s and 7 at 360. Its mean
@@ -973,6 +973,14 @@ TEST(ECGGeneratedTable, UnderMotionOrHumATWaveEndsOnTheBaselineItEasesOntoOffThe
     for (const Row& row : {Row{Shape::BiphasicDownUp, 2, 3, 0.79, 500.0, 1}, Row{Shape::Wander, 1, 2, 0.56, 1000.0},
                            Row{Shape::BiphasicUpDown, 1, 3, 0.79, 1000.0}, Row{Shape::InvertedT, 1, 3, 0.79, 250.0}})
         ExpectEveryShownTEndNear(row);
+}
+
+TEST(ECGGeneratedTable, AtAFastRateTheTWaveEndsOnTheRestAfterThePWaveNotOnThePWavesGentleRise)
+{
+    // 150 bpm under mains hum, a low-voltage lead, another draw of the noise: the window the level
+    // is read in opens 200 ms before R, before the 36-uV P wave (-170 ms); its flattest stretch
+    // lay 29 uV up that wave's gentle rise, and one group's 90-uV T wave ended 21 ms early.
+    ExpectEveryShownTEndNear({Shape::LowVoltage, 2, 2, 0.56, 500.0, 2});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateTheTailOfATWaveOfOneLobeRunningIntoTheNextPWaveEndsWhereItPaused)

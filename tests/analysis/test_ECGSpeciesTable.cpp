@@ -155,8 +155,8 @@ const ecgtable::StillWrong& RowsStillWrong()
     static const ecgtable::StillWrong rows = {
         // A mouse's and a rat's beat under hum and motion (the delineation's spans are the
         // species' own, the T wave's scaled with its longest R-T; every clean and 10 uV row is
-        // right): a rat's T end is still read 3.5 to 5 ms early in two groups at 450 bpm for a
-        // tolerance of 3.5 ms (a guinea pig's, below, 18 ms late in one group under motion); a
+        // right): a rat's T end is still read 5 ms early in one group at 450 bpm under motion for
+        // a tolerance of 3.5 ms (a guinea pig's, below, 18 ms late in one group under motion); a
         // mouse's QRS begins 2 to 4 ms early (in one rat group under motion 3 late: a bump of the
         // noise, 30 uV, lies on its q wave's fall and the slopes read no turn there), and a PR is
         // off with it. (Under motion most P onsets are empty: the noise hides them to within a
@@ -167,9 +167,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         // A rat: as a mouse (above).
         {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS onset 4"}},
         {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"T end 5"}},
-        // Its QT in group 2 was right only while a hum fitted on the P wave moved the QRS onset
-        // a millisecond early; the onset is right now and the T end 3.5 ms early.
-        {"rat, 450 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QT 2", "T end 2"}},
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
         // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
         // ms), the QRS begins 4 ms early in a group under hum and one under motion at 1000
