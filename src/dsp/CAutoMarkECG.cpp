@@ -603,14 +603,13 @@ template <typename Value> double PeriodMean(const Value& value, long j, double p
     return sum / period;
 }
 
-// Least squares of what the mean over one period leaves of beat[lo, hi) on a constant and what
-// that mean leaves of sin(w j) and cos(w j); chi2 of their coefficients (a, b) against their
+// Least squares of what the mean over one `period` (that of the mains) leaves of beat[lo, hi) on
+// a constant and what that mean leaves of sin(w j) and cos(w j); chi2 of their coefficients (a, b) against their
 // covariance from the residual's variance. All zero where the fit is singular or too short.
-HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w)
+HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w, double period)
 {
     constexpr int m = 3;
     HumFit fit;
-    const double period = 2.0 * std::numbers::pi / w;
     const long reach = static_cast<long>((period - 1.0) / 2.0) + 1;
     lo = std::max(lo, reach);
     hi = std::min(hi, static_cast<long>(beat.size()) - reach);
@@ -694,7 +693,34 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
         if (f.rate < 4.0 * frequency)
             continue;
         const double w = 2.0 * std::numbers::pi * frequency / f.rate;
-        const HumFit fit = FitHum(f.beat, lo, hi, w);
+        const double period = 2.0 * std::numbers::pi / w;
+        HumFit fit = FitHum(f.beat, lo, hi, w, period);
+        if (fit.chi2 > kHumSignificance) {
+            // A hum is a line of the spectrum: a sinusoid at a frequency one or two resolutions
+            // of the stretch (1 / its duration) away, taken through the same mean over one
+            // period of the mains, explains what noise alone would (a chi-square of 2 on
+            // average). What is left of a wave shorter than that period (a mouse's 14-ms P wave
+            // and the PR segment after it: 25 to 50 uV of "hum" in an average of five beats that keeps
+            // 2 uV of it) spreads over those frequencies as well, and the mains fit stands out of
+            // it no more than they do: its chi-square is read against their mean where that
+            // exceeds the white noise's.
+            const double duration = static_cast<double>(hi - lo) / f.rate;
+            double neighbours = 0.0;
+            int count = 0;
+            for (const int k : {-2, -1, 1, 2}) {
+                const double g = frequency + k / duration;
+                bool apart = g > 0.0 && g < 0.5 * f.rate;
+                for (const double mains : kMainsFrequencies)
+                    apart = apart && std::fabs(g - mains) >= 0.5 / duration;
+                if (!apart)
+                    continue;
+                neighbours += FitHum(f.beat, lo, hi, 2.0 * std::numbers::pi * g / f.rate, period).chi2;
+                ++count;
+            }
+            constexpr double kWhiteNoiseChi2 = 2.0; // the mean chi-square of two coefficients
+            if (count > 0)
+                fit.chi2 *= kWhiteNoiseChi2 / std::max(kWhiteNoiseChi2, neighbours / count);
+        }
         if (fit.chi2 > best.chi2) {
             best = fit;
             best_w = w;

@@ -157,11 +157,11 @@ const ecgtable::StillWrong& RowsStillWrong()
         // species' own, the T wave's scaled with its longest R-T; every clean and 10 uV row is
         // right): a rat's T end is still read 5 ms early in one group at 450 bpm under motion for
         // a tolerance of 3.5 ms (a guinea pig's, below, 18 ms late in one group under motion); a
-        // mouse's QRS begins 2 to 4 ms early (in one rat group under motion 3 late: a bump of the
-        // noise, 30 uV, lies on its q wave's fall and the slopes read no turn there), and a PR is
-        // off with it. (Under motion most P onsets are empty: the noise hides them to within a
+        // mouse's QRS begins 2 to 4 ms early on the beat itself, whose slopes under the white
+        // noise wander back over it (in one rat group under motion 3 late: a bump of the noise,
+        // 30 uV, lies on its q wave's fall and the slopes read no turn there), and a PR is off
+        // with it. (Under motion most P onsets are empty: the noise hides them to within a
         // rodent's 1.3 to 1.5 ms.)
-        {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 0", "QRS onset 0"}},
         {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"QRS 0", "QRS onset 0", "QRS onset 3"}},
         {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
         // A rat: as a mouse (above).
