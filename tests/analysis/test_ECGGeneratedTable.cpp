@@ -982,6 +982,15 @@ TEST(ECGGeneratedTable, AtAFastRateTheTWaveEndsOnTheRestAfterThePWaveNotOnThePWa
     ExpectEveryShownTEndNear({Shape::LowVoltage, 2, 2, 0.56, 500.0, 2});
 }
 
+TEST(ECGGeneratedTable, AtAFastRateOnAWanderingBaselineTheTWaveEndsOnThePrLevelNotOnThePWavesFall)
+{
+    // 150 bpm, a wandering baseline under an electrode in motion, another draw of the noise: the
+    // previous T wave's tail and the 0.12-mV P wave (-170 to -80 ms) fill most of the window the
+    // level is read in, whose flattest stretch lay on that wave's fall 96 uV up, 60 uV above the
+    // PR segment, and one group's T wave ended at 194 ms for 215.
+    ExpectEveryShownTEndNear({Shape::Wander, 2, 3, 0.79, 500.0, 2});
+}
+
 TEST(ECGGeneratedTable, AtAFastRateTheTailOfATWaveOfOneLobeRunningIntoTheNextPWaveEndsWhereItPaused)
 {
     // 150 bpm under mains hum at 250 samples/s: in one group an inverted T wave's tail, ending
