@@ -4028,6 +4028,46 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             }
         }
     }
+    // The T wave ends where it meets the beat's rest, which before the QRS is the TP segment (the
+    // previous beat's T end to the P onset) or the PR segment (the P wave's end to the QRS
+    // onset), never the P wave itself. At a fast rate the P wave follows the previous T wave
+    // closely, and with that T wave's tail and a slow swing it fills most of the window the level
+    // was read in: the level most of that window lies at is then the P wave's, and the flattest
+    // stretch near it lies on the wave's falling flank (at 150 bpm under a wandering baseline,
+    // 96 uV up the fall of a 0.12-mV P wave, where the PR segment lay at 37 uV, and the T wave
+    // ended 21 ms early). Where the stretch the level was read on begins past the P wave's peak
+    // and before its end (on its fall), the PR segment is the longer rest, and its flattest
+    // stretch lies off that level by more than that stretch's own range (more than the
+    // baseline's noise there reaches), the T wave is read again against the PR segment's level.
+    // (A stretch reaching only into the P wave's gentle start is the TP segment's: a real lead's
+    // T end read against the PR level instead came 24-32 ms early.)
+    if (t == TEndSearch::Found && t_ripple_slope == 0.0 && t_iso_at >= 0 && std::isfinite(result[26]) &&
+        std::isfinite(result[27]) && std::isfinite(result[28]) && std::isfinite(result[36]) &&
+        std::isfinite(result[3]) && result[3] > 0.0) {
+        const long width = f.Span(kFlatMs);
+        const long p_on = static_cast<long>(result[26]);
+        const long p_off = static_cast<long>(std::ceil(std::min(result[28], static_cast<double>(qBegin))));
+        const double tp_rest = static_cast<double>(p_on) - (result[36] - result[3] * f.rate / 1000.0);
+        const double pr_rest = static_cast<double>(qBegin - p_off);
+        if (pr_rest >= static_cast<double>(width) && pr_rest > tp_rest && static_cast<double>(t_iso_at) > result[27] &&
+            t_iso_at < p_off) {
+            const ecgwave::Stretch pr = ecgwave::FlattestStretch(f.beat, p_off, qBegin, width);
+            if (pr.first >= 0 && std::fabs(pr.level - t_iso) > pr.range) {
+                const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale};
+                std::vector<double> again = result;
+                bool again_within_swings = false;
+                const TEndSearch t_again = FindTWave(searched_frame, pr.level, Si, sEnd, again, beat_spread,
+                                                     beat_level_spread, to_next_p, &again_within_swings, nullptr,
+                                                     outlasting, nullptr, t_ripple_slope, regular_rhythm);
+                if (t_again == TEndSearch::Found) {
+                    result = again;
+                    t_iso = pr.level;
+                    within_swings = again_within_swings;
+                    p_found = find_p();
+                }
+            }
+        }
+    }
     if (p_wave)
         *p_wave = p_found;
     if (t_end) {

@@ -450,7 +450,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"baseline wander, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 0"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
@@ -981,6 +980,15 @@ TEST(ECGGeneratedTable, AtAFastRateTheTWaveEndsOnTheRestAfterThePWaveNotOnThePWa
     // is read in opens 200 ms before R, before the 36-uV P wave (-170 ms); its flattest stretch
     // lay 29 uV up that wave's gentle rise, and one group's 90-uV T wave ended 21 ms early.
     ExpectEveryShownTEndNear({Shape::LowVoltage, 2, 2, 0.56, 500.0, 2});
+}
+
+TEST(ECGGeneratedTable, AtAFastRateOnAWanderingBaselineTheTWaveEndsOnThePrLevelNotOnThePWavesFall)
+{
+    // 150 bpm, a wandering baseline under an electrode in motion, another draw of the noise: the
+    // previous T wave's tail and the 0.12-mV P wave (-170 to -80 ms) fill most of the window the
+    // level is read in, whose flattest stretch lay on that wave's fall 96 uV up, 60 uV above the
+    // PR segment, and one group's T wave ended at 194 ms for 215.
+    ExpectEveryShownTEndNear({Shape::Wander, 2, 3, 0.79, 500.0, 2});
 }
 
 TEST(ECGGeneratedTable, AtAFastRateTheTailOfATWaveOfOneLobeRunningIntoTheNextPWaveEndsWhereItPaused)
