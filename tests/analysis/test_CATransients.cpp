@@ -1050,12 +1050,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // counts, onsets and periods as under white noise, and each reading, unbiased, scatters
         // as white noise over fewer samples would (1.4 to 2.7 times the white tolerances). At
         // 1 Hz, 3 % noise, draw 2, a selection opening on transient 1's peak or in its decay
-        // leaves row 1's constants empty (the status says its decay is too noisy) and reads its
-        // Min 1.5 noise SDs low: the tests that tell a rest from a decay's tail take a mean over
-        // 100 ms to scatter as white noise's, a third of what this noise's does.
+        // left row 1's constants empty and read its Min 1.5 noise SDs low while the tests that
+        // tell a rest from a decay's tail took a mean over 100 ms to scatter as white noise's, a
+        // third of what this noise's does.
         {"50-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
-        {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0,
-         {}, 0.0, false, 50.0},
+        {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
         // A beat the cell did not follow: the fourth transient never comes, and the third decays
         // for two periods before the fifth rises from rest. At 1 Hz, from a selection that opens
         // on transient 1's peak or in its decay, transient 2 rises on that decay 980 ms after the
@@ -1085,11 +1084,22 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
          50.0},
         // Noise low-passed at 100 Hz: its samples are alike over some 3 ms, and the baseline's
         // slope over the 100 ms before an onset scatters twice as far as white noise's of the
-        // same SD. Where a draw tilts it past five of white noise's slope SDs, Min is read as a
-        // falling baseline's line carried down to the onset: in draw 4 at 1 % noise 91.5 for
-        // 100.4, three noise SDs low, and Amplitude 9.5 high with it.
-        {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
-         100.0},
+        // same SD. Judged against white noise's slope SDs, a draw tilting it past five of them
+        // had Min read as a falling baseline's line carried down to the onset: in draw 4 at 1 %
+        // noise 91.5 for 100.4, three noise SDs low, and Amplitude 9.5 high with it.
+        {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 100.0},
+        // Noise low-passed at 10 and 20 Hz, whose samples move together over tens of ms, as far
+        // as a 20-ms rise; and at 50 Hz under a 50-ms and a 1-s decay. Its spread about a 25-ms
+        // running mean read 0.52 nM for an SD of 3 at 10 Hz, and every test built on it with it:
+        // onsets 1 to 13 ms early, Rise 33 to 44 ms, constants empty (or 385 for 300).
+        {"10-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0},
+        {"20-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 20.0},
+        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0},
+        {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         20.0},
+        {"50-Hz noise, tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
+        {"50-Hz noise, tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {"Tau W"}, 300.0, 5, 0.0, 500.0,
+         {}, 0.0, false, 50.0},
     };
     enum From
     {
