@@ -974,17 +974,11 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // of noise low-passed at 250 Hz, at 1000 samples a second, the bends over the upstroke's 23 ms
     // read 8 mV, its changes 12). Noise low-passed slower than the upstroke's time bends less than
     // it changes, and there the bends do not count.
-    // Noise smooth over a span bends as its square (the bends over k samples a quarter of those
-    // over 2 k), white noise alike over every span: the noise decorrelates where the bends over k
-    // reach half of those over 2 k, midway between the two. A potential's curved phases (an
-    // upstroke's, a repolarisation's) bend more over a longer span too, but more slowly than
-    // smooth noise does: at 1000 samples a second 0.2 mV of white noise on the 40-ms upstrokes
-    // read bends of 0.22, 0.28 and 0.36 mV over 1, 2 and 4 samples.
-    long decorrelated = 1;
-    while (8 * decorrelated < last - first &&
-           robust::NoiseOfBendsAtTimeScale(A, first, last, decorrelated) <
-               0.5 * robust::NoiseOfBendsAtTimeScale(A, first, last, 2 * decorrelated))
-        decorrelated *= 2;
+    // A potential's curved phases (an upstroke's, a repolarisation's) bend more over a longer
+    // span too, but more slowly than smooth noise does (robust::DecorrelationLag): at 1000 samples
+    // a second 0.2 mV of white noise on the 40-ms upstrokes read bends of 0.22, 0.28 and 0.36 mV
+    // over 1, 2 and 4 samples.
+    const long decorrelated = robust::DecorrelationLag(A, first, last);
     LocalLineNoise line_noise(A, first, last);
     const auto ClearAtItsTimeScale = [&](const Upstroke& u) {
         const double rise = Rise(u);
@@ -1033,14 +1027,19 @@ namespace {
 // rise starts from by half the stretch's fall (a flat level has slope 0).
 using BaselineLevel = automark::StraightLine;
 
-BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, double noise, bool sloped = false)
+using NoiseOfMeans = robust::NoiseOfMeans<std::deque<float>>;
+
+BaselineLevel FitBaseline(const std::deque<float>& data, long lo, long hi, const NoiseOfMeans& noise,
+                          bool sloped = false)
 {
     const long n = hi - lo;
     if (n < 1)
         return BaselineLevel{};
     BaselineLevel line = automark::FitStraightLine(data, lo, hi - 1);
-    // Falling by more than five SDs of a fitted slope's noise: a flat baseline's noise draws never do.
-    if (!(n >= 3 && line.moment > 0.0 && (sloped || line.slope < -5.0 * noise / std::sqrt(line.moment))))
+    // Falling by more than five SDs of a fitted slope's noise: a flat baseline's noise draws never
+    // do. The slope's noise is that of white noise moving a mean over the stretch as far as the
+    // trace's does.
+    if (!(n >= 3 && line.moment > 0.0 && (sloped || line.slope < -5.0 * noise.Over(n) / std::sqrt(line.moment))))
         line.slope = 0.0;
     return line;
 }
@@ -1089,6 +1088,10 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     const double noise = TraceNoise(data, first, last, half);
     if (noise_sd)
         *noise_sd = noise;
+    // How far that noise moves a mean or a slope over a span: more than the samples' spread about
+    // their running mean tells where the noise is low-passed below the sampling rate. Noise that
+    // stays correlated beyond a baseline's span is no longer told from the baseline's own drift.
+    const NoiseOfMeans means_noise(data, first, last, noise, std::max(window, 1L));
     std::vector<double> sums(static_cast<size_t>(last - first) + 1, 0.0);
     for (long j = first; j < last; ++j)
         sums[static_cast<size_t>(j - first) + 1] = sums[static_cast<size_t>(j - first)] + At(data, j);
@@ -1106,7 +1109,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     // The rounding of the smoothing is no rise either.
     const double clear = std::max(kClearOfNoise * noise, 1e-6 * largest);
     // The smoothed trace's own noise: that of the samples over the span's square root.
-    const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
+    const double smooth_noise = means_noise.Over(2 * half + 1) / std::sqrt(static_cast<double>(2 * half + 1));
 
     // Alternate lows and peaks of the smoothed trace: a rise climbs `clear` or more from the low
     // before it; a peak ends where the smoothed trace has come down from it by more than its own
@@ -1237,20 +1240,21 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             // heads to, it moved Tau W to 276 for 300.
             bool decaying = base_begin == bound && (bound > first || opens_in_decay);
             if (!decaying && opens_in_decay && rises.empty() && base_end - first >= 3) {
-                const BaselineLevel opening = FitBaseline(data, first, base_end, noise);
+                const BaselineLevel opening = FitBaseline(data, first, base_end, means_noise);
                 decaying = -opening.slope * static_cast<double>(base_end - first) >
                            0.02 * (S(swing.peak) - S(swing.low));
             }
-            BaselineLevel line = FitBaseline(data, base_begin, base_end, noise, decaying);
+            BaselineLevel line = FitBaseline(data, base_begin, base_end, means_noise, decaying);
             line.slope = std::min(line.slope, 0.0);
             // A baseline that rises by more than five SDs of a fitted slope's noise (a drift up)
             // keeps its line: its mean lies below where the rise leaves it.
-            const BaselineLevel rising = FitBaseline(data, base_begin, base_end, noise, true);
-            if (!decaying && rising.moment > 0.0 && rising.slope > 5.0 * noise / std::sqrt(rising.moment))
+            const BaselineLevel rising = FitBaseline(data, base_begin, base_end, means_noise, true);
+            if (!decaying && rising.moment > 0.0 &&
+                rising.slope > 5.0 * means_noise.Over(base_end - base_begin) / std::sqrt(rising.moment))
                 line = rising;
             // A thousandth of the rise at least: on a clean trace the line's misfit to a drifting
             // baseline is no rise either (it put onsets 5 ms early).
-            const double reach = std::max(2.0 * noise, 1e-3 * (S(swing.peak) - S(swing.low)));
+            const double reach = std::max(2.0 * means_noise.Over(1), 1e-3 * (S(swing.peak) - S(swing.low)));
             // The band follows the baseline's line as fitted even where its slope is not told from
             // the noise: a decay still falling into the onset by less than that (at 1 Hz a 300-ms
             // decay falls 0.04 nM a millisecond, 3.7 SDs of the slope over 100 ms) puts the mean
@@ -1540,9 +1544,10 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
 // entry; `c` are the samples from `a` and `sums` their running sums (one more); `noise` is the
-// noise of the samples from `a` to `b`.
+// noise of the samples from `a` to `b`, `means_noise` how far it moves a mean or a slope over a span.
 void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
-                      float rate, long a, long b, double base, double noise, float& high, long& peak, float& low)
+                      float rate, long a, long b, double base, double noise, const NoiseOfMeans& means_noise,
+                      float& high, long& peak, float& low)
 {
     const double height = static_cast<double>(high) - base;
     if (!(noise > 0.0) || !(height > 0.0))
@@ -1654,11 +1659,11 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             }
         }
         const bool after_peak = a - last_peak >= 3 && top - Average(a - h, a + 1) >
-                                                          6.0 * std::sqrt(2.0) * noise /
+                                                          6.0 * std::sqrt(2.0) * means_noise.Over(2 * h + 1) /
                                                           std::sqrt(static_cast<double>(2 * h + 1));
         if (after_peak)
             judged = a - last_peak;
-        if (after_peak || FitBaseline(C, a - judged, a + 1, noise).slope < 0.0) {
+        if (after_peak || FitBaseline(C, a - judged, a + 1, means_noise).slope < 0.0) {
             long near = std::min(a, std::max(line_s, std::lround(0.05 * rate)));
             if (after_peak)
                 near = std::min(near, judged);
@@ -1673,14 +1678,14 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             // 0.17 of the samples' SD over 50 ms with the fall of 100 ms, where the end of the
             // line through 50 ms had 0.28. At a low rate, where the mean of a flat baseline
             // reaches past the line's samples, the line's end follows the decay's bend.
-            const BaselineLevel line = FitBaseline(C, a - near, a + 1, noise, true);
+            const BaselineLevel line = FitBaseline(C, a - near, a + 1, means_noise, true);
             if (after_peak || s > near)
                 low = static_cast<float>(line.At(a));
             else
-                low = static_cast<float>(line.mean + FitBaseline(C, a - judged, a + 1, noise, true).slope * 0.5 *
+                low = static_cast<float>(line.mean + FitBaseline(C, a - judged, a + 1, means_noise, true).slope * 0.5 *
                                                          static_cast<double>(near));
         } else {
-            low = static_cast<float>(FitBaseline(C, a - s, a + 1, noise).mean);
+            low = static_cast<float>(FitBaseline(C, a - s, a + 1, means_noise).mean);
         }
     }
 }
@@ -1896,7 +1901,11 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     const double noise =
         TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
     const double largest = high;
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, high, iMax, low);
+    // How far that noise moves a mean or a slope over a span, read over the transient and the
+    // 100 ms before it, where its baseline is judged.
+    const NoiseOfMeans means_noise(C, std::max(0L, a - std::lround(0.1 * rate)), b, noise,
+                                   std::max(1L, std::lround(0.1 * rate)));
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, means_noise, high, iMax, low);
     // The fit level, a part of the height from the baseline to the largest sample, is that part
     // of the height read through the noise: the largest sample of a noisy top is its highest
     // draw, two to three noise SDs up.
@@ -2081,10 +2090,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         for (long j = top; j < a; ++j)
             if (At(C, j) > At(C, top))
                 top = j;
-        rode = a - top >= 3 && FitBaseline(C, top, a + 1, noise).slope < 0.0;
+        rode = a - top >= 3 && FitBaseline(C, top, a + 1, means_noise).slope < 0.0;
     }
     {
-        const double smooth_noise = noise / std::sqrt(static_cast<double>(2 * half + 1));
+        const double smooth_noise = means_noise.Over(2 * half + 1) / std::sqrt(static_cast<double>(2 * half + 1));
         const double held = base + std::max(kFallTurnNoise * smooth_noise, 0.05 * (S(s) - base));
         std::deque<float> fall;
         for (long j = s; j < b; ++j)

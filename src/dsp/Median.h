@@ -119,4 +119,83 @@ double NoiseOfBendsAtTimeScale(const Trace& trace, long first, long last, long l
     return NoiseOfChanges(bends) / std::sqrt(3.0);
 }
 
+// The lag, a power of two samples, beyond which the noise of the samples [first, last) of `trace`
+// is independent, at most `most_lag`. Noise smooth over a span bends as its square (the bends over
+// k samples a quarter of those over 2 k), white noise alike over every span: the noise
+// decorrelates where the bends over k reach half of those over 2 k, midway between the two.
+template <typename Trace>
+long DecorrelationLag(const Trace& trace, long first, long last, long most_lag = std::numeric_limits<long>::max())
+{
+    long lag = 1;
+    while (2 * lag <= most_lag && 8 * lag < last - first &&
+           NoiseOfBendsAtTimeScale(trace, first, last, lag) < 0.5 * NoiseOfBendsAtTimeScale(trace, first, last, 2 * lag))
+        lag *= 2;
+    return lag;
+}
+
+// How far the noise of a stretch of a trace moves a mean (or a line's slope) over a span of its
+// samples, as the standard deviation white noise would need to move it as far: the samples' own
+// SD for white noise, more for noise low-passed below the sampling rate, whose samples move
+// together, so that a mean over n of them keeps more than 1 / sqrt(n) of their spread (noise
+// low-passed at 10 Hz keeps nearly all of it over 25 ms, where its spread about a 25-ms running
+// mean reads a sixth of it). Read from the means over the span, `span + lag` apart (`lag` the
+// noise's decorrelation lag, so that the three means of each bend are independent), by their
+// bends: a steady drift or a slow decay bends them little. Where the noise is independent from one
+// sample to the next (a decorrelation lag of one sample) the stretch's `white` reading holds; never
+// less than that.
+template <typename Trace>
+class NoiseOfMeans
+{
+public:
+    NoiseOfMeans(const Trace& trace, long first, long last, double white, long most_lag)
+        : m_trace(&trace), m_first(std::max(first, 0L)), m_last(std::min(last, static_cast<long>(trace.size()))),
+          m_white(white)
+    {
+        // Noise bends alike over every span past the one it decorrelates over. Bends that still
+        // grow as the square of their span at `most_lag` are the trace's own course (a decay's, a
+        // rise's) or noise as slow as it, neither told from the baseline's drift over that span;
+        // bends that shrink over a longer span are a train's shape, whose transients the longer
+        // span steps across: there the white reading holds.
+        const long lag = DecorrelationLag(trace, m_first, m_last, std::max(most_lag, 1L));
+        const double bends = NoiseOfBendsAtTimeScale(trace, m_first, m_last, lag);
+        const double longer = NoiseOfBendsAtTimeScale(trace, m_first, m_last, 2 * lag);
+        if (2 * lag <= most_lag && longer >= 0.5 * bends && longer <= 2.0 * bends)
+            m_lag = lag;
+    }
+    // A trace of white noise of SD `white`.
+    explicit NoiseOfMeans(double white) : m_white(white) {}
+
+    double White() const { return m_white; }
+    long Lag() const { return m_lag; }
+
+    // The white-noise SD that scatters a mean over `span` samples as far as this noise does.
+    double Over(long span) const
+    {
+        span = std::max(span, 1L);
+        if (m_trace == nullptr || m_lag <= 1)
+            return m_white;
+        const long n = m_last - m_first - span + 1;
+        if (n < 3)
+            return m_white;
+        std::vector<double> means(static_cast<std::size_t>(n));
+        double sum = 0.0;
+        for (long j = m_first; j < m_first + span; ++j)
+            sum += static_cast<double>((*m_trace)[static_cast<std::size_t>(j)]);
+        for (long i = 0; i < n; ++i) {
+            means[static_cast<std::size_t>(i)] = sum / static_cast<double>(span);
+            if (i + 1 < n)
+                sum += static_cast<double>((*m_trace)[static_cast<std::size_t>(m_first + i + span)]) -
+                       static_cast<double>((*m_trace)[static_cast<std::size_t>(m_first + i)]);
+        }
+        const double spread = NoiseOfBendsAtTimeScale(means, 0, n, span + m_lag - 1);
+        return std::max(m_white, std::sqrt(static_cast<double>(span)) * spread);
+    }
+
+private:
+    const Trace* m_trace = nullptr;
+    long m_first = 0, m_last = 0;
+    double m_white = 0.0;
+    long m_lag = 1;
+};
+
 } // namespace robust

@@ -1050,12 +1050,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // counts, onsets and periods as under white noise, and each reading, unbiased, scatters
         // as white noise over fewer samples would (1.4 to 2.7 times the white tolerances). At
         // 1 Hz, 3 % noise, draw 2, a selection opening on transient 1's peak or in its decay
-        // leaves row 1's constants empty (the status says its decay is too noisy) and reads its
-        // Min 1.5 noise SDs low: the tests that tell a rest from a decay's tail take a mean over
-        // 100 ms to scatter as white noise's, a third of what this noise's does.
+        // left row 1's constants empty and read its Min 1.5 noise SDs low while the tests that
+        // tell a rest from a decay's tail took a mean over 100 ms to scatter as white noise's, a
+        // third of what this noise's does.
         {"50-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
-        {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0,
-         {}, 0.0, false, 50.0},
+        {"50-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
         // A beat the cell did not follow: the fourth transient never comes, and the third decays
         // for two periods before the fifth rises from rest. At 1 Hz, from a selection that opens
         // on transient 1's peak or in its decay, transient 2 rises on that decay 980 ms after the
@@ -1085,11 +1084,24 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
          50.0},
         // Noise low-passed at 100 Hz: its samples are alike over some 3 ms, and the baseline's
         // slope over the 100 ms before an onset scatters twice as far as white noise's of the
-        // same SD. Where a draw tilts it past five of white noise's slope SDs, Min is read as a
-        // falling baseline's line carried down to the onset: in draw 4 at 1 % noise 91.5 for
-        // 100.4, three noise SDs low, and Amplitude 9.5 high with it.
-        {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {"Min", "Amplitude"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
-         100.0},
+        // same SD. Judged against white noise's slope SDs, a draw tilting it past five of them
+        // had Min read as a falling baseline's line carried down to the onset: in draw 4 at 1 %
+        // noise 91.5 for 100.4, three noise SDs low, and Amplitude 9.5 high with it.
+        {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 100.0},
+        // Noise low-passed at 50 Hz under a 1-s decay (every constant within its tolerance, which
+        // this noise's wider scatter widens past the white row's Tau W bias); at 20 Hz sampled at
+        // 100 a second,
+        // where the noise moves together over two samples and more and Min, the mean or line of
+        // the 10 samples before an onset, scatters past the allowance widened for it.
+        {"50-Hz noise, tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0,
+         false, 50.0},
+        {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {"Min"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         20.0},
+        // Left out: noise low-passed at 10 and 20 Hz at 0.5 Hz, at 10 Hz at 1 Hz, and at 50 Hz
+        // under a 50-ms decay. Such noise rises and falls over tens of milliseconds, as a 20-ms
+        // rise does, and a rise that starts on one of its upswings is read from that upswing's
+        // foot: onsets up to 9 ms earlier than white noise of the same SD reaches (at 10 Hz, 1 %,
+        // draw 3), Periods 6 ms off with them, and the 50-ms decays' Tau L and Tau G past 5 %.
     };
     enum From
     {
