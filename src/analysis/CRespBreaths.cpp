@@ -14,6 +14,7 @@
 #include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
 #include "dsp/SampleGaps.h"
+#include "dsp/StrokeSlope.h"
 
 namespace {
 
@@ -739,22 +740,15 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     // times the flow's scatter about it (a leak's wave through a pause, where a wander of
     // low-passed noise scatters about its line by as much as the line changes).
     const auto PauseLine = [&](long from, long to, double& at_end, double& slope) {
-        double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-        for (long t = from; t < to; ++t) {
-            const double x = static_cast<double>(t - to), y = flow[static_cast<size_t>(t)];
-            sx += x;
-            sy += y;
-            sxx += x * x;
-            sxy += x * y;
-        }
-        const double count = static_cast<double>(to - from);
-        slope = (sxy - sx * sy / count) / (sxx - sx * sx / count);
-        at_end = sy / count - slope * sx / count;
+        const automark::StraightLine line = automark::FitStraightLine(flow, from, to - 1);
+        slope = line.slope;
+        at_end = line.At(static_cast<double>(to));
         double squares = 0.0;
         for (long t = from; t < to; ++t) {
-            const double e = flow[static_cast<size_t>(t)] - at_end - slope * static_cast<double>(t - to);
+            const double e = flow[static_cast<size_t>(t)] - line.At(static_cast<double>(t));
             squares += e * e;
         }
+        const double count = static_cast<double>(to - from);
         return std::fabs(slope) * count > kPauseLineChange * std::sqrt(squares / (count - 2.0));
     };
     // Where the flow of an inspiration leaves the level of a pause: back from its peak flow, so

@@ -112,23 +112,25 @@ inline void MiddleHalf(const std::deque<float>& A, long from, long last, double 
     StrokePart(A, from, last, start, end, 0.25, 0.75, left, right);
 }
 
-// The least-squares line through the samples [begin, end] of A (which lie inside it): their mean
-// at their centre, the slope per sample, and the sum of the squared offsets from the centre (0
-// for a single sample, where the slope is 0).
+// The least-squares line through the samples [begin, end] of A (a deque or a vector of samples,
+// which they lie inside): their mean at their centre, the slope per sample, and the sum of the
+// squared offsets from the centre (0 for a single sample, where the slope is 0).
 struct StraightLine
 {
     double centre = 0.0, mean = 0.0, slope = 0.0, moment = 0.0;
     double At(double i) const { return mean + slope * (i - centre); }
 };
-inline StraightLine FitStraightLine(const std::deque<float>& A, long begin, long end)
+template <typename Samples>
+StraightLine FitStraightLine(const Samples& A, long begin, long end)
 {
     StraightLine line;
     line.centre = 0.5 * static_cast<double>(begin + end);
     double sum = 0.0, weighted = 0.0;
     for (long i = begin; i <= end; ++i) {
         const double x = static_cast<double>(i) - line.centre;
-        sum += At(A, i);
-        weighted += x * At(A, i);
+        const double y = static_cast<double>(A[static_cast<size_t>(i)]);
+        sum += y;
+        weighted += x * y;
         line.moment += x * x;
     }
     line.mean = end >= begin ? sum / static_cast<double>(end - begin + 1) : 0.0;
