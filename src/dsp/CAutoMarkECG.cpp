@@ -476,6 +476,14 @@ constexpr double kPWaveAgreeSpreads = 2.0;
 // by up to a tenth); a fibrillating atrium's ventricles beat irregularly, the shortest R-R of a
 // group of its beats lying a fifth or more under their mean.
 constexpr double kIrregularRRFraction = 0.1;
+
+// Whether a group's beats beat irregularly: its shortest R-R more than kIrregularRRFraction under
+// their mean (`result[3]`, ms); false where either is not known.
+bool IrregularRR(const std::vector<double>& result, double shortest_rr)
+{
+    return std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
+           shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
+}
 // The P wave's onset is followed back over the beat averaged over 4 ms either side where the
 // beat's noise is above a twentieth of the P wave's height.
 constexpr double kPOnsetSmoothMs = CAutoMarkCalculation::kPOnsetSmoothMs;
@@ -2659,8 +2667,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                 // at 50 bpm rose out of a baseline 106 uV under the PR level, where its beats
                 // spread by 60 uV, and was missed). On an irregular rhythm (the atria may be
                 // fibrillating) the trough between two fibrillatory waves stays down as long.
-                const bool regular = !(std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
-                                       shortest_rr < (1.0 - kIrregularRRFraction) * result[3]);
+                const bool regular = !IrregularRR(result, shortest_rr);
                 if (count > 0 && allowed > depth && regular) {
                     const long deep = ecgwave::WaveEdge(calm, Pi, stop, -1, static_cast<float>(iso - allowed),
                                                         f.Span(kEdgeHalfMs), kEdgeFraction);
@@ -2821,8 +2828,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // Fibrillatory waves rise out of the troughs of those before them: on an irregular rhythm
     // such a wave is none.
     if (found >= 0 && found < limit && !quiet_before(found)) {
-        const bool regular = !(std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
-                               shortest_rr < (1.0 - kIrregularRRFraction) * result[3]);
+        const bool regular = !IrregularRR(result, shortest_rr);
         if (regular && base < iso && at_level >= limit && at_level < Pi) {
             found = at_level;
             base = iso;
@@ -3044,8 +3050,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
     // about as high as the beats' standard error there, whatever their height against the QRS
     // (a crest of 69 uV, a fifteenth of its QRS). A P wave stands at its place in every beat:
     // there any wave is one only where the beats agree on it.
-    const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
-                           shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
+    const bool irregular = IrregularRR(result, shortest_rr);
     if ((irregular || !(wave_height > kPWaveOpenRFraction * std::fabs(rValue - iso))) &&
         within_spread(std::fabs(peak_level - baseline(Pi)))) {
         result[26] = result[27] = result[28] = kNone;
@@ -3209,8 +3214,7 @@ CAutoMarkCalculation::PWaveLimit FindPWave(const BeatFrame& f, double iso, long 
     double rr = result[3] * f.rate / 1000.0;
     if (std::isfinite(rr) && shortest_rr > 0.0)
         rr = std::min(rr, (shortest_rr + kTEndToleranceMs * f.scale.qrs) * f.rate / 1000.0);
-    const bool irregular = std::isfinite(result[3]) && result[3] > 0.0 && shortest_rr > 0.0 &&
-                           shortest_rr < (1.0 - kIrregularRRFraction) * result[3];
+    const bool irregular = IrregularRR(result, shortest_rr);
     if (found == Limit::Found || irregular || !std::isfinite(result[36]) || !std::isfinite(result[35]) ||
         !std::isfinite(rr) || !(rr > 0.0))
         return found;
@@ -4001,8 +4005,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         std::isfinite(result[36]) && shortest_rr > 0.0
             ? static_cast<long>(std::floor(result[36] - (shortest_rr + kTEndToleranceMs * f.scale.qrs) * rate / 1000.0))
             : -1;
-    if (t == TEndSearch::Found && std::isfinite(result[36]) && std::isfinite(result[3]) && result[3] > 0.0 &&
-        shortest_rr > 0.0 && shortest_rr < (1.0 - kIrregularRRFraction) * result[3] && t_iso_at >= 0 &&
+    if (t == TEndSearch::Found && std::isfinite(result[36]) && IrregularRR(result, shortest_rr) && t_iso_at >= 0 &&
         t_iso_at < after) {
         const double level = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, after);
         if (level != t_iso) {
