@@ -2047,15 +2047,9 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     const double calm_white = white / std::sqrt(2.0 * static_cast<double>(calm_half) + 1.0);
     double swing = 0.0;
     if (level_spread) {
-        double swing_squares = 0.0;
         long reached = 0;
-        for (long j = sEnd; j < f.E && j < static_cast<long>(level_spread->size()); ++j)
-            if ((*level_spread)[static_cast<size_t>(j)] > 0.0f) {
-                swing_squares += std::pow((*level_spread)[static_cast<size_t>(j)], 2);
-                ++reached;
-            }
-        swing = reached > 0 ? std::sqrt(std::max(0.0, swing_squares / static_cast<double>(reached) - white * white))
-                            : 0.0;
+        const double swing_squares = ReachedMeanSquare(*level_spread, sEnd, f.E, reached);
+        swing = reached > 0 ? std::sqrt(std::max(0.0, swing_squares - white * white)) : 0.0;
     }
     // (Whether the run past the level after the crossing is the next beat's P wave, below.)
     bool next_p_run = false;
