@@ -4751,9 +4751,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         // wave under an electrode in motion at 2000 samples/s, 130 uV short of the level, ended
         // at its nadir: +4.5 ms for +10). That level is the PR segment's (its `hold` samples of
         // least range before the onset), not one sample's at the onset, which the noise moves
-        // as far. A return within the noise's slopes is read as the noise leaves it (on the
-        // mean where it is small, on the beat without the hum), and the main wave, followed
-        // from R, is far steeper than the noise: both keep the raw samples.
+        // as far. A return whose steepest slope lies within the noise's is paced on those means
+        // too, whatever level it has reached: its steepest raw step is one the noise made, and
+        // against that step it slowed at once (a low-voltage s wave at 1000 samples/s under an
+        // electrode in motion, a 33-uV jump of the noise up its return, ended at +25 ms for +36,
+        // the beat 20 uV under the ST segment until +37). The main wave, followed from R, is far
+        // steeper than the noise and keeps the raw samples.
         const bool on_means = mean_least >= 0.0 && from != r;
         const Stretch left =
             on_means && out.onset >= 0 ? quietest(out.onset - wave_longest - hold, out.onset - hold) : Stretch{};
@@ -4788,11 +4791,12 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
                 }
                 const bool short_of_level =
                     left.first >= 0 && w.top > end_noise && d * (left.level - over_ahead(j)) > least;
-                const double step = short_of_level ? over_ahead(j + ahead) - over_ahead(j) : at(j + ahead) - at(j);
+                const bool paced_on_means = short_of_level || (on_means && w.top <= end_noise);
+                const double step = paced_on_means ? over_ahead(j + ahead) - over_ahead(j) : at(j + ahead) - at(j);
                 const double least_step =
-                    short_of_level ? pace * mean_top : pace * w.top * static_cast<double>(ahead);
+                    paced_on_means ? pace * mean_top : pace * w.top * static_cast<double>(ahead);
                 const auto steep_step = [&](long k) {
-                    return short_of_level
+                    return paced_on_means
                                ? d * (over_ahead(k + 1) - over_ahead(k)) >= least_step / static_cast<double>(ahead)
                                : d * (at(k + 1) - at(k)) >= pace * w.top;
                 };

@@ -452,10 +452,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1"}},
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 2", "QRS end 1"}},
         // The QRS onsets of these two rows lie where the noise hides the q wave: 24 uV deep, falling
         // over 14 ms, it lies below the level on 4 samples at 250 samples/s and 7 at 360. Its mean
         // depth there (15 and 12.5 uV) against the mean of the 16 ms before stands 3.0 and 3.1
@@ -818,10 +816,15 @@ TEST(ECGGeneratedTable, ALowVoltageQrsEndsAfterItsSWaveWhateverTheNoiseHides)
     // +36 without the hum); their ends held the groups' median so far from the average of all
     // the beats (+38) that a group ending where R's fall meets the level (+18) and one running on
     // over a swing (+50) kept their own. Every group's QRS ends within 12 ms of the generator's
-    // +36 ms.
+    // +36 ms. At 1000 samples/s and 150 bpm the return's slopes lie within those of the noise,
+    // one sample of which jumped 33 uV up it: paced against that jump the return had slowed at
+    // once, and the average of all the recording's beats, which every group gave way to, ended
+    // at +25 ms, one group at +21, while the beat stayed 20 uV under the ST segment until +37.
     for (const auto& [rate, level] : {std::pair{0, 2}, std::pair{0, 3}, std::pair{1, 2}, std::pair{1, 3}, std::pair{2, 2}})
         ExpectEveryGroupsBound({Shape::LowVoltage, rate, level, 0.1 + 0.23 * level}, 33, 36.0, 12.0);
     ExpectEveryGroupsBound({Shape::LowVoltage, 0, 3, 0.79, 500.0, 2}, 33, 36.0, 12.0);
+    for (const int level : {2, 3})
+        ExpectEveryGroupsBound({Shape::LowVoltage, 2, level, 0.1 + 0.23 * level, 1000.0}, 33, 36.0, 12.0);
 }
 
 TEST(ECGGeneratedTable, AQsWaveUnderMotionEndsWhereItsReturnReachesTheStLevel)
