@@ -671,11 +671,16 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
     // where its noise let the wave show. After the QRS lies the ST segment, which follows each
     // group's rate: a shorter QRS gives way only where it ends at or past the recording's last
     // wave's extreme (the s wave's nadir), its noise hiding that wave's return; one ending before
-    // that extreme ends on a return of its own beat, which holds.
+    // that extreme ends on a return of its own beat, which holds. An end within
+    // kQrsBoundsAgreeMs of the recording's agrees with it; an onset gives way however little it
+    // differs: the PR segment and the first wave are alike in every group of one shape, and a
+    // group's onset within a few milliseconds of the recording's is where its noise moved it
+    // (groups of a low-voltage lead under an electrode in motion began at -30 and -50 ms for
+    // -40, 4 and 6 ms from the recording's -34 and -44, and kept their own).
     const auto bound = [&](size_t e, double groups, bool onset) {
         const double own = row[e];
         const double theirs = all.m_row[e];
-        if (!std::isfinite(own) || !std::isfinite(theirs) || !(std::abs(own - theirs) > agree) ||
+        if (!std::isfinite(own) || !std::isfinite(theirs) || !(std::abs(own - theirs) > (onset ? 0.0 : agree)) ||
             !(std::abs(theirs - groups) <= agree) || !(theirs >= 0.0 && theirs < static_cast<double>(n)))
             return -1L;
         const long mine = std::lround(own);
@@ -867,7 +872,15 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 marking.QrsWavesWithinNoise(average.m_average, static_cast<float>(rate), params, average.m_end.m_end)
                     ? QrsBoundsOfRecording(average, row, RecordingAverage(references, average, params, marking))
                     : CAutoMarkCalculation::GivenQrsBounds{};
-            if (given.m_onset >= 0 || given.m_end >= 0) {
+            // An onset given within kQrsBoundsAgreeMs of the group's own is the same onset read
+            // on more beats: it moves the QRS's start and what is measured from it, not the
+            // level the group's points were read against, nor its T and P waves.
+            const double agree = CAutoMarkCalculation::kQrsBoundsAgreeMs * rate / 1000.0;
+            if (given.m_end < 0 && given.m_onset >= 0 &&
+                std::abs(static_cast<double>(given.m_onset) - row[29]) <= agree) {
+                row[29] = static_cast<double>(given.m_onset);
+                marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate), params);
+            } else if (given.m_onset >= 0 || given.m_end >= 0) {
                 limit = CAutoMarkCalculation::TEndLimit::Found;
                 p_limit = CAutoMarkCalculation::PWaveLimit::Found;
                 hidden = CAutoMarkCalculation::HiddenPoints{};

@@ -316,15 +316,16 @@ private:
     const RecordingReference& RecordingAverage(std::vector<RecordingReference>& references, const ECGGroupAverage& group,
                                                const std::vector<double>& params,
                                                const CAutoMarkCalculation& marking) const;
-    // The bounds of `row` (the group's own reading) that `all` gives in their place: each one
-    // the group's average reads more than CAutoMarkCalculation::kQrsBoundsAgreeMs away from the
-    // recording's average of more beats, where the group's beat between the two readings is
-    // that average within the group's noise, a QRS of the group's that ends earlier ends at or
-    // past the average's last wave's extreme (an onset later than the average's, on the first
-    // wave's flank over the PR segment every group shares, gives way), and the average's reading
-    // lies within kQrsBoundsAgreeMs of the groups' median (what is locked to the beats, mains hum
-    // at a rate that divides its frequency, stays whole in the average, whose reading may then
-    // stand apart from the groups'); -1 where the group's own reading holds.
+    // The bounds of `row` (the group's own reading) that `all` gives in their place: the onset
+    // wherever the group's average reads it elsewhere than the recording's average of more beats,
+    // the end where it reads it more than CAutoMarkCalculation::kQrsBoundsAgreeMs away, where the
+    // group's beat between the two readings is that average within the group's noise, a QRS of the
+    // group's that ends earlier ends at or past the average's last wave's extreme (an onset later
+    // than the average's, on the first wave's flank over the PR segment every group shares, gives
+    // way), and the average's reading lies within kQrsBoundsAgreeMs of the groups' median (what is
+    // locked to the beats, mains hum at a rate that divides its frequency, stays whole in the
+    // average, whose reading may then stand apart from the groups'); -1 where the group's own
+    // reading holds.
     static CAutoMarkCalculation::GivenQrsBounds QrsBoundsOfRecording(const ECGGroupAverage& group,
                                                                      const std::vector<double>& row,
                                                                      const RecordingReference& all);

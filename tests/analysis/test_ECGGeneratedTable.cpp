@@ -447,8 +447,6 @@ std::vector<Row> OtherDrawsAndRates()
 const ecgtable::StillWrong& OtherRowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
-        {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
@@ -469,18 +467,18 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QRS 3", "QRS onset 3", "QRS onset 4", "QT 3", "T end 0"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3", "QRS 3", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"QT 5"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0"}},
-        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4", "QT 0"}},
-        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
-        {"low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QRS onset 2"}},
+        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4"}},
         {"low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P onset 4"}},
         {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 1"}},
-        {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 4"}},
-        {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"T end 4"}},
+        // The T end of one group read 25 ms early, and with it the QT: its QRS onset had begun
+        // early enough to hold the QT within 24 ms, and is the recording's now (-40 and -36 ms
+        // for -40).
+        {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 4"}},
+        {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 4", "T end 4"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
         {"wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 4"}},
@@ -603,6 +601,10 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
     }
+    // At 75 bpm on other draws (motion, hum) a group began at -30 and -50 ms, 4 and 6 ms from the
+    // recording's -34 and -44, near enough to count as the same reading: it kept its own.
+    ExpectEveryGroupsBound({Shape::LowVoltage, 1, 3, 0.79, 500.0, 1u}, 29, -40.0, 8.0);
+    ExpectEveryGroupsBound({Shape::LowVoltage, 1, 2, 0.56, 500.0, 2u}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)

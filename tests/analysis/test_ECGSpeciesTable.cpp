@@ -153,27 +153,19 @@ Tolerances TolerancesOf(const BeatShape& b, double qt, double samples_per_s)
 const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // A mouse's and a rat's beat under hum and motion (the delineation's spans are the
-        // species' own, the T wave's scaled with its longest R-T; every clean and 10 uV row is
-        // right): a rat's T end is still read 5 ms early in one group at 450 bpm under motion for
-        // a tolerance of 3.5 ms (a guinea pig's, below, 18 ms late in one group under motion); a
-        // mouse's QRS begins 2 to 4 ms early on the beat itself, whose slopes under the white
-        // noise wander back over it (in one rat group under motion 3 late: a bump of the noise,
-        // 30 uV, lies on its q wave's fall and the slopes read no turn there), and a PR is off
-        // with it. (Under motion most P onsets are empty: the noise hides them to within a
+        // A rat's beat under motion (the delineation's spans are the species' own, the T wave's
+        // scaled with its longest R-T; every clean and 10 uV row is right): its T end is still read 5 ms early in one group at 450 bpm under motion for
+        // a tolerance of 3.5 ms, and with it the QT, whose onset (now the recording's, on the
+        // generator's) no longer offsets it (a guinea pig's, below, 18 ms late in one group under
+        // motion). (Under motion most P onsets are empty: the noise hides them to within a
         // rodent's 1.3 to 1.5 ms.)
-        {"mouse, 400 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 2000 samples/s", {"QRS 0", "QRS onset 0", "QRS onset 3"}},
-        {"mouse, 700 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 2000 samples/s", {"QRS onset 3"}},
-        // A rat: as a mouse (above).
-        {"rat, 375 bpm, motion: 40 uV noise, 50 uV swings, opening at 10 % of a cycle, 1000 samples/s", {"QRS onset 4"}},
-        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"T end 5"}},
+        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"QT 5", "T end 5"}},
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
         // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
-        // ms), the QRS begins 4 ms early in a group under hum and one under motion at 1000
-        // samples/s, and under motion one group's T end is read 18 ms late (500 samples/s).
+        // ms), and under motion one group's T end is read 18 ms late (500 samples/s).
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
-        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5", "QRS onset 5"}},
-        {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5", "QRS onset 2"}},
+        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5"}},
+        {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5"}},
     };
     return rows;
 }
