@@ -676,10 +676,17 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
     // differs: the PR segment and the first wave are alike in every group of one shape, and a
     // group's onset within a few milliseconds of the recording's is where its noise moved it
     // (groups of a low-voltage lead under an electrode in motion began at -30 and -50 ms for
-    // -40, 4 and 6 ms from the recording's -34 and -44, and kept their own).
+    // -40, 4 and 6 ms from the recording's -34 and -44, and kept their own). Where the
+    // recording's onset stands apart from the groups' median, the onset they give way to is that
+    // median: each group's noise moves its own reading its own way, and what the average of all
+    // the beats keeps whole moves the recording's (a q wave of 24 uV that its noise and swings
+    // hid at 250 and 360 samples/s under an electrode in motion: the recording began on R's
+    // upstroke at -24 ms for -40, the groups at -64 to -22, their median at -40 and -36).
     const auto bound = [&](size_t e, double groups, bool onset) {
         const double own = row[e];
-        const double theirs = all.m_row[e];
+        double theirs = all.m_row[e];
+        if (onset && std::isfinite(groups) && !(std::abs(theirs - groups) <= agree))
+            theirs = std::round(groups);
         if (!std::isfinite(own) || !std::isfinite(theirs) || !(std::abs(own - theirs) > (onset ? 0.0 : agree)) ||
             !(std::abs(theirs - groups) <= agree) || !(theirs >= 0.0 && theirs < static_cast<double>(n)))
             return -1L;

@@ -324,8 +324,8 @@ private:
     // than the average's, on the first wave's flank over the PR segment every group shares, gives
     // way), and the average's reading lies within kQrsBoundsAgreeMs of the groups' median (what is
     // locked to the beats, mains hum at a rate that divides its frequency, stays whole in the
-    // average, whose reading may then stand apart from the groups'); -1 where the group's own
-    // reading holds.
+    // average, whose reading may then stand apart from the groups'; an onset then gives way to
+    // that median); -1 where the group's own reading holds.
     static CAutoMarkCalculation::GivenQrsBounds QrsBoundsOfRecording(const ECGGroupAverage& group,
                                                                      const std::vector<double>& row,
                                                                      const RecordingReference& all);

@@ -452,20 +452,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1"}},
-        // The QRS onsets of these two rows lie where the noise hides the q wave: 24 uV deep, falling
-        // over 14 ms, it lies below the level on 4 samples at 250 samples/s and 7 at 360. Its mean
-        // depth there (15 and 12.5 uV) against the mean of the 16 ms before stands 3.0 and 3.1
-        // standard deviations of what the white noise alone leaves of that difference in the
-        // average of all 31 beats (40 uV / root 31 a sample), 1.2 in a group's 5 (3.8 and 5.4 in the
-        // average at 500 and 1000 samples/s, whose rows read right). On the recording's average
-        // itself, the hum fitted and taken off and the white noise read from its second
-        // differences, it stands about 2 at 250 and under 1 at 360: the mains hum locked to the
-        // beats and the electrode's swings leave dips as deep on the PR segment, and a depth test
-        // that takes this q for a wave takes those for q waves in other rows (3.3 on a QS lead at
-        // 50 bpm, up to 5 on a P wave's fall into a wide QRS at 150 bpm). The onset then lies at
-        // the foot of R's upstroke (-22 to -28 ms) or on a dip of the noise (-64 ms).
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QRS 3", "QRS onset 3", "QRS onset 4", "QT 3", "T end 0"}},
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3", "QRS 3", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "T end 0"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
@@ -592,11 +580,14 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
     // groups began at -76 ms, or on R's upstroke (-20). At 1000 samples/s one group's noise hid
     // the q wave's first 10 ms and it began at -30 ms, on the q wave's fall, where the average of
     // all the beats began at -45: a later onset over the PR segment every group shares is the
-    // group's noise, not a wave of its own. Every group's QRS begins within 8 ms of -40 and ends
-    // within 12 of +36.
+    // group's noise, not a wave of its own. At 150 bpm under motion at 250 and 360 samples/s the
+    // noise and swings hid the q wave in the average of all the beats too, which began on R's
+    // upstroke (-24 ms) apart from the groups, and they kept their own: -64 to -22 ms. Every
+    // group's QRS begins within 8 ms of -40 and ends within 12 of +36.
     for (const auto& [rate, level, samples_per_s] :
          {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0}, std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
-          std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}, std::tuple{0, 3, 1000.0}}) {
+          std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}, std::tuple{0, 3, 1000.0}, std::tuple{2, 3, 360.0},
+          std::tuple{2, 3, 250.0}}) {
         const Row row{Shape::LowVoltage, rate, level, 0.1 + 0.23 * level, samples_per_s};
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
