@@ -1855,7 +1855,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
                                                                 float level_b, double baseline, double rest,
-                                                                double drift, bool rest_known) const
+                                                                double drift, bool rest_known, double tail) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -2167,10 +2167,23 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             lasting = out[14] > 0.0;
             out[13] = known(weiss_time, weiss_level);
         } else {
+            // The exponential without offset heads to the baseline less the last transient's
+            // tail still in it (a 1-s decay 4 s on leaves 1.9 % of its height, and fitted
+            // towards the baseline a decay of 1000 ms read 934 to 948), down to the fit level
+            // above that.
+            const double heading = std::isfinite(tail) && tail > 0.0 ? -tail : 0.0;
+            if (heading != 0.0) {
+                size_t guess = 0;
+                while (static_cast<long>(guess) < fit_end - s &&
+                       S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + heading + fit_level)
+                    ++guess;
+                weiss_points = weiss_end(heading, guess);
+            }
             const std::vector<double> weiss_time(time.begin(),
                                                  time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
-            const std::vector<double> weiss_level(level.begin(),
-                                                  level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            std::vector<double> weiss_level(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            for (double& y : weiss_level)
+                y -= heading;
             out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
             lasting = !cut_short || fault == RelaxationFault::None;
             out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;

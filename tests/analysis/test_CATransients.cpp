@@ -1070,13 +1070,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"250 a second", 250.0, 300.0, 2000.0, 20.0, 0.0, {}},
         {"tau 50 ms at 250 a second", 250.0, 50.0, 2000.0, 20.0, 0.0, {}},
         // A 1-s decay at 0.25 Hz leaves 1.9 % of its height (5.6 nM) at the next onset, falling
-        // 0.56 nM over the 100 ms before it. Over the whole trace each later transient is read as
-        // riding on that tail; from a selection that opens on transient 1's peak or in its decay
-        // none rose from rest before, the tail is under the fiftieth of the rise that marks a
-        // baseline as a decay's, and each decay is fitted towards its own baseline, 5.6 nM above
-        // where it heads: Tau W reads 934 to 948 for 1000 in some draws at 2 and 3 % noise (the
-        // fits with an offset, which find that level themselves, read within 5 %).
-        {"tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {"Tau W"}},
+        // 0.56 nM over the 100 ms before it, under what the noise lets tell a decay's tail from a
+        // rest in some draws (and from a selection that opens on transient 1's peak or in its
+        // decay none rose from rest before). A transient read as rising from rest had its decay
+        // fitted towards its own baseline, 5.6 nM above where it heads: Tau W read 934 to 948
+        // for 1000 at 2 and 3 % noise. The last decay carried on under the baseline is taken off
+        // it.
+        {"tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {}},
         // Noise low-passed at 200 Hz, at 1 Hz too; at 50 Hz sampled at 250 a second.
         {"200-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
         {"200-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
