@@ -1553,9 +1553,13 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     if (!(noise > 0.0) || !(height > 0.0))
         return;
     // Samples either side for the noise of a mean over 2 h + 1 of them to be `fraction` of the
-    // height, at most `cap`.
+    // height, at most `cap`. The noise is a single sample's as the means read it (never under the
+    // samples' own): noise low-passed near the sampling rate barely differs from one sample to
+    // the next, and the samples' scatter about their running mean read a third of its SD (20-Hz
+    // noise at 100 a second): Min's mean took 3 samples and read up to 2.5 noise SDs off.
+    const double sample_noise = means_noise.Over(1);
     const auto Span = [&](double fraction, long cap) {
-        const double needed = std::pow(noise / (fraction * height), 2.0);
+        const double needed = std::pow(sample_noise / (fraction * height), 2.0);
         return std::clamp(static_cast<long>(std::ceil((needed - 1.0) / 2.0)), 0L, std::max(0L, cap));
     };
     const auto Mean = [&](long i, long half) {

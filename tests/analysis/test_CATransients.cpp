@@ -1088,14 +1088,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // had Min read as a falling baseline's line carried down to the onset: in draw 4 at 1 %
         // noise 91.5 for 100.4, three noise SDs low, and Amplitude 9.5 high with it.
         {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 100.0},
-        // Noise low-passed at 50 Hz under a 1-s decay (every constant within its tolerance, which
-        // this noise's wider scatter widens past the white row's Tau W bias); at 20 Hz sampled at
-        // 100 a second,
-        // where the noise moves together over two samples and more and Min, the mean or line of
-        // the 10 samples before an onset, scatters past the allowance widened for it.
+        // Noise low-passed at 50 Hz under a 1-s decay; at 20 Hz sampled at 100 a second, where
+        // the noise moves together over two samples and more: the samples' scatter about their
+        // running mean read a third of its SD, Min's mean took 3 samples for it and read up to
+        // 2.5 noise SDs off (2.15 times the allowance widened for this noise).
         {"50-Hz noise, tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0,
          false, 50.0},
-        {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {"Min"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+        {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
          20.0},
         // Left out: noise low-passed at 10 and 20 Hz at 0.5 Hz, at 10 Hz at 1 Hz, and at 50 Hz
         // under a 50-ms decay. Such noise rises and falls over tens of milliseconds, as a 20-ms
