@@ -1210,8 +1210,17 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         // baseline rose 0.4 nM before a 30-nM rise the foot ran back to the low, leaving the
         // rise no baseline).
         const double above_low = std::max(3.0 * smooth_noise, 0.05 * (S(swing.peak) - S(swing.low)));
+        // And the foot is where the smoothed trace still climbs over the smoothing's span by more
+        // than its noise makes (three SDs of the difference of two such means): noise low-passed
+        // as slowly as the rise lifts the trace before it above its low by more than that low
+        // tells, and the foot ran back along the noise's upswing to its low, 50 to 100 ms before
+        // the rise, with the baseline and its line there (at 10-Hz noise onsets up to 70 ms
+        // early).
+        const long span = 2 * half + 1;
+        const double climbing = 3.0 * std::sqrt(2.0) * smooth_noise;
         long foot = up;
-        while (foot > swing.low && S(foot - 1) > S(swing.low) + above_low)
+        while (foot > swing.low && S(foot - 1) > S(swing.low) + above_low &&
+               S(foot - 1) - S(std::max(swing.low, foot - 1 - span)) > climbing)
             --foot;
         TransientRise rise;
         rise.peak = swing.peak;
@@ -1253,8 +1262,14 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                 rising.slope > 5.0 * means_noise.Over(base_end - base_begin) / std::sqrt(rising.moment))
                 line = rising;
             // A thousandth of the rise at least: on a clean trace the line's misfit to a drifting
-            // baseline is no rise either (it put onsets 5 ms early).
-            const double reach = std::max(2.0 * means_noise.Over(1), 1e-3 * (S(swing.peak) - S(swing.low)));
+            // baseline is no rise either (it put onsets 5 ms early). And two SDs of the baseline's
+            // own samples about its line at least: noise low-passed as slowly as a rise differs
+            // little from one sample to the next and reads a third to a half of its SD there,
+            // and the band that narrow had the walk run on along the noise's upswing (at 10-Hz
+            // noise onsets up to 30 ms early).
+            const double reach =
+                std::max({2.0 * means_noise.Over(1), 2.0 * SpreadAboutLine(data, base_begin, base_end),
+                          1e-3 * (S(swing.peak) - S(swing.low))});
             // The band follows the baseline's line as fitted even where its slope is not told from
             // the noise: a decay still falling into the onset by less than that (at 1 Hz a 300-ms
             // decay falls 0.04 nM a millisecond, 3.7 SDs of the slope over 100 ms) puts the mean

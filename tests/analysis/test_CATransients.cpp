@@ -1096,11 +1096,22 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
          false, 50.0},
         {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
          20.0},
-        // Left out: noise low-passed at 10 and 20 Hz at 0.5 Hz, at 10 Hz at 1 Hz, and at 50 Hz
-        // under a 50-ms decay. Such noise rises and falls over tens of milliseconds, as a 20-ms
-        // rise does, and a rise that starts on one of its upswings is read from that upswing's
-        // foot: onsets up to 9 ms earlier than white noise of the same SD reaches (at 10 Hz, 1 %,
-        // draw 3), Periods 6 ms off with them, and the 50-ms decays' Tau L and Tau G past 5 %.
+        // Noise low-passed at 10 and 20 Hz, at 10 Hz at 1 Hz too, and at 50 Hz under a 50-ms
+        // decay. Such noise rises and falls over tens of milliseconds, as a 20-ms rise does, and
+        // lifts the trace before a rise above the last low of its own by more than that low
+        // tells: the rise's foot was read at that low, 50 to 100 ms back, the baseline and its
+        // line there, and the onset up to 70 ms early at 3 % noise (Periods as far off, and a
+        // 50-ms decay's Tau L and Tau G past 5 % with them). Where the baseline was right before
+        // the rise, a band of two of the samples' SDs read from their differences (a third to a
+        // half of this noise's SD) still had onsets up to 30 ms early at 10 Hz. At 1 Hz, 3 %, draw
+        // 5, the 100 ms before the first onset, over which such noise hardly averages out, read
+        // the baseline 9.4 nM (a noise SD) under the level the decay heads to, and the exponential
+        // without offset, held to that baseline, found no constant: Tau W is empty in that row.
+        {"10-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0},
+        {"20-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 20.0},
+        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         10.0},
+        {"50-Hz noise, tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
     };
     enum From
     {
