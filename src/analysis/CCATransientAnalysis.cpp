@@ -464,10 +464,40 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                 return rises[j].baseline;
         return std::numeric_limits<double>::quiet_NaN();
     };
-    const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0, bool known = false) {
+    const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0, bool known = false,
+                         double tail = 0.0) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base, rest_level, drift, known);
+                                          settings.m_level_b, base, rest_level, drift, known, tail);
+    };
+    // What is left of transient i - 1's decay under transient i's baseline, for one read as
+    // rising from rest: the decay's exponential with a level of its own, fitted from 20 ms after
+    // its peak to 20 ms before the onset and carried on, its part above that level averaged over
+    // the baseline's samples. The tails of exponentials of one constant add up to one, so the
+    // decay of transient i heads below its baseline by that much however small it is; where the
+    // decay has run out the carried exponential has too. 0 without a transient before, or where
+    // the fit finds no falling exponential.
+    const auto tail_of = [&](size_t i) {
+        if (i == 0 || !rises[i].from_rest)
+            return 0.0;
+        const long guard = std::max(2L, std::lround(0.02 * m_rate));
+        const long from = rises[i - 1].peak + guard, to = rises[i].onset - guard;
+        if (to - from < 8)
+            return 0.0;
+        std::vector<double> t, y;
+        for (long j = from; j < to; ++j) {
+            t.push_back(static_cast<double>(j - from));
+            y.push_back(m_values[static_cast<size_t>(j)]);
+        }
+        const ExponentialFit fit = FitExponentialTowardsLevel(
+            t, y, y.size(), TauGrid{0.0, std::log(50.0 * static_cast<double>(to - from))});
+        if (!std::isfinite(fit.tau) || !(fit.amplitude > 0.0))
+            return 0.0;
+        double sum = 0.0;
+        long count = 0;
+        for (long j = std::max(from, rises[i].onset - window); j < rises[i].onset; ++j, ++count)
+            sum += fit.amplitude * std::exp(-static_cast<double>(j - from) / fit.tau);
+        return count > 0 ? sum / static_cast<double>(count) : 0.0;
     };
     // How far the baseline moves a sample under transient i (a bleaching dye, a baseline that
     // drifts up): from its baseline to the next one's, where both rose from rest and they differ
@@ -554,7 +584,7 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         if (slope_under[i] != 0.0)
             result.m_rows.push_back(row(a, b, rises[i].baseline, rest_at[i], slope_under[i], true));
         else
-            result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i)));
+            result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i), false, tail_of(i)));
     }
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each

@@ -431,13 +431,17 @@ public:
     // the baseline itself moves a sample under the transient (a bleaching dye): the decay's levels
     // are measured from the baseline carried on by it. With `rest_known` every decay, one that
     // rose from rest too, is fitted towards `rest` carried on by `drift` (the falling rest of a
-    // train under a bleaching dye, which its decays fixed together).
+    // train under a bleaching dye, which its decays fixed together). `tail` is the part of the
+    // baseline that is still the last transient's decay (its exponential carried on, for a
+    // transient without a known `rest`): it decays with the same constant, so the exponential
+    // without offset heads to the baseline less that tail.
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,
                                               double baseline = std::numeric_limits<double>::quiet_NaN(),
                                               double rest = std::numeric_limits<double>::quiet_NaN(),
-                                              double drift = 0.0, bool rest_known = false) const;
+                                              double drift = 0.0, bool rest_known = false,
+                                              double tail = 0.0) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
     // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.

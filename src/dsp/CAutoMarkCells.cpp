@@ -1210,8 +1210,17 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
         // baseline rose 0.4 nM before a 30-nM rise the foot ran back to the low, leaving the
         // rise no baseline).
         const double above_low = std::max(3.0 * smooth_noise, 0.05 * (S(swing.peak) - S(swing.low)));
+        // And the foot is where the smoothed trace still climbs over the smoothing's span by more
+        // than its noise makes (three SDs of the difference of two such means): noise low-passed
+        // as slowly as the rise lifts the trace before it above its low by more than that low
+        // tells, and the foot ran back along the noise's upswing to its low, 50 to 100 ms before
+        // the rise, with the baseline and its line there (at 10-Hz noise onsets up to 70 ms
+        // early).
+        const long span = 2 * half + 1;
+        const double climbing = 3.0 * std::sqrt(2.0) * smooth_noise;
         long foot = up;
-        while (foot > swing.low && S(foot - 1) > S(swing.low) + above_low)
+        while (foot > swing.low && S(foot - 1) > S(swing.low) + above_low &&
+               S(foot - 1) - S(std::max(swing.low, foot - 1 - span)) > climbing)
             --foot;
         TransientRise rise;
         rise.peak = swing.peak;
@@ -1253,8 +1262,14 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                 rising.slope > 5.0 * means_noise.Over(base_end - base_begin) / std::sqrt(rising.moment))
                 line = rising;
             // A thousandth of the rise at least: on a clean trace the line's misfit to a drifting
-            // baseline is no rise either (it put onsets 5 ms early).
-            const double reach = std::max(2.0 * means_noise.Over(1), 1e-3 * (S(swing.peak) - S(swing.low)));
+            // baseline is no rise either (it put onsets 5 ms early). And two SDs of the baseline's
+            // own samples about its line at least: noise low-passed as slowly as a rise differs
+            // little from one sample to the next and reads a third to a half of its SD there,
+            // and the band that narrow had the walk run on along the noise's upswing (at 10-Hz
+            // noise onsets up to 30 ms early).
+            const double reach =
+                std::max({2.0 * means_noise.Over(1), 2.0 * SpreadAboutLine(data, base_begin, base_end),
+                          1e-3 * (S(swing.peak) - S(swing.low))});
             // The band follows the baseline's line as fitted even where its slope is not told from
             // the noise: a decay still falling into the onset by less than that (at 1 Hz a 300-ms
             // decay falls 0.04 nM a millisecond, 3.7 SDs of the slope over 100 ms) puts the mean
@@ -1553,9 +1568,13 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
     if (!(noise > 0.0) || !(height > 0.0))
         return;
     // Samples either side for the noise of a mean over 2 h + 1 of them to be `fraction` of the
-    // height, at most `cap`.
+    // height, at most `cap`. The noise is a single sample's as the means read it (never under the
+    // samples' own): noise low-passed near the sampling rate barely differs from one sample to
+    // the next, and the samples' scatter about their running mean read a third of its SD (20-Hz
+    // noise at 100 a second): Min's mean took 3 samples and read up to 2.5 noise SDs off.
+    const double sample_noise = means_noise.Over(1);
     const auto Span = [&](double fraction, long cap) {
-        const double needed = std::pow(noise / (fraction * height), 2.0);
+        const double needed = std::pow(sample_noise / (fraction * height), 2.0);
         return std::clamp(static_cast<long>(std::ceil((needed - 1.0) / 2.0)), 0L, std::max(0L, cap));
     };
     const auto Mean = [&](long i, long half) {
@@ -1855,7 +1874,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
                                                                 float level_b, double baseline, double rest,
-                                                                double drift, bool rest_known) const
+                                                                double drift, bool rest_known, double tail) const
 {
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
@@ -2167,10 +2186,23 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             lasting = out[14] > 0.0;
             out[13] = known(weiss_time, weiss_level);
         } else {
+            // The exponential without offset heads to the baseline less the last transient's
+            // tail still in it (a 1-s decay 4 s on leaves 1.9 % of its height, and fitted
+            // towards the baseline a decay of 1000 ms read 934 to 948), down to the fit level
+            // above that.
+            const double heading = std::isfinite(tail) && tail > 0.0 ? -tail : 0.0;
+            if (heading != 0.0) {
+                size_t guess = 0;
+                while (static_cast<long>(guess) < fit_end - s &&
+                       S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + heading + fit_level)
+                    ++guess;
+                weiss_points = weiss_end(heading, guess);
+            }
             const std::vector<double> weiss_time(time.begin(),
                                                  time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
-            const std::vector<double> weiss_level(level.begin(),
-                                                  level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            std::vector<double> weiss_level(level.begin(), level.begin() + static_cast<std::ptrdiff_t>(weiss_points));
+            for (double& y : weiss_level)
+                y -= heading;
             out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
             lasting = !cut_short || fault == RelaxationFault::None;
             out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;

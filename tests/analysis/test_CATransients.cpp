@@ -1070,13 +1070,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"250 a second", 250.0, 300.0, 2000.0, 20.0, 0.0, {}},
         {"tau 50 ms at 250 a second", 250.0, 50.0, 2000.0, 20.0, 0.0, {}},
         // A 1-s decay at 0.25 Hz leaves 1.9 % of its height (5.6 nM) at the next onset, falling
-        // 0.56 nM over the 100 ms before it. Over the whole trace each later transient is read as
-        // riding on that tail; from a selection that opens on transient 1's peak or in its decay
-        // none rose from rest before, the tail is under the fiftieth of the rise that marks a
-        // baseline as a decay's, and each decay is fitted towards its own baseline, 5.6 nM above
-        // where it heads: Tau W reads 934 to 948 for 1000 in some draws at 2 and 3 % noise (the
-        // fits with an offset, which find that level themselves, read within 5 %).
-        {"tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {"Tau W"}},
+        // 0.56 nM over the 100 ms before it, under what the noise lets tell a decay's tail from a
+        // rest in some draws (and from a selection that opens on transient 1's peak or in its
+        // decay none rose from rest before). A transient read as rising from rest had its decay
+        // fitted towards its own baseline, 5.6 nM above where it heads: Tau W read 934 to 948
+        // for 1000 at 2 and 3 % noise. The last decay carried on under the baseline is taken off
+        // it.
+        {"tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {}},
         // Noise low-passed at 200 Hz, at 1 Hz too; at 50 Hz sampled at 250 a second.
         {"200-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
         {"200-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 200.0},
@@ -1088,20 +1088,30 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // had Min read as a falling baseline's line carried down to the onset: in draw 4 at 1 %
         // noise 91.5 for 100.4, three noise SDs low, and Amplitude 9.5 high with it.
         {"100-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 100.0},
-        // Noise low-passed at 50 Hz under a 1-s decay (every constant within its tolerance, which
-        // this noise's wider scatter widens past the white row's Tau W bias); at 20 Hz sampled at
-        // 100 a second,
-        // where the noise moves together over two samples and more and Min, the mean or line of
-        // the 10 samples before an onset, scatters past the allowance widened for it.
+        // Noise low-passed at 50 Hz under a 1-s decay; at 20 Hz sampled at 100 a second, where
+        // the noise moves together over two samples and more: the samples' scatter about their
+        // running mean read a third of its SD, Min's mean took 3 samples for it and read up to
+        // 2.5 noise SDs off (2.15 times the allowance widened for this noise).
         {"50-Hz noise, tau 1000 ms at 0.25 Hz", 1000.0, 1000.0, 4000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0,
          false, 50.0},
-        {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {"Min"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+        {"20-Hz noise at 100 a second", 100.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
          20.0},
-        // Left out: noise low-passed at 10 and 20 Hz at 0.5 Hz, at 10 Hz at 1 Hz, and at 50 Hz
-        // under a 50-ms decay. Such noise rises and falls over tens of milliseconds, as a 20-ms
-        // rise does, and a rise that starts on one of its upswings is read from that upswing's
-        // foot: onsets up to 9 ms earlier than white noise of the same SD reaches (at 10 Hz, 1 %,
-        // draw 3), Periods 6 ms off with them, and the 50-ms decays' Tau L and Tau G past 5 %.
+        // Noise low-passed at 10 and 20 Hz, at 10 Hz at 1 Hz too, and at 50 Hz under a 50-ms
+        // decay. Such noise rises and falls over tens of milliseconds, as a 20-ms rise does, and
+        // lifts the trace before a rise above the last low of its own by more than that low
+        // tells: the rise's foot was read at that low, 50 to 100 ms back, the baseline and its
+        // line there, and the onset up to 70 ms early at 3 % noise (Periods as far off, and a
+        // 50-ms decay's Tau L and Tau G past 5 % with them). Where the baseline was right before
+        // the rise, a band of two of the samples' SDs read from their differences (a third to a
+        // half of this noise's SD) still had onsets up to 30 ms early at 10 Hz. At 1 Hz, 3 %, draw
+        // 5, the 100 ms before the first onset, over which such noise hardly averages out, read
+        // the baseline 9.4 nM (a noise SD) under the level the decay heads to, and the exponential
+        // without offset, held to that baseline, found no constant: Tau W is empty in that row.
+        {"10-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0},
+        {"20-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 20.0},
+        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         10.0},
+        {"50-Hz noise, tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
     };
     enum From
     {
