@@ -2343,6 +2343,31 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         calm[static_cast<size_t>(peak.at)] - iso <= 2.0 * level_doubt &&
         std::fabs(traced[static_cast<size_t>(end)] - end_level) <= calm_near)
         *within_swings = true;
+    // A T wave rises out of its ST segment. Where that segment lies off the level on the peak's
+    // side by no more than two standard errors of the averaged beats about their own baselines
+    // there (`level_spread` over the span the segment's level is read on, less the white noise's
+    // share), the beats' swings may have moved it there; a peak standing past the segment by no
+    // more than two standard errors of the level (its doubt, above) may be theirs as well; and
+    // where the beat after it runs past the level the other way by more than that peak stands past
+    // its segment, the wave there may as well be the T wave. Which of them is is not known, nor
+    // where the T wave ends (a low-voltage lead at 50 bpm under motion, its ST segment 75 uV below
+    // the level where the beats spread by 41 uV, dipped 25 uV deeper 104 ms after R and rose
+    // 40 uV above the level at the 90-uV T wave's peak, 264 ms: the dip was read as an inverted T
+    // wave ending 244 ms after R for 370). A depressed ST segment that every beat shares lies off
+    // the level by several of those standard errors, and the inverted T wave after it stands.
+    if (within_swings && level_unsure && st_level > 0.0 &&
+        calm[static_cast<size_t>(peak.at)] - iso - st_level <= 2.0 * level_doubt) {
+        const long st_at = std::min(sEnd + f.TSpan(kFlatMs) / 2, peak.at);
+        const long st_half = f.TSpan(kEdgeHalfMs);
+        long count = 0;
+        const double squares = ReachedMeanSquare(*level_spread, st_at - st_half, st_at + st_half + 1, count);
+        const double st_doubt = count > 0 ? std::sqrt(std::max(0.0, squares - white * white)) : 0.0;
+        double other_way = 0.0;
+        for (long j = peak.at; j < f.E; ++j)
+            other_way = std::max(other_way, iso - calm[static_cast<size_t>(j)]);
+        if (st_level <= 2.0 * st_doubt && other_way > calm[static_cast<size_t>(peak.at)] - iso - st_level)
+            *within_swings = true;
+    }
     // Nor is it known where a T wave ends whose peak lies past the stretch the beats are averaged
     // over on their own by more than a T end's tolerance (where fewer than two of them add to a
     // sample their spread is 0: the beat there is that of the whole windows, the next beats' P
