@@ -56,7 +56,7 @@ double StandardError(double sum, double squares, double count)
 
 // The sums of one group's beats: each beat adds to the samples before its own next beat's onset
 // (so the mean there holds what belongs to the beats behind it, and the count how many they are)
-// and, for the samples no beat reaches, to the sums of the whole window as it was cut.
+// and, for the samples fewer than two beats reach, to the sums of the whole window as it was cut.
 class ECGBeatSums
 {
 public:
@@ -126,8 +126,19 @@ public:
         const double beats = std::max(m_beats, 1);
         const double slope = m_slope / beats;
         const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
+        out.m_counts = m_counts;
         for (size_t i = 0; i < m_own.size(); ++i) {
-            const double mean = m_counts[i] > 0 ? m_own[i] / m_counts[i] : m_whole[i] / beats;
+            // A sample two beats or more reach holds their mean. One that only one beat of several
+            // reaches would hold that beat's own trace, its noise and swings whole, where the
+            // spreads below (0 for fewer than two) say, as past every beat's own end, that no beat
+            // is averaged on its own: it holds the window as cut over all of them, as such a
+            // sample does (in atrial fibrillation at 150 bpm under an electrode in motion, a swing
+            // 60 uV deep on the samples only the beat after the longest R-R reached was read as a
+            // second lobe, and the T wave ended 49 ms late). A group of one beat is that beat.
+            const bool own = m_counts[i] >= 2 || (m_counts[i] == 1 && m_beats == 1);
+            if (!own)
+                out.m_counts[i] = 0;
+            const double mean = own ? m_own[i] / m_counts[i] : m_whole[i] / beats;
             const double x = static_cast<double>(i) - centre;
             const double tilt = slope * x + (m_curve * x - m_curve_apart) * x / beats;
             const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
@@ -145,7 +156,6 @@ public:
             out.m_onset_spread.push_back(
                 static_cast<float>(StandardError(m_onset_steps[i], m_onset_squares[i], m_onset_stepped[i])));
         }
-        out.m_counts = m_counts;
         out.m_end = m_first;
         out.m_last_end = m_last;
     }
