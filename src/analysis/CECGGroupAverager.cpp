@@ -534,7 +534,14 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
 // next beat comes first. Where the T wave has not ended by then, or by the next beat's P wave,
 // and other beats reach on past it (a beat coupled to a premature one ends early), the points
 // are sought again before the last beat's next onset, over the beats that still reach each
-// sample, and that T end is taken.
+// sample, and that T end is taken. So they are where the T end read lies past that first next
+// onset but before the samples two beats or more still reach end: the search past that onset ran
+// on only as far as that next beat's P wave would begin, which is no end the other beats show (a
+// premature beat has no P wave, and the beats coupled to none run on a whole R-R), and may have
+// cut the T wave's fall off at a crossing (at 75 bpm under an electrode in motion, 26 ms before
+// the T wave's end, a sample before that stretch ended). The T end then found is taken where it
+// lies within those samples too: past them the average holds the windows as cut, the next beats'
+// waves in them.
 void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
                                               std::vector<double>& row, const std::vector<double>& params,
                                               CAutoMarkCalculation::TEndLimit& limit,
@@ -548,16 +555,26 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
                                           &hidden, &average.m_spread, &average.m_level_spread, &average.m_onset_spread,
                                           average.m_shortest_rr);
     const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
-    if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
+    // Where the samples two beats or more reach end.
+    long two_reach = std::max(average.m_end.m_end, 0L);
+    while (static_cast<size_t>(two_reach) < average.m_counts.size() &&
+           average.m_counts[static_cast<size_t>(two_reach)] >= 2)
+        ++two_reach;
+    const bool past_first = !cut && row.size() > 36 && std::isfinite(row[36]) &&
+                            row[36] >= static_cast<double>(average.m_end.m_end) &&
+                            row[36] < static_cast<double>(two_reach);
+    if ((!cut && !past_first) || average.m_last_end.m_end <= average.m_end.m_end)
         return;
     std::vector<double> later = before;
     TEnd later_limit = TEnd::Found;
     CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
     CAutoMarkCalculation::HiddenPoints later_hidden;
-    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
+    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params,
+                                          past_first ? two_reach : average.m_last_end.m_end,
                                           &later_limit, &later_p, &later_hidden, &average.m_spread,
                                           &average.m_level_spread, &average.m_onset_spread, average.m_shortest_rr);
-    if (later.size() > 36 && std::isfinite(later[36])) {
+    if (later.size() > 36 && std::isfinite(later[36]) &&
+        (!past_first || later[36] < static_cast<double>(two_reach))) {
         row = std::move(later);
         limit = later_limit;
         p_limit = later_p;
