@@ -449,7 +449,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
     static const ecgtable::StillWrong rows = {
         {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 2"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QRS onset 0"}},
-        {"biphasic T, down then up, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "T end 0"}},
         {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         // This group's T wave eases 32 uV above a level unsure to 24 uV (the electrode's swings)
         // 5 ms before its end, and the beat then falls on to the level 30 ms later, at 0.207 of
