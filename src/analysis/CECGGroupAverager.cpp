@@ -56,7 +56,7 @@ double StandardError(double sum, double squares, double count)
 
 // The sums of one group's beats: each beat adds to the samples before its own next beat's onset
 // (so the mean there holds what belongs to the beats behind it, and the count how many they are)
-// and, for the samples no beat reaches, to the sums of the whole window as it was cut.
+// and, for the samples fewer than two beats reach, to the sums of the whole window as it was cut.
 class ECGBeatSums
 {
 public:
@@ -126,8 +126,19 @@ public:
         const double beats = std::max(m_beats, 1);
         const double slope = m_slope / beats;
         const double hidden = 3.0 * std::sqrt(m_noise2) / beats;
+        out.m_counts = m_counts;
         for (size_t i = 0; i < m_own.size(); ++i) {
-            const double mean = m_counts[i] > 0 ? m_own[i] / m_counts[i] : m_whole[i] / beats;
+            // A sample two beats or more reach holds their mean. One that only one beat of several
+            // reaches would hold that beat's own trace, its noise and swings whole, where the
+            // spreads below (0 for fewer than two) say, as past every beat's own end, that no beat
+            // is averaged on its own: it holds the window as cut over all of them, as such a
+            // sample does (in atrial fibrillation at 150 bpm under an electrode in motion, a swing
+            // 60 uV deep on the samples only the beat after the longest R-R reached was read as a
+            // second lobe, and the T wave ended 49 ms late). A group of one beat is that beat.
+            const bool own = m_counts[i] >= 2 || (m_counts[i] == 1 && m_beats == 1);
+            if (!own)
+                out.m_counts[i] = 0;
+            const double mean = own ? m_own[i] / m_counts[i] : m_whole[i] / beats;
             const double x = static_cast<double>(i) - centre;
             const double tilt = slope * x + (m_curve * x - m_curve_apart) * x / beats;
             const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
@@ -145,7 +156,6 @@ public:
             out.m_onset_spread.push_back(
                 static_cast<float>(StandardError(m_onset_steps[i], m_onset_squares[i], m_onset_stepped[i])));
         }
-        out.m_counts = m_counts;
         out.m_end = m_first;
         out.m_last_end = m_last;
     }
@@ -524,7 +534,14 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
 // next beat comes first. Where the T wave has not ended by then, or by the next beat's P wave,
 // and other beats reach on past it (a beat coupled to a premature one ends early), the points
 // are sought again before the last beat's next onset, over the beats that still reach each
-// sample, and that T end is taken.
+// sample, and that T end is taken. So they are where the T end read lies past that first next
+// onset but before the samples two beats or more still reach end: the search past that onset ran
+// on only as far as that next beat's P wave would begin, which is no end the other beats show (a
+// premature beat has no P wave, and the beats coupled to none run on a whole R-R), and may have
+// cut the T wave's fall off at a crossing (at 75 bpm under an electrode in motion, 26 ms before
+// the T wave's end, a sample before that stretch ended). The T end then found is taken where it
+// lies within those samples too: past them the average holds the windows as cut, the next beats'
+// waves in them.
 void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
                                               std::vector<double>& row, const std::vector<double>& params,
                                               CAutoMarkCalculation::TEndLimit& limit,
@@ -538,16 +555,26 @@ void CECGGroupAverager::DetectPointsOfAverage(const CAutoMarkCalculation& markin
                                           &hidden, &average.m_spread, &average.m_level_spread, &average.m_onset_spread,
                                           average.m_shortest_rr);
     const bool cut = (limit == TEnd::NextBeat || limit == TEnd::NextPWave) && row.size() > 36 && std::isnan(row[36]);
-    if (!cut || average.m_last_end.m_end <= average.m_end.m_end)
+    // Where the samples two beats or more reach end.
+    long two_reach = std::max(average.m_end.m_end, 0L);
+    while (static_cast<size_t>(two_reach) < average.m_counts.size() &&
+           average.m_counts[static_cast<size_t>(two_reach)] >= 2)
+        ++two_reach;
+    const bool past_first = !cut && row.size() > 36 && std::isfinite(row[36]) &&
+                            row[36] >= static_cast<double>(average.m_end.m_end) &&
+                            row[36] < static_cast<double>(two_reach);
+    if ((!cut && !past_first) || average.m_last_end.m_end <= average.m_end.m_end)
         return;
     std::vector<double> later = before;
     TEnd later_limit = TEnd::Found;
     CAutoMarkCalculation::PWaveLimit later_p = CAutoMarkCalculation::PWaveLimit::Found;
     CAutoMarkCalculation::HiddenPoints later_hidden;
-    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params, average.m_last_end.m_end,
+    marking.DetectECGPointsForSingleCycle(average.m_average, later, rate, params,
+                                          past_first ? two_reach : average.m_last_end.m_end,
                                           &later_limit, &later_p, &later_hidden, &average.m_spread,
                                           &average.m_level_spread, &average.m_onset_spread, average.m_shortest_rr);
-    if (later.size() > 36 && std::isfinite(later[36])) {
+    if (later.size() > 36 && std::isfinite(later[36]) &&
+        (!past_first || later[36] < static_cast<double>(two_reach))) {
         row = std::move(later);
         limit = later_limit;
         p_limit = later_p;

@@ -77,8 +77,8 @@ struct ECGGroupAverage
     double m_rate = 0.0;
     // How many beats each sample of m_average is the mean of: a beat is averaged only up to its
     // own next beat's onset (ECGBeatEndOf with its own R-R), so a sample past it holds the beats
-    // that still reach it. A sample no beat reaches holds all of them (the window as cut) and
-    // counts 0.
+    // that still reach it. A sample fewer than two of them reach (one only, of a group of
+    // several) holds all of them (the window as cut) and counts 0.
     std::vector<int> m_counts;
     // How far each sample's step from the sample a T end's tolerance before it
     // (CAutoMarkCalculation::kTEndToleranceMs) may lie off the mean step of all such beats: the

@@ -1827,6 +1827,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     // a T wave whose ST segment stands off it the other way (a depressed ST segment before an
     // inverted T wave that overshoots on its return) is no baseline that moved.
     bool on_lower_baseline = false;
+    long shape_end = -1; // where the fall's shape reaches the level, when a second lobe may lie before it
     if (end >= 0 && end_level == static_cast<float>(iso) && traced[static_cast<size_t>(end)] <= end_level) {
         const long edge_half = f.TSpan(kEdgeHalfMs);
         const double steep = steepest_fall(peak.at, end);
@@ -1871,13 +1872,27 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // much early, and where it then eases on the lower baseline the noise decides. Where the
         // fall's own shape, from half the wave down to a few times the traced beat's noise above
         // the level, reaches its baseline later (FallReachesLevel, within the level's doubt), the
-        // T wave ends there.
+        // T wave ends there. The beat between the crossing and there lies on that lower baseline,
+        // within the same doubt past the level, or on one further off where it settled there
+        // (above): one that runs on past it by as much as a second lobe must be deep, and does
+        // not stay, may be that lobe, whose return then ends the wave, and the fall's shape tells
+        // how long the first lobe took to fall, over which the second is sought (below) (a biphasic
+        // T wave at 50 bpm under motion, its first lobe's return pausing 90 uV below a level 60 uV
+        // off, was read to 325 ms, past the second lobe's peak at 311 ms, and that lobe was lost:
+        // the T wave ends at 370 ms).
         if (level_unsure && noisy) {
+            const double deepest = kTEndFitDoubts * level_doubt;
             const long reached = FallReachesLevel(traced, peak.at, crossing, end_level, tValue - end_level,
                                                   kTEndFitFloorNoises * traced_noise, f.TSpan(kTEndFitLeastMs),
-                                                  kTEndFitDoubts * level_doubt);
-            if (reached > end && reached < f.E)
+                                                  deepest);
+            const double lobe = std::max({deepest, least, kSecondLobeFraction * (tValue - end_level)});
+            bool on_baseline = reached > end && reached < f.E;
+            for (long j = crossing; on_baseline && !on_lower_baseline && j <= reached; ++j)
+                on_baseline = traced[static_cast<size_t>(j)] >= end_level - lobe;
+            if (on_baseline)
                 end = reached;
+            else if (reached > end && reached < f.E)
+                shape_end = reached;
         }
     }
     // A smooth wave meets its baseline tangentially, and on the beat smoothed against the noise
@@ -1992,7 +2007,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         if (on_st > end)
             end = on_st;
     }
-    long reach = std::min(f.E, end + std::max(end - peak.at, f.TSpan(kFlatMs)) * 2);
+    long reach = std::min(f.E, end + std::max(std::max(end, shape_end) - peak.at, f.TSpan(kFlatMs)) * 2);
     // A second lobe still deepening where that stretch ends (the crossing read early, on a level
     // the baseline under the beat has moved off) is followed on to its extreme, as far as the
     // beat, smoothed over kEdgeHalfMs either side, keeps falling. Under the noise of a few averaged
@@ -2053,6 +2068,8 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
     }
     // (Whether the run past the level after the crossing is the next beat's P wave, below.)
     bool next_p_run = false;
+    // (Whether a second lobe's return ended the wave, below.)
+    bool lobe_taken = false;
     if (peak.at > from + 1) {
         const long first_low =
             static_cast<long>(std::min_element(calm.begin() + from, calm.begin() + peak.at) - calm.begin());
@@ -2236,6 +2253,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
                     }
                 }
                 end = lobe_end;
+                lobe_taken = true;
                 if (second_lobe)
                     *second_lobe = true;
             } else if (lobe_end >= 0 && !leaves_pr) {
@@ -2243,6 +2261,10 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             }
         }
     }
+    // Where no second lobe followed the crossing after all (the run past the level a swing the
+    // tests above tell from one), the wave ends where the fall's shape reached the level (above).
+    if (shape_end > end && !lobe_taken)
+        end = shape_end;
     // The peak's lobe that follows one the other way (`after_first_lobe`) is a second lobe, and
     // its fall is its return: it ends as the return of a second lobe followed from the first
     // does (above), where it eases, on a baseline off the level by no more than a quarter of

@@ -291,8 +291,11 @@ TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
         float mean;
         int count;
     };
+    // Past the second beat's next onset only the third reaches: one beat of three is no average
+    // of them, and those samples hold the window as cut over all three, as a sample no beat
+    // reaches does.
     for (const Stretch& s : {Stretch{0, 120, 0.0f, 3}, Stretch{120, 320, 2.0f, 3}, Stretch{320, 520, 2.5f, 2},
-                              Stretch{520, 700, 3.0f, 1}})
+                              Stretch{520, 700, 2.0f, 0}})
         for (size_t i = s.from; i < s.to; ++i) {
             ASSERT_FLOAT_EQ(average.m_average[i], s.mean) << i;
             ASSERT_EQ(average.m_counts[i], s.count) << i;
@@ -302,14 +305,14 @@ TEST(ECGGroupAverager, EachSampleIsAveragedOverTheBeatsWhoseNextBeatHasNotBegun)
     EXPECT_TRUE(average.m_end.m_next_beat);
     EXPECT_EQ(average.m_last_end.m_end, 700);
     EXPECT_FALSE(average.m_last_end.m_next_beat);
-    // Past every beat's next onset no beat is its own: the window as cut, over all of them.
-    beats[2].m_rr_interval = 0.6;
-    CECGClassifier short_rr = AvgClassifier(beats, {0, 3});
-    const ECGGroupAverage cut = CECGGroupAverager(short_rr, windows, AvgRate(1000.0)).AverageGroup(0, AvgParams());
-    EXPECT_FLOAT_EQ(cut.m_average[600], 3.0f);
-    EXPECT_EQ(cut.m_counts[600], 1);
-    EXPECT_FLOAT_EQ(cut.m_average[650], 2.0f);
-    EXPECT_EQ(cut.m_counts[650], 0);
+    // A group of one beat is that beat, its own up to its next onset (R-R 0.3 s: 320 samples).
+    CECGClassifier one = AvgClassifier(beats, {0, 1, 3});
+    const ECGGroupAverage single = CECGGroupAverager(one, windows, AvgRate(1000.0)).AverageGroup(0, AvgParams());
+    ASSERT_EQ(single.m_counts.size(), 700u);
+    EXPECT_FLOAT_EQ(single.m_average[300], 1.0f);
+    EXPECT_EQ(single.m_counts[300], 1);
+    EXPECT_FLOAT_EQ(single.m_average[650], 1.0f);
+    EXPECT_EQ(single.m_counts[650], 0);
     // Without the settings every beat is averaged over its whole window.
     std::deque<float> whole(700, 2.0f);
     std::fill(whole.begin(), whole.begin() + 120, 0.0f);
