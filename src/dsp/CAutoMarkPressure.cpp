@@ -699,8 +699,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 lowest_between = std::min(lowest_between, Mean(t));
             const double left = lowest_between - rise_low[before];
             // Noise can press a dicrotic notch down that far: a third of the cycle in, the rise
-            // stands clear of the beats' noise as above.
+            // stands clear of the beats' noise as above. The beat before is a beat of the rhythm
+            // too: it times the beats or stands as far clear of their noise. Under 3 mmHg below
+            // 8 Hz a wiggle late in a diastole, rising by 14.2 mmHg of 40 (5 times the beats'
+            // noise) a third of a period before the next beat, fell back to the level it rose
+            // from and was a beat of its own beside that one (a beat too many in 77 of 18,000
+            // recordings of five shapes at 30 to 75 a minute, by slope and by rise). A weak beat of
+            // alternans that noise presses as low (15 to 16 mmHg, out of the beats that time the
+            // rhythm) is lost beside the strong beat after it (14 of 6,000 recordings).
             if (left <= (1.0 - kFullFall) * rise[before] &&
+                (timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]) &&
                 rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
                 (late || rise[i] >= clear_rise[i]))
                 return true;
