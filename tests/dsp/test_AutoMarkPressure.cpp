@@ -1168,6 +1168,36 @@ TEST(AutoMarkBP, PressureBeatsFeetWhereNoiseLiftsTheOnset)
     }
 }
 
+// A wiggle of noise low-passed below 8 Hz (3 mmHg) late in a diastole, rising by 14 mmHg of 40 a
+// third of a period before the next beat and falling back to the level it rose from, is no beat:
+// on these draws at 30, 40 and 75 a minute it was one beside the beat after it. Every beat once,
+// by slope and by rise.
+TEST(AutoMarkBP, PressureBeatsPassOverAWiggleLateInADiastole)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 8.0};
+    struct Draw
+    {
+        Shape shape;
+        double bpm;
+        unsigned seed;
+    };
+    const Draw draws[] = {{Shape::Plain, 30.0, 24u},    {Shape::Plain, 40.0, 94u}, {Shape::Plain, 75.0, 108u},
+                          {Shape::Dicrotic, 30.0, 44u}, {Shape::Weak, 75.0, 116u}, {Shape::Ectopic, 30.0, 115u}};
+    for (const Draw& d : draws) {
+        const double period = 60.0 / d.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        for (const bool by_rise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute, seed " << d.seed
+                                            << ", " << (by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                               BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0,
+                               0.0, 3.0 * noise.sd);
+        }
+    }
+}
+
 // Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
 // windows over the noise with the 3 s before each as a beat search takes them: no window holds
 // two feet, by slope or by rise, though the clean beats just before the first window stand far
