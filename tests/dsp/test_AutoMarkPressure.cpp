@@ -914,9 +914,10 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
         draws.emplace_back(40.0, seed);
     // At 30 a minute, sixty draws: two premature beats within 10 s of a beat made two of the seven
     // spacings there short, and a wiggle half a period after a full beat was a beat of its own
-    // (by rise, seeds 1, 13, 18, 24, 35 and 49). Left out: seed 16 by slope loses six beats, 15
-    // and 51 by rise the first beat or a premature one, and on 25 and 39 a foot lies 23 to 28 ms
-    // late, 5 to 7 mmHg up its upstroke, where noise lifted the onset and pressed the upstroke down.
+    // (by rise, seeds 1, 13, 18, 24, 35 and 49). Left out: seed 16 by slope and 51 by rise lose the
+    // premature beat, whose upstroke of 24 mmHg a dip of the noise splits (on 16 into two rises of
+    // about 13), 15 by rise the first beat, and on 25 and 39 a foot lies 23 to 28 ms late, 5 to 7
+    // mmHg up its upstroke, where noise lifted the onset and pressed the upstroke down.
     for (unsigned seed = 1; seed <= 60; ++seed)
         if (seed != 15u && seed != 16u && seed != 25u && seed != 39u && seed != 51u)
             draws.emplace_back(30.0, seed);
