@@ -699,8 +699,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 lowest_between = std::min(lowest_between, Mean(t));
             const double left = lowest_between - rise_low[before];
             // Noise can press a dicrotic notch down that far: a third of the cycle in, the rise
-            // stands clear of the beats' noise as above.
+            // stands clear of the beats' noise as above. The beat before is a beat of the rhythm
+            // too: it times the beats or stands as far clear of their noise. Under 3 mmHg below
+            // 8 Hz a wiggle late in a diastole, rising by 14.2 mmHg of 40 (5 times the beats'
+            // noise) a third of a period before the next beat, fell back to the level it rose
+            // from and was a beat of its own beside that one (a beat too many in 77 of 18,000
+            // recordings of five shapes at 30 to 75 a minute, by slope and by rise). A weak beat of
+            // alternans that noise presses as low (15 to 16 mmHg, out of the beats that time the
+            // rhythm) is lost beside the strong beat after it (14 of 6,000 recordings).
             if (left <= (1.0 - kFullFall) * rise[before] &&
+                (timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]) &&
                 rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
                 (late || rise[i] >= clear_rise[i]))
                 return true;
@@ -872,7 +880,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // before a beat's steep rise (one of half the pulse under 3 mmHg of noise below 8 Hz)
         // starts the walk back early, and its foot lay up to 100 ms before the steepest point,
         // where the full beats' lead was 25 ms and the reach 40.
-        std::vector<float> rises_around, leads;
+        std::vector<float> rises_around, lows_around, leads;
         for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
             if (feet[q] < 0)
                 continue;
@@ -887,7 +895,19 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (feet[r] >= 0)
                     rises_around.push_back(rise[kept[r]]);
             const float full = static_cast<float>(kAlikeRise) * MedianOf(rises_around);
-            const bool is_full = rise[kept[q]] >= full;
+            // A beat's rise runs from the smoothed pressure where its run of rising slope starts:
+            // noise that lifts the onset and presses the upstroke down starts the run late, high
+            // up, and cuts the rise. Such a beat is full too where its top stands as far above the
+            // level the full beats around rise from (their median): under 3 mmHg below 8 and 20 Hz
+            // at 75 a minute full beats rose by 30 to 31 mmHg of 40 from a lifted onset, under the
+            // 31 to 32 that counted as full, and their feet lay 22 to 25 ms late, 4.5 to 5.8 mmHg
+            // up.
+            lows_around.clear();
+            for (size_t r = a; r < b; ++r)
+                if (feet[r] >= 0 && rise[kept[r]] >= full)
+                    lows_around.push_back(rise_low[kept[r]]);
+            const bool is_full = rise[kept[q]] >= full ||
+                                 (!lows_around.empty() && rise_high[kept[q]] - MedianOf(lows_around) >= full);
             leads.clear();
             for (size_t r = a; r < b; ++r)
                 if (feet[r] >= 0 && rise[kept[r]] >= full)
@@ -1062,7 +1082,22 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             double pulses_bar = 0.0;
             const double clear_of_noise = (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
             usable[i] = typical_rise >= clear_of_noise;
-            if (!usable[i] && !few) {
+            // Where most of the first search's beats here are wiggles (more of them rise by less
+            // than a third of the largest than reach it), their median is no typical pulse even where
+            // it clears the beats' noise: the pulses' own median, as below, tells which upstrokes
+            // time the beats (whether they are pulses, and their shape, are judged as before). By slope
+            // with a premature beat in every five at 40 a minute under 3 mmHg below 20 Hz, the
+            // median over 61 first-search beats around a wiggle in the compensating pause (11 of
+            // them pulses) was 26.5 mmHg of 40, and the wiggle, rising by 13.7, timed the beats and
+            // was a beat of its own.
+            const bool clear_already = usable[i];
+            double timing_rise = typical_rise;
+            const float top_rise = *std::max_element(rises.begin(), rises.end());
+            const bool wiggles_outnumber =
+                2 * static_cast<size_t>(std::count_if(rises.begin(), rises.end(), [top_rise](float r) {
+                    return r < top_rise / kLargeFraction;
+                })) > rises.size();
+            if (!few && (!usable[i] || wiggles_outnumber)) {
                 // A slow heart under noise faster than the beats: the first search took many more
                 // wiggles than pulses for beats, and they make the typical rise. The pulses still
                 // stand apart from them: the median of the rises that reach a third of the
@@ -1071,7 +1106,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // beats or more rise by half of it (or by a third of the largest), spaced alike
                 // (kRhythmAlike). The few large rises of noise, even of noise low-passed below the
                 // beats' time scale, are spaced at random.
-                const float top_rise = *std::max_element(rises.begin(), rises.end());
                 values.clear();
                 float below = 0.0f;
                 for (const float r : rises) {
@@ -1158,11 +1192,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     recur = true;
                     bar = top_rise / kLargeFraction;
                 }
-                if (recur && strong_rise >= clear_of_noise && strong_rise >= kPulsesAboveWiggles * below &&
-                    rise[i] >= bar) {
-                    usable[i] = true;
-                    typical_rise = pulses_rise;
-                    pulses_bar = bar;
+                if (recur && strong_rise >= clear_of_noise && strong_rise >= kPulsesAboveWiggles * below) {
+                    if (clear_already) {
+                        timing_rise = pulses_rise;
+                    } else if (rise[i] >= bar) {
+                        usable[i] = true;
+                        typical_rise = timing_rise = pulses_rise;
+                        pulses_bar = bar;
+                    }
                 }
             }
             // The pulses' shape is their own: where they stand apart from the wiggles, those (most
@@ -1190,7 +1227,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
-            timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, typical_rise / 2.0);
+            timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
         }
         // Selected again even where nothing above changed: a steep premature beat is told only

@@ -893,8 +893,10 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
 // premature beat and its pause broke (0.6 and 1.4 periods, or two without the premature beat): by
 // slope these draws lost 3 to 14 beats of 14 (of 11 at 30 a minute), most of them every beat; on
 // the third table's last five draws the wiggles, most of the first search's beats, made the beats
-// look as if they peaked halfway through, and the first beat (or two later ones) was lost. Every
-// beat once, by slope and by rise.
+// look as if they peaked halfway through, and the first beat (or two later ones) was lost; on its
+// last draw, by slope, 61 first-search beats around the compensating pause, 11 of them pulses, made
+// the typical rise 26.5 mmHg, and a wiggle of 13.7 mmHg in the pause timed the beats and was a beat
+// of its own. Every beat once, by slope and by rise.
 TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -908,13 +910,14 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
     for (const unsigned seed : {9u, 20u, 37u, 49u})
         draws.emplace_back(180.0, seed);
     for (const unsigned seed :
-         {3u, 5u, 6u, 9u, 10u, 11u, 12u, 13u, 15u, 16u, 19u, 23u, 37u, 54u, 58u, 48u, 57u, 76u, 82u, 105u})
+         {3u, 5u, 6u, 9u, 10u, 11u, 12u, 13u, 15u, 16u, 19u, 23u, 37u, 54u, 58u, 48u, 57u, 76u, 82u, 105u, 137u})
         draws.emplace_back(40.0, seed);
     // At 30 a minute, sixty draws: two premature beats within 10 s of a beat made two of the seven
     // spacings there short, and a wiggle half a period after a full beat was a beat of its own
-    // (by rise, seeds 1, 13, 18, 24, 35 and 49). Left out: seed 16 by slope loses six beats, 15
-    // and 51 by rise the first beat or a premature one, and on 25 and 39 a foot lies 23 to 28 ms
-    // late, 5 to 7 mmHg up its upstroke, where noise lifted the onset and pressed the upstroke down.
+    // (by rise, seeds 1, 13, 18, 24, 35 and 49). Left out: seed 16 by slope and 51 by rise lose the
+    // premature beat, whose upstroke of 24 mmHg a dip of the noise splits (on 16 into two rises of
+    // about 13), 15 by rise the first beat, and on 25 and 39 a foot lies 23 to 28 ms late, 5 to 7
+    // mmHg up its upstroke, where noise lifted the onset and pressed the upstroke down.
     for (unsigned seed = 1; seed <= 60; ++seed)
         if (seed != 15u && seed != 16u && seed != 25u && seed != 39u && seed != 51u)
             draws.emplace_back(30.0, seed);
@@ -950,8 +953,12 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
 // minute: one weak beat per recording lost, or its foot on a wiggle 80 to 240 ms off), or, where
 // neither could time the beats, a wiggle that rose less far than the weak beat, away from the
 // time the rhythm put it (the three rows before the last three); and where the last weak beat was
-// judged by its shape over the 10 s before it alone (alternans at 40 a minute, the last three
-// rows): every beat once.
+// judged by its shape over the 10 s before it alone (alternans at 40 a minute, the three rows
+// before the last three); and where wiggles made most of the first search's beats and their median
+// rise let wiggles time the beats (by slope, the last three rows: the weak beat in every five at 40
+// a minute, where a wiggle of 12 mmHg 100 ms before a full beat was a beat of its own; alternans at
+// 75 a minute, where a wiggle of 8 mmHg after a full beat was a beat, or a weak beat was lost):
+// every beat once.
 TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
 {
     const CAutoMarkCalculation calc;
@@ -977,7 +984,8 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
                           {Shape::Alternans, 180.0, 15u, false}, {Shape::Alternans, 75.0, 2u, true},
                           {Shape::Alternans, 180.0, 10u, false}, {Shape::Alternans, 180.0, 16u, false},
                           {Shape::Alternans, 40.0, 12u, false}, {Shape::Alternans, 40.0, 12u, true},
-                          {Shape::Alternans, 40.0, 54u, true}};
+                          {Shape::Alternans, 40.0, 54u, true},  {Shape::Weak, 40.0, 31u, false},
+                          {Shape::Alternans, 75.0, 112u, false}, {Shape::Alternans, 75.0, 96u, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
@@ -1127,6 +1135,68 @@ TEST(AutoMarkBP, PressureBeatsFirstFootUnderFastNoise)
                                    BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
             }
         }
+}
+
+// Full beats at 75 a minute under 3 mmHg of noise low-passed at 20 or 8 Hz, on draws where the
+// noise lifted one beat's onset and pressed its upstroke down: the beat's run of rising slope began
+// high up, its rise read 30 to 31 mmHg of 40 (under the three quarters of the beats' median that
+// makes a beat full), and its foot lay 22 to 25 ms late, 4.4 to 5.8 mmHg up its upstroke. Every
+// beat once, on its onset and at its diastolic pressure within the table's tolerances, by slope
+// and by rise.
+TEST(AutoMarkBP, PressureBeatsFeetWhereNoiseLiftsTheOnset)
+{
+    const CAutoMarkCalculation calc;
+    struct Draw
+    {
+        Shape shape;
+        double cutoff;
+        unsigned seed;
+    };
+    const Draw draws[] = {{Shape::Plain, 20.0, 24u},    {Shape::Dicrotic, 20.0, 24u}, {Shape::Weak, 20.0, 24u},
+                          {Shape::Ectopic, 20.0, 24u},  {Shape::Plain, 20.0, 28u},    {Shape::Plain, 8.0, 42u},
+                          {Shape::Dicrotic, 8.0, 42u}};
+    for (const Draw& d : draws) {
+        const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
+        const double period = 60.0 / 75.0;
+        const pulsetest::Wave w =
+            pulsetest::MakeWave(75.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, d.shape, noise, d.seed);
+        for (const bool by_rise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << " below " << d.cutoff << " Hz, seed " << d.seed
+                                            << ", " << (by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                               BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
+        }
+    }
+}
+
+// A wiggle of noise low-passed below 8 Hz (3 mmHg) late in a diastole, rising by 14 mmHg of 40 a
+// third of a period before the next beat and falling back to the level it rose from, is no beat:
+// on these draws at 30, 40 and 75 a minute it was one beside the beat after it. Every beat once,
+// by slope and by rise.
+TEST(AutoMarkBP, PressureBeatsPassOverAWiggleLateInADiastole)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 8.0};
+    struct Draw
+    {
+        Shape shape;
+        double bpm;
+        unsigned seed;
+    };
+    const Draw draws[] = {{Shape::Plain, 30.0, 24u},    {Shape::Plain, 40.0, 94u}, {Shape::Plain, 75.0, 108u},
+                          {Shape::Dicrotic, 30.0, 44u}, {Shape::Weak, 75.0, 116u}, {Shape::Ectopic, 30.0, 115u}};
+    for (const Draw& d : draws) {
+        const double period = 60.0 / d.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        for (const bool by_rise : {false, true}) {
+            SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute, seed " << d.seed
+                                            << ", " << (by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                               BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0,
+                               0.0, 3.0 * noise.sd);
+        }
+    }
 }
 
 // Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
