@@ -566,14 +566,21 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
     RecordingReference r;
     const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(m_classifier.BeatCount())));
     r.m_average = AverageBeats(0, stored, length, group.m_rate, params, true);
-    const auto detect = [&](const ECGGroupAverage& average, std::vector<double>& row) {
+    const auto detect = [&params](const CAutoMarkCalculation& by, const ECGGroupAverage& average,
+                                  std::vector<double>& row) {
         row.assign(kECGRowSize, 0.0);
-        marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(average.m_rate), params,
-                                              average.m_end.m_end, nullptr, nullptr, nullptr, &average.m_spread,
-                                              &average.m_level_spread, &average.m_onset_spread);
+        by.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(average.m_rate), params,
+                                         average.m_end.m_end, nullptr, nullptr, nullptr, &average.m_spread,
+                                         &average.m_level_spread, &average.m_onset_spread);
     };
     if (r.m_average.m_count > 0 && r.m_average.m_average.size() == length) {
-        detect(r.m_average, r.m_row);
+        // The reference's P onset is read by the fit of its wave's rise where that tells it, as
+        // an average of that many beats allows (POnsetOfRecording takes it only where it agrees
+        // with the groups' own).
+        CAutoMarkCalculation reference; // (a copy keeps none of the settings)
+        reference.SetSpeciesScale(marking.GetSpeciesScale());
+        reference.SetPOnsetByFit(true);
+        detect(reference, r.m_average, r.m_row);
         // Where the groups' own readings lie: the reading of the average of all the beats holds
         // where it lies among them.
         std::vector<double> onsets;
@@ -584,7 +591,7 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
             const ECGGroupAverage average = AverageGroup(g, params);
             if (average.m_count == 0 || average.m_average.size() != length || average.m_rate != group.m_rate)
                 continue;
-            detect(average, row);
+            detect(marking, average, row);
             if (std::isfinite(row[29]))
                 onsets.push_back(row[29]);
             if (std::isfinite(row[33]))
