@@ -593,31 +593,42 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
     RecordingReference r;
     const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(m_classifier.BeatCount())));
     r.m_average = AverageBeats(0, stored, length, group.m_rate, params, true);
-    const auto detect = [&](const ECGGroupAverage& average, std::vector<double>& row) {
+    const auto detect = [&params](const CAutoMarkCalculation& by, const ECGGroupAverage& average,
+                                  std::vector<double>& row) {
         row.assign(kECGRowSize, 0.0);
-        marking.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(average.m_rate), params,
-                                              average.m_end.m_end, nullptr, nullptr, nullptr, &average.m_spread,
-                                              &average.m_level_spread, &average.m_onset_spread);
+        by.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(average.m_rate), params,
+                                         average.m_end.m_end, nullptr, nullptr, nullptr, &average.m_spread,
+                                         &average.m_level_spread, &average.m_onset_spread);
     };
     if (r.m_average.m_count > 0 && r.m_average.m_average.size() == length) {
-        detect(r.m_average, r.m_row);
+        // The reference's P onset is read by the fit of its wave's rise where that tells it, as
+        // an average of that many beats allows (POnsetOfRecording takes it only where it agrees
+        // with the groups' own).
+        CAutoMarkCalculation reference; // (a copy keeps none of the settings)
+        reference.SetSpeciesScale(marking.GetSpeciesScale());
+        reference.SetPOnsetByFit(true);
+        detect(reference, r.m_average, r.m_row);
         // Where the groups' own readings lie: the reading of the average of all the beats holds
         // where it lies among them.
         std::vector<double> onsets;
         std::vector<double> ends;
+        std::vector<double> p_onsets;
         std::vector<double> row;
         for (int g = 0; g < m_classifier.GroupCount(); ++g) {
             const ECGGroupAverage average = AverageGroup(g, params);
             if (average.m_count == 0 || average.m_average.size() != length || average.m_rate != group.m_rate)
                 continue;
-            detect(average, row);
+            detect(marking, average, row);
             if (std::isfinite(row[29]))
                 onsets.push_back(row[29]);
             if (std::isfinite(row[33]))
                 ends.push_back(row[33]);
+            if (std::isfinite(row[26]) && std::isfinite(row[31]))
+                p_onsets.push_back(row[26] - row[31]);
         }
         r.m_groups_onset = robust::Median(onsets);
         r.m_groups_end = robust::Median(ends);
+        r.m_groups_p_onset = robust::Median(p_onsets);
     }
     references.push_back(std::move(r));
     return references.back();
@@ -728,6 +739,41 @@ CAutoMarkCalculation::GivenQrsBounds CECGGroupAverager::QrsBoundsOfRecording(con
     out.m_onset = bound(29, all.m_groups_onset, true);
     out.m_end = bound(33, all.m_groups_end, false);
     return out;
+}
+
+double CECGGroupAverager::POnsetOfRecording(const ECGGroupAverage& group, const std::vector<double>& row,
+                                            const RecordingReference& all)
+{
+    // An average of no more beats than the group's holds no less noise. The recording's average
+    // shows its P onset only where its own noise does not hide it.
+    if (all.m_average.m_count <= group.m_count || all.m_row.size() < kECGRowSize || row.size() < kECGRowSize ||
+        !std::isfinite(row[26]) || !std::isfinite(all.m_row[26]) || !std::isfinite(row[31]) ||
+        !std::isfinite(all.m_row[31]) || !std::isfinite(row[37]) || !std::isfinite(all.m_row[37]))
+        return kNoValue;
+    const double agree = CAutoMarkCalculation::kQrsBoundsAgreeMs * all.m_average.m_rate / 1000.0;
+    const long n = static_cast<long>(group.m_average.size());
+    // Both averages are windows of one length about their beats' R waves; the P-R before R is the
+    // group's and the recording's alike where the group's beats are the recording's.
+    const double theirs = all.m_row[26] - all.m_row[31] + row[31];
+    if (!(std::abs(row[26] - theirs) > agree) || !(theirs >= 0.0 && theirs < static_cast<double>(n)))
+        return kNoValue;
+    // What is locked to the beats (mains hum at a rate that divides its frequency, the previous
+    // beat's T wave at a fast rate) stays whole in the recording's average, whose reading may
+    // then stand apart from every group's: it holds only where it lies within the agreement of
+    // the groups' median.
+    if (!(std::abs(all.m_row[26] - all.m_row[31] - all.m_groups_p_onset) <= agree))
+        return kNoValue;
+    // A group's five beats share what an electrode's swings and the hum did over them, which moves
+    // every beat's P wave alike and which no spread of the group's own beats shows: an onset it
+    // put more than the agreement off the reading of the recording's many beats, where the group's
+    // beat between the two is that average within the group's noise, is where that noise let the
+    // wave show (-236 ms for -220 where the recording's average read -221 under an electrode in
+    // motion; -239 for -250 where it read -250 on a wide QRS at 360 samples/s).
+    const long mine = std::lround(row[26]);
+    const long at = std::lround(theirs);
+    if (!WithinNoiseOf(group, row[37], all.m_average, all.m_row[37], std::min(mine, at), std::max(mine, at)))
+        return kNoValue;
+    return static_cast<double>(at);
 }
 
 double CECGGroupAverager::QrsOverScatter(const std::vector<int>& beat_indices, double rate,
@@ -927,6 +973,17 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 DetectPointsOfAverage(marking, average, row, params, limit, p_limit, hidden);
                 marking.SetGivenQrsBounds({});
                 marking.SetKnownPWave(-1);
+            }
+            // Where the group's P onset lies apart from that of the recording's average of beats
+            // like it, it is that average's.
+            if (row.size() > 26 && std::isfinite(row[26])) {
+                const double at =
+                    POnsetOfRecording(average, row, RecordingAverage(references, average, params, marking));
+                if (std::isfinite(at)) {
+                    row[26] = at;
+                    marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate),
+                                                                 params);
+                }
             }
             if (hidden.m_p_onset)
                 ++result.m_hidden_p_onset;

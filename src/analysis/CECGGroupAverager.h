@@ -17,7 +17,8 @@
 // beat's own P wave is known; a T wave not ended by then is sought on over the beats that still
 // reach on. Where the noise of a group's few beats hides a small wave of its QRS, its QRS bounds
 // are those of the average of all the recording's beats of its window length and rate, when its
-// own beat is that average within its noise (CECGGroupAverager::QrsBoundsOfRecording).
+// own beat is that average within its noise (CECGGroupAverager::QrsBoundsOfRecording); so is the
+// P onset of a group whose own lies apart from that average's (POnsetOfRecording).
 #pragma once
 
 #include <deque>
@@ -312,6 +313,7 @@ private:
         std::vector<double> m_row;
         double m_groups_onset = std::numeric_limits<double>::quiet_NaN();
         double m_groups_end = std::numeric_limits<double>::quiet_NaN();
+        double m_groups_p_onset = std::numeric_limits<double>::quiet_NaN(); // from each group's R
     };
     const RecordingReference& RecordingAverage(std::vector<RecordingReference>& references, const ECGGroupAverage& group,
                                                const std::vector<double>& params,
@@ -329,6 +331,14 @@ private:
     static CAutoMarkCalculation::GivenQrsBounds QrsBoundsOfRecording(const ECGGroupAverage& group,
                                                                      const std::vector<double>& row,
                                                                      const RecordingReference& all);
+    // The P onset of `row` (the group's own reading, shown) that `all` gives in its place: the
+    // recording's average of more beats shows its own P onset, the two lie more than
+    // CAutoMarkCalculation::kQrsBoundsAgreeMs apart (each from its own R), and the group's beat
+    // between the two readings is that average within the group's noise, and the average's
+    // reading lies within that agreement of the median of the groups' shown onsets; NaN where
+    // the group's own reading holds.
+    static double POnsetOfRecording(const ECGGroupAverage& group, const std::vector<double>& row,
+                                    const RecordingReference& all);
     static void DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,
                                       std::vector<double>& row, const std::vector<double>& params,
                                       CAutoMarkCalculation::TEndLimit& limit, CAutoMarkCalculation::PWaveLimit& p_limit,

@@ -330,6 +330,13 @@ public:
     // end inside the next beat's P wave: where the next detections find no P wave of their own,
     // the next beat's P wave, as far after that beat's onset, still bounds the T wave's search.
     void SetKnownPWave(long at) { m_known_p_wave = at; }
+    // Whether a P onset that the fit of its wave's rise tells to within a reader's tolerance
+    // stands where the walk back to it left open where the wave begins (the baseline before the
+    // wave at another level than the PR segment, which the fit places with the start). Off by
+    // default: on a group of a few beats such a fit is one draw of their noise. On the average of
+    // all of a recording's beats, a reference the groups' own onsets are checked against (and
+    // taken only where it agrees with them), it reads what the walk's doubt would leave empty.
+    void SetPOnsetByFit(bool by_fit) { m_p_onset_by_fit = by_fit; }
     // The share of a human heart's that the cardiac times of the heart whose beats are read are
     // (`qrs`): a mouse's QRS, P-R and P wave are some eight times shorter. Every span of the
     // wave-point search that stands for a human wave's duration (the QRS's reach and smoothing,
@@ -352,6 +359,7 @@ public:
         const auto share = [](double v) { return std::isfinite(v) && v > 0.0 ? v : 1.0; };
         m_species_scale = {share(scale.qrs), share(scale.t_wave)};
     }
+    const SpeciesScale& GetSpeciesScale() const { return m_species_scale; }
     // Two readings of a QRS bound agree within half the width the QRS's bounds are smoothed over
     // where the beat is noisy.
     static constexpr double kQrsBoundsAgreeMs = 6.0;
@@ -512,5 +520,6 @@ public:
 private:
     GivenQrsBounds m_given_qrs;
     long m_known_p_wave = -1;
+    bool m_p_onset_by_fit = false;
     SpeciesScale m_species_scale;
 };

@@ -3339,7 +3339,8 @@ double BaselinesMoved(const BeatFrame& f, const std::vector<float>& level_spread
 // hides the rise after the walk's onset (NoiseHidesPOnset); it stays hidden unless the fit tells
 // the onset.
 bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, const std::vector<float>& onset_spread,
-                            const std::vector<float>* level_spread = nullptr, bool walk_hidden = false)
+                            const std::vector<float>* level_spread = nullptr, bool walk_hidden = false,
+                            bool* fit_told = nullptr)
 {
     if (!std::isfinite(result[26]) || !POnsetTracedCalm(f, result))
         return walk_hidden;
@@ -3556,6 +3557,8 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     if (walk_sure && !(std::fabs(static_cast<double>(j) - best) > 2.0 * error))
         return false;
     result[26] = std::clamp(std::round(best), 1.0, static_cast<double>(peak));
+    if (fit_told)
+        *fit_told = true;
     return false;
 }
 
@@ -3650,7 +3653,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                                      const std::vector<float>* onset_spread,
                                                      bool t_end_unknown, bool p_onset_unknown = false,
                                                      const std::vector<float>* level_spread = nullptr,
-                                                     const std::deque<float>* recorded = nullptr)
+                                                     const std::deque<float>* recorded = nullptr,
+                                                     bool onset_by_fit = false)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -3747,8 +3751,12 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // wave's first 10 ms rise by about a ninth of its height, a few microvolts, where the lower
     // half the fit reads rises by half of it (low voltage, 10 uV of noise, 250 samples/s: the
     // onset within tolerance of -200 ms, was empty).
+    // (`onset_by_fit`: a start the fit so tells stands whatever the walk left open.)
+    bool fit_told = false;
     if (onset_spread)
-        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread, out.m_p_onset);
+        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread, out.m_p_onset, &fit_told);
+    if (onset_by_fit && fit_told)
+        p_onset_unknown = false;
     out.m_p_onset = out.m_p_onset || (std::isfinite(result[26]) && p_onset_unknown);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
@@ -4146,7 +4154,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
                                               regular_rhythm)),
-                          p_onset_unknown, beat_level_spread, &beat);
+                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);

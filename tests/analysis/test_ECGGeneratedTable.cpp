@@ -447,7 +447,6 @@ std::vector<Row> OtherDrawsAndRates()
 const ecgtable::StillWrong& OtherRowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        {"large q and s, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 0"}},
         // This group's T wave eases 32 uV above a level unsure to 24 uV (the electrode's swings)
         // 5 ms before its end, and the beat then falls on to the level 30 ms later, at 0.207 of
         // the T wave's steepest fall where a fall resuming at 0.2 of it is followed on to the
@@ -460,13 +459,10 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4"}},
         {"low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P onset 4"}},
-        {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 1"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
-        {"wide notched QRS, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 4"}},
     };
     return rows;
 }
