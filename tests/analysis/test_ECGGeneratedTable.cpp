@@ -1661,3 +1661,21 @@ TEST(ECGGeneratedTable, APWaveRisingOutOfABaselineTheMotionMovedDeeperThanTheWav
     // within a quarter of its length of the generator's middle.
     ExpectEveryGroupsPWave({Shape::WideNotched, 0, 3, 0.79, 250.0}, 27, PMiddleOf, 22.5);
 }
+
+TEST(ECGGeneratedTable, ARowMeasuredAgainOnItsAverageReadsTheAmplitudesTheTableShows)
+{
+    // A low-voltage lead at 1000 samples/s under 25 uV of noise and hum (R 0.3 mV, q 24 uV, s 36
+    // uV, P 0.036, T 0.09): the last group's row measured again from its own points on its
+    // averaged beat, as after a point is moved back where it was, shows the amplitudes the table
+    // shows (the level they are read against is found from those points again).
+    const Row row{Shape::LowVoltage, 1, 2, 0.56, 1000.0};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const std::vector<double>& shown = run.a.result.m_rows.back();
+    std::vector<double> again = shown;
+    ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params);
+    for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
+        EXPECT_TRUE(std::isfinite(shown[e])) << "entry " << e;
+        EXPECT_DOUBLE_EQ(again[e], shown[e]) << "entry " << e;
+    }
+}
