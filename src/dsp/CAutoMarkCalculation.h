@@ -382,6 +382,15 @@ public:
     // QATN). Returns 0.
     int CalculateECGParametersForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                              float rate, const std::vector<double>& params) const;
+    // The level the amplitudes of a beat's row (entries 14 to 18) are read against: where its P
+    // wave ends (entry 28) at least 20 ms (a whole period of 50 Hz mains) before its QRS onset
+    // (29), the mean of the flattest 20 ms of that PR segment (ecgwave::FlattestStretch); else the
+    // isoelectric level of entry 37. The level the points are sought against is read before the
+    // QRS over a window the P wave fills half of, nearest the level most of that window lies at:
+    // under the noise of a few beats its stretch lies up the P wave's fall (10 uV above the PR
+    // segment under 25 uV of noise, 20 under an electrode in motion), and every upright wave read
+    // against it came that much low, every q and s wave as much deep.
+    static double AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate);
 
     // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125
     // values, entries 0 to 114 in the column order of the blood-pressure table. Under noise

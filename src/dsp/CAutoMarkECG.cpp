@@ -4160,6 +4160,24 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     return CalculateECGParametersForSingleCycle(beat, result, rate, p);
 }
 
+double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result,
+                                            float rate)
+{
+    if (result.size() < 38)
+        return std::numeric_limits<double>::quiet_NaN();
+    const double iso = result[37];
+    const long n = static_cast<long>(beat.size());
+    if (!UsableRate(rate) || n < 1 || !std::isfinite(result[28]) || !std::isfinite(result[29]))
+        return iso;
+    const long width = std::max(1L, std::lround(kFlatMs * rate / 1000.0));
+    const long q_on = Position(result[29], n);
+    const long p_off = std::clamp(static_cast<long>(std::ceil(std::min(result[28], result[29]))), 0L, n);
+    if (q_on - p_off < width)
+        return iso;
+    const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, p_off, q_on, width);
+    return pr.first >= 0 ? pr.level : iso;
+}
+
 int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<float>& beat,
                                                                std::vector<double>& result, float rate,
                                                                const std::vector<double>& p) const
@@ -4186,7 +4204,10 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     const double iso = result[37];
     const double ms = 1000.0 / rate;
     auto v = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
-    auto height = [&](long j) { return j < 0 ? kNone : v(j) - iso; };
+    // A wave's height over the level of the PR segment, read on its top's samples
+    // (ecgwave::WaveHeight).
+    const double amplitude_level = AmplitudeLevel(beat, result, rate);
+    auto height = [&](long j) { return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level); };
     // From point a to point b; a wave's end before its begin has no duration.
     auto span = [&](long a, long b) { return a < 0 || b < 0 || b < a ? kNone : static_cast<double>(b - a) * ms; };
 
@@ -5306,6 +5327,158 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
         if (side * (beat[static_cast<size_t>(j)] - beat[static_cast<size_t>(out.at)]) > 0.0)
             out.at = j;
     return out;
+}
+
+double WaveHeight(const std::deque<float>& beat, long j, double level)
+{
+    const long n = static_cast<long>(beat.size());
+    if (j < 0 || j >= n || !std::isfinite(level))
+        return std::numeric_limits<double>::quiet_NaN();
+    const auto at = [&beat](long k) { return static_cast<double>(beat[static_cast<size_t>(k)]); };
+    const double sign = at(j) >= level ? 1.0 : -1.0;
+    if (j < 1 || j + 1 >= n)
+        return at(j) - level;
+    // How far the wave reaches from `top` in `step` direction: the last distance at which the
+    // beat, averaged over a quarter of it either side, still lies beyond `floor` off the level.
+    // Where that average turns off the level again by more than a quarter of `height` past its
+    // nearest point so far, a notch or the next wave, the reach ends at that nearest point.
+    const auto reach = [&](long top, int step, double floor, double height) {
+        long last = 0;
+        long nearest = 0;
+        double nearest_value = std::numeric_limits<double>::infinity();
+        for (long d = 1;; ++d) {
+            const long k = top + step * d;
+            if (k < 0 || k >= n)
+                break;
+            const double off = sign * (MeanNear(beat, k, std::max(1L, d / 4)) - level);
+            if (!(off > floor))
+                break;
+            if (off < nearest_value) {
+                nearest_value = off;
+                nearest = d;
+            } else if (off - nearest_value > 0.25 * height) {
+                return nearest;
+            }
+            last = d;
+        }
+        return last;
+    };
+    // The fitted top's height over the samples [top - left, top + right].
+    const auto fit = [&](long top, long left, long right) {
+        const long lo = std::max(0L, top - left);
+        const long hi = std::min(n - 1, top + right);
+        if (hi - lo < 3)
+            return at(top) - level;
+        double best_rss = std::numeric_limits<double>::infinity();
+        double best = at(top) - level;
+        constexpr int kSteps = 8; // knots an eighth of a sample apart
+        for (int s = -kSteps; s <= kSteps; ++s) {
+            const double knot = static_cast<double>(top) + static_cast<double>(s) / kSteps;
+            // Sums for y = t + cl d^2 (d < 0) + cr d^2 (d >= 0), d = x - knot.
+            double count = 0.0, y0 = 0.0, l2 = 0.0, l4 = 0.0, ly = 0.0, r2 = 0.0, r4 = 0.0, ry = 0.0;
+            for (long k = lo; k <= hi; ++k) {
+                const double d = static_cast<double>(k) - knot;
+                const double y = at(k) - level;
+                const double d2 = d * d;
+                count += 1.0;
+                y0 += y;
+                if (d < 0.0) {
+                    l2 += d2;
+                    l4 += d2 * d2;
+                    ly += d2 * y;
+                } else {
+                    r2 += d2;
+                    r4 += d2 * d2;
+                    ry += d2 * y;
+                }
+            }
+            double a = count;
+            double b = y0;
+            if (l4 > 0.0) {
+                a -= l2 * l2 / l4;
+                b -= l2 * ly / l4;
+            }
+            if (r4 > 0.0) {
+                a -= r2 * r2 / r4;
+                b -= r2 * ry / r4;
+            }
+            if (!(a > 0.0))
+                continue;
+            const double t = b / a;
+            const double cl = l4 > 0.0 ? (ly - t * l2) / l4 : 0.0;
+            const double cr = r4 > 0.0 ? (ry - t * r2) / r4 : 0.0;
+            double rss = 0.0;
+            for (long k = lo; k <= hi; ++k) {
+                const double d = static_cast<double>(k) - knot;
+                const double e = at(k) - level - t - (d < 0.0 ? cl : cr) * d * d;
+                rss += e * e;
+            }
+            if (rss < best_rss) {
+                best_rss = rss;
+                best = t;
+            }
+        }
+        return best;
+    };
+    // Where the mean over [k - left, k + right] lies furthest off the level, k within
+    // [top - left, top + right].
+    const auto furthest = [&](long top, long left, long right) {
+        long best = top;
+        double best_mean = -std::numeric_limits<double>::infinity();
+        for (long k = std::max(0L, top - left); k <= std::min(n - 1, top + right); ++k) {
+            const long a = std::max(0L, k - left);
+            const long b = std::min(n - 1, k + right);
+            double sum = 0.0;
+            for (long i = a; i <= b; ++i)
+                sum += at(i);
+            const double mean = sign * (sum / static_cast<double>(b - a + 1) - level);
+            if (mean > best_mean) {
+                best_mean = mean;
+                best = k;
+            }
+        }
+        return best;
+    };
+    long top = j;
+    double height = sign * (at(j) - level);
+    double floor = 0.2 * height;
+    long first = j; // the wave's reach, as last walked
+    long last = j;
+    for (int pass = 0; pass < 2; ++pass) {
+        const long left_reach = reach(top, -1, floor, height);
+        const long right_reach = reach(top, 1, floor, height);
+        const long left = left_reach / 3;
+        const long right = right_reach / 3;
+        first = top - left_reach;
+        last = top + right_reach;
+        // A top with no sample on one side, or too few for the fit's three unknowns and one more,
+        // is sharp for the sampling: its extreme sample is what is known of it.
+        if (left < 1 || right < 1 || left + right < 3)
+            break;
+        top = furthest(top, left, right);
+        height = sign * fit(top, left, right);
+        floor = 0.2 * std::max(height, 0.0);
+    }
+    // Where j is a turn of the beat, the noise takes that sample off the top by four of its
+    // standard deviations (over the wave's reach) at most; a fit lying further inside has met a
+    // top that is no parabola's (an apex its sides run straight into), and on a clean beat the
+    // extreme sample is the top.
+    // Where j is a turn of the beat and its sides run into it no steeper than twice as they come,
+    // an apex (not one sample standing off its neighbours, as where fewer beats reach on in the
+    // average), the noise takes that sample off the top by four of its standard deviations (over
+    // the wave's reach) at most; a fit lying further inside has met a top that is no parabola's
+    // (an apex its sides run straight into), and on a clean beat the extreme sample is the top.
+    if (j >= 2 && j + 2 < n) {
+        const double noise = 4.0 * WhiteNoise(beat, first - 1, last + 2);
+        const double into_left = sign * (at(j) - at(j - 1));
+        const double into_right = sign * (at(j) - at(j + 1));
+        const bool apex = into_left >= 0.0 && into_right >= 0.0 &&
+                          into_left <= 2.0 * std::max(0.0, sign * (at(j - 1) - at(j - 2))) + noise &&
+                          into_right <= 2.0 * std::max(0.0, sign * (at(j + 1) - at(j + 2))) + noise;
+        if (apex)
+            height = std::max(height, sign * (at(j) - level) - noise);
+    }
+    return sign * height;
 }
 
 } // namespace ecgwave

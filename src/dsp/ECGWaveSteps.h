@@ -156,6 +156,30 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
 long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, float level, long half,
               double fraction, double near = std::numeric_limits<double>::infinity());
 
+// The height above `level` (below it, negative, for a wave below it) of the wave whose top is at
+// or next to sample j, read where the noise does not pick it: the extreme sample of a noisy
+// average carries the largest of the noise's samples over the wave's top, a bias of one to two
+// of the noise's standard deviations away from the level. The wave's own reach on either side is
+// walked out from its top to where the beat, averaged over a quarter of the distance walked (so
+// that a dip of the noise narrower than that does not end it), comes within a fifth of the
+// extreme sample's height of the level (not to the level itself: a flat stretch at the level,
+// the PR or ST segment, would carry the walk on into the next wave), or to where it turns off
+// the level again by a quarter of that height (a notch, the next wave); then again, from the top
+// found, with a fifth of the height that first reading gave, which the noise no longer inflates.
+// The top is read by least squares on the samples within a third of each side's reach of it: a
+// parabola either side, the two meeting with no slope at the top, that top set between samples
+// (within a sample of the one, within those spans, whose mean over them lies furthest off the
+// level) where the fit is best. The two sides' curvatures are fitted apart, as a q or s wave
+// falls gently on one side and steeply (into or out of R) on the other. Where the beat turns at
+// j, its sides running into it no steeper than twice as they come (an apex, not one sample off
+// its neighbours), the height is never nearer the level than that sample's less four times the
+// white noise over the wave's reach: a fit lying further inside has met an apex its sides run
+// straight into, and on a clean beat the extreme sample is the top. A top too sharp for the
+// sampling to give the fit a sample on either side (and four in all) is read at its extreme
+// sample j (or as the first reading gave it, where the second finds it so); NaN for a j outside
+// the beat.
+double WaveHeight(const std::deque<float>& beat, long j, double level);
+
 // The stretch each beat's own baseline is read over, samples [start, start + count) of its
 // window: ending a QRS width (`width` samples) before R (sample r), within the P-R segment (or
 // the P wave) of any heart and out of the reach of the beat before; 20 ms long (a whole period of

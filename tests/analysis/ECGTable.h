@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -110,6 +111,128 @@ inline std::vector<int> MatchBeats(const ecgsynth::Recording& rec, const Analysi
         if (rec.beats[b].r >= first + 10 && rec.beats[b].r < last && found_as[b] < 0)
             faults.Add(name, ": the beat at sample ", rec.beats[b].r, " is missed");
     return truth_of;
+}
+
+// The peak of each wave the generator draws in `shape`, against its baseline (mV): the R at the
+// fiducial point (a QS or rS lead's deepest point, where the Q and S points lie too), the q and s
+// waves of an upright QRS (its lowest corners before and after R), a T wave of one lobe (its
+// furthest corner) and the P wave (its raised cosine's top); NaN for a wave the shape lacks. At a
+// regular rhythm (`rr` ms; NaN for none) the beats before and after add to each wave what they
+// draw there (the next P wave on a T wave), and the T and P waves' tops are those of the sum. With
+// each, how far the wave falls from its top within half a sample period at `samples_per_s`: what a
+// top lying between samples leaves unread.
+struct WavePeak
+{
+    double height = ecgsynth::kNone;
+    double between_samples = 0.0;
+    double at = 0.0; // ms from R
+};
+struct WavePeaks
+{
+    WavePeak p, q, r, s, t;
+};
+inline WavePeaks PeaksOf(const ecgsynth::BeatShape& shape, double samples_per_s, double rr = ecgsynth::kNone)
+{
+    const auto drawn = [&](double t) {
+        double y = ecgsynth::BeatAt(shape, t);
+        if (std::isfinite(rr))
+            y += ecgsynth::BeatAt(shape, t - rr) + ecgsynth::BeatAt(shape, t + rr);
+        return y;
+    };
+    const auto peak = [&](double at, double height) {
+        WavePeak out{height, 0.0, at};
+        const double half = 500.0 / samples_per_s;
+        for (int k = -20; k <= 20; ++k)
+            out.between_samples =
+                std::max(out.between_samples, std::fabs(height - drawn(at + half * static_cast<double>(k) / 20.0)));
+        return out;
+    };
+    // The top of the sum over [from, to] on the side of `side`.
+    const auto top = [&](double from, double to, double side) {
+        double at = from;
+        for (double t = from; t <= to; t += 0.05)
+            if (side * drawn(t) > side * drawn(at))
+                at = t;
+        return peak(at, drawn(at));
+    };
+    WavePeaks out;
+    double r = ecgsynth::kNone;
+    for (const ecgsynth::Corner& c : shape.qrs)
+        if (c.t == 0.0)
+            r = c.v;
+    out.r = peak(0.0, r);
+    if (r > 0.0) {
+        const ecgsynth::Corner* q = nullptr;
+        const ecgsynth::Corner* s = nullptr;
+        for (const ecgsynth::Corner& c : shape.qrs) {
+            const ecgsynth::Corner*& wave = c.t < 0.0 ? q : s;
+            if (c.t != 0.0 && c.v < 0.0 && (!wave || c.v < wave->v))
+                wave = &c;
+        }
+        if (q)
+            out.q = peak(q->t, q->v);
+        if (s)
+            out.s = peak(s->t, s->v);
+    }
+    const ecgsynth::Corner* furthest = nullptr;
+    bool one_lobe = true;
+    for (const ecgsynth::Corner& c : shape.st_t) {
+        one_lobe = one_lobe && !(furthest && c.v * furthest->v < 0.0);
+        if (!furthest || std::fabs(c.v) > std::fabs(furthest->v))
+            furthest = &c;
+    }
+    if (one_lobe && furthest && furthest->v != 0.0)
+        out.t = top(shape.End(), shape.TEnd(), furthest->v);
+    if (std::isfinite(shape.p_onset))
+        out.p = top(shape.p_onset, shape.p_onset + shape.p_width, 1.0);
+    return out;
+}
+
+// Each amplitude a group's row shows (entries 14 to 18 and the QR amplitude, 20) against the
+// generator's wave (`at`: the row and group for the fault's key, "P amp 2"). The reading carries
+// what the group's average of `averaged` beats keeps of the noise: of the white noise, the
+// electrode's swings and the fibrillatory waves their standard deviation over the root of the
+// beats (they are not locked to the beat), and of the mains hum its whole amplitude (at a heart
+// rate whose R-R is a whole number of the hum's periods it is the same in every beat); a wave
+// stands on the level read before the QRS, which carries as much. Within the root of two of those
+// (the wave's top and the level each read once), the swings and fibrillatory waves counted twice:
+// they are as slow as the waves, and no reading over a wave's top takes anything off them, where
+// the white noise of a top read over its samples is a fraction of that of one sample (the
+// extreme sample of a noisy top lies one to two of them beyond the wave). Plus what a top between
+// samples leaves unread and 2 % of the wave. A wandering baseline (sines of `noise.wander` at
+// 0.15 and 0.33 Hz) is taken off each beat by the line through its level and the next beat's,
+// `rr` ms on; what that line leaves of it between the level (read up to `level_at` ms from R) and
+// the wave's top is what the sines' bend makes over that span, A w^2 / 2 (t - t0) (t0 + rr - t)
+// for each.
+inline void CheckAmplitudes(const std::vector<double>& v, const WavePeaks& truth, const ecgsynth::Noise& noise,
+                            int averaged, double level_at, double rr, const std::string& at, RowFaults& faults)
+{
+    const double beats = std::sqrt(static_cast<double>(std::max(averaged, 1)));
+    const double kept =
+        std::sqrt(2.0) * (noise.white + 2.0 * std::hypot(noise.motion, noise.fibrillation)) / beats + noise.mains;
+    const auto wander = [&](double t) {
+        if (noise.wander == 0.0 || !std::isfinite(rr))
+            return 0.0;
+        const double apart = std::fabs(t - level_at) / 1000.0;
+        double bend = 0.0;
+        for (const double hz : {0.15, 0.33})
+            bend += noise.wander * std::pow(2.0 * ecgsynth::kPi * hz, 2) / 2.0;
+        return bend * apart * (rr / 1000.0 + apart);
+    };
+    const auto check = [&](size_t entry, const WavePeak& wave, const char* what) {
+        if (std::isfinite(wave.height) && std::isfinite(v[entry]))
+            faults.Near(v[entry], wave.height,
+                        kept + wander(wave.at) + wave.between_samples + 0.02 * std::fabs(wave.height),
+                        std::string(what) + ", " + at);
+    };
+    check(14, truth.p, "P amp");
+    check(15, truth.q, "Q amp");
+    check(16, truth.r, "R amp");
+    check(17, truth.s, "S amp");
+    check(18, truth.t, "T amp");
+    if (std::isfinite(truth.q.height))
+        check(20, {truth.r.height - truth.q.height, truth.r.between_samples + truth.q.between_samples, truth.q.at},
+              "QR amp");
 }
 
 // The faults a table still shows, by row: each row's faults by their kind and group ("T end 3",

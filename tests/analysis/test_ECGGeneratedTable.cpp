@@ -251,6 +251,7 @@ struct RowRun
     BeatShape normal;
     BeatShape ectopic;
     ecgsynth::Recording rec; // its beats point at `normal` and `ectopic`
+    ecgsynth::Noise noise;   // what was added to it
     ECGSettings settings;
     Analysis a;
 };
@@ -271,6 +272,7 @@ bool RunRow(const Row& row, RowRun& out)
     if (row.shape == Shape::Pacing)
         noise.spike = 0.8;
     out.rec = ecgsynth::Generate(row.samples_per_s, length, schedule, noise);
+    out.noise = noise;
     if (!ApplyECGPreset(0, out.settings)) // "Human"
         return false;
     // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV where
@@ -294,7 +296,27 @@ using ecgtable::RowFaults;
 // any other fault, in a listed row or not.
 const ecgtable::StillWrong& RowsStillWrong()
 {
-    static const ecgtable::StillWrong rows = {};
+    static const ecgtable::StillWrong rows = {
+        // Amplitudes read off their waves by more than what the group's average keeps of the
+        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills the 15 ms from the
+        // previous T end to its own QRS, which it runs into: no stretch of rest is left to read
+        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
+        // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
+        // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
+        // -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves under hum
+        // (0.091 for 0.12).
+        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5", "R amp 5", "T amp 5"}},
+        {"biphasic T, down then up, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
+        {"biphasic T, up then down, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
+        {"inverted T, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
+        {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 5", "QR amp 3", "QR amp 5"}},
+        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
+        {"pacing spikes, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
+        {"small q and s, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
+        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P amp 5"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0", "P amp 2", "R amp 0"}},
+    };
     return rows;
 }
 
@@ -402,6 +424,15 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
                 faults.True(!p_shown || hidden, "P wave missed, " + at);
                 faults.True(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14]), "PR, P without a P, " + at);
             }
+            // The amplitudes shown, of the P wave where one is to be found.
+            const bool regular = row.shape != Shape::Fibrillation && row.shape != Shape::Premature;
+            ecgtable::WavePeaks peaks =
+                ecgtable::PeaksOf(*shape, rec.rate, regular ? kRates[row.rate].rr : ecgsynth::kNone);
+            if (!p_shown)
+                peaks.p = {};
+            ecgtable::CheckAmplitudes(v, peaks, run.noise, averaged, shape->Onset(),
+                                      row.shape == Shape::Fibrillation ? 1.25 * kRates[row.rate].rr : kRates[row.rate].rr,
+                                      at, faults);
         }
         // Whatever is empty, the status says why.
         if (t_empty > 0)
@@ -453,16 +484,74 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // level. It read right (210 ms for 215) only while one sample 20 ms after the T peak held
         // a single beat's noise, 110 uV above its neighbours, which raised that steepest fall by 4 %.
         {"long PR, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 2"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1"}},
+        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1", "S amp 0"}},
+        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "Q amp 1"}},
+        // The QRS onsets of these two rows lie where the noise hides the q wave: 24 uV deep, falling
+        // over 14 ms, it lies below the level on 4 samples at 250 samples/s and 7 at 360. Its mean
+        // depth there (15 and 12.5 uV) against the mean of the 16 ms before stands 3.0 and 3.1
+        // standard deviations of what the white noise alone leaves of that difference in the
+        // average of all 31 beats (40 uV / root 31 a sample), 1.2 in a group's 5 (3.8 and 5.4 in the
+        // average at 500 and 1000 samples/s, whose rows read right). On the recording's average
+        // itself, the hum fitted and taken off and the white noise read from its second
+        // differences, it stands about 2 at 250 and under 1 at 360: the mains hum locked to the
+        // beats and the electrode's swings leave dips as deep on the PR segment, and a depth test
+        // that takes this q for a wave takes those for q waves in other rows (3.3 on a QS lead at
+        // 50 bpm, up to 5 on a P wave's fall into a wide QRS at 150 bpm). The onset then lies at
+        // the foot of R's upstroke (-22 to -28 ms) or on a dip of the noise (-64 ms).
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 0", "T end 4"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4"}},
+        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 4", "S amp 5"}},
         {"low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P onset 4"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
+        // Amplitudes read off their waves by more than what the group's average keeps of the
+        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills the 15 ms from the
+        // previous T end to its own QRS, which it runs into: no stretch of rest is left to read
+        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
+        // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
+        // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
+        // -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves under hum
+        // (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of 0.3 mV
+        // read 0.55.
+        {"QS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 2"}},
+        {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
+        {"R only, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P amp 4"}},
+        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
+        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
+        {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"Q amp 0"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"Q amp 4", "S amp 2", "T amp 2"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s", {"T amp 2"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"T amp 2"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"S amp 5"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"S amp 2"}},
+        {"atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0"}},
+        {"large q and s, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 5"}},
+        {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
+        {"long PR, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 0"}},
+        {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0"}},
+        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
+        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
+        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 5", "Q amp 3"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
+        {"low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 0", "S amp 2"}},
+        {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
+        {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 4"}},
+        {"rS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 5"}},
+        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 2", "P amp 3", "R amp 3", "T amp 2", "T amp 3"}},
+        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P amp 1", "P amp 2", "P amp 3", "R amp 3", "T amp 3"}},
+        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P amp 0", "P amp 2", "T amp 0", "T amp 2"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 4", "P amp 5", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "T amp 2", "T amp 3", "T amp 5"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P amp 5"}},
+        {"wide notched QRS, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"wide notched QRS, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"wide notched QRS, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"R amp 0"}},
+        {"wide notched QRS, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"R amp 3"}},
+        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
     };
     return rows;
 }
@@ -1570,4 +1659,22 @@ TEST(ECGGeneratedTable, APWaveRisingOutOfABaselineTheMotionMovedDeeperThanTheWav
     // it, where the beats' baselines spread by 60 uV. Every group shows its P wave, peaking
     // within a quarter of its length of the generator's middle.
     ExpectEveryGroupsPWave({Shape::WideNotched, 0, 3, 0.79, 250.0}, 27, PMiddleOf, 22.5);
+}
+
+TEST(ECGGeneratedTable, ARowMeasuredAgainOnItsAverageReadsTheAmplitudesTheTableShows)
+{
+    // A low-voltage lead at 1000 samples/s under 25 uV of noise and hum (R 0.3 mV, q 24 uV, s 36
+    // uV, P 0.036, T 0.09): the last group's row measured again from its own points on its
+    // averaged beat, as after a point is moved back where it was, shows the amplitudes the table
+    // shows (the level they are read against is found from those points again).
+    const Row row{Shape::LowVoltage, 1, 2, 0.56, 1000.0};
+    RowRun run;
+    ASSERT_TRUE(RunRow(row, run));
+    const std::vector<double>& shown = run.a.result.m_rows.back();
+    std::vector<double> again = shown;
+    ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params);
+    for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
+        EXPECT_TRUE(std::isfinite(shown[e])) << "entry " << e;
+        EXPECT_DOUBLE_EQ(again[e], shown[e]) << "entry " << e;
+    }
 }

@@ -1422,3 +1422,64 @@ TEST(AutoMarkECG, ALowPWaveUnderTheNoiseOfAFewAveragedBeatsShowsWhereItBegins)
             }
         }
 }
+
+namespace {
+
+// A raised cosine of `height` over [from, from + width) ms, sampled at `rate` from -300 ms, with
+// `noise` added; the extreme sample within the wave is returned in `top`.
+std::deque<float> NoisyWave(double rate, double from, double width, double height, const std::vector<double>& noise,
+                            long& top)
+{
+    std::deque<float> beat;
+    top = -1;
+    for (size_t i = 0; i < noise.size(); ++i) {
+        const double t = -300.0 + 1000.0 * static_cast<double>(i) / rate;
+        const double wave =
+            t > from && t < from + width ? 0.5 * height * (1.0 - std::cos(2.0 * M_PI * (t - from) / width)) : 0.0;
+        beat.push_back(static_cast<float>(wave + noise[i]));
+        const long k = static_cast<long>(i);
+        if (t > from && t < from + width && (top < 0 || beat.back() > beat[static_cast<size_t>(top)]))
+            top = k;
+    }
+    return beat;
+}
+
+} // namespace
+
+TEST(AutoMarkECG, AWavesHeightUnderNoiseIsReadOnItsTopNotAtItsHighestSample)
+{
+    // An average of five beats under 25 uV of white noise keeps 11 uV a sample. A P wave of 30 uV
+    // over 90 ms and a T wave of 90 uV over 260 ms, each read 200 times on other noise: the
+    // highest sample lies one to two of those 11 uV above the wave; the height read on the top's
+    // samples carries less than half of that bias on average (a low P wave's still a third of it,
+    // 6 uV: the fit's top is set where the noise lifts the top's samples most), and each reading
+    // lies within three and a half of them.
+    const double sd = 0.025 / std::sqrt(5.0);
+    struct Wave
+    {
+        const char* name;
+        double width;
+        double height;
+    };
+    for (const Wave& w : {Wave{"P", 90.0, 0.030}, Wave{"T", 260.0, 0.090}})
+        for (const double rate : {250.0, 500.0, 1000.0}) {
+            double read = 0.0;
+            double highest = 0.0;
+            double worst = 0.0;
+            constexpr int kDraws = 200;
+            for (int k = 0; k < kDraws; ++k) {
+                long top = -1;
+                const std::deque<float> beat = NoisyWave(
+                    rate, -w.width / 2.0, w.width, w.height,
+                    testsupport::WhiteNoise(static_cast<size_t>(0.6 * rate), sd, 100u + static_cast<unsigned>(k)), top);
+                const double h = ecgwave::WaveHeight(beat, top, 0.0);
+                read += h / kDraws;
+                highest += beat[static_cast<size_t>(top)] / kDraws;
+                worst = std::max(worst, std::fabs(h - w.height));
+            }
+            const std::string at = std::string(w.name) + " at " + std::to_string(static_cast<int>(rate));
+            EXPECT_GT(highest - w.height, sd) << at;
+            EXPECT_LT(std::fabs(read - w.height), (highest - w.height) / 2.0) << at << ": highest " << highest;
+            EXPECT_LT(worst, 3.5 * sd) << at;
+        }
+}

@@ -1059,7 +1059,11 @@ void CECGcalculationsdialog::UpdateECGGraph()
         m_cursor_positions = ECGMarkerPositions(*row, m_beat_window_start, m_beat_window_end - m_beat_window_start);
         for (int m = 0; m < 9; ++m)
             m_cursor_labels.push_back(wxString::FromAscii(labels[m]));
-        const double level = ((*row)[37] - y_min) / y_span;
+        // The line the amplitudes are read against (the PR segment's level where the P wave
+        // leaves one).
+        const double level =
+            (CAutoMarkCalculation::AmplitudeLevel(m_average_beat, *row, static_cast<float>(average.m_rate)) - y_min) /
+            y_span;
         m_baseline_curve = {CRealPoint(0.0, level), CRealPoint(1.0, level)};
     }
     UpdateMarkerTextLocations();
