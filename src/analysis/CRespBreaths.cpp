@@ -1490,8 +1490,15 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 return false;
             if (breathes && Shallow(c))
                 return false;
-            return c.rise >= kBreathClearOfLevels * scatter ||
-                   (breathes && c.rise >= kOneLevelPart * middle_rise && c.rise >= kOneLevel * kBreathClearOfLevels * scatter);
+            const auto Clear = [&](double rise) {
+                return rise >= kBreathClearOfLevels * scatter ||
+                       (breathes && rise >= kOneLevelPart * middle_rise && rise >= kOneLevel * kBreathClearOfLevels * scatter);
+            };
+            // In a trace that breathes, a breath the wave holds down is judged on its own rise as
+            // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
+            // left it 80 mL of rise, under the levels' margin, and it merged with the breath
+            // before (11 rows for 14).
+            return Clear(c.rise) || (breathes && Clear(OwnRise(c)));
         };
         // The noise at a candidate's rise time between the candidates; with many of them, also over
         // the whole trace, where a few breaths among the noise's own excursions leave the short
