@@ -1218,6 +1218,10 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         }
         if (c.onset == from)
             return;
+        // Taken on, it keeps only what it fills above the drift, which must still be a breath's
+        // (see `filled`): a leak's wave rising through the pause after the last breath, taken on
+        // to its top, kept 4.7 mL of rise and, clear of levels the wave's sine fits exactly, was
+        // read as one more beginning (15 rows for 14).
         c.rise += v[static_cast<size_t>(from)] - v[static_cast<size_t>(c.onset)];
         const long lo = std::max(0L, c.onset - half);
         double sum = 0.0;
@@ -1450,21 +1454,51 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 LeakWave(std::vector<double>(v.begin(), v.end()), typical_read, wave);
             return c.rise - (wave[static_cast<size_t>(c.top_at)] - wave[static_cast<size_t>(c.onset)]);
         };
+        // A breath's inspiration tops within about the middle rise time; a leak's wave rising
+        // through a pause goes on rising at its own slow pace beyond it, and of a rise that fills
+        // at under kOneLevelPart of the middle pace only what it fills within the middle rise time
+        // is judged: a sine of 300 mL at 0.05 Hz rising through the pause after the last breath
+        // (105 mL over 1.65 middle rise times, 83 within one) was read as one more beginning (15
+        // rows for 14).
+        const auto RiseWithin = [&](const Candidate& c, long& top_at) {
+            top_at = c.top_at;
+            if (static_cast<double>(c.top_at - c.onset) <= middle_time)
+                return c.rise;
+            const long within = c.onset + std::lround(middle_time);
+            top_at = c.onset;
+            for (long k = c.onset; k <= within; ++k)
+                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                    top_at = k;
+            return static_cast<double>(v[static_cast<size_t>(top_at)]) - v[static_cast<size_t>(c.onset)];
+        };
         const auto Shallow = [&](const Candidate& c) {
-            if (!(c.rise < kOneLevelPart * middle_rise &&
-                  c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace))
+            if (!(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace))
                 return false;
-            const double own = OwnRise(c);
+            long top_at = c.top_at;
+            const double rise = RiseWithin(c, top_at);
+            if (!(rise < kOneLevelPart * middle_rise))
+                return false;
+            Candidate within = c;
+            within.top_at = top_at;
+            within.rise = rise;
+            const double own = OwnRise(within);
             return own < kOneLevelPart * middle_rise &&
-                   own / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace;
+                   own / static_cast<double>(std::max(1L, top_at - c.onset)) < kOneLevelPart * middle_pace;
         };
         const auto ClearOfLevels = [&](const Candidate& c) {
             if (breathes && CutShort(c))
                 return false;
             if (breathes && Shallow(c))
                 return false;
-            return c.rise >= kBreathClearOfLevels * scatter ||
-                   (breathes && c.rise >= kOneLevelPart * middle_rise && c.rise >= kOneLevel * kBreathClearOfLevels * scatter);
+            const auto Clear = [&](double rise) {
+                return rise >= kBreathClearOfLevels * scatter ||
+                       (breathes && rise >= kOneLevelPart * middle_rise && rise >= kOneLevel * kBreathClearOfLevels * scatter);
+            };
+            // In a trace that breathes, a breath the wave holds down is judged on its own rise as
+            // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
+            // left it 80 mL of rise, under the levels' margin, and it merged with the breath
+            // before (11 rows for 14).
+            return Clear(c.rise) || (breathes && Clear(OwnRise(c)));
         };
         // The noise at a candidate's rise time between the candidates; with many of them, also over
         // the whole trace, where a few breaths among the noise's own excursions leave the short
@@ -1476,7 +1510,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
         };
         for (const Candidate& c : candidates) {
-            if ((count < kLevelsLeast || ClearOfLevels(c)) &&
+            if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }

@@ -723,7 +723,7 @@ TEST(RespBreaths, IrregularBreathingUnderNoise)
 
 // Breaths riding a leak's wave (a sine of 125 and 250 mL at 0.025 to 0.1 Hz, 2.5 to 10 breaths a
 // wave, up to 157 mL/s at its steepest, where a shallow breath's expiratory flow peaks at 164, and
-// of 400 mL at 0.025 Hz)
+// of 300 mL at 0.05 and 0.075 Hz and 400 mL at 0.025 Hz, and at 0.05 Hz at 1000 points a second)
 // under 2 mL of white noise at 100 and 1000 points a second: every breath is one row, beginning
 // where its inspiration does (within 2 % of a breath and the time its rise takes to pass the noise,
 // and where the wave falls through it, the time the inspiration's flow takes to outrun the fall),
@@ -767,7 +767,12 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // at 100 a second (seed 5): where the wave turns by under a radian a
                        // breath, its flow at the last level is not read off the levels before.
                        {400.0, 0.025, 100.0, false},
-                       {400.0, 0.025, 1000.0}};
+                       {400.0, 0.025, 1000.0},
+                       // The wave's rise through the pause after the last breath (seed 3) was read
+                       // as one more beginning: 105 mL at under a sixth of the breaths' pace at 100
+                       // a second, and at 1000, taken on to where it leaves the wave's flow, 4.7 mL.
+                       {300.0, 0.05}, {400.0, 0.05, 1000.0},
+                       {300.0, 0.075, 100.0}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -812,11 +817,18 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 EXPECT_FALSE(f.wandering);
             }
 
-    // Not in the table: 300 and 400 mL at 0.05 to 0.1 Hz still lose or add a row in one or two
-    // draws of six (a breath whose expiration the wave's rise holds up merges with the next; at
-    // 0.075 Hz draw 3 reads none), and a wave of two breaths (0.125 Hz: the levels alternate,
-    // which the interpolation through their neighbours fits as it fits a slow wave, and no turn
-    // of the wave is read off them) reads 5 to 15 rows in most draws.
+    // Not in the table: 400 mL at 0.05 Hz at 100 a second (draw 3: the wave's rise through the
+    // pause after the last breath fills a third of the middle breath within its rise time, as
+    // much as breaths the wave's fall holds down, and closes one more); 300 mL at 0.075 Hz at 1000
+    // a second and 400 mL at 0.075 Hz (draw 3 reads none: the middle breath, lowered by the wave
+    // and by a merged one, rises by 170 to 190 times the noise, under the far-above-noise bar
+    // the second reading with the wave taken out asks; draw 5 merges a breath whose expiration
+    // the wave's rise of 180 mL/s holds to a fall of 45 mL with the next); 400 mL at 0.1 Hz (draw
+    // 6 merges breaths, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
+    // counts every breath, but beginnings on the wave's rise lie 15 to 35 samples late at 100 a
+    // second and one VT reads 30 mL high at 1000. A wave of two breaths (0.125 Hz: the levels
+    // alternate, which the interpolation through their neighbours fits as it fits a slow wave, and
+    // no turn of the wave is read off them) reads 5 to 15 rows in most draws.
 
     // A wave as fast as the breaths (250 and 400 mL at 0.15 and 0.2 Hz, 1.25 to 1.7 breaths a
     // wave; 125 mL at 0.2 Hz) cannot be told from them: a mean over a typical breath does not
