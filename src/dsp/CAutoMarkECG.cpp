@@ -2356,13 +2356,17 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         }
         in_next_p = static_cast<double>(end + pr) > next_qrs;
     }
-    // A T wave standing above the level no higher, on the beat smoothed against the noise, than
-    // two standard errors of the level itself (its doubt under the beats' swings, above) may end on
-    // a baseline anywhere in that band, as deep as the wave is high: where its fall was read where
-    // it met the level, where the T wave ends is not known (a low-voltage T wave at 50 bpm under
-    // motion, on a level whose doubt reached half its height, met it 336 ms after R for 370).
+    // A T wave standing above the level no higher, on the beat smoothed against the noise and
+    // beyond the white noise left on it, than two standard errors of the level itself (its doubt
+    // under the beats' swings, above) may end on a baseline anywhere in that band, as deep as the
+    // wave is high: where its fall was read where it met the level, where the T wave ends is not
+    // known (a low-voltage T wave at 50 bpm under motion, on a level whose doubt reached half its
+    // height, met it 336 ms after R for 370). The smoothed beat's highest sample is the wave's
+    // peak raised by that noise, as a dip's deepest is lowered by it (above): at 150 bpm under
+    // motion a 90-uV T wave, its peak 41.4 uV above a level in doubt by 20.5 uV on the smoothed
+    // beat, 7.5 uV of it noise, met the level 188 ms after R for 215.
     if (within_swings && level_unsure && !on_lower_baseline &&
-        calm[static_cast<size_t>(peak.at)] - iso <= 2.0 * level_doubt &&
+        calm[static_cast<size_t>(peak.at)] - iso - calm_white <= 2.0 * level_doubt &&
         std::fabs(traced[static_cast<size_t>(end)] - end_level) <= calm_near)
         *within_swings = true;
     // A T wave rises out of its ST segment. Where that segment lies off the level on the peak's

@@ -486,19 +486,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"long PR, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 2"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1", "S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "Q amp 1"}},
-        // The QRS onsets of these two rows lie where the noise hides the q wave: 24 uV deep, falling
-        // over 14 ms, it lies below the level on 4 samples at 250 samples/s and 7 at 360. Its mean
-        // depth there (15 and 12.5 uV) against the mean of the 16 ms before stands 3.0 and 3.1
-        // standard deviations of what the white noise alone leaves of that difference in the
-        // average of all 31 beats (40 uV / root 31 a sample), 1.2 in a group's 5 (3.8 and 5.4 in the
-        // average at 500 and 1000 samples/s, whose rows read right). On the recording's average
-        // itself, the hum fitted and taken off and the white noise read from its second
-        // differences, it stands about 2 at 250 and under 1 at 360: the mains hum locked to the
-        // beats and the electrode's swings leave dips as deep on the PR segment, and a depth test
-        // that takes this q for a wave takes those for q waves in other rows (3.3 on a QS lead at
-        // 50 bpm, up to 5 on a P wave's fall into a wide QRS at 150 bpm). The onset then lies at
-        // the foot of R's upstroke (-22 to -28 ms) or on a dip of the noise (-64 ms).
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 0", "T end 4"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
