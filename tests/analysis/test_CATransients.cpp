@@ -4,6 +4,7 @@
 #include "analysis/CCATransientAnalysis.h"
 
 #include "analysis/CalciumSignals.h"
+#include "dsp/CAutoMarkCalculation.h"
 #include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,43 @@ double CarriedDecayError(const catest::CaTrain& train, double from, double to, d
     return train.noise * std::sqrt(std::max(0.0, variance));
 }
 
+// The status line against the table: every empty decay constant (-1) of a row is there with a
+// reason the status names, and where every row holds all three constants the status only counts
+// the transients. The resting level a train's decays return to is said on its own.
+void ExpectEmptyDecayCellsToldInTheStatus(const CCATransientAnalysis::Result& r)
+{
+    const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
+    ASSERT_EQ(r.m_empty_why.size(), r.m_rows.size());
+    // The words each reason is told with.
+    const std::pair<unsigned, const wchar_t*> told[] = {
+        {CAutoMarkCalculation::kCAEmptyShort, L"the decay is too short"},
+        {CAutoMarkCalculation::kCAEmptyNoisy, L"the noise leaves them less sure"},
+        {CAutoMarkCalculation::kCAEmptyNoFit, L"no decay constant fits the decay"},
+        {CAutoMarkCalculation::kCAEmptyNoLevel, L"no level is found for its decay"},
+    };
+    int empty_rows = 0, rest_rows = 0;
+    unsigned reasons = 0;
+    for (size_t i = 0; i < r.m_rows.size(); ++i) {
+        const std::vector<double>& row = r.m_rows[i];
+        const bool empty = row[13] == -1.0 || row[14] == -1.0 || row[15] == -1.0;
+        const bool rest = r.m_resting_level_unknown && empty && r.m_empty_why[i] == 0 && row[13] == -1.0 &&
+                          row[14] == -1.0 && row[15] == -1.0;
+        EXPECT_EQ(r.m_empty_why[i] != 0, empty && !rest) << "row " << i << ": " << status;
+        empty_rows += empty && !rest;
+        rest_rows += rest;
+        reasons |= r.m_empty_why[i];
+    }
+    EXPECT_EQ(status.Find(wxT("level their decays return to")) != wxNOT_FOUND, rest_rows > 0) << status;
+    const wxString counted = wxString::Format(wxT("; %d of %d transients"), empty_rows, r.NumTransients());
+    EXPECT_EQ(status.Find(counted) != wxNOT_FOUND, empty_rows > 0) << status;
+    for (const auto& [bit, words] : told)
+        EXPECT_EQ(status.Find(words) != wxNOT_FOUND, (reasons & bit) != 0) << status;
+    if (empty_rows == 0 && rest_rows == 0 && r.m_gap_transients == 0) {
+        EXPECT_EQ(status, wxString::Format(wxPLURAL("%d transient found", "%d transients found", r.NumTransients()),
+                                           r.NumTransients()));
+    }
+}
+
 } // namespace
 
 TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
@@ -391,6 +429,7 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                         const CCATransientAnalysis::Result r = std::isnan(sel.from_ms)
                                                                    ? a.Analyse(-1, -1, {})
                                                                    : a.Analyse(from * points, to * points, {});
+                        ExpectEmptyDecayCellsToldInTheStatus(r);
                         ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                         const double sd = train.noise;
                         const double sample = 1000.0 / train.rate;
@@ -1260,17 +1299,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         decay("Tau L", row[14]);
                         decay("Tau G", row[15]);
                     }
-                    const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
-                    if (r.m_resting_level_unknown) {
-                        EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
-                    } else {
-                        // A row without any decay constant is one the status line accounts for.
-                        int empty = 0;
-                        for (const std::vector<double>& row : r.m_rows)
-                            empty += row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0;
-                        const wxString told = wxString::Format(wxT("; %d show"), empty);
-                        EXPECT_EQ(status.Find(told) != wxNOT_FOUND, empty > 0) << status;
-                    }
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                 }
         // Over forty noise draws of the whole trace at 3 % noise the peak scatters about the
         // clean one: the mean error of Max and Amplitude within a quarter of a noise SD or a
@@ -1332,6 +1361,7 @@ TEST(CATransientAnalysis, MinOnADecayStillFallingIntoTheOnsetThroughTheNoise)
                         whole ? Loaded(train).Analyse(-1, -1, {})
                               : Loaded(train).Analyse((train.Onset(1) - 400.0) * points,
                                                       static_cast<double>(train.Points()), {});
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                     const int first = whole ? 0 : 1;
                     ASSERT_EQ(r.NumTransients(), train.count - 1 - first);
                     for (int k = first; k + 1 < train.count; ++k) {
@@ -1395,6 +1425,7 @@ TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHo
                     const CCATransientAnalysis::Result r =
                         whole ? Loaded(train).Analyse(-1, -1, {})
                               : Loaded(train).Analyse(from / sample, static_cast<double>(train.Points()), {});
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                     // Each transient with a baseline before it inside the selection starts a row,
                     // but the last; one with fewer than 4 samples before it may have none (the
                     // smoothing over 3 samples at 100 a second reaches one back from its foot, and
@@ -1453,6 +1484,7 @@ TEST(CATransientAnalysis, ASelectionOpeningJustBeforeATransientAtRestUnderBleach
             SCOPED_TRACE(testing::Message() << rate << " a second, opens " << before_ms << " ms before transient 1");
             const CCATransientAnalysis::Result r = Loaded(train).Analyse(
                 (train.Onset(1) - before_ms) * rate / 1000.0, static_cast<double>(train.Points()), {});
+            ExpectEmptyDecayCellsToldInTheStatus(r);
             ASSERT_EQ(r.NumTransients(), train.count - 2);
             EXPECT_FALSE(r.m_resting_level_unknown);
             for (size_t i = 0; i < r.m_rows.size(); ++i) {
@@ -1501,6 +1533,7 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                         CCATransientAnalysis a;
                         a.Load(testsupport::NoisySamples(train.Points(), rate, train.noise, seed, clean), rate);
                         const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+                        ExpectEmptyDecayCellsToldInTheStatus(r);
                         std::vector<double> onsets = {train.Onset(0), train.Onset(1), extra, train.Onset(2),
                                                       train.Onset(3)};
                         // The next transient is one of its own where the clean trace, averaged
@@ -1643,6 +1676,7 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
                 train.seed = seed;
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise " << noise_percent << " %, seed " << seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ExpectEmptyDecayCellsToldInTheStatus(r);
                 ASSERT_EQ(r.NumTransients(), train.count - 1);
                 const double sample = 1000.0 / rate;
                 const double baseline_samples = std::max(50.0, 0.1 * rate);
