@@ -726,6 +726,30 @@ TEST(CATransientAnalysis, OneTransientRunsToTheSelectionEndAndNoneGivesNoRow)
     EXPECT_EQ(CCATransientAnalysis::StatusText(a.Analyse(-1, -1, {}), wxT("nM")), wxT("5 transients found"));
 }
 
+// Transients that hold a plateau of 300 ms and fall back in one step have no decay that an
+// exponential follows: Tau W and Tau L are empty in every row, and the status says why.
+TEST(CATransientAnalysis, StepsWithoutADecayLeaveTheirConstantsEmptyWithTheReason)
+{
+    std::deque<float> v;
+    for (long i = 0; i < 6000; ++i) {
+        const long phase = (i - 500) % 1000;
+        const double pulse = i >= 500 && phase < 300 ? 300.0 : 0.0;
+        v.push_back(static_cast<float>(100.0 + pulse + 0.5 * std::sin(0.7 * static_cast<double>(i))));
+    }
+    CCATransientAnalysis a;
+    a.Load(v, 1000.0);
+    const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+    ASSERT_EQ(r.NumTransients(), 5);
+    for (const std::vector<double>& row : r.m_rows) {
+        EXPECT_EQ(row[13], -1.0) << "Tau W";
+        EXPECT_EQ(row[14], -1.0) << "Tau L";
+    }
+    ExpectEmptyDecayCellsToldInTheStatus(r);
+    EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
+              wxT("5 transients found; 5 of 5 transients: no decay constant fits the decay towards the level it heads "
+                  "to"));
+}
+
 // Noise without transients, a flat and a saturated channel: no rows, a reason that matches what
 // the channel shows, and the noise the status names is the noise that was put in.
 TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
@@ -956,6 +980,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // or not.
         double whole_shown_to = 1.0;
         int missing = -1; // the transient that does not come
+        // From this noise (in %) a row may show an empty constant where the status gives the
+        // noise as its reason: the baseline before a first onset, a mean over 100 ms, is no surer
+        // than the noise there lets it be.
+        double noisy_from = 100.0;
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -1144,12 +1172,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // the rise, a band of two of the samples' SDs read from their differences (a third to a
         // half of this noise's SD) still had onsets up to 30 ms early at 10 Hz. At 1 Hz, 3 %, draw
         // 5, the 100 ms before the first onset, over which such noise hardly averages out, read
-        // the baseline 9.4 nM (a noise SD) under the level the decay heads to, and the exponential
-        // without offset, held to that baseline, found no constant: Tau W is empty in that row.
+        // the baseline 9.4 nM (a noise SD) under the level the decay heads to; the decay, ending
+        // still well above that baseline as one cut short by the next rise does, is fitted towards
+        // it, and the fit holds Tau W less surely than it is read to: the cell is empty and the
+        // status says the noise. No reading of it is surer: over 200 draws at 3 % (2 %) 13 (3) rows of 1000
+        // leave Tau W empty, their baselines 1.4 to 13.5 nM off, and the exponential without
+        // offset fitted towards the level within two noise SDs of the baseline that fits it best
+        // reads those rows 3 to 49 % (6 to 18 %) off 300 ms.
         {"10-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0},
         {"20-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 20.0},
-        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
-         10.0},
+        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0, 1.0,
+         -1, 3.0},
         {"50-Hz noise, tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
     };
     enum From
@@ -1291,7 +1324,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                             if (shown && !worst.count(column)) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
-                            if (value == -1.0 && ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays))
+                            const bool noisy = noise_percent >= c.noisy_from &&
+                                               (r.m_empty_why[i] & CAutoMarkCalculation::kCAEmptyNoisy) != 0;
+                            if (value == -1.0 &&
+                                ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays || noisy))
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
                         };
