@@ -750,6 +750,25 @@ TEST(CATransientAnalysis, StepsWithoutADecayLeaveTheirConstantsEmptyWithTheReaso
                   "to"));
 }
 
+// Rows emptied for several reasons: the status counts the transients with an empty constant once
+// each, and how many for each reason (a row may have two).
+TEST(CATransientAnalysis, EmptyConstantsForSeveralReasonsAreCountedForEach)
+{
+    using Calc = CAutoMarkCalculation;
+    CCATransientAnalysis::Result r;
+    r.m_rows.assign(4, std::vector<double>(24, 300.0));
+    r.m_rows[0][13] = -1.0;
+    r.m_rows[1][14] = r.m_rows[1][15] = -1.0;
+    r.m_rows[3][13] = r.m_rows[3][14] = -1.0;
+    r.m_empty_why = {Calc::kCAEmptyNoisy, Calc::kCAEmptyShort, 0u, Calc::kCAEmptyNoisy | Calc::kCAEmptyNoFit};
+    ExpectEmptyDecayCellsToldInTheStatus(r);
+    EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
+              wxT("4 transients found; 3 of 4 transients show empty decay constants: 1 where the decay is too short "
+                  "to fix them (too few samples, or the next transient rises before its tail), 2 where the noise "
+                  "leaves them less sure than they are read to, 1 where no decay constant fits the decay towards "
+                  "the level it heads to"));
+}
+
 // Noise without transients, a flat and a saturated channel: no rows, a reason that matches what
 // the channel shows, and the noise the status names is the noise that was put in.
 TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
