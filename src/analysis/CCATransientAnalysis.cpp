@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -265,6 +266,8 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
         if (!samplegaps::Overlaps(m_gaps, a, b))
             continue;
         ++result.m_gap_transients;
+        if (i < result.m_empty_why.size())
+            result.m_empty_why[i] = 0;
         std::vector<double>& row = result.m_rows[i];
         for (size_t k = 2; k < row.size() && k < kFirstIndexEntry; ++k)
             row[k] = std::numeric_limits<double>::quiet_NaN();
@@ -464,11 +467,17 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                 return rises[j].baseline;
         return std::numeric_limits<double>::quiet_NaN();
     };
+    // A transient's row; why its decay constants are empty, if they are, in `row_why`.
+    unsigned row_why = 0;
     const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0, bool known = false,
                          double tail = 0.0) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base, rest_level, drift, known, tail);
+                                          settings.m_level_b, base, rest_level, drift, known, tail, &row_why);
+    };
+    const auto add = [&](std::vector<double> values) {
+        result.m_rows.push_back(std::move(values));
+        result.m_empty_why.push_back(row_why);
     };
     // What is left of transient i - 1's decay under transient i's baseline, for one read as
     // rising from rest: the decay's exponential with a level of its own, fitted from 20 ms after
@@ -530,13 +539,12 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
             const RestLine line =
                 TrainRestLine(m_values, {{rises[0].peak + guard, result.m_stop}}, rest_from, first);
             if (line.found && line.sloped && std::fabs(line.slope) > 3.0 * line.slope_error) {
-                result.m_rows.push_back(
-                    row(first, result.m_stop, rises[0].baseline, line.At(first), line.slope, true));
+                add(row(first, result.m_stop, rises[0].baseline, line.At(first), line.slope, true));
                 result.m_window_length = static_cast<int>(result.m_stop - first);
                 return result;
             }
         }
-        result.m_rows.push_back(row(first, result.m_stop, rises[0].baseline, rest(0)));
+        add(row(first, result.m_stop, rises[0].baseline, rest(0)));
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
@@ -582,9 +590,9 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
         if (slope_under[i] != 0.0)
-            result.m_rows.push_back(row(a, b, rises[i].baseline, rest_at[i], slope_under[i], true));
+            add(row(a, b, rises[i].baseline, rest_at[i], slope_under[i], true));
         else
-            result.m_rows.push_back(row(a, b, rises[i].baseline, rest(i), drift(i), false, tail_of(i)));
+            add(row(a, b, rises[i].baseline, rest(i), drift(i), false, tail_of(i)));
     }
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each
@@ -668,15 +676,20 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                     std::hypot(own, moved) <= KnownLevelPrecision(tau / ms);
         }
         if (holds) {
-            for (const size_t i : riding)
+            for (const size_t i : riding) {
                 result.m_rows[i] =
                     sloped ? row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, line.At(rises[i].onset),
                                  line.slope, true)
                            : row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, level);
+                result.m_empty_why[i] = row_why;
+            }
         } else if (rode) {
-            for (const size_t i : riding)
+            // Emptied for the level their decays return to, which the status says on its own.
+            for (const size_t i : riding) {
                 for (const size_t column : {13, 14, 15})
                     result.m_rows[i][column] = -1.0;
+                result.m_empty_why[i] = 0;
+            }
             result.m_resting_level_unknown = true;
         }
     }
@@ -708,23 +721,43 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
                                      result.NumTransients());
     if (result.m_gap_transients > 0)
         text += wxString::Format(_("; %d over a gap in the recording have no values"), result.m_gap_transients);
-    if (result.m_resting_level_unknown) {
+    if (result.m_resting_level_unknown)
         text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
                   "return to is not fixed between the cursors (open the selection before the train)");
+    // The rows with an empty decay constant for a reason of their own, counted for each reason.
+    using Calc = CAutoMarkCalculation;
+    static const std::pair<unsigned, const char*> kReasons[] = {
+        {Calc::kCAEmptyShort, wxTRANSLATE("the decay is too short to fix them (too few samples, or the next "
+                                          "transient rises before its tail)")},
+        {Calc::kCAEmptyNoisy, wxTRANSLATE("the noise leaves them less sure than they are read to")},
+        {Calc::kCAEmptyNoFit, wxTRANSLATE("no decay constant fits the decay towards the level it heads to")},
+        {Calc::kCAEmptyNoLevel, wxTRANSLATE("the transient rose on the last decay and no level is found for its "
+                                            "decay to head to")},
+    };
+    const auto said = [](const char* text) { return wxGetTranslation(wxString::FromUTF8(text)); };
+    int rows = 0;
+    int counts[std::size(kReasons)] = {};
+    for (size_t r = 0; r < result.m_rows.size() && r < result.m_empty_why.size(); ++r) {
+        const unsigned why = result.m_empty_why[r];
+        rows += why != 0;
+        for (size_t k = 0; k < std::size(kReasons); ++k)
+            counts[k] += (why & kReasons[k].first) != 0;
+    }
+    if (rows == 0)
+        return text;
+    wxArrayString parts;
+    for (size_t k = 0; k < std::size(kReasons); ++k)
+        if (counts[k] > 0)
+            parts.Add(wxString::Format(wxT("%d where %s"), counts[k], said(kReasons[k].second)));
+    if (parts.size() == 1) {
+        for (size_t k = 0; k < std::size(kReasons); ++k)
+            if (counts[k] > 0)
+                text += wxString::Format(_("; %d of %d transients: %s"), rows, result.NumTransients(),
+                                         said(kReasons[k].second));
         return text;
     }
-    // Rows whose three constants are all empty for want of samples: a decay cut short by the next
-    // transient, or one the noise leaves less sure than the constants are read to.
-    int empty = 0;
-    for (const std::vector<double>& row : result.m_rows)
-        if (row.size() > 15 && row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0)
-            ++empty;
-    if (empty > 0)
-        text += wxString::Format(wxPLURAL("; %d shows no decay constants: its decay is too short or too noisy to fix "
-                                          "them",
-                                          "; %d show no decay constants: their decays are too short or too noisy to "
-                                          "fix them",
-                                          empty),
-                                 empty);
+    text += wxString::Format(_("; %d of %d transients show empty decay constants: "), rows, result.NumTransients());
+    for (size_t k = 0; k < parts.size(); ++k)
+        text += (k > 0 ? wxString(wxT(", ")) : wxString()) + parts[k];
     return text;
 }

@@ -438,6 +438,15 @@ public:
     std::vector<double> CalculateAPParameters(const std::vector<double>& params, const std::deque<float>& signal,
                                               const std::deque<float>& derivative, float rate, long a,
                                               long b) const;
+    // Why a calcium transient's decay constants (Tau W, Tau L, Tau G) are left empty (-1): one
+    // bit for each reason that emptied one of them.
+    enum CADecayEmpty : unsigned
+    {
+        kCAEmptyShort = 1u,   // the decay holds too few samples, or the next rise cuts it short before its tail
+        kCAEmptyNoisy = 2u,   // the noise leaves the constant less sure than it is read to
+        kCAEmptyNoFit = 4u,   // no falling exponential fits the decay towards the level it heads to
+        kCAEmptyNoLevel = 8u, // it rose on the last decay, and no level is found for its decay to head to
+    };
     // One calcium transient [a, b) with its smoothed derivative; 24 values. The decay is fitted from
     // the steepest fall of the smoothed transient near its peak down to `fit_level` above the
     // transient's baseline, its levels measured from that baseline: `baseline` (the mean before
@@ -451,14 +460,15 @@ public:
     // train under a bleaching dye, which its decays fixed together). `tail` is the part of the
     // baseline that is still the last transient's decay (its exponential carried on, for a
     // transient without a known `rest`): it decays with the same constant, so the exponential
-    // without offset heads to the baseline less that tail.
+    // without offset heads to the baseline less that tail. `empty_why`, when given, receives the
+    // CADecayEmpty bits of the constants left empty (0 when all three hold a number).
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,
                                               double baseline = std::numeric_limits<double>::quiet_NaN(),
                                               double rest = std::numeric_limits<double>::quiet_NaN(),
                                               double drift = 0.0, bool rest_known = false,
-                                              double tail = 0.0) const;
+                                              double tail = 0.0, unsigned* empty_why = nullptr) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
     // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.

@@ -1874,8 +1874,11 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
                                                                 float level_b, double baseline, double rest,
-                                                                double drift, bool rest_known, double tail) const
+                                                                double drift, bool rest_known, double tail,
+                                                                unsigned* empty_why) const
 {
+    if (empty_why)
+        *empty_why = 0;
     std::vector<double> out(CA_RESULT_SIZE, 0.0);
     const long n = static_cast<long>(std::min(C.size(), dC.size()));
     if (!UsableRate(rate) || a < 0 || b - a <= 1 || n < b)
@@ -2144,6 +2147,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         };
         weiss_points = weiss_end(0.0, weiss_points);
         RelaxationFault fault = RelaxationFault::None;
+        // Why each of Tau W, Tau L and Tau G is left empty, should it be.
+        unsigned why_w = 0, why_l = 0, why_g = 0;
+        const auto reason = [](RelaxationFault f) {
+            return f == RelaxationFault::TooFewPoints ? kCAEmptyShort
+                   : f == RelaxationFault::Imprecise  ? kCAEmptyNoisy
+                                                      : kCAEmptyNoFit;
+        };
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
         // With `rest_known` the decay heads to `rest` wherever it rose from, and so does one the
@@ -2177,14 +2187,18 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             weiss_time.assign(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(weiss_count));
             weiss_level.assign(above.begin(), above.begin() + static_cast<std::ptrdiff_t>(weiss_count));
             // Each constant is kept at the precision its samples a constant allow.
-            const auto known = [&](const std::vector<double>& t, const std::vector<double>& y) {
+            const auto known = [&](const std::vector<double>& t, const std::vector<double>& y, unsigned& why) {
                 double error = 0.0;
                 const double tau = FitDecayToKnownLevel(t, y, 1e9, fault, &error);
+                if (!(tau > 0.0))
+                    why = reason(fault);
+                else if (!(error <= KnownLevelPrecision(tau / ms)))
+                    why = kCAEmptyNoisy;
                 return tau > 0.0 && error <= KnownLevelPrecision(tau / ms) ? tau : -1.0;
             };
-            out[14] = known(time, above);
+            out[14] = known(time, above, why_l);
             lasting = out[14] > 0.0;
-            out[13] = known(weiss_time, weiss_level);
+            out[13] = known(weiss_time, weiss_level, why_w);
         } else {
             // The exponential without offset heads to the baseline less the last transient's
             // tail still in it (a 1-s decay 4 s on leaves 1.9 % of its height, and fitted
@@ -2204,8 +2218,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             for (double& y : weiss_level)
                 y -= heading;
             out[13] = FitExponentialDecay(weiss_time, weiss_level, false, fault);
+            why_w = reason(fault);
             lasting = !cut_short || fault == RelaxationFault::None;
             out[14] = lasting ? FitExponentialDecay(time, level, true, fault) : -1.0;
+            why_l = lasting ? reason(fault) : kCAEmptyShort;
             // With a level of its own the fit has three unknowns, and a decay of few samples may
             // not fix its constant however it lies within the stretch (at 100 a second, 3 Hz,
             // 31 samples of a 150-ms decay read Tau L 106 to 229 over 200 draws of 3 % noise): it
@@ -2216,6 +2232,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 !(OffsetDecayRelativeError(time, level, ms, out[14]) <= KnownLevelPrecision(out[14] / ms))) {
                 out[14] = -1.0;
                 offset_imprecise = true;
+                why_l = kCAEmptyNoisy;
             }
             if (out[14] > 0.0 && !time.empty())
                 decay_to = DecayOffset(level, time[0], ms, out[14]);
@@ -2232,6 +2249,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         const bool past = !(out[14] > 0.0 && !time.empty()) || decay_to < -0.01 * (static_cast<double>(high) - base);
         if (rode && !towards_rest && past) {
             out[13] = -1.0;
+            why_w = kCAEmptyNoLevel;
             if (out[14] > 0.0 && !time.empty()) {
                 size_t guess = 0;
                 while (static_cast<long>(guess) < fit_end - s &&
@@ -2244,6 +2262,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                     rode_level[k] = level[k] - decay_to;
                 RelaxationFault rode_fault = RelaxationFault::None;
                 out[13] = FitExponentialDecay(rode_time, rode_level, false, rode_fault);
+                why_w = reason(rode_fault);
             }
         }
         // The steepest fall through the noise. The smallest derivative sample of a noisy decay
@@ -2301,10 +2320,18 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             tau = lasting && glantz_level.size() >= 3 && weighted < 0.0 ? -moment / weighted : -1.0;
             if (!(tau >= ms))
                 tau = -1.0;
+            why_g = !lasting ? why_l : glantz_level.size() < 3 ? kCAEmptyShort : kCAEmptyNoFit;
         } else {
             tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
+            why_g = offset_imprecise ? kCAEmptyNoisy : !lasting ? why_l : reason(fault);
         }
         out[15] = offset_imprecise ? -1.0 : tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
+        if (empty_why) {
+            const unsigned whys[3] = {why_w, why_l, why_g};
+            for (size_t k = 0; k < 3; ++k)
+                if (!(out[13 + k] > 0.0))
+                    *empty_why |= whys[k] != 0 ? whys[k] : kCAEmptyNoFit;
+        }
     }
     return out;
 }

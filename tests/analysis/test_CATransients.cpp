@@ -4,6 +4,7 @@
 #include "analysis/CCATransientAnalysis.h"
 
 #include "analysis/CalciumSignals.h"
+#include "dsp/CAutoMarkCalculation.h"
 #include "support/TestNoise.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +252,43 @@ double CarriedDecayError(const catest::CaTrain& train, double from, double to, d
     return train.noise * std::sqrt(std::max(0.0, variance));
 }
 
+// The status line against the table: every empty decay constant (-1) of a row is there with a
+// reason the status names, and where every row holds all three constants the status only counts
+// the transients. The resting level a train's decays return to is said on its own.
+void ExpectEmptyDecayCellsToldInTheStatus(const CCATransientAnalysis::Result& r)
+{
+    const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
+    ASSERT_EQ(r.m_empty_why.size(), r.m_rows.size());
+    // The words each reason is told with.
+    const std::pair<unsigned, const wchar_t*> told[] = {
+        {CAutoMarkCalculation::kCAEmptyShort, L"the decay is too short"},
+        {CAutoMarkCalculation::kCAEmptyNoisy, L"the noise leaves them less sure"},
+        {CAutoMarkCalculation::kCAEmptyNoFit, L"no decay constant fits the decay"},
+        {CAutoMarkCalculation::kCAEmptyNoLevel, L"no level is found for its decay"},
+    };
+    int empty_rows = 0, rest_rows = 0;
+    unsigned reasons = 0;
+    for (size_t i = 0; i < r.m_rows.size(); ++i) {
+        const std::vector<double>& row = r.m_rows[i];
+        const bool empty = row[13] == -1.0 || row[14] == -1.0 || row[15] == -1.0;
+        const bool rest = r.m_resting_level_unknown && empty && r.m_empty_why[i] == 0 && row[13] == -1.0 &&
+                          row[14] == -1.0 && row[15] == -1.0;
+        EXPECT_EQ(r.m_empty_why[i] != 0, empty && !rest) << "row " << i << ": " << status;
+        empty_rows += empty && !rest;
+        rest_rows += rest;
+        reasons |= r.m_empty_why[i];
+    }
+    EXPECT_EQ(status.Find(wxT("level their decays return to")) != wxNOT_FOUND, rest_rows > 0) << status;
+    const wxString counted = wxString::Format(wxT("; %d of %d transients"), empty_rows, r.NumTransients());
+    EXPECT_EQ(status.Find(counted) != wxNOT_FOUND, empty_rows > 0) << status;
+    for (const auto& [bit, words] : told)
+        EXPECT_EQ(status.Find(words) != wxNOT_FOUND, (reasons & bit) != 0) << status;
+    if (empty_rows == 0 && rest_rows == 0 && r.m_gap_transients == 0) {
+        EXPECT_EQ(status, wxString::Format(wxPLURAL("%d transient found", "%d transients found", r.NumTransients()),
+                                           r.NumTransients()));
+    }
+}
+
 } // namespace
 
 TEST(CATransientAnalysis, FiveTransientsMatchTheirConstruction)
@@ -391,6 +429,7 @@ TEST(CATransientAnalysis, TransientsOverNoiseRatesShapesAndSelections)
                         const CCATransientAnalysis::Result r = std::isnan(sel.from_ms)
                                                                    ? a.Analyse(-1, -1, {})
                                                                    : a.Analyse(from * points, to * points, {});
+                        ExpectEmptyDecayCellsToldInTheStatus(r);
                         ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                         const double sd = train.noise;
                         const double sample = 1000.0 / train.rate;
@@ -687,6 +726,49 @@ TEST(CATransientAnalysis, OneTransientRunsToTheSelectionEndAndNoneGivesNoRow)
     EXPECT_EQ(CCATransientAnalysis::StatusText(a.Analyse(-1, -1, {}), wxT("nM")), wxT("5 transients found"));
 }
 
+// Transients that hold a plateau of 300 ms and fall back in one step have no decay that an
+// exponential follows: Tau W and Tau L are empty in every row, and the status says why.
+TEST(CATransientAnalysis, StepsWithoutADecayLeaveTheirConstantsEmptyWithTheReason)
+{
+    std::deque<float> v;
+    for (long i = 0; i < 6000; ++i) {
+        const long phase = (i - 500) % 1000;
+        const double pulse = i >= 500 && phase < 300 ? 300.0 : 0.0;
+        v.push_back(static_cast<float>(100.0 + pulse + 0.5 * std::sin(0.7 * static_cast<double>(i))));
+    }
+    CCATransientAnalysis a;
+    a.Load(v, 1000.0);
+    const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+    ASSERT_EQ(r.NumTransients(), 5);
+    for (const std::vector<double>& row : r.m_rows) {
+        EXPECT_EQ(row[13], -1.0) << "Tau W";
+        EXPECT_EQ(row[14], -1.0) << "Tau L";
+    }
+    ExpectEmptyDecayCellsToldInTheStatus(r);
+    EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
+              wxT("5 transients found; 5 of 5 transients: no decay constant fits the decay towards the level it heads "
+                  "to"));
+}
+
+// Rows emptied for several reasons: the status counts the transients with an empty constant once
+// each, and how many for each reason (a row may have two).
+TEST(CATransientAnalysis, EmptyConstantsForSeveralReasonsAreCountedForEach)
+{
+    using Calc = CAutoMarkCalculation;
+    CCATransientAnalysis::Result r;
+    r.m_rows.assign(4, std::vector<double>(24, 300.0));
+    r.m_rows[0][13] = -1.0;
+    r.m_rows[1][14] = r.m_rows[1][15] = -1.0;
+    r.m_rows[3][13] = r.m_rows[3][14] = -1.0;
+    r.m_empty_why = {Calc::kCAEmptyNoisy, Calc::kCAEmptyShort, 0u, Calc::kCAEmptyNoisy | Calc::kCAEmptyNoFit};
+    ExpectEmptyDecayCellsToldInTheStatus(r);
+    EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
+              wxT("4 transients found; 3 of 4 transients show empty decay constants: 1 where the decay is too short "
+                  "to fix them (too few samples, or the next transient rises before its tail), 2 where the noise "
+                  "leaves them less sure than they are read to, 1 where no decay constant fits the decay towards "
+                  "the level it heads to"));
+}
+
 // Noise without transients, a flat and a saturated channel: no rows, a reason that matches what
 // the channel shows, and the noise the status names is the noise that was put in.
 TEST(CATransientAnalysis, NoiseFlatAndSaturatedChannelsGiveNoTransients)
@@ -917,6 +999,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // or not.
         double whole_shown_to = 1.0;
         int missing = -1; // the transient that does not come
+        // From this noise (in %) a row may show an empty constant where the status gives the
+        // noise as its reason: the baseline before a first onset, a mean over 100 ms, is no surer
+        // than the noise there lets it be.
+        double noisy_from = 100.0;
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -1105,12 +1191,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // the rise, a band of two of the samples' SDs read from their differences (a third to a
         // half of this noise's SD) still had onsets up to 30 ms early at 10 Hz. At 1 Hz, 3 %, draw
         // 5, the 100 ms before the first onset, over which such noise hardly averages out, read
-        // the baseline 9.4 nM (a noise SD) under the level the decay heads to, and the exponential
-        // without offset, held to that baseline, found no constant: Tau W is empty in that row.
+        // the baseline 9.4 nM (a noise SD) under the level the decay heads to; the decay, ending
+        // still well above that baseline as one cut short by the next rise does, is fitted towards
+        // it, and the fit holds Tau W less surely than it is read to: the cell is empty and the
+        // status says the noise. No reading of it is surer: over 200 draws at 3 % (2 %) 13 (3) rows of 1000
+        // leave Tau W empty, their baselines 1.4 to 13.5 nM off, and the exponential without
+        // offset fitted towards the level within two noise SDs of the baseline that fits it best
+        // reads those rows 3 to 49 % (6 to 18 %) off 300 ms.
         {"10-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0},
         {"20-Hz noise", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 20.0},
-        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {"Tau W"}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
-         10.0},
+        {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0, 1.0,
+         -1, 3.0},
         {"50-Hz noise, tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
     };
     enum From
@@ -1252,7 +1343,10 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                             if (shown && !worst.count(column)) {
                                 EXPECT_NE(value, -1.0) << column;
                             }
-                            if (value == -1.0 && ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays))
+                            const bool noisy = noise_percent >= c.noisy_from &&
+                                               (r.m_empty_why[i] & CAutoMarkCalculation::kCAEmptyNoisy) != 0;
+                            if (value == -1.0 &&
+                                ((from_at != WHOLE && r.m_resting_level_unknown) || c.short_decays || noisy))
                                 return;
                             check(column, value, c.tau_ms, tolerance * c.tau_ms);
                         };
@@ -1260,17 +1354,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         decay("Tau L", row[14]);
                         decay("Tau G", row[15]);
                     }
-                    const wxString status = CCATransientAnalysis::StatusText(r, wxT("nM"));
-                    if (r.m_resting_level_unknown) {
-                        EXPECT_NE(status.Find(wxT("level their decays return to")), wxNOT_FOUND) << status;
-                    } else {
-                        // A row without any decay constant is one the status line accounts for.
-                        int empty = 0;
-                        for (const std::vector<double>& row : r.m_rows)
-                            empty += row[13] == -1.0 && row[14] == -1.0 && row[15] == -1.0;
-                        const wxString told = wxString::Format(wxT("; %d show"), empty);
-                        EXPECT_EQ(status.Find(told) != wxNOT_FOUND, empty > 0) << status;
-                    }
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                 }
         // Over forty noise draws of the whole trace at 3 % noise the peak scatters about the
         // clean one: the mean error of Max and Amplitude within a quarter of a noise SD or a
@@ -1332,6 +1416,7 @@ TEST(CATransientAnalysis, MinOnADecayStillFallingIntoTheOnsetThroughTheNoise)
                         whole ? Loaded(train).Analyse(-1, -1, {})
                               : Loaded(train).Analyse((train.Onset(1) - 400.0) * points,
                                                       static_cast<double>(train.Points()), {});
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                     const int first = whole ? 0 : 1;
                     ASSERT_EQ(r.NumTransients(), train.count - 1 - first);
                     for (int k = first; k + 1 < train.count; ++k) {
@@ -1395,6 +1480,7 @@ TEST(CATransientAnalysis, ADecayOfFewSamplesShowsItsConstantsOnlyWhereTheirFitHo
                     const CCATransientAnalysis::Result r =
                         whole ? Loaded(train).Analyse(-1, -1, {})
                               : Loaded(train).Analyse(from / sample, static_cast<double>(train.Points()), {});
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                     // Each transient with a baseline before it inside the selection starts a row,
                     // but the last; one with fewer than 4 samples before it may have none (the
                     // smoothing over 3 samples at 100 a second reaches one back from its foot, and
@@ -1453,6 +1539,7 @@ TEST(CATransientAnalysis, ASelectionOpeningJustBeforeATransientAtRestUnderBleach
             SCOPED_TRACE(testing::Message() << rate << " a second, opens " << before_ms << " ms before transient 1");
             const CCATransientAnalysis::Result r = Loaded(train).Analyse(
                 (train.Onset(1) - before_ms) * rate / 1000.0, static_cast<double>(train.Points()), {});
+            ExpectEmptyDecayCellsToldInTheStatus(r);
             ASSERT_EQ(r.NumTransients(), train.count - 2);
             EXPECT_FALSE(r.m_resting_level_unknown);
             for (size_t i = 0; i < r.m_rows.size(); ++i) {
@@ -1501,6 +1588,7 @@ TEST(CATransientAnalysis, ATransientCutShortByTheNextShowsItsOwnDecayOrNone)
                         CCATransientAnalysis a;
                         a.Load(testsupport::NoisySamples(train.Points(), rate, train.noise, seed, clean), rate);
                         const CCATransientAnalysis::Result r = a.Analyse(-1, -1, {});
+                        ExpectEmptyDecayCellsToldInTheStatus(r);
                         std::vector<double> onsets = {train.Onset(0), train.Onset(1), extra, train.Onset(2),
                                                       train.Onset(3)};
                         // The next transient is one of its own where the clean trace, averaged
@@ -1643,6 +1731,7 @@ TEST(CATransientAnalysis, ADecayOfTwoConstantsReadsTheExponentialOfItsStretch)
                 train.seed = seed;
                 SCOPED_TRACE(testing::Message() << rate << " a second, noise " << noise_percent << " %, seed " << seed);
                 const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+                ExpectEmptyDecayCellsToldInTheStatus(r);
                 ASSERT_EQ(r.NumTransients(), train.count - 1);
                 const double sample = 1000.0 / rate;
                 const double baseline_samples = std::max(50.0, 0.1 * rate);
