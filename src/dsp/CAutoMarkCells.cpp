@@ -2151,7 +2151,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 above[k] = level[k] - heading;
             return static_cast<size_t>(DecayCrossing(above, static_cast<long>(guess), fit_level));
         };
-        weiss_points = weiss_end(0.0, weiss_points);
         RelaxationFault fault = RelaxationFault::None;
         // The level the decay heads to, from the baseline: the baseline itself, or for a transient
         // riding on the last one's decay the trace's resting level when it is known.
@@ -2206,6 +2205,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                        S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + heading + fit_level)
                     ++guess;
                 weiss_points = weiss_end(heading, guess);
+            } else {
+                // Read only where the fit towards the baseline takes it: the fits towards another
+                // level find their own stretch.
+                weiss_points = weiss_end(0.0, weiss_points);
             }
             const std::vector<double> weiss_time(time.begin(),
                                                  time.begin() + static_cast<std::ptrdiff_t>(weiss_points));
