@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include <wx/intl.h>
@@ -172,38 +173,117 @@ RestLine TrainRestLine(const std::deque<float>& values, const std::vector<std::p
     }
     if (total < decays.size() + 6)
         return line;
+    // The decays' samples from the reference and their u, side by side, read for every tau the
+    // search tries.
+    long first = decays.front().first, past = decays.front().second;
+    for (const auto& [from, to] : decays) {
+        first = std::min(first, from);
+        past = std::max(past, to);
+    }
+    std::vector<double> ys(static_cast<size_t>(past - first)), us(ys.size());
+    for (long j = first; j < past; ++j) {
+        ys[static_cast<size_t>(j - first)] = values[static_cast<size_t>(j)] - reference;
+        us[static_cast<size_t>(j - first)] = u_of(j);
+    }
     // For one tau (in samples) each amplitude follows from the line; the line from the 2 x 2
     // system left once the amplitudes are taken out. The residual, and the line's normal matrix.
     struct Fit
     {
         double rss = 0.0, c0 = 0.0, c1 = 0.0, m00 = 0.0, m01 = 0.0, m11 = 0.0, det = 0.0;
     };
-    const auto fit = [&](double tau, bool flat) {
+    // The sums over the decays for one tau, whether the rest is flat or not: the search for the
+    // flat rest tries the sloped one's grid again.
+    struct Normal
+    {
+        double m00 = 0.0, m01 = 0.0, m11 = 0.0, r0 = 0.0, r1 = 0.0, rss = 0.0;
+    };
+    std::map<double, Normal> normals;
+    // The powers of q, e = q^i at the i-th sample of a decay, and the running sums of e and e^2
+    // over the first i samples: alike for every decay, taken once for each tau.
+    std::vector<double> powers(longest), sum_e(longest + 1), sum_ee(longest + 1);
+    const auto normal_of = [&](double tau) {
+        const auto known = normals.find(tau);
+        if (known != normals.end())
+            return known->second;
         const double q = std::exp(-1.0 / tau);
-        Fit f;
-        double m01 = 0.0, r0 = rest.y, r1 = rest.uy, rss = rest.yy;
-        f.m00 = rest.n;
-        f.m11 = rest.uu;
-        m01 = rest.u;
-        for (size_t k = 0; k < decays.size(); ++k) {
-            const auto [from, to] = decays[k];
-            double e = 1.0, ee = 0.0, e1 = 0.0, eu = 0.0, ey = 0.0;
-            for (long j = from; j < to; ++j) {
-                const double y = values[static_cast<size_t>(j)] - reference;
+        {
+            double e = 1.0, ee = 0.0, e1 = 0.0;
+            for (size_t i = 0; i < longest; ++i) {
+                powers[i] = e;
                 ee += e * e;
                 e1 += e;
-                eu += e * u_of(j);
-                ey += e * y;
+                sum_ee[i + 1] = ee;
+                sum_e[i + 1] = e1;
                 e *= q;
             }
-            const Sums& z = fixed[k];
-            f.m00 += z.n - e1 * e1 / ee;
-            m01 += z.u - e1 * eu / ee;
-            f.m11 += z.uu - eu * eu / ee;
-            r0 += z.y - e1 * ey / ee;
-            r1 += z.uy - eu * ey / ee;
-            rss += z.yy - ey * ey / ee;
         }
+        Normal m;
+        m.r0 = rest.y;
+        m.r1 = rest.uy;
+        m.rss = rest.yy;
+        m.m00 = rest.n;
+        m.m11 = rest.uu;
+        m.m01 = rest.u;
+        // Decay k's sums of e·u and e·y, and what it adds to the normal matrix; four decays are
+        // summed side by side, so that their additions do not wait on each other.
+        const auto count_of = [&](size_t k) { return static_cast<size_t>(decays[k].second - decays[k].first); };
+        const auto add = [&](size_t k, double eu, double ey) {
+            const size_t count = count_of(k);
+            const double ee = sum_ee[count], e1 = sum_e[count];
+            const Sums& z = fixed[k];
+            m.m00 += z.n - e1 * e1 / ee;
+            m.m01 += z.u - e1 * eu / ee;
+            m.m11 += z.uu - eu * eu / ee;
+            m.r0 += z.y - e1 * ey / ee;
+            m.r1 += z.uy - eu * ey / ee;
+            m.rss += z.yy - ey * ey / ee;
+        };
+        constexpr size_t kSide = 4;
+        for (size_t k = 0; k < decays.size(); k += kSide) {
+            const size_t lanes = std::min(kSide, decays.size() - k);
+            const double* y[kSide] = {};
+            const double* u[kSide] = {};
+            size_t count[kSide] = {};
+            double eu[kSide] = {}, ey[kSide] = {};
+            size_t common = std::numeric_limits<size_t>::max();
+            for (size_t l = 0; l < lanes; ++l) {
+                y[l] = ys.data() + (decays[k + l].first - first);
+                u[l] = us.data() + (decays[k + l].first - first);
+                count[l] = count_of(k + l);
+                common = std::min(common, count[l]);
+            }
+            if (lanes == kSide) {
+                for (size_t i = 0; i < common; ++i) {
+                    const double e = powers[i];
+                    eu[0] += e * u[0][i];
+                    ey[0] += e * y[0][i];
+                    eu[1] += e * u[1][i];
+                    ey[1] += e * y[1][i];
+                    eu[2] += e * u[2][i];
+                    ey[2] += e * y[2][i];
+                    eu[3] += e * u[3][i];
+                    ey[3] += e * y[3][i];
+                }
+            } else {
+                common = 0;
+            }
+            for (size_t l = 0; l < lanes; ++l) {
+                for (size_t i = common; i < count[l]; ++i) {
+                    eu[l] += powers[i] * u[l][i];
+                    ey[l] += powers[i] * y[l][i];
+                }
+                add(k + l, eu[l], ey[l]);
+            }
+        }
+        normals.emplace(tau, m);
+        return m;
+    };
+    const auto fit = [&](double tau, bool flat) {
+        const Normal m = normal_of(tau);
+        Fit f;
+        f.m00 = m.m00;
+        f.m11 = m.m11;
+        const double m01 = m.m01, r0 = m.r0, r1 = m.r1, rss = m.rss;
         f.m01 = m01;
         f.det = f.m00 * f.m11 - m01 * m01;
         if (!(f.det > 0.0)) {

@@ -1829,20 +1829,29 @@ long DecayCrossing(const std::vector<double>& y, long guess, double stop)
     // The first guess of the constant: the mean one from the steepest fall to the crossing.
     double tau = y[0] > stop ? static_cast<double>(guess) / std::log(y[0] / stop) : static_cast<double>(guess);
     double at = static_cast<double>(guess);
+    long last_centre = -1, last_reach = -1;
     for (int round = 0; round < 10; ++round) {
         const long centre = std::lround(at);
         const long reach = std::max(2L, std::lround(tau * std::log(2.0) / 2.0));
+        // The last round's window again gives the crossing it gave.
+        if (centre == last_centre && reach == last_reach)
+            break;
+        last_centre = centre;
+        last_reach = reach;
         const long lo = std::max(0L, centre - reach), hi = std::min(n, centre + reach + 1);
         if (hi - lo < 5)
             return guess;
-        // For one constant the amplitude at the centre is linear.
+        // For one constant the amplitude at the centre is linear; the sum of squares does not
+        // change with it.
+        double yy = 0.0;
+        for (long j = lo; j < hi; ++j)
+            yy += y[static_cast<size_t>(j)] * y[static_cast<size_t>(j)];
         const auto fit = [&](double t, double* amplitude) {
-            double ee = 0.0, ey = 0.0, yy = 0.0;
+            double ee = 0.0, ey = 0.0;
             for (long j = lo; j < hi; ++j) {
                 const double e = std::exp(-static_cast<double>(j - centre) / t);
                 ee += e * e;
                 ey += e * y[static_cast<size_t>(j)];
-                yy += y[static_cast<size_t>(j)] * y[static_cast<size_t>(j)];
             }
             if (amplitude)
                 *amplitude = ey / ee;
@@ -2145,7 +2154,6 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 above[k] = level[k] - heading;
             return static_cast<size_t>(DecayCrossing(above, static_cast<long>(guess), fit_level));
         };
-        weiss_points = weiss_end(0.0, weiss_points);
         RelaxationFault fault = RelaxationFault::None;
         // Why each of Tau W, Tau L and Tau G is left empty, should it be.
         unsigned why_w = 0, why_l = 0, why_g = 0;
@@ -2211,6 +2219,10 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                        S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + heading + fit_level)
                     ++guess;
                 weiss_points = weiss_end(heading, guess);
+            } else {
+                // Read only where the fit towards the baseline takes it: the fits towards another
+                // level find their own stretch.
+                weiss_points = weiss_end(0.0, weiss_points);
             }
             const std::vector<double> weiss_time(time.begin(),
                                                  time.begin() + static_cast<std::ptrdiff_t>(weiss_points));

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace robust {
@@ -111,6 +112,18 @@ double NoiseOfBendsAtTimeScale(const Trace& trace, long first, long last, long l
         return 0.0;
     const long stride = std::max(1L, count / std::max(most, 1L));
     std::vector<double> bends;
+    if (stride == 1 && !std::is_same_v<Trace, std::vector<double>>) {
+        // Every sample is read three times: copied once, where indexing the trace is slow (a
+        // deque's).
+        std::vector<double> x(static_cast<std::size_t>(last - first));
+        for (long j = first; j < last; ++j)
+            x[static_cast<std::size_t>(j - first)] = static_cast<double>(trace[static_cast<std::size_t>(j)]);
+        bends.resize(static_cast<std::size_t>(count));
+        const double* at = x.data() + lag;
+        for (long i = 0; i < count; ++i)
+            bends[static_cast<std::size_t>(i)] = at[i + lag] - 2.0 * at[i] + at[i - lag];
+        return NoiseOfChanges(bends) / std::sqrt(3.0);
+    }
     bends.reserve(static_cast<std::size_t>(count / stride + 1));
     for (long j = first + lag; j + lag < last; j += stride)
         bends.push_back(static_cast<double>(trace[static_cast<std::size_t>(j + lag)]) -
@@ -123,13 +136,34 @@ double NoiseOfBendsAtTimeScale(const Trace& trace, long first, long last, long l
 // is independent, at most `most_lag`. Noise smooth over a span bends as its square (the bends over
 // k samples a quarter of those over 2 k), white noise alike over every span: the noise
 // decorrelates where the bends over k reach half of those over 2 k, midway between the two.
+// `bends`, when given, receives the bends' noise over the lag and over twice it.
 template <typename Trace>
-long DecorrelationLag(const Trace& trace, long first, long last, long most_lag = std::numeric_limits<long>::max())
+long DecorrelationLag(const Trace& trace, long first, long last, long most_lag = std::numeric_limits<long>::max(),
+                      std::pair<double, double>* bends = nullptr)
 {
+    // Each lag's bends are read once: the longer span of one step is the shorter of the next.
     long lag = 1;
-    while (2 * lag <= most_lag && 8 * lag < last - first &&
-           NoiseOfBendsAtTimeScale(trace, first, last, lag) < 0.5 * NoiseOfBendsAtTimeScale(trace, first, last, 2 * lag))
+    double at = 0.0, twice = 0.0;
+    bool have_at = false, have_twice = false;
+    while (2 * lag <= most_lag && 8 * lag < last - first) {
+        if (!have_at)
+            at = NoiseOfBendsAtTimeScale(trace, first, last, lag);
+        have_at = true;
+        twice = NoiseOfBendsAtTimeScale(trace, first, last, 2 * lag);
+        have_twice = true;
+        if (!(at < 0.5 * twice))
+            break;
         lag *= 2;
+        at = twice;
+        have_twice = false;
+    }
+    if (bends != nullptr) {
+        if (!have_at)
+            at = NoiseOfBendsAtTimeScale(trace, first, last, lag);
+        if (!have_twice)
+            twice = NoiseOfBendsAtTimeScale(trace, first, last, 2 * lag);
+        *bends = {at, twice};
+    }
     return lag;
 }
 
@@ -156,9 +190,9 @@ public:
         // rise's) or noise as slow as it, neither told from the baseline's drift over that span;
         // bends that shrink over a longer span are a train's shape, whose transients the longer
         // span steps across: there the white reading holds.
-        const long lag = DecorrelationLag(trace, m_first, m_last, std::max(most_lag, 1L));
-        const double bends = NoiseOfBendsAtTimeScale(trace, m_first, m_last, lag);
-        const double longer = NoiseOfBendsAtTimeScale(trace, m_first, m_last, 2 * lag);
+        std::pair<double, double> read;
+        const long lag = DecorrelationLag(trace, m_first, m_last, std::max(most_lag, 1L), &read);
+        const auto [bends, longer] = read;
         if (2 * lag <= most_lag && longer >= 0.5 * bends && longer <= 2.0 * bends)
             m_lag = lag;
     }
