@@ -5365,7 +5365,8 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         }
         return last;
     };
-    // The fitted top's height over the samples [top - left, top + right].
+    // The fitted top's height over the samples [top - left, top + right] (and the fit's sum of
+    // squared residuals in `rss_out`).
     const auto fit = [&](long top, long left, long right, double* rss_out = nullptr) {
         const long lo = std::max(0L, top - left);
         const long hi = std::min(n - 1, top + right);
@@ -5457,9 +5458,16 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         first = top - left_reach;
         last = top + right_reach;
         // A top with no sample on one side, or too few for the fit's three unknowns and one more,
-        // is sharp for the sampling: its extreme sample is what is known of it.
-        if (left < 1 || right < 1 || left + right < 3)
+        // is sharp for the sampling: its extreme sample is what is known of it. A rounded top
+        // that short (a P wave of 15 to 30 ms, a few samples) has no apex for the extreme sample
+        // to stand for: it is fitted over all its reach, then as every rounded top (below).
+        if (left < 1 || right < 1 || left + right < 3) {
+            if (rounded && pass == 0 && left_reach >= 1 && right_reach >= 1 && left_reach + right_reach >= 3) {
+                height = sign * fit(top, left_reach, right_reach);
+                fitted = true;
+            }
             break;
+        }
         top = furthest(top, left, right);
         height = sign * fit(top, left, right);
         floor = 0.2 * std::max(height, 0.0);

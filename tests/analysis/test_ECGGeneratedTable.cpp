@@ -511,7 +511,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of 0.3 mV
         // read 0.55.
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
-        {"R only, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P amp 4"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"Q amp 0"}},
