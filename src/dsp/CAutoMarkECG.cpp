@@ -4211,11 +4211,13 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     // A wave's height over the level of the PR segment, read on its top's samples
     // (ecgwave::WaveHeight).
     const double amplitude_level = AmplitudeLevel(beat, result, rate);
-    auto height = [&](long j) { return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level); };
+    auto height = [&](long j, bool rounded = false) {
+        return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level, rounded);
+    };
     // From point a to point b; a wave's end before its begin has no duration.
     auto span = [&](long a, long b) { return a < 0 || b < 0 || b < a ? kNone : static_cast<double>(b - a) * ms; };
 
-    result[14] = height(pPeak);
+    result[14] = height(pPeak, true);
     result[15] = height(q);
     result[16] = height(r);
     result[17] = height(s);
@@ -5333,7 +5335,7 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     return out;
 }
 
-double WaveHeight(const std::deque<float>& beat, long j, double level)
+double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded)
 {
     const long n = static_cast<long>(beat.size());
     if (j < 0 || j >= n || !std::isfinite(level))
@@ -5367,8 +5369,9 @@ double WaveHeight(const std::deque<float>& beat, long j, double level)
         }
         return last;
     };
-    // The fitted top's height over the samples [top - left, top + right].
-    const auto fit = [&](long top, long left, long right) {
+    // The fitted top's height over the samples [top - left, top + right] (and the fit's sum of
+    // squared residuals in `rss_out`).
+    const auto fit = [&](long top, long left, long right, double* rss_out = nullptr) {
         const long lo = std::max(0L, top - left);
         const long hi = std::min(n - 1, top + right);
         if (hi - lo < 3)
@@ -5422,6 +5425,8 @@ double WaveHeight(const std::deque<float>& beat, long j, double level)
                 best = t;
             }
         }
+        if (rss_out)
+            *rss_out = best_rss;
         return best;
     };
     // Where the mean over [k - left, k + right] lies furthest off the level, k within
@@ -5448,6 +5453,7 @@ double WaveHeight(const std::deque<float>& beat, long j, double level)
     double floor = 0.2 * height;
     long first = j; // the wave's reach, as last walked
     long last = j;
+    bool fitted = false;
     for (int pass = 0; pass < 2; ++pass) {
         const long left_reach = reach(top, -1, floor, height);
         const long right_reach = reach(top, 1, floor, height);
@@ -5456,12 +5462,48 @@ double WaveHeight(const std::deque<float>& beat, long j, double level)
         first = top - left_reach;
         last = top + right_reach;
         // A top with no sample on one side, or too few for the fit's three unknowns and one more,
-        // is sharp for the sampling: its extreme sample is what is known of it.
-        if (left < 1 || right < 1 || left + right < 3)
+        // is sharp for the sampling: its extreme sample is what is known of it. A rounded top
+        // that short (a P wave of 15 to 30 ms, a few samples) has no apex for the extreme sample
+        // to stand for: it is fitted over all its reach, then as every rounded top (below).
+        if (left < 1 || right < 1 || left + right < 3) {
+            if (rounded && pass == 0 && left_reach >= 1 && right_reach >= 1 && left_reach + right_reach >= 3) {
+                height = sign * fit(top, left_reach, right_reach);
+                fitted = true;
+            }
             break;
+        }
         top = furthest(top, left, right);
         height = sign * fit(top, left, right);
         floor = 0.2 * std::max(height, 0.0);
+        fitted = true;
+    }
+    // A rounded top (a P wave's: the atria depolarise with no sharp apex) is read again by the fit
+    // over all of it that stands above half its height, which holds twice and more the samples
+    // a third of its reach does and so carries less of the noise; a parabola over the top half of
+    // a raised cosine reads its top within 1 %.
+    if (rounded && fitted && height > 0.0) {
+        const long half_left = reach(top, -1, 0.5 * height, height);
+        const long half_right = reach(top, 1, 0.5 * height, height);
+        if (half_left >= 1 && half_right >= 1 && half_left + half_right >= 3 &&
+            half_left + half_right > (top - first) / 3 + (last - top) / 3) {
+            // The top where the fit over it is best, within half the shorter side of the first
+            // fit's: the mean over so long a span, as the first fits place their top, would be
+            // drawn to whatever stands beside the wave (a pacing spike).
+            const long shift = std::max(1L, std::min(half_left, half_right) / 2);
+            double best_rss = std::numeric_limits<double>::infinity();
+            double best = height;
+            for (long c = std::max(0L, top - shift); c <= std::min(n - 1, top + shift); ++c) {
+                if (c - half_left < 0 || c + half_right >= n)
+                    continue;
+                double rss = 0.0;
+                const double h = sign * fit(c, half_left, half_right, &rss);
+                if (rss < best_rss) {
+                    best_rss = rss;
+                    best = h;
+                }
+            }
+            height = best;
+        }
     }
     // Where j is a turn of the beat, the noise takes that sample off the top by four of its
     // standard deviations (over the wave's reach) at most; a fit lying further inside has met a

@@ -177,8 +177,12 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
 // straight into, and on a clean beat the extreme sample is the top. A top too sharp for the
 // sampling to give the fit a sample on either side (and four in all) is read at its extreme
 // sample j (or as the first reading gave it, where the second finds it so); NaN for a j outside
-// the beat.
-double WaveHeight(const std::deque<float>& beat, long j, double level);
+// the beat. A `rounded` top (a P wave's, which has no sharp apex) is read once more by the fit
+// over all of it that stands above half its height, where that span is the longer, the top placed
+// where that fit is best: twice and more the samples carry less of the noise; one too short for
+// the first fit's thirds (a few samples) is fitted over all its reach first, not read at its
+// extreme sample.
+double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded = false);
 
 // The stretch each beat's own baseline is read over, samples [start, start + count) of its
 // window: ending a QRS width (`width` samples) before R (sample r), within the P-R segment (or

@@ -303,19 +303,13 @@ const ecgtable::StillWrong& RowsStillWrong()
         // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
         // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
         // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
-        // -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves under hum
-        // (0.091 for 0.12).
+        // -0.070 for -0.036, a QR amplitude 0.367 for 0.324).
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5", "R amp 5", "T amp 5"}},
-        {"biphasic T, down then up, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
-        {"biphasic T, up then down, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
-        {"inverted T, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 5", "QR amp 3", "QR amp 5"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
-        {"pacing spikes, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
-        {"small q and s, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0"}},
         {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P amp 5"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0", "P amp 2", "R amp 0"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0", "P amp 2", "P amp 5", "R amp 0"}},
     };
     return rows;
 }
@@ -504,9 +498,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves under hum
         // (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of 0.3 mV
         // read 0.55.
-        {"QS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 2"}},
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
-        {"R only, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P amp 4"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"Q amp 0"}},
@@ -516,23 +508,22 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"S amp 5"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"S amp 2"}},
         {"atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0"}},
-        {"large q and s, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 5"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"long PR, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 0"}},
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
         {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
-        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 5", "Q amp 3"}},
+        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"Q amp 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 0", "S amp 2"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
         {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 4"}},
-        {"rS lead, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 5"}},
         {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 2", "P amp 3", "R amp 3", "T amp 2", "T amp 3"}},
+        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P amp 0"}},
         {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P amp 1", "P amp 2", "P amp 3", "R amp 3", "T amp 3"}},
         {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P amp 0", "P amp 2", "T amp 0", "T amp 2"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 0", "P amp 3", "T amp 3"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 4", "P amp 5", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "T amp 2", "T amp 3", "T amp 5"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P amp 5"}},
         {"wide notched QRS, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},

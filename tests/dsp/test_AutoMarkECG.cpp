@@ -1453,7 +1453,8 @@ TEST(AutoMarkECG, AWavesHeightUnderNoiseIsReadOnItsTopNotAtItsHighestSample)
     // highest sample lies one to two of those 11 uV above the wave; the height read on the top's
     // samples carries less than half of that bias on average (a low P wave's still a third of it,
     // 6 uV: the fit's top is set where the noise lifts the top's samples most), and each reading
-    // lies within three and a half of them.
+    // lies within three and a half of them. Read as a rounded top (fitted over all of it above
+    // half its height, as a P wave's is), under a quarter of that bias (a low P wave's 1 to 4 uV).
     const double sd = 0.025 / std::sqrt(5.0);
     struct Wave
     {
@@ -1466,6 +1467,8 @@ TEST(AutoMarkECG, AWavesHeightUnderNoiseIsReadOnItsTopNotAtItsHighestSample)
             double read = 0.0;
             double highest = 0.0;
             double worst = 0.0;
+            double rounded = 0.0;
+            double rounded_worst = 0.0;
             constexpr int kDraws = 200;
             for (int k = 0; k < kDraws; ++k) {
                 long top = -1;
@@ -1473,7 +1476,10 @@ TEST(AutoMarkECG, AWavesHeightUnderNoiseIsReadOnItsTopNotAtItsHighestSample)
                     rate, -w.width / 2.0, w.width, w.height,
                     testsupport::WhiteNoise(static_cast<size_t>(0.6 * rate), sd, 100u + static_cast<unsigned>(k)), top);
                 const double h = ecgwave::WaveHeight(beat, top, 0.0);
+                const double hr = ecgwave::WaveHeight(beat, top, 0.0, true);
                 read += h / kDraws;
+                rounded += hr / kDraws;
+                rounded_worst = std::max(rounded_worst, std::fabs(hr - w.height));
                 highest += beat[static_cast<size_t>(top)] / kDraws;
                 worst = std::max(worst, std::fabs(h - w.height));
             }
@@ -1481,5 +1487,7 @@ TEST(AutoMarkECG, AWavesHeightUnderNoiseIsReadOnItsTopNotAtItsHighestSample)
             EXPECT_GT(highest - w.height, sd) << at;
             EXPECT_LT(std::fabs(read - w.height), (highest - w.height) / 2.0) << at << ": highest " << highest;
             EXPECT_LT(worst, 3.5 * sd) << at;
+            EXPECT_LT(std::fabs(rounded - w.height), (highest - w.height) / 4.0) << at << ": highest " << highest;
+            EXPECT_LT(rounded_worst, 3.5 * sd) << at;
         }
 }
