@@ -174,7 +174,7 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5"}},
         {"mouse, 400 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P amp 2"}},
         {"mouse, 400 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P amp 0"}},
-        {"rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P amp 4", "P amp 5"}},
+        {"rat, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P amp 5"}},
         {"rat, 375 bpm, 10 uV noise, opening at 10 % of a cycle, 2000 samples/s", {"P amp 3"}},
         {"small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s", {"T amp 3"}},
     };
