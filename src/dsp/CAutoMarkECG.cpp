@@ -4179,7 +4179,22 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
     if (q_on - p_off < width)
         return iso;
     const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, p_off, q_on, width);
-    return pr.first >= 0 ? pr.level : iso;
+    if (pr.first < 0)
+        return iso;
+    // A P wave ends on the baseline, so a PR segment lies on the level or beyond it from the P
+    // wave's top (where the level was read up the P wave's fall). A segment with room for one
+    // stretch only shows no flat part of its own, and standing on the P wave's side of the level
+    // it is the wave's own tail, its end read early where it runs into the QRS with no PR segment
+    // between: a wide QRS at 150 bpm read its P wave 18 uV low and its inverted T wave as much
+    // deep against the last 24 ms of the P wave's fall. (A longer segment keeps its flattest
+    // stretch: under a wandering baseline it is the level nearest the QRS.)
+    const long p_top = std::isfinite(result[27]) ? Position(result[27], n) : -1;
+    if (q_on - p_off < 2 * width && p_top >= 0 && std::isfinite(iso)) {
+        const double side = static_cast<double>(beat[static_cast<size_t>(p_top)]) > iso ? 1.0 : -1.0;
+        if (side * (pr.level - iso) > 0.0)
+            return iso;
+    }
+    return pr.level;
 }
 
 int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<float>& beat,

@@ -1235,6 +1235,49 @@ TEST(ECGWaveSteps, FlattestStretchIsTheBaselineNotAWavesFlatTop)
     EXPECT_EQ(ecgwave::FlattestStretch(two, 100, 500, 20).first, 100);
 }
 
+TEST(AutoMarkECG, AmplitudeLevelIsThePrSegmentNeverThePWavesTail)
+{
+    // At 1000 samples/s (a 20-sample stretch) the baseline lies at `drift` up to 100 and again from
+    // the P wave's end to the QRS onset (a raised-cosine P wave of `p_amp` over 100 to 190, on the
+    // level from 190 on); the QRS rises from `q_on`. The row's P end and isoelectric level are
+    // given as a delineation might read them, the level the amplitudes are read against is the
+    // baseline under the P wave.
+    struct Case
+    {
+        const char* what;
+        double p_amp;
+        double drift; // the baseline before the P wave, off the PR segment's 0
+        double p_end;
+        double q_on;
+        double iso;
+        double level;
+    };
+    const Case cases[] = {
+        {"no PR segment, the P end read 24 ms early on its fall", 0.12, 0.0, 166.0, 190.0, 0.0, 0.0},
+        {"the same under an inverted P wave", -0.12, 0.0, 166.0, 190.0, 0.0, 0.0},
+        {"a 25-ms PR segment, the level read up the P wave's fall", 0.12, 0.0, 190.0, 215.0, 0.015, 0.0},
+        {"a 60-ms PR segment under a baseline that wandered down", 0.12, -0.03, 190.0, 250.0, -0.03, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::deque<float> beat(400, 0.0f);
+        for (long i = 0; i < 400; ++i) {
+            const double t = static_cast<double>(i);
+            double v = t < 100.0 ? c.drift : 0.0;
+            if (t > 100.0 && t < 190.0)
+                v = c.drift * (190.0 - t) / 90.0 + c.p_amp * 0.5 * (1.0 - std::cos(2.0 * M_PI * (t - 100.0) / 90.0));
+            if (t >= c.q_on)
+                v = std::min(1.0, (t - c.q_on) / 40.0);
+            beat[static_cast<size_t>(i)] = static_cast<float>(v);
+        }
+        std::vector<double> r(38, 0.0);
+        r[27] = 145.0;
+        r[28] = c.p_end;
+        r[29] = c.q_on;
+        r[37] = c.iso;
+        EXPECT_NEAR(CAutoMarkCalculation::AmplitudeLevel(beat, r, 1000.0f), c.level, 1e-3) << c.what;
+    }
+}
+
 TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
 {
     // The search opens on the falling flank of a T wave (from 0.4 at 10 down to 0 at 60), then a
