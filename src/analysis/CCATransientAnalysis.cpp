@@ -807,9 +807,9 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     // The rows with an empty decay constant for a reason of their own, counted for each reason.
     using Calc = CAutoMarkCalculation;
     static const std::pair<unsigned, const char*> kReasons[] = {
-        {Calc::kCAEmptyShort, wxTRANSLATE("the decay is too short to fix them (too few samples, or the next "
+        {Calc::kCAEmptyShort, wxTRANSLATE("the decay is too short to fit (too few samples, or the next "
                                           "transient rises before its tail)")},
-        {Calc::kCAEmptyNoisy, wxTRANSLATE("the noise leaves them less sure than they are read to")},
+        {Calc::kCAEmptyNoisy, wxTRANSLATE("the noise makes the fit too uncertain to show")},
         {Calc::kCAEmptyNoFit, wxTRANSLATE("no decay constant fits the decay towards the level it heads to")},
         {Calc::kCAEmptyNoLevel, wxTRANSLATE("the transient rose on the last decay and no level is found for its "
                                             "decay to head to")},
@@ -832,8 +832,8 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     if (parts.size() == 1) {
         for (size_t k = 0; k < std::size(kReasons); ++k)
             if (counts[k] > 0)
-                text += wxString::Format(_("; %d of %d transients: %s"), rows, result.NumTransients(),
-                                         said(kReasons[k].second));
+                text += wxString::Format(_("; %d of %d transients show empty decay constants: %s"), rows,
+                                         result.NumTransients(), said(kReasons[k].second));
         return text;
     }
     text += wxString::Format(_("; %d of %d transients show empty decay constants: "), rows, result.NumTransients());

@@ -444,7 +444,7 @@ public:
     enum CADecayEmpty : unsigned
     {
         kCAEmptyShort = 1u,   // the decay holds too few samples, or the next rise cuts it short before its tail
-        kCAEmptyNoisy = 2u,   // the noise leaves the constant less sure than it is read to
+        kCAEmptyNoisy = 2u,   // the noise makes the fit too uncertain to show
         kCAEmptyNoFit = 4u,   // no falling exponential fits the decay towards the level it heads to
         kCAEmptyNoLevel = 8u, // it rose on the last decay, and no level is found for its decay to head to
     };

@@ -262,7 +262,7 @@ void ExpectEmptyDecayCellsToldInTheStatus(const CCATransientAnalysis::Result& r)
     // The words each reason is told with.
     const std::pair<unsigned, const wchar_t*> told[] = {
         {CAutoMarkCalculation::kCAEmptyShort, L"the decay is too short"},
-        {CAutoMarkCalculation::kCAEmptyNoisy, L"the noise leaves them less sure"},
+        {CAutoMarkCalculation::kCAEmptyNoisy, L"the noise makes the fit too uncertain"},
         {CAutoMarkCalculation::kCAEmptyNoFit, L"no decay constant fits the decay"},
         {CAutoMarkCalculation::kCAEmptyNoLevel, L"no level is found for its decay"},
     };
@@ -746,8 +746,8 @@ TEST(CATransientAnalysis, StepsWithoutADecayLeaveTheirConstantsEmptyWithTheReaso
     }
     ExpectEmptyDecayCellsToldInTheStatus(r);
     EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
-              wxT("5 transients found; 5 of 5 transients: no decay constant fits the decay towards the level it heads "
-                  "to"));
+              wxT("5 transients found; 5 of 5 transients show empty decay constants: no decay constant fits the "
+                  "decay towards the level it heads to"));
 }
 
 // Rows emptied for several reasons: the status counts the transients with an empty constant once
@@ -764,9 +764,9 @@ TEST(CATransientAnalysis, EmptyConstantsForSeveralReasonsAreCountedForEach)
     ExpectEmptyDecayCellsToldInTheStatus(r);
     EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
               wxT("4 transients found; 3 of 4 transients show empty decay constants: 1 where the decay is too short "
-                  "to fix them (too few samples, or the next transient rises before its tail), 2 where the noise "
-                  "leaves them less sure than they are read to, 1 where no decay constant fits the decay towards "
-                  "the level it heads to"));
+                  "to fit (too few samples, or the next transient rises before its tail), 2 where the noise "
+                  "makes the fit too uncertain to show, 1 where no decay constant fits the decay towards the "
+                  "level it heads to"));
 }
 
 // Noise without transients, a flat and a saturated channel: no rows, a reason that matches what
