@@ -903,15 +903,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // 31 to 32 that counted as full, and their feet lay 22 to 25 ms late, 4.5 to 5.8 mmHg
             // up.
             lows_around.clear();
-            for (size_t r = a; r < b; ++r)
-                if (feet[r] >= 0 && rise[kept[r]] >= full)
-                    lows_around.push_back(rise_low[kept[r]]);
-            const bool is_full = rise[kept[q]] >= full ||
-                                 (!lows_around.empty() && rise_high[kept[q]] - MedianOf(lows_around) >= full);
             leads.clear();
             for (size_t r = a; r < b; ++r)
-                if (feet[r] >= 0 && rise[kept[r]] >= full)
+                if (feet[r] >= 0 && rise[kept[r]] >= full) {
+                    lows_around.push_back(rise_low[kept[r]]);
                     leads.push_back(static_cast<float>(at[kept[r]] - feet[r]));
+                }
+            const bool is_full = rise[kept[q]] >= full ||
+                                 (!lows_around.empty() && rise_high[kept[q]] - MedianOf(lows_around) >= full);
             if (leads.size() < 3)
                 continue;
             const long lead = std::lround(MedianOf(leads));
