@@ -2148,6 +2148,15 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         }
         // The stretch of Tau W ends where the decay itself comes down to the fit level, not where
         // the noise first carries the smoothed decay there.
+        // How many samples from s the smoothed decay (drift taken off) stays above `heading` plus
+        // the fit level: a first guess of where it crosses.
+        const auto samples_above = [&](double heading) {
+            size_t guess = 0;
+            while (static_cast<long>(guess) < fit_end - s &&
+                   S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + heading + fit_level)
+                ++guess;
+            return guess;
+        };
         const auto weiss_end = [&](double heading, size_t guess) {
             std::vector<double> above(level.size());
             for (size_t k = 0; k < above.size(); ++k)
@@ -2198,11 +2207,15 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             const auto known = [&](const std::vector<double>& t, const std::vector<double>& y, unsigned& why) {
                 double error = 0.0;
                 const double tau = FitDecayToKnownLevel(t, y, 1e9, fault, &error);
-                if (!(tau > 0.0))
+                if (!(tau > 0.0)) {
                     why = reason(fault);
-                else if (!(error <= KnownLevelPrecision(tau / ms)))
+                    return -1.0;
+                }
+                if (!(error <= KnownLevelPrecision(tau / ms))) {
                     why = kCAEmptyNoisy;
-                return tau > 0.0 && error <= KnownLevelPrecision(tau / ms) ? tau : -1.0;
+                    return -1.0;
+                }
+                return tau;
             };
             out[14] = known(time, above, why_l);
             lasting = out[14] > 0.0;
@@ -2214,11 +2227,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             // above that.
             const double heading = std::isfinite(tail) && tail > 0.0 ? -tail : 0.0;
             if (heading != 0.0) {
-                size_t guess = 0;
-                while (static_cast<long>(guess) < fit_end - s &&
-                       S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + heading + fit_level)
-                    ++guess;
-                weiss_points = weiss_end(heading, guess);
+                weiss_points = weiss_end(heading, samples_above(heading));
             } else {
                 // Read only where the fit towards the baseline takes it: the fits towards another
                 // level find their own stretch.
@@ -2263,11 +2272,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             out[13] = -1.0;
             why_w = kCAEmptyNoLevel;
             if (out[14] > 0.0 && !time.empty()) {
-                size_t guess = 0;
-                while (static_cast<long>(guess) < fit_end - s &&
-                       S(s + static_cast<long>(guess)) - Drift(s + static_cast<long>(guess)) > base + decay_to + fit_level)
-                    ++guess;
-                const size_t count = weiss_end(decay_to, guess);
+                const size_t count = weiss_end(decay_to, samples_above(decay_to));
                 std::vector<double> rode_time(time.begin(), time.begin() + static_cast<std::ptrdiff_t>(count));
                 std::vector<double> rode_level(count);
                 for (size_t k = 0; k < count; ++k)
