@@ -825,19 +825,17 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
     }
     if (rows == 0)
         return text;
-    wxArrayString parts;
+    // One reason is said alone; several, each with how many transients it emptied.
+    wxArrayString reasons, counted;
     for (size_t k = 0; k < std::size(kReasons); ++k)
-        if (counts[k] > 0)
-            parts.Add(wxString::Format(wxT("%d where %s"), counts[k], said(kReasons[k].second)));
-    if (parts.size() == 1) {
-        for (size_t k = 0; k < std::size(kReasons); ++k)
-            if (counts[k] > 0)
-                text += wxString::Format(_("; %d of %d transients show empty decay constants: %s"), rows,
-                                         result.NumTransients(), said(kReasons[k].second));
-        return text;
-    }
+        if (counts[k] > 0) {
+            reasons.Add(said(kReasons[k].second));
+            counted.Add(wxString::Format(wxT("%d where %s"), counts[k], reasons.Last()));
+        }
     text += wxString::Format(_("; %d of %d transients show empty decay constants: "), rows, result.NumTransients());
-    for (size_t k = 0; k < parts.size(); ++k)
-        text += (k > 0 ? wxString(wxT(", ")) : wxString()) + parts[k];
+    if (reasons.size() == 1)
+        return text + reasons[0];
+    for (size_t k = 0; k < counted.size(); ++k)
+        text += (k > 0 ? wxString(wxT(", ")) : wxString()) + counted[k];
     return text;
 }
