@@ -5520,10 +5520,6 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
             height = best;
         }
     }
-    // Where j is a turn of the beat, the noise takes that sample off the top by four of its
-    // standard deviations (over the wave's reach) at most; a fit lying further inside has met a
-    // top that is no parabola's (an apex its sides run straight into), and on a clean beat the
-    // extreme sample is the top.
     // Where j is a turn of the beat and its sides run into it no steeper than twice as they come,
     // an apex (not one sample standing off its neighbours, as where fewer beats reach on in the
     // average), the noise takes that sample off the top by four of its standard deviations (over
