@@ -384,13 +384,16 @@ public:
                                              float rate, const std::vector<double>& params) const;
     // The level the amplitudes of a beat's row (entries 14 to 18) are read against: where its P
     // wave ends (entry 28) at least 20 ms (a whole period of 50 Hz mains) before its QRS onset
-    // (29), the mean of the flattest 20 ms of that PR segment (ecgwave::FlattestStretch); else the
-    // isoelectric level of entry 37, as where a segment with room for fewer than two such stretches
-    // stands on the P wave's side of that level (the P wave's tail, its end read early). The level the points are sought against is read before the
-    // QRS over a window the P wave fills half of, nearest the level most of that window lies at:
-    // under the noise of a few beats its stretch lies up the P wave's fall (10 uV above the PR
-    // segment under 25 uV of noise, 20 under an electrode in motion), and every upright wave read
-    // against it came that much low, every q and s wave as much deep.
+    // (29), the mean of the flattest 20 ms of that PR segment (ecgwave::FlattestStretch); else,
+    // as where a segment with room for fewer than two such stretches stands on the P wave's side
+    // of it (the P wave's tail, its end read early), the rest between the previous beat's T end
+    // (entry 36 one R-R, entry 3, earlier) and the P onset (26): the median of its samples, of at
+    // least three; without one, the isoelectric level of entry 37. The level the points are
+    // sought against is read before the QRS over a window the P wave fills half of, nearest the
+    // level most of that window lies at: under the noise of a few beats its stretch lies up the P
+    // wave's fall (10 uV above the PR segment under 25 uV of noise, 20 under an electrode in
+    // motion), and every upright wave read against it came that much low, every q and s wave as
+    // much deep.
     static double AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate);
 
     // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125

@@ -4176,23 +4176,45 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
     const long width = std::max(1L, std::lround(kFlatMs * rate / 1000.0));
     const long q_on = Position(result[29], n);
     const long p_off = std::clamp(static_cast<long>(std::ceil(std::min(result[28], result[29]))), 0L, n);
+    // Without a PR segment to hold a stretch the beat rests only between the previous beat's T
+    // end (this T end one R-R earlier: the group's beats are alike) and the P onset: the level
+    // is the median of its samples (no stretch reaching past it onto either wave, and a pacing
+    // spike there, a sample or two before the P wave, left out), of at least three (fewer leave
+    // no median that can leave one out).
+    // (At 150 bpm a 140-ms QRS leaves its P wave no PR segment and 15 ms of rest after the
+    // previous T wave; the level read over the window before the QRS, which the P wave fills,
+    // lay 15 to 60 uV up the P wave, and every wave read against it came that much off.) Without
+    // such a rest, the isoelectric level.
+    const auto tp_rest = [&]() {
+        if (!std::isfinite(result[26]) || !std::isfinite(result[36]) || !std::isfinite(result[3]) || result[3] <= 0.0)
+            return iso;
+        const double t_end = result[36] - result[3] * rate / 1000.0;
+        const long from = std::max(0L, static_cast<long>(std::ceil(t_end)));
+        const long to = std::min(n, static_cast<long>(std::floor(result[26])) + 1);
+        if (t_end < 0.0 || to - from < 3)
+            return iso;
+        std::vector<double> rest(beat.begin() + from, beat.begin() + to);
+        return robust::Median(rest);
+    };
     if (q_on - p_off < width)
-        return iso;
+        return tp_rest();
     const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, p_off, q_on, width);
     if (pr.first < 0)
         return iso;
     // A P wave ends on the baseline, so a PR segment lies on the level or beyond it from the P
     // wave's top (where the level was read up the P wave's fall). A segment with room for one
-    // stretch only shows no flat part of its own, and standing on the P wave's side of the level
-    // it is the wave's own tail, its end read early where it runs into the QRS with no PR segment
-    // between: a wide QRS at 150 bpm read its P wave 18 uV low and its inverted T wave as much
-    // deep against the last 24 ms of the P wave's fall. (A longer segment keeps its flattest
-    // stretch: under a wandering baseline it is the level nearest the QRS.)
+    // stretch only shows no flat part of its own, and standing on the P wave's side of the rest
+    // before the P wave (else of the isoelectric level) it is the wave's own tail, its end read
+    // early where it runs into the QRS with no PR segment between: a wide QRS at 150 bpm read its
+    // P wave 18 uV low and its inverted T wave as much deep against the last 24 ms of the P
+    // wave's fall. (A longer segment keeps its flattest stretch: under a wandering baseline it is
+    // the level nearest the QRS.)
     const long p_top = std::isfinite(result[27]) ? Position(result[27], n) : -1;
-    if (q_on - p_off < 2 * width && p_top >= 0 && std::isfinite(iso)) {
-        const double side = static_cast<double>(beat[static_cast<size_t>(p_top)]) > iso ? 1.0 : -1.0;
-        if (side * (pr.level - iso) > 0.0)
-            return iso;
+    const double rest = tp_rest();
+    if (q_on - p_off < 2 * width && p_top >= 0 && std::isfinite(rest)) {
+        const double side = static_cast<double>(beat[static_cast<size_t>(p_top)]) > rest ? 1.0 : -1.0;
+        if (side * (pr.level - rest) > 0.0)
+            return rest;
     }
     return pr.level;
 }

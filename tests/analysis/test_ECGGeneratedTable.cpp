@@ -298,9 +298,7 @@ const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills the 15 ms from the
-        // previous T end to its own QRS, which it runs into: no stretch of rest is left to read
-        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
+        // noise (CheckAmplitudes). A level read
         // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
         // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
         // -0.070 for -0.036, a QR amplitude 0.367 for 0.324).
@@ -308,7 +306,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 5", "QR amp 3", "QR amp 5"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P amp 0", "P amp 2", "P amp 5", "R amp 0"}},
     };
     return rows;
 }
@@ -518,12 +515,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 0", "S amp 2"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
         {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 4"}},
-        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 3", "R amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P amp 1", "P amp 2", "P amp 3", "R amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P amp 2", "T amp 2"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 0", "P amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 4", "P amp 5", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "T amp 2", "T amp 3", "T amp 5"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P amp 5"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 1", "R amp 3", "R amp 5", "T amp 3", "T amp 5"}},
         {"wide notched QRS, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"R amp 0"}},
         {"wide notched QRS, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"R amp 3"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},

@@ -1278,6 +1278,56 @@ TEST(AutoMarkECG, AmplitudeLevelIsThePrSegmentNeverThePWavesTail)
     }
 }
 
+TEST(AutoMarkECG, AmplitudeLevelWithoutAPrSegmentIsTheRestAfterThePreviousTWave)
+{
+    // At 1000 samples/s and an R-R of 400 ms: the previous beat's inverted T wave returns to the
+    // baseline (0) at 85, the beat rests 15 ms, and a raised-cosine P wave of 0.12 over 100 to 190
+    // runs straight into the QRS, which rises from 190. The isoelectric level was read up the P
+    // wave (0.06); the row's T end lies one R-R after the previous one.
+    struct Case
+    {
+        const char* what;
+        double p_end;
+        double t_end; // the previous T end as the row's T end puts it
+        bool spike;   // a 2-ms pacing spike of 0.8 mV in the rest
+        double level;
+    };
+    const Case cases[] = {
+        {"the P end at the QRS onset", 190.0, 85.0, false, 0.0},
+        {"the P end read 24 ms early, on the P wave's tail", 166.0, 85.0, false, 0.0},
+        {"a pacing spike in the rest", 190.0, 85.0, true, 0.0},
+        {"the T end read 3 ms late", 190.0, 88.0, false, 0.0},
+        {"a T end read past the P onset leaves no rest", 190.0, 110.0, false, 0.06},
+    };
+    for (const Case& c : cases) {
+        std::deque<float> beat(400, 0.0f);
+        for (long i = 0; i < 400; ++i) {
+            const double t = static_cast<double>(i);
+            double v = 0.0;
+            if (t < 35.0)
+                v = -0.3;
+            else if (t < 85.0)
+                v = -0.3 * 0.5 * (1.0 + std::cos(M_PI * (t - 35.0) / 50.0));
+            else if (t > 100.0 && t < 190.0)
+                v = 0.12 * 0.5 * (1.0 - std::cos(2.0 * M_PI * (t - 100.0) / 90.0));
+            else if (t >= 190.0)
+                v = std::min(1.0, (t - 190.0) / 40.0);
+            if (c.spike && (i == 94 || i == 95))
+                v += 0.8;
+            beat[static_cast<size_t>(i)] = static_cast<float>(v);
+        }
+        std::vector<double> r(38, 0.0);
+        r[3] = 400.0;
+        r[26] = 100.0;
+        r[27] = 145.0;
+        r[28] = c.p_end;
+        r[29] = 190.0;
+        r[36] = c.t_end + 400.0;
+        r[37] = 0.06;
+        EXPECT_NEAR(CAutoMarkCalculation::AmplitudeLevel(beat, r, 1000.0f), c.level, 1e-3) << c.what;
+    }
+}
+
 TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
 {
     // The search opens on the falling flank of a T wave (from 0.4 at 10 down to 0 at 60), then a
