@@ -486,14 +486,15 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills the 15 ms from the
-        // previous T end to its own QRS, which it runs into: no stretch of rest is left to read
-        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
-        // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
-        // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
-        // -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves under hum
-        // (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of 0.3 mV
-        // read 0.55.
+        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills all but 15 ms between
+        // the previous T end and its own QRS: where the noise hides its onset that rest is not
+        // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s);
+        // its R wave's top is read 4 to 6 % low under mains hum where the level is right. A level
+        // read on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm).
+        // Low-voltage q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s
+        // wave read -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves
+        // under hum (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of
+        // 0.3 mV read 0.55.
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
