@@ -4249,7 +4249,7 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     // (ecgwave::WaveHeight).
     const double amplitude_level = AmplitudeLevel(beat, result, rate);
     auto height = [&](long j, bool rounded = false) {
-        return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level, rounded);
+        return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level, rounded, j == r);
     };
     // From point a to point b; a wave's end before its begin has no duration.
     auto span = [&](long a, long b) { return a < 0 || b < 0 || b < a ? kNone : static_cast<double>(b - a) * ms; };
@@ -5372,7 +5372,7 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     return out;
 }
 
-double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded)
+double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded, bool aligned)
 {
     const long n = static_cast<long>(beat.size());
     if (j < 0 || j >= n || !std::isfinite(level))
@@ -5491,6 +5491,7 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
     long first = j; // the wave's reach, as last walked
     long last = j;
     bool fitted = false;
+    long read_on = 1; // the samples the height is read on
     for (int pass = 0; pass < 2; ++pass) {
         const long left_reach = reach(top, -1, floor, height);
         const long right_reach = reach(top, 1, floor, height);
@@ -5513,6 +5514,29 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         height = sign * fit(top, left, right);
         floor = 0.2 * std::max(height, 0.0);
         fitted = true;
+        read_on = left + right + 1;
+    }
+    // A top read on a few samples (its extreme sample where it is sharp for the sampling, or a
+    // fit of three unknowns on fewer than twice as many samples and one more, which follows the
+    // noise of its own top sample) carries the largest of the noise's samples there: a q or s
+    // wave of 24 to 36 uV in an average of five beats under 25 uV of noise read about 10 uV deep
+    // on average, and up to 30 uV. The fit over half of each side's reach (rounded up) holds more
+    // of the top's samples; where it lies nearer the level than that reading by no more than
+    // twice the beat's white noise, the difference is the noise's, and the wider fit is the
+    // height. A wider fit lying further in than that has met the apex's own sharpness, which the
+    // reading keeps (on a clean beat the extreme sample is the top). The sample every beat of the
+    // average was aligned on (`aligned`, the fiducial point) holds each beat's own peak, no pick
+    // of the average's noise, and the samples beside it are lowered by the beats' spread about
+    // it: it is read as the first fits read it.
+    if (!rounded && !aligned && height > 0.0 && read_on < 7) {
+        const long wide_left = (reach(top, -1, 0.2 * height, height) + 1) / 2;
+        const long wide_right = (reach(top, 1, 0.2 * height, height) + 1) / 2;
+        if (wide_left >= 1 && wide_right >= 1 && wide_left + wide_right >= 3) {
+            const double wide = sign * fit(top, wide_left, wide_right);
+            const double noise = WhiteNoise(beat, 1, n - 1);
+            if (wide < height && height - wide <= 2.0 * noise)
+                height = wide;
+        }
     }
     // A rounded top (a P wave's: the atria depolarise with no sharp apex) is read again by the fit
     // over all of it that stands above half its height, which holds twice and more the samples

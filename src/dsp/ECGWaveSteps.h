@@ -181,8 +181,13 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
 // over all of it that stands above half its height, where that span is the longer, the top placed
 // where that fit is best: twice and more the samples carry less of the noise; one too short for
 // the first fit's thirds (a few samples) is fitted over all its reach first, not read at its
-// extreme sample.
-double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded = false);
+// extreme sample. A top of another kind read on fewer than seven samples (its extreme sample, or
+// a fit that follows the noise of its top sample) is read again by the fit over half of each
+// side's reach, taken where it lies nearer the level by no more than twice the beat's white
+// noise (a small sharp q or s wave's extreme sample lies about one of those beyond it); one
+// further in has met the apex's sharpness, and the first reading stands. Not at the sample the
+// beats of an average were `aligned` on (the fiducial point), which holds each beat's own peak.
+double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded = false, bool aligned = false);
 
 // The stretch each beat's own baseline is read over, samples [start, start + count) of its
 // window: ending a QRS width (`width` samples) before R (sample r), within the P-R segment (or

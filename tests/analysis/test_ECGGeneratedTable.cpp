@@ -300,11 +300,11 @@ const ecgtable::StillWrong& RowsStillWrong()
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). A level read
         // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
-        // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
-        // -0.070 for -0.036, a QR amplitude 0.367 for 0.324).
+        // waves under hum: an s wave of 36 uV whose top's few samples all lie deep read -0.070;
+        // an R wave of 0.3 mV read at the sample the beats were aligned on (each beat's own noisy
+        // peak) 0.324 and its q wave -0.043, a QR amplitude of 0.367.
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5", "R amp 5", "T amp 5"}},
-        {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 5", "QR amp 3", "QR amp 5"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
     };
     return rows;
@@ -474,14 +474,13 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // level. It read right (210 ms for 215) only while one sample 20 ms after the T peak held
         // a single beat's noise, 110 uV above its neighbours, which raised that steepest fall by 4 %.
         {"long PR, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 2"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1", "S amp 0"}},
+        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "Q amp 1"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 4"}},
-        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 4", "S amp 5"}},
         {"low voltage, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P onset 4"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
@@ -491,10 +490,13 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s);
         // its R wave's top is read 4 to 6 % low under mains hum where the level is right. A level
         // read on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm).
-        // Low-voltage q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s
-        // wave read -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves
-        // under hum (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of
-        // 0.3 mV read 0.55.
+        // Low-voltage waves under noise and hum: an R wave of 0.3 mV read at the sample the beats
+        // were aligned on, each beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for
+        // 0.324), an s wave of 36 uV whose top's few samples all lie deep read -0.070, a q wave of
+        // 24 uV read -0.059 against a level 40 uV above the stretch before it; and single groups'
+        // P waves under hum (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T
+        // wave of 0.3 mV read 0.55; at 1000 samples/s a q wave of 80 uV read 37 uV against a level
+        // 25 uV below the baseline the q wave leaves.
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
         {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
@@ -505,15 +507,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"S amp 5"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"S amp 2"}},
         {"atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0"}},
+        {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"Q amp 0"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
-        {"long PR, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 0"}},
-        {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
         {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
-        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"Q amp 3"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
-        {"low voltage, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 0", "S amp 2"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
         {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 4"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},

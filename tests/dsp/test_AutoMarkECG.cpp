@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -1582,5 +1584,73 @@ TEST(AutoMarkECG, AWavesHeightUnderNoiseIsReadOnItsTopNotAtItsHighestSample)
             EXPECT_LT(worst, 3.5 * sd) << at;
             EXPECT_LT(std::fabs(rounded - w.height), (highest - w.height) / 4.0) << at << ": highest " << highest;
             EXPECT_LT(rounded_worst, 3.5 * sd) << at;
+        }
+}
+
+TEST(AutoMarkECG, ASmallSharpQOrSWaveUnderNoiseIsReadOnItsTopNotAtItsDeepestSample)
+{
+    // A q wave (from 40 to 28 ms before R) and an s wave (20 ms after R, back at 36 ms) of half
+    // cosines, their sides toward R as steep as R's up- and down-stroke, so that within a third
+    // of their reach no sample lies on that side: a low-voltage lead's (R 0.3 mV, q 24 uV, s 36
+    // uV) and a common one's (R 1 mV, q 80 uV, s 120 uV). On a clean trace each reads its own
+    // height (its apex on a sample), and so does R, read at the sample the beats were aligned on.
+    // Under the 11 uV a sample that an average of five beats keeps of 25 uV of white noise, each
+    // read 200 times on other noise at 500 and 1000 samples/s: the deepest sample lies half to
+    // one and a quarter of those 11 uV beyond the wave; the height read carries under three
+    // quarters of that bias on average (it carried all of it at 500 samples/s), and each reading
+    // lies within three and a half of them.
+    const double sd = 0.025 / std::sqrt(5.0);
+    for (const double scale : {0.3, 1.0})
+        for (const double rate : {250.0, 500.0, 1000.0}) {
+            const std::vector<std::pair<double, double>> qrs = {
+                {-40.0, 0.0}, {-28.0, -0.08 * scale}, {0.0, scale}, {20.0, -0.12 * scale}, {36.0, 0.0}};
+            const long n = std::lround(0.6 * rate);
+            const long r = n / 2;
+            const auto beat_with = [&](const std::vector<double>& noise) {
+                std::deque<float> beat;
+                for (long i = 0; i < n; ++i) {
+                    const double t = 1000.0 * static_cast<double>(i - r) / rate;
+                    double y = 0.0;
+                    for (size_t k = 1; k < qrs.size(); ++k)
+                        if (t >= qrs[k - 1].first && t < qrs[k].first)
+                            y = HalfCosine(t, qrs[k - 1].first, qrs[k - 1].second, qrs[k].first, qrs[k].second);
+                    beat.push_back(static_cast<float>(y + (noise.empty() ? 0.0 : noise[static_cast<size_t>(i)])));
+                }
+                return beat;
+            };
+            // The deepest sample over [from, to] ms from R.
+            const auto deepest = [&](const std::deque<float>& beat, double from, double to) {
+                long at = -1;
+                for (long i = r + std::lround(from * rate / 1000.0); i <= r + std::lround(to * rate / 1000.0); ++i)
+                    if (at < 0 || beat[static_cast<size_t>(i)] < beat[static_cast<size_t>(at)])
+                        at = i;
+                return at;
+            };
+            const std::string at = "R " + std::to_string(scale) + " mV at " + std::to_string(static_cast<int>(rate));
+            const std::deque<float> clean = beat_with({});
+            EXPECT_NEAR(ecgwave::WaveHeight(clean, r, 0.0, false, true), scale, 0.01 * scale) << at;
+            for (const auto& [name, from, to, height] :
+                 {std::tuple{"q", -38.0, -20.0, qrs[1].second}, std::tuple{"s", 14.0, 34.0, qrs[3].second}}) {
+                EXPECT_NEAR(ecgwave::WaveHeight(clean, deepest(clean, from, to), 0.0), height, 0.01 * std::fabs(height))
+                    << name << ", " << at;
+                if (rate < 500.0)
+                    continue;
+                double read = 0.0;
+                double lowest = 0.0;
+                double worst = 0.0;
+                constexpr int kDraws = 200;
+                for (int k = 0; k < kDraws; ++k) {
+                    const std::deque<float> beat =
+                        beat_with(testsupport::WhiteNoise(static_cast<size_t>(n), sd, 300u + static_cast<unsigned>(k)));
+                    const long j = deepest(beat, from, to);
+                    const double h = ecgwave::WaveHeight(beat, j, 0.0);
+                    read += h / kDraws;
+                    lowest += beat[static_cast<size_t>(j)] / kDraws;
+                    worst = std::max(worst, std::fabs(h - height));
+                }
+                EXPECT_LT(lowest - height, -sd / 3.0) << name << ", " << at;
+                EXPECT_LT(std::fabs(read - height), 0.75 * (height - lowest)) << name << ", " << at << ": deepest " << lowest;
+                EXPECT_LT(worst, 3.5 * sd) << name << ", " << at;
+            }
         }
 }
