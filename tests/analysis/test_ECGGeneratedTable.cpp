@@ -300,11 +300,9 @@ const ecgtable::StillWrong& RowsStillWrong()
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills the 15 ms from the
         // previous T end to its own QRS, which it runs into: no stretch of rest is left to read
-        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
-        // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
+        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. Low-voltage
         // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
         // -0.070 for -0.036, a QR amplitude 0.367 for 0.324).
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5", "R amp 5", "T amp 5"}},
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 5", "QR amp 3", "QR amp 5"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
@@ -491,24 +489,23 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills the 15 ms from the
         // previous T end to its own QRS, which it runs into: no stretch of rest is left to read
-        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. A level read
-        // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
+        // the level on, and its P and T waves read 10 to 15 % off on a clean trace. On
+        // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
+        // rest before the QRS and a wave's top by more than they are allowed: a crest of 20 uV
+        // before the QRS and troughs of 25 uV at its S and T waves (1000 samples/s), a rest lying
+        // mostly on one trough (14 uV below the baseline) under a T top that only two beats reach
+        // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
+        // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage
         // q and s waves of 24 and 36 uV, a few samples wide, under noise and hum (an s wave read
         // -0.070 for -0.036, a QR amplitude 0.367 for 0.324), and single groups' P waves under hum
         // (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T wave of 0.3 mV
         // read 0.55.
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
-        {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"Q amp 0"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"Q amp 4", "S amp 2", "T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s", {"T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"S amp 5"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"S amp 2"}},
-        {"atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2", "T amp 2"}},
+        {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"T amp 0"}},
+        {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
-        {"long PR, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 0"}},
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
         {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
@@ -1639,17 +1636,22 @@ TEST(ECGGeneratedTable, APWaveRisingOutOfABaselineTheMotionMovedDeeperThanTheWav
 TEST(ECGGeneratedTable, ARowMeasuredAgainOnItsAverageReadsTheAmplitudesTheTableShows)
 {
     // A low-voltage lead at 1000 samples/s under 25 uV of noise and hum (R 0.3 mV, q 24 uV, s 36
-    // uV, P 0.036, T 0.09): the last group's row measured again from its own points on its
-    // averaged beat, as after a point is moved back where it was, shows the amplitudes the table
-    // shows (the level they are read against is found from those points again).
-    const Row row{Shape::LowVoltage, 1, 2, 0.56, 1000.0};
-    RowRun run;
-    ASSERT_TRUE(RunRow(row, run));
-    const std::vector<double>& shown = run.a.result.m_rows.back();
-    std::vector<double> again = shown;
-    ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params);
-    for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
-        EXPECT_TRUE(std::isfinite(shown[e])) << "entry " << e;
-        EXPECT_DOUBLE_EQ(again[e], shown[e]) << "entry " << e;
+    // uV, P 0.036, T 0.09), and fibrillatory waves at 150 bpm (no P wave: the level is read on the
+    // rest after the T end of the group's earliest beat): the last group's row measured again
+    // from its own points on its averaged beat, as after a point is moved back where it was,
+    // shows the amplitudes the table shows (the level they are read against is found from those
+    // points again).
+    for (const Row& row : {Row{Shape::LowVoltage, 1, 2, 0.56, 1000.0}, Row{Shape::Fibrillation, 2, 1, 0.33}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const std::vector<double>& shown = run.a.result.m_rows.back();
+        std::vector<double> again = shown;
+        ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params, run.a.result.m_last_shortest_rr);
+        for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
+            if (e == 14u && !std::isfinite(run.normal.p_onset))
+                continue;
+            EXPECT_TRUE(std::isfinite(shown[e])) << RowName(row) << ", entry " << e;
+            EXPECT_DOUBLE_EQ(again[e], shown[e]) << RowName(row) << ", entry " << e;
+        }
     }
 }
