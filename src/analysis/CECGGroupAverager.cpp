@@ -959,7 +959,8 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             if (given.m_end < 0 && given.m_onset >= 0 &&
                 std::abs(static_cast<double>(given.m_onset) - row[29]) <= agree) {
                 row[29] = static_cast<double>(given.m_onset);
-                marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate), params);
+                marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate), params,
+                                                             average.m_shortest_rr);
             } else if (given.m_onset >= 0 || given.m_end >= 0) {
                 limit = CAutoMarkCalculation::TEndLimit::Found;
                 p_limit = CAutoMarkCalculation::PWaveLimit::Found;
@@ -982,7 +983,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 if (std::isfinite(at)) {
                     row[26] = at;
                     marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate),
-                                                                 params);
+                                                                 params, average.m_shortest_rr);
                 }
             }
             if (hidden.m_p_onset)
@@ -1037,8 +1038,10 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         }
         result.m_rows.push_back(std::move(row));
         result.m_rates.push_back(rate);
-        if (g + 1 == groups)
+        if (g + 1 == groups) {
+            result.m_last_shortest_rr = average.m_shortest_rr;
             result.m_last_average = std::move(average.m_average);
+        }
     }
     CalculateTPInterval(result.m_rows, result.m_rates);
     return result;
@@ -1340,7 +1343,7 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
-                  const std::vector<double>& params)
+                  const std::vector<double>& params, double shortest_rr)
 {
     if (average.empty() || !UsableRate(rate))
         return;
@@ -1352,7 +1355,8 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
         clipped |= kECGClippedR;
     if (row.size() > 32 && std::isnan(row[17]) && std::isfinite(row[32]))
         clipped |= kECGClippedS;
-    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params);
+    CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params,
+                                                                shortest_rr);
     EmptyClippedEntries(row, clipped);
     MarkMissingSTHeight(row, rate, params, average.size());
     ECGClearImpossibleIntervals(row, params);

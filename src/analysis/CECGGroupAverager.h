@@ -211,8 +211,10 @@ public:
         std::vector<std::vector<double>> m_rows;
         // The sampling rate of each row's group.
         std::vector<double> m_rates;
-        // The last group's averaged beat.
+        // The last group's averaged beat, and the shortest R-R of its beats (ms; NaN where not
+        // known: ECGGroupAverage::m_shortest_rr).
         std::deque<float> m_last_average;
+        double m_last_shortest_rr = std::numeric_limits<double>::quiet_NaN();
         // Groups without a T end: the T wave outlasts the window (the longest R-T), has not ended
         // by the next beat's onset (its R less the longest P-R) or, once the group's P wave is
         // known, by the next beat's P wave; or the beat shows no T wave after the QRS.
@@ -365,9 +367,12 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 // entries 5 to 12 and 14 to 24. An ST height whose point lies past the beat is missing (NaN), and
 // so is an interval no heart has (ECGClearImpossibleIntervals); a row whose R point has no R
 // amplitude (its beats are clipped) keeps its R amplitude, QR and QR amplitude empty, and one
-// whose S point has no S amplitude its S amplitude and ST height.
+// whose S point has no S amplitude its S amplitude and ST height. `shortest_rr` is that of the
+// average's beats (ECGGroupAverage::m_shortest_rr), which bounds the rest the amplitudes of a
+// group without a P wave are read from (CAutoMarkCalculation::AmplitudeLevel).
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
-                  const std::vector<double>& params);
+                  const std::vector<double>& params,
+                  double shortest_rr = std::numeric_limits<double>::quiet_NaN());
 
 // ---- The ECG graph's share of the arithmetic
 

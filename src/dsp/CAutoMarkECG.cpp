@@ -4161,20 +4161,76 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                           p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit);
     if (hidden)
         *hidden = noise_hides;
-    return CalculateECGParametersForSingleCycle(beat, result, rate, p);
+    return CalculateECGParametersForSingleCycle(beat, result, rate, p, shortest_rr);
 }
 
+namespace {
+
+// The level of the rest before a QRS that no P wave precedes within the longest P-R (`p[7]` ms
+// before R, where the P wave was sought; a wave before it, such as a P wave of a longer P-R, is
+// none of that rest): from the previous beat's T end (this beat's T end, `result[36]`, an R-R
+// earlier; the shortest R-R of the beats averaged, `shortest_rr` ms, where known, as the earliest
+// of them came that soon), or the longest P-R if later, to the QRS onset `q_on`. Where that rest,
+// smoothed over kEdgeHalfMs either side, moves beyond the 3 standard deviations either way its
+// white noise keeps so smoothed (the fibrillatory waves an average of a few beats keeps, 5 to 7
+// a second), it has no flat part: its flattest stretch is one of the waves' crests or troughs,
+// off their middle by their height. Such waves swing about the baseline, and the level is the
+// mean of the whole rest (which a hump the P wave search left, standing on a flat baseline,
+// moves by its area over the rest's length, not by half its height). NaN where the rest is
+// shorter than `width` or lies flat within its noise (its flattest stretch is its level).
+double FibrillatoryRestLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
+                             const std::vector<double>& p, double shortest_rr, long q_on, long width)
+{
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    double rr = result[3];
+    if (shortest_rr > 0.0)
+        rr = std::isfinite(rr) && rr > 0.0 ? std::min(rr, shortest_rr) : shortest_rr;
+    if (p.size() < ECG_PARAM_COUNT || !(p[7] >= 0.0) || !std::isfinite(result[31]) || !std::isfinite(result[36]) ||
+        !std::isfinite(rr) || rr <= 0.0)
+        return kNone;
+    const long from = std::max({0L, static_cast<long>(std::ceil(result[36] - rr * rate / 1000.0)),
+                                static_cast<long>(std::ceil(result[31] - p[7] * rate / 1000.0))});
+    if (q_on - from < width)
+        return kNone;
+    const long half = std::max(1L, std::lround(kEdgeHalfMs * rate / 1000.0));
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    for (long j = from + half; j < q_on - half; ++j) {
+        const double v = MeanNear(beat, j, half);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    const double kept = WhiteNoise(beat, from, q_on) / std::sqrt(2.0 * static_cast<double>(half) + 1.0);
+    if (!(high - low > 6.0 * kept))
+        return kNone;
+    double sum = 0.0;
+    for (long j = from; j < q_on; ++j)
+        sum += beat[static_cast<size_t>(j)];
+    return sum / static_cast<double>(q_on - from);
+}
+
+} // namespace
+
 double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result,
-                                            float rate)
+                                            float rate, const std::vector<double>& params, double shortest_rr)
 {
     if (result.size() < 38)
         return std::numeric_limits<double>::quiet_NaN();
     const double iso = result[37];
     const long n = static_cast<long>(beat.size());
-    if (!UsableRate(rate) || n < 1 || !std::isfinite(result[28]) || !std::isfinite(result[29]))
+    if (!UsableRate(rate) || n < 1 || !std::isfinite(result[29]))
         return iso;
     const long width = std::max(1L, std::lround(kFlatMs * rate / 1000.0));
     const long q_on = Position(result[29], n);
+    // (The level of entry 37 is read over a window that, at a fast irregular rate, reaches back
+    // into the previous beats' T waves, smeared by their R-R's spread: at 150 bpm on fibrillatory
+    // waves it lay 60 uV above the rest, and every wave of the group read that much off.)
+    if (!std::isfinite(result[27]) && !std::isfinite(result[28])) {
+        const double rest = FibrillatoryRestLevel(beat, result, rate, params, shortest_rr, q_on, width);
+        return std::isfinite(rest) ? rest : iso;
+    }
+    if (!std::isfinite(result[28]))
+        return iso;
     const long p_off = std::clamp(static_cast<long>(std::ceil(std::min(result[28], result[29]))), 0L, n);
     // Without a PR segment to hold a stretch the beat rests only between the previous beat's T
     // end (this T end one R-R earlier: the group's beats are alike) and the P onset: the level
@@ -4221,7 +4277,8 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
 
 int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<float>& beat,
                                                                std::vector<double>& result, float rate,
-                                                               const std::vector<double>& p) const
+                                                               const std::vector<double>& p,
+                                                               double shortest_rr) const
 {
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (result.size() < 38)
@@ -4247,7 +4304,7 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     auto v = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
     // A wave's height over the level of the PR segment, read on its top's samples
     // (ecgwave::WaveHeight).
-    const double amplitude_level = AmplitudeLevel(beat, result, rate);
+    const double amplitude_level = AmplitudeLevel(beat, result, rate, p, shortest_rr);
     auto height = [&](long j, bool rounded = false) {
         return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level, rounded, j == r);
     };

@@ -298,12 +298,10 @@ const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). A level read
-        // on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm). Low-voltage
-        // waves under hum: an s wave of 36 uV whose top's few samples all lie deep read -0.070;
-        // an R wave of 0.3 mV read at the sample the beats were aligned on (each beat's own noisy
-        // peak) 0.324 and its q wave -0.043, a QR amplitude of 0.367.
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 5", "R amp 5", "T amp 5"}},
+        // noise (CheckAmplitudes). Low-voltage waves under hum: an s wave of 36 uV whose top's
+        // few samples all lie deep read -0.070; an R wave of 0.3 mV read at the sample the beats
+        // were aligned on (each beat's own noisy peak) 0.324 and its q wave -0.043, a QR
+        // amplitude of 0.367.
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
     };
@@ -488,25 +486,25 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills all but 15 ms between
         // the previous T end and its own QRS: where the noise hides its onset that rest is not
         // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s);
-        // its R wave's top is read 4 to 6 % low under mains hum where the level is right. A level
-        // read on the fibrillatory waves (a T wave of 0.3 mV read 0.20 to 0.25 at 150 bpm).
-        // Low-voltage waves under noise and hum: an R wave of 0.3 mV read at the sample the beats
-        // were aligned on, each beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for
-        // 0.324), an s wave of 36 uV whose top's few samples all lie deep read -0.070, a q wave of
-        // 24 uV read -0.059 against a level 40 uV above the stretch before it; and single groups'
-        // P waves under hum (0.091 for 0.12). On a wandering baseline at 150 bpm under motion a T
-        // wave of 0.3 mV read 0.55; at 1000 samples/s a q wave of 80 uV read 37 uV against a level
-        // 25 uV below the baseline the q wave leaves.
+        // its R wave's top is read 4 to 6 % low under mains hum where the level is right. On
+        // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
+        // rest before the QRS and a wave's top by more than they are allowed: a crest of 20 uV
+        // before the QRS and troughs of 25 uV at its S and T waves (1000 samples/s), a rest lying
+        // mostly on one trough (14 uV below the baseline) under a T top that only two beats reach
+        // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
+        // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage waves under
+        // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
+        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
+        // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
+        // (0.091 for 0.12). Under motion at 50 bpm a T wave of 0.3 mV read 0.41 to 0.43 against a
+        // PR stretch the swings dipped 70 uV below the T wave's baseline; at 1000 samples/s on a
+        // wandering baseline a q wave of 80 uV read 37 uV against a level 25 uV below the
+        // baseline the q wave leaves.
         {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 5", "R amp 5", "T amp 5"}},
-        {"atrial fibrillation, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 3", "R amp 3", "T amp 3"}},
-        {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"Q amp 0"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"Q amp 4", "S amp 2", "T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s", {"T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"S amp 5"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"S amp 2"}},
-        {"atrial fibrillation, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0"}},
+        {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2", "T amp 2"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"T amp 0"}},
+        {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"Q amp 0"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
@@ -1632,17 +1630,22 @@ TEST(ECGGeneratedTable, APWaveRisingOutOfABaselineTheMotionMovedDeeperThanTheWav
 TEST(ECGGeneratedTable, ARowMeasuredAgainOnItsAverageReadsTheAmplitudesTheTableShows)
 {
     // A low-voltage lead at 1000 samples/s under 25 uV of noise and hum (R 0.3 mV, q 24 uV, s 36
-    // uV, P 0.036, T 0.09): the last group's row measured again from its own points on its
-    // averaged beat, as after a point is moved back where it was, shows the amplitudes the table
-    // shows (the level they are read against is found from those points again).
-    const Row row{Shape::LowVoltage, 1, 2, 0.56, 1000.0};
-    RowRun run;
-    ASSERT_TRUE(RunRow(row, run));
-    const std::vector<double>& shown = run.a.result.m_rows.back();
-    std::vector<double> again = shown;
-    ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params);
-    for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
-        EXPECT_TRUE(std::isfinite(shown[e])) << "entry " << e;
-        EXPECT_DOUBLE_EQ(again[e], shown[e]) << "entry " << e;
+    // uV, P 0.036, T 0.09), and fibrillatory waves at 150 bpm (no P wave: the level is read on the
+    // rest after the T end of the group's earliest beat): the last group's row measured again
+    // from its own points on its averaged beat, as after a point is moved back where it was,
+    // shows the amplitudes the table shows (the level they are read against is found from those
+    // points again).
+    for (const Row& row : {Row{Shape::LowVoltage, 1, 2, 0.56, 1000.0}, Row{Shape::Fibrillation, 2, 1, 0.33}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const std::vector<double>& shown = run.a.result.m_rows.back();
+        std::vector<double> again = shown;
+        ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params, run.a.result.m_last_shortest_rr);
+        for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
+            if (e == 14u && !std::isfinite(run.normal.p_onset))
+                continue;
+            EXPECT_TRUE(std::isfinite(shown[e])) << RowName(row) << ", entry " << e;
+            EXPECT_DOUBLE_EQ(again[e], shown[e]) << RowName(row) << ", entry " << e;
+        }
     }
 }

@@ -1330,6 +1330,61 @@ TEST(AutoMarkECG, AmplitudeLevelWithoutAPrSegmentIsTheRestAfterThePreviousTWave)
     }
 }
 
+TEST(AutoMarkECG, AmplitudeLevelWithoutAPWaveIsTheBaselineTheRestSwingsAbout)
+{
+    // At 1000 samples/s, R at 300, the QRS onset at `q_on`, the T end at 590 and an R-R of 600 ms
+    // (the previous beat's T ended 10 ms before the window opens); no P wave. Before the QRS the
+    // baseline 0 carries fibrillatory waves of `ripple` mV at 5 Hz (a 200-ms period) from `waves`
+    // on. The level the amplitudes are read against is that baseline, not the waves' crest or
+    // trough a flattest stretch reads (`iso`), nor what lies outside the rest: the previous beat's
+    // T wave, smeared to sample 60 in an average whose earliest beat came 530 ms after the one
+    // before it, or a hump before the longest P-R (a P wave of a longer P-R than the search's).
+    struct Case
+    {
+        const char* what;
+        double ripple;
+        long waves;
+        long q_on;
+        double smear;  // the previous T wave's height at sample 0, falling to 0 at sample 60
+        double hump;   // a raised cosine over 20 to 110
+        double shortest_rr;
+        double longest_pr;
+        double iso;
+        double level;
+    };
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"a whole wave after the previous T end", 0.03, 0, 200, 0.0, 0.0, kNone, 300.0, 0.03, 0.0},
+        {"a whole wave after the earliest beat's T end", 0.03, 60, 260, 0.1, 0.0, 530.0, 300.0, -0.03, 0.0},
+        {"a flat rest after a hump before the longest P-R", 0.0, 0, 260, 0.0, 0.12, kNone, 180.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::deque<float> beat(400, 0.0f);
+        for (long i = 0; i < 400; ++i) {
+            const double t = static_cast<double>(i);
+            double v = 0.0;
+            if (i >= c.waves && i < c.q_on)
+                v += c.ripple * std::sin(2.0 * M_PI * (t - static_cast<double>(c.waves)) / 200.0);
+            if (t < 60.0)
+                v += c.smear * (60.0 - t) / 60.0;
+            if (t > 20.0 && t < 110.0)
+                v += c.hump * 0.5 * (1.0 - std::cos(2.0 * M_PI * (t - 20.0) / 90.0));
+            if (i >= c.q_on)
+                v = std::min(1.0, (t - static_cast<double>(c.q_on)) / 40.0);
+            beat[static_cast<size_t>(i)] = static_cast<float>(v);
+        }
+        std::vector<double> r(38, kNone);
+        r[3] = 600.0;
+        r[29] = static_cast<double>(c.q_on);
+        r[31] = 300.0;
+        r[36] = 590.0;
+        r[37] = c.iso;
+        std::vector<double> p = EcgSettings();
+        p[7] = c.longest_pr;
+        EXPECT_NEAR(CAutoMarkCalculation::AmplitudeLevel(beat, r, RATE, p, c.shortest_rr), c.level, 1e-3) << c.what;
+    }
+}
+
 TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
 {
     // The search opens on the falling flank of a T wave (from 0.4 at 10 down to 0 at 60), then a

@@ -152,6 +152,7 @@ void CECGcalculationsdialog::Init()
     m_channel_id = 0;
     m_display_channel = nullptr;
     m_average_beat.clear();
+    m_average_shortest_rr = std::numeric_limits<double>::quiet_NaN();
     m_average_group = -1;
     m_group_rates.clear();
     m_filled_ticks.clear();
@@ -884,6 +885,7 @@ void CECGcalculationsdialog::CalculateECGParameters()
         m_row_values = std::move(result.m_rows);
         m_group_rates = std::move(result.m_rates);
         m_average_beat = std::move(result.m_last_average);
+        m_average_shortest_rr = result.m_last_shortest_rr;
         m_average_group = static_cast<int>(m_row_values.size()) - 1;
         m_row_texts.clear();
         m_num_rows = static_cast<int>(m_row_values.size());
@@ -909,6 +911,7 @@ void CECGcalculationsdialog::ClearResults()
     m_num_rows = 0;
     m_filled_ticks.clear();
     m_average_beat.clear();
+    m_average_shortest_rr = std::numeric_limits<double>::quiet_NaN();
     m_average_group = -1;
     CalculateMeanSd();
     m_beat_curves.clear();
@@ -937,7 +940,9 @@ bool CECGcalculationsdialog::AverageOfGroup(int g)
 {
     if (g != m_average_group) {
         const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
-        m_average_beat = averager.AverageGroup(g, m_calc_data.m_params).m_average;
+        ECGGroupAverage average = averager.AverageGroup(g, m_calc_data.m_params);
+        m_average_beat = std::move(average.m_average);
+        m_average_shortest_rr = average.m_shortest_rr;
         m_average_group = g;
     }
     return !m_average_beat.empty();
@@ -966,7 +971,7 @@ void CECGcalculationsdialog::OnECGPointsChanged()
     const int shown = m_beat_window_end - m_beat_window_start;
     ECGApplyMarkers(*row, positions, m_beat_window_start, shown);
     const double rate = static_cast<size_t>(g) < m_group_rates.size() ? m_group_rates[static_cast<size_t>(g)] : 0.0;
-    ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params);
+    ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params, m_average_shortest_rr);
     // A point whose cells the remeasure emptied is no longer marked.
     m_cursor_positions = ECGMarkerPositions(*row, m_beat_window_start, shown);
     UpdateMarkerTextLocations();
@@ -1012,6 +1017,7 @@ void CECGcalculationsdialog::UpdateECGGraph()
     const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
     ECGGroupAverage average = averager.AverageGroup(g, m_calc_data.m_params);
     m_average_beat = std::move(average.m_average);
+    m_average_shortest_rr = average.m_shortest_rr;
     m_average_group = g;
     const size_t length = m_average_beat.size();
     const ECGShownWindow shown =
@@ -1062,7 +1068,9 @@ void CECGcalculationsdialog::UpdateECGGraph()
         // The line the amplitudes are read against (the PR segment's level where the P wave
         // leaves one).
         const double level =
-            (CAutoMarkCalculation::AmplitudeLevel(m_average_beat, *row, static_cast<float>(average.m_rate)) - y_min) /
+            (CAutoMarkCalculation::AmplitudeLevel(m_average_beat, *row, static_cast<float>(average.m_rate),
+                                                  m_calc_data.m_params, m_average_shortest_rr) -
+             y_min) /
             y_span;
         m_baseline_curve = {CRealPoint(0.0, level), CRealPoint(1.0, level)};
     }

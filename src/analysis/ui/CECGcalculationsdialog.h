@@ -16,6 +16,7 @@
 #pragma once
 
 #include <deque>
+#include <limits>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -251,8 +252,10 @@ public:
     int m_beat_window_end;
     std::vector<CRealPoint> m_artifact_polygon;
     // The averaged beat last built over the whole window: by "Calculate" the last group's, after
-    // the ECG graph was drawn the shown group's (m_average_group, -1 for none).
+    // the ECG graph was drawn the shown group's (m_average_group, -1 for none); and the shortest
+    // R-R of its beats (ms, NaN where not known), which a remeasure reads its amplitudes with.
     std::deque<float> m_average_beat;
+    double m_average_shortest_rr = std::numeric_limits<double>::quiet_NaN();
     int m_average_group;
     // The sampling rate of each results row's group (samples/s of its block).
     std::vector<double> m_group_rates;
