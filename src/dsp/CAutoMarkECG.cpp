@@ -1778,8 +1778,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         }
         const double steep = steepest_fall(peak.at, end);
         if (met > end && paused > 2.0 * traced_noise && left > end && left - end <= 2 * edge_half &&
-            resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep)
-            end = met;
+            resumed > 2.0 * std::max(eased_fraction, ripple_fraction) * steep) {
+            // The fall resumed on the wave's own course, which its shape from half the wave down
+            // to a few times the traced beat's noise above the level tells (the root of its height
+            // comes down near linearly on the tail): that course reaches the level where the root
+            // fitted to it does, and its tail stays within the traced noise of the level for the
+            // root of that noise over the root's slope before. A beat meeting the level later than
+            // that has left the wave's course: past where the course ends, the beat follows the
+            // baseline's own swing or noise, and the wave ends where its course does (at 150 bpm
+            // under motion a 0.38-mV T wave paused 32 uV above the level 5 ms before its end, its
+            // course reached the level 7 ms after that end, and a swing took the beat down to the
+            // level 25 ms after it).
+            double k = 0.0, c = 0.0;
+            long course = -1;
+            if (RootOfFallLine(traced, peak.at, end, end_level, 1.0, tValue - end_level,
+                               kTEndFitFloorNoises * traced_noise, std::max(3L, f.TSpan(kTEndFitLeastMs)), k, c) &&
+                k < 0.0 && -c / k + std::sqrt(traced_noise) / -k < static_cast<double>(met - peak.at))
+                course = peak.at + std::lround(-c / k);
+            end = course > end ? course : course >= 0 ? end : met;
+        }
     }
     // Nor need a fall come within the band near the level at all where the beats' swings leave
     // the level unsure, on a regular rhythm: the baseline they moved under the beat may lie off

@@ -466,12 +466,6 @@ std::vector<Row> OtherDrawsAndRates()
 const ecgtable::StillWrong& OtherRowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // This group's T wave eases 32 uV above a level unsure to 24 uV (the electrode's swings)
-        // 5 ms before its end, and the beat then falls on to the level 30 ms later, at 0.207 of
-        // the T wave's steepest fall where a fall resuming at 0.2 of it is followed on to the
-        // level. It read right (210 ms for 215) only while one sample 20 ms after the T peak held
-        // a single beat's noise, 110 uV above its neighbours, which raised that steepest fall by 4 %.
-        {"long PR, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 2"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P onset 1"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "Q amp 1"}},
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
