@@ -569,14 +569,18 @@ namespace {
 // given, becomes the typical breath's length in samples (0 where none was read). With
 // `levels_free` a candidate need not stand clear of the levels' scatter (only of the noise, and
 // as a part of the middle breath's rise and pace). `levels_spread`, when given, becomes the
-// deviation of the candidates' end-expiratory levels (0 with fewer than two).
+// deviation of the candidates' end-expiratory levels (0 with fewer than two). `far_above_noise`,
+// when given, says whether the middle candidate rises kFarAboveNoise times the volume's noise or
+// more, which noise alone never did (see kFarAboveNoise).
 int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
              double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
              std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
              std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
              const std::vector<long>* given, long* typical_breath, bool levels_free = false,
-             double* levels_spread = nullptr)
+             double* levels_spread = nullptr, bool* far_above_noise = nullptr)
 {
+    if (far_above_noise)
+        *far_above_noise = false;
     if (levels_spread)
         *levels_spread = 0.0;
     if (typical_breath)
@@ -1514,12 +1518,14 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
-        // Inspirations of a mostly white noise rising far above it (which noise alone never does,
-        // see kFarAboveNoise), none clear of the levels' scatter: the end-expiratory level wanders
-        // by as much as the breaths fill (a leak's wave faster than the levels follow).
+        // Inspirations of a mostly white noise, none clear of the levels' scatter: the
+        // end-expiratory level wanders by as much as they fill (a leak's wave faster than the
+        // levels follow), where they are breaths, far above the noise (`far_above_noise`).
         if (wandering_levels)
-            *wandering_levels = onsets.empty() && count >= kLevelsLeast && !breathes &&
-                                white_part >= kWhiteLeast * noise && middle_rise >= kFarAboveNoise * noise;
+            *wandering_levels =
+                onsets.empty() && count >= kLevelsLeast && !breathes && white_part >= kWhiteLeast * noise;
+        if (far_above_noise)
+            *far_above_noise = count > 0 && middle_rise >= kFarAboveNoise * noise;
     }
     if (given)
         onsets = *given;
@@ -1654,14 +1660,16 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
                        std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
 {
-    bool wandering = false;
+    bool wandering = false, far_above = false;
     long typical = 0;
     double recorded_spread = 0.0;
     const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
                                above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical, false,
-                               &recorded_spread);
+                               &recorded_spread, &far_above);
+    // The level wanders where the inspirations read are breaths, far above the noise: on the
+    // volume as recorded, or else with the wave taken out (below).
     if (wandering_levels)
-        *wandering_levels = wandering;
+        *wandering_levels = wandering && far_above;
     const std::deque<float>& samples = volume.Signal();
     const long n = static_cast<long>(samples.size());
     if (!wandering || typical <= 1 || n < 2 * typical || !(volume.DerivativeMax() > 0.0f) ||
@@ -1671,10 +1679,15 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // breaths a wave) holds an expiration up where it rises and merges that breath with the next,
     // and from the data's start its rise is taken for the first inspiration: the levels of the
     // breaths read, one short, stray from the wave by as much as it is high. The wave is read off
-    // the volume (LeakWave), and the breaths are found
-    // again on the volume with the wave taken out, where the levels no longer say whether they
-    // breathe (the wave's remainder and the breaths' own irregular volume move them): the trace
-    // was read to breathe far above its noise. Their values stay those of the volume as recorded.
+    // the volume (LeakWave), and the breaths are found again on the volume with the wave taken
+    // out, where the levels no longer say whether they breathe (the wave's remainder and the
+    // breaths' own irregular volume move them): what they fill there must stand far above the
+    // noise, which noise alone never does. The wave's fall through an inspiration lowers what the
+    // volume as recorded fills, and merged breaths fill about the wave's lowest: the middle breath
+    // of 400 mL at 0.075 Hz rose by 173 to 190 times the noise there, and by over 200 with the
+    // wave taken out, where a slow wander of noise over a white floor (which the levels' scatter
+    // does not read as noise) reads as far above the noise about as often either way. Their values
+    // stay those of the volume as recorded.
     const std::vector<double> recorded(samples.begin(), samples.end());
     std::vector<double> wave;
     LeakWave(recorded, typical, wave);
@@ -1691,8 +1704,9 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     std::vector<std::vector<double>> unused;
     long unused_window = 0;
     double left_spread = 0.0;
+    bool left_far_above = false;
     FindOnce(level, {}, params, rate, high, low, 0, n, beginnings, unused, unused_window, 1.0, nullptr, nullptr,
-             nullptr, nullptr, nullptr, nullptr, true, &left_spread);
+             nullptr, nullptr, nullptr, nullptr, true, &left_spread, &left_far_above);
     // The wave taken out is what made the levels wander only where their deviation falls to under
     // kWaveLeaves of what it was (three quarters of their variance gone). A wave as fast as the
     // breaths, which a mean over a typical breath does not follow (250 to 400 mL at 0.15 and 0.2
@@ -1700,7 +1714,11 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // 0.46), leaves it where it was, and the breaths found are the wave's and the breaths' mixed
     // (9 to 16 rows for 14, beginnings up to 11 breaths off): the level wanders, and no row is
     // read.
-    if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread))
+    if (!far_above && !left_far_above)
+        return found;
+    if (wandering_levels)
+        *wandering_levels = true;
+    if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread) || !left_far_above)
         return found;
     std::vector<long> given(beginnings.begin(), beginnings.end());
     // Over the last half breath the wave is held at the last typical breath's mean, and its rise
@@ -1711,27 +1729,29 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // more: 15 rows for 14).
     {
         std::vector<double> rises, times;
-        double last_rise = 0.0, last_time = 1.0;
-        for (std::size_t k = 0; k < given.size(); ++k) {
-            const long from = given[k], to = k + 1 < given.size() ? given[k + 1] : n;
+        const auto TopFrom = [&](long from, long to) {
             long top = from;
             for (long i = from; i < to; ++i)
                 if (samples[static_cast<std::size_t>(i)] > samples[static_cast<std::size_t>(top)])
                     top = i;
-            const double rise = static_cast<double>(samples[static_cast<std::size_t>(top)]) -
-                                samples[static_cast<std::size_t>(from)];
-            const double time = static_cast<double>(std::max(1L, top - from));
-            if (k + 1 < given.size()) {
-                rises.push_back(rise);
-                times.push_back(time);
-            } else {
-                last_rise = rise;
-                last_time = static_cast<double>(std::max(1L, n - from));
-            }
+            return top;
+        };
+        for (std::size_t k = 0; k + 1 < given.size(); ++k) {
+            const long from = given[k], top = TopFrom(from, given[k + 1]);
+            rises.push_back(static_cast<double>(samples[static_cast<std::size_t>(top)]) -
+                            samples[static_cast<std::size_t>(from)]);
+            times.push_back(static_cast<double>(std::max(1L, top - from)));
         }
         const double middle_rise = robust::Median(rises, robust::EvenCount::UpperMiddle);
         const double middle_time = robust::Median(times, robust::EvenCount::UpperMiddle);
-        const double part = std::min(1.0, last_time / middle_time);
+        // A breath's inspiration tops within about the middle rise time, where the wave goes on
+        // rising at its own pace (400 mL at 0.075 Hz: 426 mL over the last 4 s, which closed one
+        // more breath, 15 rows for 14): the last rise is what the volume fills within that time.
+        const long from = given.back();
+        const long within = std::min(n, from + std::lround(middle_time) + 1);
+        const double last_rise = static_cast<double>(samples[static_cast<std::size_t>(TopFrom(from, within))]) -
+                                 samples[static_cast<std::size_t>(from)];
+        const double part = std::min(1.0, static_cast<double>(std::max(1L, n - from)) / middle_time);
         if (part < kCutLeast || last_rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0)
             given.pop_back();
     }

@@ -495,6 +495,19 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         EXPECT_FALSE(f.above_noise);
         EXPECT_FALSE(f.wandering);
     }
+    // A slow wander of noise (100 low-passed at 0.3 Hz) over a white floor of 0.5: its levels wander
+    // by as much as it rises, and with that wander's mean taken out what is left rises nowhere far
+    // above the floor (37 to 59 breaths were read there).
+    for (const unsigned seed : {2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(testing::Message() << "slow wander over a white floor, seed " << seed);
+        const std::size_t n = static_cast<std::size_t>(66.0 * kRate);
+        const std::vector<double> slow = testsupport::LowPassedNoise(n, kRate, 0.3, 100.0, seed);
+        const std::vector<double> white = testsupport::WhiteNoise(n, 0.5, seed + 100);
+        breathtest::Trace t;
+        for (std::size_t i = 0; i < n; ++i)
+            t.samples.push_back(1000.0 + slow[i] + white[i]);
+        EXPECT_TRUE(FindBreaths(t, 0, static_cast<long>(n), kRate).rows.empty());
+    }
     breathtest::Trace flat;
     for (const double level : {300.0, 0.0, 1e6}) {
         flat.samples.assign(6000, level);
@@ -772,7 +785,10 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // as one more beginning: 105 mL at under a sixth of the breaths' pace at 100
                        // a second, and at 1000, taken on to where it leaves the wave's flow, 4.7 mL.
                        {300.0, 0.05}, {400.0, 0.05, 1000.0},
-                       {300.0, 0.075, 100.0}};
+                       // Draw 3 at 1000 a second read none: the wave's fall and a merged breath
+                       // held the middle rise under the bar of a rise far above the noise, and
+                       // the breaths were not sought with the wave taken out.
+                       {300.0, 0.075}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -819,11 +835,9 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
 
     // Not in the table: 400 mL at 0.05 Hz at 100 a second (draw 3: the wave's rise through the
     // pause after the last breath fills a third of the middle breath within its rise time, as
-    // much as breaths the wave's fall holds down, and closes one more); 300 mL at 0.075 Hz at 1000
-    // a second and 400 mL at 0.075 Hz (draw 3 reads none: the middle breath, lowered by the wave
-    // and by a merged one, rises by 170 to 190 times the noise, under the far-above-noise bar
-    // the second reading with the wave taken out asks; draw 5 merges a breath whose expiration
-    // the wave's rise of 180 mL/s holds to a fall of 45 mL with the next); 400 mL at 0.1 Hz (draw
+    // much as breaths the wave's fall holds down, and closes one more); 400 mL at 0.075 Hz (draw
+    // 5 merges a breath whose expiration the wave's rise of 180 mL/s holds to a fall of 45 mL with
+    // the next; draw 1 reads the first VT 3 % over its bound at 100 a second); 400 mL at 0.1 Hz (draw
     // 6 merges breaths, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
     // counts every breath, but beginnings on the wave's rise lie 15 to 35 samples late at 100 a
     // second and one VT reads 30 mL high at 1000. A wave of two breaths (0.125 Hz: the levels
