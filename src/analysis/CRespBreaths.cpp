@@ -445,6 +445,8 @@ struct Candidate
     // The data's end cuts it off (no expiration after it) after a pause (no expiration just
     // before it).
     bool cut_after_pause = false;
+    // The data's end cuts it off (no expiration after it), after a pause or not.
+    bool cut = false;
     // For such a one, what the pause's own flow before it makes over its rise time.
     double pause_rise = 0.0;
 };
@@ -1162,6 +1164,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
             candidates.push_back({onset, top_at, back, level, rise, in.peak, in.expiration + brief >= n && !Expired(onset)});
+            candidates.back().cut = in.expiration + brief >= n;
             if (candidates.back().cut_after_pause) {
                 const long from = std::max(floor, onset - kPauseSearch * half);
                 if (from < onset) {
@@ -1422,6 +1425,24 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         for (const Candidate& c : candidates)
             paces.push_back(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)));
         const double middle_pace = count > 0 ? robust::Median(paces, robust::EvenCount::UpperMiddle) : 0.0;
+        std::vector<double> rise_times;
+        for (const Candidate& c : candidates)
+            rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
+        const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
+        // A breath's inspiration tops within about the middle rise time; a leak's wave rising
+        // after the last breath goes on rising at its own slow pace beyond it: what a rise fills
+        // within that time, and the sample of its top there into `top_at`.
+        const auto RiseWithin = [&](const Candidate& c, long& top_at) {
+            top_at = c.top_at;
+            if (static_cast<double>(c.top_at - c.onset) <= middle_time)
+                return c.rise;
+            const long within = c.onset + std::lround(middle_time);
+            top_at = c.onset;
+            for (long k = c.onset; k <= within; ++k)
+                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                    top_at = k;
+            return static_cast<double>(v[static_cast<size_t>(top_at)]) - v[static_cast<size_t>(c.onset)];
+        };
         // A rise that the data's end cuts off after a pause closes the breath before it only where
         // it rises as a breath of kCutPart of the middle rise would over the same time (the middle
         // candidate's half-cosine to its top): a leak's wave rising through the pause after the
@@ -1431,15 +1452,20 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // than kCutLeast of the middle rise time a breath's half-cosine rises slower than such a
         // wave (39 mL in 37 samples, where a breath of 250 mL rises by 32), and the two cannot be
         // told apart: the data's end holds too little of it to close a breath.
-        std::vector<double> rise_times;
-        for (const Candidate& c : candidates)
-            rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
-        const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
         // Its rise is read about what the pause's own flow before it makes over the same time: a
         // leak's wave rising through the pause goes on rising (400 mL at 0.075 Hz: 196 mL in the
         // last 1.24 s, the pause before it rising as fast), and that much is no breath's.
         const auto CutShort = [&](const Candidate& c) {
             const double part = std::min(1.0, static_cast<double>(c.top_at - c.onset) / middle_time);
+            // One that the end of an expiration runs into is a beginning however little of it the
+            // data hold (the flow turns from the expiration to it), and is judged on what it fills
+            // within the middle rise time: a sine of 400 mL at 0.05 Hz rising after the last
+            // breath's expiration (164 mL over 1.8 middle rise times, 129 within one, a third of
+            // the middle rise) closed one more breath (15 rows for 14).
+            if (c.cut && !c.cut_after_pause) {
+                long top_at = c.top_at;
+                return RiseWithin(c, top_at) < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0;
+            }
             return c.cut_after_pause && (part < kCutLeast || c.rise - c.pause_rise < kCutPart * middle_rise *
                                                                                         (1.0 - std::cos(M_PI * part)) / 2.0);
         };
@@ -1458,23 +1484,10 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 LeakWave(std::vector<double>(v.begin(), v.end()), typical_read, wave);
             return c.rise - (wave[static_cast<size_t>(c.top_at)] - wave[static_cast<size_t>(c.onset)]);
         };
-        // A breath's inspiration tops within about the middle rise time; a leak's wave rising
-        // through a pause goes on rising at its own slow pace beyond it, and of a rise that fills
-        // at under kOneLevelPart of the middle pace only what it fills within the middle rise time
-        // is judged: a sine of 300 mL at 0.05 Hz rising through the pause after the last breath
-        // (105 mL over 1.65 middle rise times, 83 within one) was read as one more beginning (15
-        // rows for 14).
-        const auto RiseWithin = [&](const Candidate& c, long& top_at) {
-            top_at = c.top_at;
-            if (static_cast<double>(c.top_at - c.onset) <= middle_time)
-                return c.rise;
-            const long within = c.onset + std::lround(middle_time);
-            top_at = c.onset;
-            for (long k = c.onset; k <= within; ++k)
-                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
-                    top_at = k;
-            return static_cast<double>(v[static_cast<size_t>(top_at)]) - v[static_cast<size_t>(c.onset)];
-        };
+        // Of a rise that fills at under kOneLevelPart of the middle pace only what it fills within
+        // the middle rise time is judged (see RiseWithin): a sine of 300 mL at 0.05 Hz rising
+        // through the pause after the last breath (105 mL over 1.65 middle rise times, 83 within
+        // one) was read as one more beginning (15 rows for 14).
         const auto Shallow = [&](const Candidate& c) {
             if (!(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace))
                 return false;

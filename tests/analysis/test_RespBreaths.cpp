@@ -784,7 +784,10 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // The wave's rise through the pause after the last breath (seed 3) was read
                        // as one more beginning: 105 mL at under a sixth of the breaths' pace at 100
                        // a second, and at 1000, taken on to where it leaves the wave's flow, 4.7 mL.
-                       {300.0, 0.05}, {400.0, 0.05, 1000.0},
+                       // At 100 a second the wave's rise after the last breath's expiration
+                       // (seed 3: 164 mL over 3 s, a third of the middle breath within its rise
+                       // time) closed one more.
+                       {300.0, 0.05}, {400.0, 0.05},
                        // Draw 3 at 1000 a second read none: the wave's fall and a merged breath
                        // held the middle rise under the bar of a rise far above the noise, and
                        // the breaths were not sought with the wave taken out.
@@ -833,12 +836,10 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 EXPECT_FALSE(f.wandering);
             }
 
-    // Not in the table: 400 mL at 0.05 Hz at 100 a second (draw 3: the wave's rise through the
-    // pause after the last breath fills a third of the middle breath within its rise time, as
-    // much as breaths the wave's fall holds down, and closes one more); 400 mL at 0.075 Hz (draw
-    // 5 merges a breath whose expiration the wave's rise of 180 mL/s holds to a fall of 45 mL with
-    // the next; draw 1 reads the first VT 3 % over its bound at 100 a second); 400 mL at 0.1 Hz (draw
-    // 6 merges breaths, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
+    // Not in the table: 400 mL at 0.075 Hz (draw 5 merges a breath whose expiration the wave's
+    // rise of 180 mL/s holds to a fall of 45 mL with the next; draw 1 reads the first VT 3 % over
+    // its bound at 100 a second); 400 mL at 0.1 Hz (draw 6 merges breaths, and at 1000 a second
+    // its levels wander with rows read); 300 mL at 0.1 Hz
     // counts every breath, but beginnings on the wave's rise lie 15 to 35 samples late at 100 a
     // second and one VT reads 30 mL high at 1000. A wave of two breaths (0.125 Hz: the levels
     // alternate, which the interpolation through their neighbours fits as it fits a slow wave, and
