@@ -573,16 +573,19 @@ namespace {
 // as a part of the middle breath's rise and pace). `levels_spread`, when given, becomes the
 // deviation of the candidates' end-expiratory levels (0 with fewer than two). `far_above_noise`,
 // when given, says whether the middle candidate rises kFarAboveNoise times the volume's noise or
-// more, which noise alone never did (see kFarAboveNoise).
+// more, which noise alone never did (see kFarAboveNoise); `merged_breaths`, whether one of the
+// candidates holds two breaths or more under a mostly white noise (see below).
 int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
              double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
              std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
              std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
              const std::vector<long>* given, long* typical_breath, bool levels_free = false,
-             double* levels_spread = nullptr, bool* far_above_noise = nullptr)
+             double* levels_spread = nullptr, bool* far_above_noise = nullptr, bool* merged_breaths = nullptr)
 {
     if (far_above_noise)
         *far_above_noise = false;
+    if (merged_breaths)
+        *merged_breaths = false;
     if (levels_spread)
         *levels_spread = 0.0;
     if (typical_breath)
@@ -1539,6 +1542,13 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 onsets.empty() && count >= kLevelsLeast && !breathes && white_part >= kWhiteLeast * noise;
         if (far_above_noise)
             *far_above_noise = count > 0 && middle_rise >= kFarAboveNoise * noise;
+        // A candidate that rises for twice the middle rise time and more, by twice the middle rise
+        // and more, holds two breaths or more whose expiration between was not read: a leak's
+        // wave rising by 180 mL/s through it held it to a fall of 45 mL (400 mL at 0.075 Hz).
+        if (merged_breaths && count >= kLevelsLeast && white_part >= kWhiteLeast * noise)
+            *merged_breaths = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+                return static_cast<double>(c.top_at - c.onset) > 2.0 * middle_time && c.rise > 2.0 * middle_rise;
+            });
     }
     if (given)
         onsets = *given;
@@ -1673,23 +1683,24 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
                        std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
 {
-    bool wandering = false, far_above = false;
+    bool wandering = false, far_above = false, merged = false;
     long typical = 0;
     double recorded_spread = 0.0;
     const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
                                above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical, false,
-                               &recorded_spread, &far_above);
+                               &recorded_spread, &far_above, &merged);
     // The level wanders where the inspirations read are breaths, far above the noise: on the
     // volume as recorded, or else with the wave taken out (below).
     if (wandering_levels)
         *wandering_levels = wandering && far_above;
     const std::deque<float>& samples = volume.Signal();
     const long n = static_cast<long>(samples.size());
-    if (!wandering || typical <= 1 || n < 2 * typical || !(volume.DerivativeMax() > 0.0f) ||
+    if (!(wandering || merged) || typical <= 1 || n < 2 * typical || !(volume.DerivativeMax() > 0.0f) ||
         !(volume.DerivativeMin() < 0.0f))
         return found;
     // A leak's wave faster than the end-expiratory levels follow (a sine of 250 mL at 0.1 Hz, 2.5
-    // breaths a wave) holds an expiration up where it rises and merges that breath with the next,
+    // breaths a wave) holds an expiration up where it rises and merges that breath with the next
+    // (where the levels of the breaths read still stand, one holds two breaths: `merged`),
     // and from the data's start its rise is taken for the first inspiration: the levels of the
     // breaths read, one short, stray from the wave by as much as it is high. The wave is read off
     // the volume (LeakWave), and the breaths are found again on the volume with the wave taken
@@ -1727,10 +1738,12 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // 0.46), leaves it where it was, and the breaths found are the wave's and the breaths' mixed
     // (9 to 16 rows for 14, beginnings up to 11 breaths off): the level wanders, and no row is
     // read.
-    if (!far_above && !left_far_above)
-        return found;
-    if (wandering_levels)
-        *wandering_levels = true;
+    if (wandering) {
+        if (!far_above && !left_far_above)
+            return found;
+        if (wandering_levels)
+            *wandering_levels = true;
+    }
     if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread) || !left_far_above)
         return found;
     std::vector<long> given(beginnings.begin(), beginnings.end());
@@ -1760,10 +1773,21 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
         // A breath's inspiration tops within about the middle rise time, where the wave goes on
         // rising at its own pace (400 mL at 0.075 Hz: 426 mL over the last 4 s, which closed one
         // more breath, 15 rows for 14): the last rise is what the volume fills within that time.
+        // Where the wave's means are whole over that time (a typical breath and more before the
+        // data's end), the rise is read with the wave taken out: the wave's fall through the last
+        // breath (400 mL at 0.075 Hz, 178 mL over its inspiration) left it half its own rise, and
+        // the breath before it was not closed (13 rows for 14).
         const long from = given.back();
         const long within = std::min(n, from + std::lround(middle_time) + 1);
-        const double last_rise = static_cast<double>(samples[static_cast<std::size_t>(TopFrom(from, within))]) -
-                                 samples[static_cast<std::size_t>(from)];
+        const bool whole = within + typical < n;
+        const auto Own = [&](long i) {
+            return static_cast<double>(samples[static_cast<std::size_t>(i)]) -
+                   (whole ? wave[static_cast<std::size_t>(i)] : 0.0);
+        };
+        double top = Own(from);
+        for (long i = from; i < within; ++i)
+            top = std::max(top, Own(i));
+        const double last_rise = top - Own(from);
         const double part = std::min(1.0, static_cast<double>(std::max(1L, n - from)) / middle_time);
         if (part < kCutLeast || last_rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0)
             given.pop_back();

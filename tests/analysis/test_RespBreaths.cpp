@@ -791,7 +791,12 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // Draw 3 at 1000 a second read none: the wave's fall and a merged breath
                        // held the middle rise under the bar of a rise far above the noise, and
                        // the breaths were not sought with the wave taken out.
-                       {300.0, 0.075}};
+                       {300.0, 0.075},
+                       // Draw 5 merged a breath, whose expiration the wave's rise of 180 mL/s held
+                       // to a fall of 45 mL, with the next (13 rows for 14), and draw 3 read none
+                       // (as at 300 mL). At 100 a second draw 1 reads the third VT 29 mL high, over
+                       // its bound of 28: the range over bounds 3 samples early and 11 late.
+                       {400.0, 0.075, 1000.0}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -836,10 +841,9 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 EXPECT_FALSE(f.wandering);
             }
 
-    // Not in the table: 400 mL at 0.075 Hz (draw 5 merges a breath whose expiration the wave's
-    // rise of 180 mL/s holds to a fall of 45 mL with the next; draw 1 reads the first VT 3 % over
-    // its bound at 100 a second); 400 mL at 0.1 Hz (draw 6 merges breaths, and at 1000 a second
-    // its levels wander with rows read); 300 mL at 0.1 Hz
+    // Not in the table: 400 mL at 0.075 Hz at 100 a second (above); 400 mL at 0.1 Hz (draw 6
+    // merges breaths where the wave's fall of 250 mL/s hides an inspiration, not read as two
+    // breaths in one, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
     // counts every breath, but beginnings on the wave's rise lie 15 to 35 samples late at 100 a
     // second and one VT reads 30 mL high at 1000. A wave of two breaths (0.125 Hz: the levels
     // alternate, which the interpolation through their neighbours fits as it fits a slow wave, and
