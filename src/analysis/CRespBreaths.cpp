@@ -83,6 +83,9 @@ constexpr double kWaveFlowMost = 5.0;
 constexpr double kWaveLeaves = 0.5;
 constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
+// End-expiratory levels two breaths apart differ by under this part of what neighbours do where a
+// wave turns by half its period a breath (see CRespBreaths::Find).
+constexpr double kAlternating = 0.2;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
 // level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
 // 0.31 in 999 of 1000 draws of 15 levels); a level kLevelOutlier deviations of those strays from
@@ -574,14 +577,19 @@ namespace {
 // deviation of the candidates' end-expiratory levels (0 with fewer than two). `far_above_noise`,
 // when given, says whether the middle candidate rises kFarAboveNoise times the volume's noise or
 // more, which noise alone never did (see kFarAboveNoise); `merged_breaths`, whether one of the
-// candidates holds two breaths or more under a mostly white noise (see below).
+// candidates holds two breaths or more under a mostly white noise (see below); `alternating`,
+// whether the end-expiratory levels swing from one breath to the next with a wave of two
+// breaths' period (see below).
 int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
              double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
              std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
              std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
              const std::vector<long>* given, long* typical_breath, bool levels_free = false,
-             double* levels_spread = nullptr, bool* far_above_noise = nullptr, bool* merged_breaths = nullptr)
+             double* levels_spread = nullptr, bool* far_above_noise = nullptr, bool* merged_breaths = nullptr,
+             bool* alternating = nullptr)
 {
+    if (alternating)
+        *alternating = false;
     if (far_above_noise)
         *far_above_noise = false;
     if (merged_breaths)
@@ -1542,6 +1550,26 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 onsets.empty() && count >= kLevelsLeast && !breathes && white_part >= kWhiteLeast * noise;
         if (far_above_noise)
             *far_above_noise = count > 0 && middle_rise >= kFarAboveNoise * noise;
+        // A wave of two breaths' period (0.125 Hz under breaths of 4 s) turns by half its period
+        // from one level to the next: the levels two breaths apart agree, neighbours differ by its
+        // swing at their phase, which the levels never tell apart from its size, nor its flow
+        // where each breath begins (9 to 15 rows for 14, and in draws of 14 rows some a breath
+        // off the breaths made). A sine turning by x a breath makes levels two apart
+        // differ by 2 |cos(x / 2)| of what neighbours do (0.62 at 0.1 Hz, 1 for levels of noise
+        // alone, 2 for a steady drift); under kAlternating, x lies within 6 % of a half turn, and
+        // where that swing is kOneLevelPart of the middle rise or more, the breaths on it cannot
+        // be read.
+        if (alternating && count >= kLevelsLeast) {
+            std::vector<double> next, second;
+            for (std::size_t k = 1; k < count; ++k) {
+                next.push_back(std::fabs(candidates[k].level - candidates[k - 1].level));
+                if (k >= 2)
+                    second.push_back(std::fabs(candidates[k].level - candidates[k - 2].level));
+            }
+            const double swing = robust::Median(next, robust::EvenCount::UpperMiddle);
+            *alternating = swing >= kOneLevelPart * middle_rise &&
+                           robust::Median(second, robust::EvenCount::UpperMiddle) < kAlternating * swing;
+        }
         // A candidate that rises for twice the middle rise time and more, by twice the middle rise
         // and more, holds two breaths or more whose expiration between was not read: a leak's
         // wave rising by 180 mL/s through it held it to a fall of 45 mL (400 mL at 0.075 Hz).
@@ -1683,12 +1711,27 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
                        std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
 {
-    bool wandering = false, far_above = false, merged = false;
+    bool wandering = false, far_above = false, merged = false, alternating = false;
     long typical = 0;
     double recorded_spread = 0.0;
     const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
                                above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical, false,
-                               &recorded_spread, &far_above, &merged);
+                               &recorded_spread, &far_above, &merged, &alternating);
+    // Levels that swing from one breath to the next with a wave of two breaths' period: the
+    // breaths cannot be read on it, and where any were read, the level wanders by as much as they
+    // fill.
+    if (alternating) {
+        bounds.clear();
+        rows.clear();
+        window = 0;
+        if (gap_breaths)
+            gap_breaths->clear();
+        if (pinned_breaths)
+            pinned_breaths->clear();
+        if (wandering_levels)
+            *wandering_levels = found > 0 || (wandering && far_above);
+        return 0;
+    }
     // The level wanders where the inspirations read are breaths, far above the noise: on the
     // volume as recorded, or else with the wave taken out (below).
     if (wandering_levels)

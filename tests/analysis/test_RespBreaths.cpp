@@ -845,9 +845,7 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
     // merges breaths where the wave's fall of 250 mL/s hides an inspiration, not read as two
     // breaths in one, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
     // counts every breath, but beginnings on the wave's rise lie 15 to 35 samples late at 100 a
-    // second and one VT reads 30 mL high at 1000. A wave of two breaths (0.125 Hz: the levels
-    // alternate, which the interpolation through their neighbours fits as it fits a slow wave, and
-    // no turn of the wave is read off them) reads 5 to 15 rows in most draws.
+    // second and one VT reads 30 mL high at 1000.
 
     // A wave as fast as the breaths (250 and 400 mL at 0.15 and 0.2 Hz, 1.25 to 1.7 breaths a
     // wave; 125 mL at 0.2 Hz) cannot be told from them: a mean over a typical breath does not
@@ -855,14 +853,20 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
     // (9 to 16 rows for 14 before, beginnings up to 11 breaths off), and the status says the level
     // wanders. (Draw 2 of 125 mL at 100 a second, left out, reads 12 rows: on the volume as
     // recorded its levels are read to stand, and the wave is not taken out.)
+    // A wave of two breaths (0.125 Hz) swings the end-expiratory level from one breath to the next
+    // at a phase the levels never tell from its size, nor its flow where each breath begins: 9 to
+    // 15 rows were read for 14, and in draws of 14 rows some were a breath off the breaths made.
+    // (Of 400 mL, draws 4 and 6 merge breaths, whose levels then no longer alternate: 9 to 12
+    // rows.)
     struct Fast
     {
         double amplitude, hz;
-    } const fast[] = {{250.0, 0.15}, {250.0, 0.2}, {400.0, 0.15}, {400.0, 0.2}, {125.0, 0.2}};
+    } const fast[] = {{250.0, 0.15}, {250.0, 0.2},   {400.0, 0.15},  {400.0, 0.2},
+                      {125.0, 0.2},  {125.0, 0.125}, {250.0, 0.125}, {300.0, 0.125}};
     for (const Fast& w : fast)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
-                if (w.amplitude == 125.0 && rate == 100.0 && seed == 2u)
+                if (w.amplitude == 125.0 && w.hz == 0.2 && rate == 100.0 && seed == 2u)
                     continue;
                 SCOPED_TRACE(testing::Message() << w.amplitude << " mL at " << w.hz << " Hz, " << rate
                                                 << " points a second, seed " << seed);
