@@ -1752,9 +1752,10 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // noise, which noise alone never does. The wave's fall through an inspiration lowers what the
     // volume as recorded fills, and merged breaths fill about the wave's lowest: the middle breath
     // of 400 mL at 0.075 Hz rose by 173 to 190 times the noise there, and by over 200 with the
-    // wave taken out, where a slow wander of noise over a white floor (which the levels' scatter
-    // does not read as noise) reads as far above the noise about as often either way. Their values
-    // stay those of the volume as recorded.
+    // wave taken out. Of 1152 traces of a slow wander of noise (low-passed at 0.2 to 3 Hz, 5 to
+    // 400 of deviation) over a white floor of 0.5 to 2, which the levels' scatter does not read
+    // as noise, none reads more rows for this, and 78 whose wander the reading with its mean taken
+    // out read as 31 to 135 breaths read none. Their values stay those of the volume as recorded.
     const std::vector<double> recorded(samples.begin(), samples.end());
     std::vector<double> wave;
     LeakWave(recorded, typical, wave);
