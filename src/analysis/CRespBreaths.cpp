@@ -83,6 +83,9 @@ constexpr double kWaveFlowMost = 5.0;
 constexpr double kWaveLeaves = 0.5;
 constexpr double kWaveTurns = 1.0;
 constexpr double kOneLevelPart = 0.25;
+// End-expiratory levels two breaths apart differ by under this part of what neighbours do where a
+// wave turns by half its period a breath (see CRespBreaths::Find).
+constexpr double kAlternating = 0.2;
 // The levels' strays from the middle of their neighbours follow a curving drift where one
 // level's and the next's correlate by more than kCurving (noise's by -0.29 in the middle, under
 // 0.31 in 999 of 1000 draws of 15 levels); a level kLevelOutlier deviations of those strays from
@@ -445,6 +448,8 @@ struct Candidate
     // The data's end cuts it off (no expiration after it) after a pause (no expiration just
     // before it).
     bool cut_after_pause = false;
+    // The data's end cuts it off (no expiration after it), after a pause or not.
+    bool cut = false;
     // For such a one, what the pause's own flow before it makes over its rise time.
     double pause_rise = 0.0;
 };
@@ -569,14 +574,26 @@ namespace {
 // given, becomes the typical breath's length in samples (0 where none was read). With
 // `levels_free` a candidate need not stand clear of the levels' scatter (only of the noise, and
 // as a part of the middle breath's rise and pace). `levels_spread`, when given, becomes the
-// deviation of the candidates' end-expiratory levels (0 with fewer than two).
+// deviation of the candidates' end-expiratory levels (0 with fewer than two). `far_above_noise`,
+// when given, says whether the middle candidate rises kFarAboveNoise times the volume's noise or
+// more, which noise alone never did (see kFarAboveNoise); `merged_breaths`, whether one of the
+// candidates holds two breaths or more under a mostly white noise (see below); `alternating`,
+// whether the end-expiratory levels swing from one breath to the next with a wave of two
+// breaths' period (see below).
 int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const std::vector<double>& params,
              double rate, float upper, float lower, long a, long b, std::vector<int>& bounds,
              std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
              std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels,
              const std::vector<long>* given, long* typical_breath, bool levels_free = false,
-             double* levels_spread = nullptr)
+             double* levels_spread = nullptr, bool* far_above_noise = nullptr, bool* merged_breaths = nullptr,
+             bool* alternating = nullptr)
 {
+    if (alternating)
+        *alternating = false;
+    if (far_above_noise)
+        *far_above_noise = false;
+    if (merged_breaths)
+        *merged_breaths = false;
     if (levels_spread)
         *levels_spread = 0.0;
     if (typical_breath)
@@ -1158,6 +1175,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             while (back < back_most && v[static_cast<size_t>(back)] > v[static_cast<size_t>(onset)] + 0.1 * rise)
                 ++back;
             candidates.push_back({onset, top_at, back, level, rise, in.peak, in.expiration + brief >= n && !Expired(onset)});
+            candidates.back().cut = in.expiration + brief >= n;
             if (candidates.back().cut_after_pause) {
                 const long from = std::max(floor, onset - kPauseSearch * half);
                 if (from < onset) {
@@ -1418,6 +1436,24 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         for (const Candidate& c : candidates)
             paces.push_back(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)));
         const double middle_pace = count > 0 ? robust::Median(paces, robust::EvenCount::UpperMiddle) : 0.0;
+        std::vector<double> rise_times;
+        for (const Candidate& c : candidates)
+            rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
+        const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
+        // A breath's inspiration tops within about the middle rise time; a leak's wave rising
+        // after the last breath goes on rising at its own slow pace beyond it: what a rise fills
+        // within that time, and the sample of its top there into `top_at`.
+        const auto RiseWithin = [&](const Candidate& c, long& top_at) {
+            top_at = c.top_at;
+            if (static_cast<double>(c.top_at - c.onset) <= middle_time)
+                return c.rise;
+            const long within = c.onset + std::lround(middle_time);
+            top_at = c.onset;
+            for (long k = c.onset; k <= within; ++k)
+                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
+                    top_at = k;
+            return static_cast<double>(v[static_cast<size_t>(top_at)]) - v[static_cast<size_t>(c.onset)];
+        };
         // A rise that the data's end cuts off after a pause closes the breath before it only where
         // it rises as a breath of kCutPart of the middle rise would over the same time (the middle
         // candidate's half-cosine to its top): a leak's wave rising through the pause after the
@@ -1427,15 +1463,20 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // than kCutLeast of the middle rise time a breath's half-cosine rises slower than such a
         // wave (39 mL in 37 samples, where a breath of 250 mL rises by 32), and the two cannot be
         // told apart: the data's end holds too little of it to close a breath.
-        std::vector<double> rise_times;
-        for (const Candidate& c : candidates)
-            rise_times.push_back(static_cast<double>(std::max(1L, c.top_at - c.onset)));
-        const double middle_time = count > 0 ? robust::Median(rise_times, robust::EvenCount::UpperMiddle) : 1.0;
         // Its rise is read about what the pause's own flow before it makes over the same time: a
         // leak's wave rising through the pause goes on rising (400 mL at 0.075 Hz: 196 mL in the
         // last 1.24 s, the pause before it rising as fast), and that much is no breath's.
         const auto CutShort = [&](const Candidate& c) {
             const double part = std::min(1.0, static_cast<double>(c.top_at - c.onset) / middle_time);
+            // One that the end of an expiration runs into is a beginning however little of it the
+            // data hold (the flow turns from the expiration to it), and is judged on what it fills
+            // within the middle rise time: a sine of 400 mL at 0.05 Hz rising after the last
+            // breath's expiration (164 mL over 1.8 middle rise times, 129 within one, a third of
+            // the middle rise) closed one more breath (15 rows for 14).
+            if (c.cut && !c.cut_after_pause) {
+                long top_at = c.top_at;
+                return RiseWithin(c, top_at) < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0;
+            }
             return c.cut_after_pause && (part < kCutLeast || c.rise - c.pause_rise < kCutPart * middle_rise *
                                                                                         (1.0 - std::cos(M_PI * part)) / 2.0);
         };
@@ -1454,23 +1495,10 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 LeakWave(std::vector<double>(v.begin(), v.end()), typical_read, wave);
             return c.rise - (wave[static_cast<size_t>(c.top_at)] - wave[static_cast<size_t>(c.onset)]);
         };
-        // A breath's inspiration tops within about the middle rise time; a leak's wave rising
-        // through a pause goes on rising at its own slow pace beyond it, and of a rise that fills
-        // at under kOneLevelPart of the middle pace only what it fills within the middle rise time
-        // is judged: a sine of 300 mL at 0.05 Hz rising through the pause after the last breath
-        // (105 mL over 1.65 middle rise times, 83 within one) was read as one more beginning (15
-        // rows for 14).
-        const auto RiseWithin = [&](const Candidate& c, long& top_at) {
-            top_at = c.top_at;
-            if (static_cast<double>(c.top_at - c.onset) <= middle_time)
-                return c.rise;
-            const long within = c.onset + std::lround(middle_time);
-            top_at = c.onset;
-            for (long k = c.onset; k <= within; ++k)
-                if (v[static_cast<size_t>(k)] > v[static_cast<size_t>(top_at)])
-                    top_at = k;
-            return static_cast<double>(v[static_cast<size_t>(top_at)]) - v[static_cast<size_t>(c.onset)];
-        };
+        // Of a rise that fills at under kOneLevelPart of the middle pace only what it fills within
+        // the middle rise time is judged (see RiseWithin): a sine of 300 mL at 0.05 Hz rising
+        // through the pause after the last breath (105 mL over 1.65 middle rise times, 83 within
+        // one) was read as one more beginning (15 rows for 14).
         const auto Shallow = [&](const Candidate& c) {
             if (!(c.rise / static_cast<double>(std::max(1L, c.top_at - c.onset)) < kOneLevelPart * middle_pace))
                 return false;
@@ -1514,12 +1542,41 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
-        // Inspirations of a mostly white noise rising far above it (which noise alone never does,
-        // see kFarAboveNoise), none clear of the levels' scatter: the end-expiratory level wanders
-        // by as much as the breaths fill (a leak's wave faster than the levels follow).
+        // Inspirations of a mostly white noise, none clear of the levels' scatter: the
+        // end-expiratory level wanders by as much as they fill (a leak's wave faster than the
+        // levels follow), where they are breaths, far above the noise (`far_above_noise`).
         if (wandering_levels)
-            *wandering_levels = onsets.empty() && count >= kLevelsLeast && !breathes &&
-                                white_part >= kWhiteLeast * noise && middle_rise >= kFarAboveNoise * noise;
+            *wandering_levels =
+                onsets.empty() && count >= kLevelsLeast && !breathes && white_part >= kWhiteLeast * noise;
+        if (far_above_noise)
+            *far_above_noise = count > 0 && middle_rise >= kFarAboveNoise * noise;
+        // A wave of two breaths' period (0.125 Hz under breaths of 4 s) turns by half its period
+        // from one level to the next: the levels two breaths apart agree, neighbours differ by its
+        // swing at their phase, which the levels never tell apart from its size, nor its flow
+        // where each breath begins (9 to 15 rows for 14, and in draws of 14 rows some a breath
+        // off the breaths made). A sine turning by x a breath makes levels two apart
+        // differ by 2 |cos(x / 2)| of what neighbours do (0.62 at 0.1 Hz, 1 for levels of noise
+        // alone, 2 for a steady drift); under kAlternating, x lies within 6 % of a half turn, and
+        // where that swing is kOneLevelPart of the middle rise or more, the breaths on it cannot
+        // be read.
+        if (alternating && count >= kLevelsLeast) {
+            std::vector<double> next, second;
+            for (std::size_t k = 1; k < count; ++k) {
+                next.push_back(std::fabs(candidates[k].level - candidates[k - 1].level));
+                if (k >= 2)
+                    second.push_back(std::fabs(candidates[k].level - candidates[k - 2].level));
+            }
+            const double swing = robust::Median(next, robust::EvenCount::UpperMiddle);
+            *alternating = swing >= kOneLevelPart * middle_rise &&
+                           robust::Median(second, robust::EvenCount::UpperMiddle) < kAlternating * swing;
+        }
+        // A candidate that rises for twice the middle rise time and more, by twice the middle rise
+        // and more, holds two breaths or more whose expiration between was not read: a leak's
+        // wave rising by 180 mL/s through it held it to a fall of 45 mL (400 mL at 0.075 Hz).
+        if (merged_breaths && count >= kLevelsLeast && white_part >= kWhiteLeast * noise)
+            *merged_breaths = std::any_of(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+                return static_cast<double>(c.top_at - c.onset) > 2.0 * middle_time && c.rise > 2.0 * middle_rise;
+            });
     }
     if (given)
         onsets = *given;
@@ -1654,27 +1711,51 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
                        std::vector<std::vector<double>>& rows, long& window, double litres, bool* above_noise,
                        std::vector<int>* gap_breaths, std::vector<int>* pinned_breaths, bool* wandering_levels)
 {
-    bool wandering = false;
+    bool wandering = false, far_above = false, merged = false, alternating = false;
     long typical = 0;
     double recorded_spread = 0.0;
     const int found = FindOnce(volume, pressure, params, rate, upper, lower, a, b, bounds, rows, window, litres,
                                above_noise, gap_breaths, pinned_breaths, &wandering, nullptr, &typical, false,
-                               &recorded_spread);
+                               &recorded_spread, &far_above, &merged, &alternating);
+    // Levels that swing from one breath to the next with a wave of two breaths' period: the
+    // breaths cannot be read on it, and where any were read, the level wanders by as much as they
+    // fill.
+    if (alternating) {
+        bounds.clear();
+        rows.clear();
+        window = 0;
+        if (gap_breaths)
+            gap_breaths->clear();
+        if (pinned_breaths)
+            pinned_breaths->clear();
+        if (wandering_levels)
+            *wandering_levels = found > 0 || (wandering && far_above);
+        return 0;
+    }
+    // The level wanders where the inspirations read are breaths, far above the noise: on the
+    // volume as recorded, or else with the wave taken out (below).
     if (wandering_levels)
-        *wandering_levels = wandering;
+        *wandering_levels = wandering && far_above;
     const std::deque<float>& samples = volume.Signal();
     const long n = static_cast<long>(samples.size());
-    if (!wandering || typical <= 1 || n < 2 * typical || !(volume.DerivativeMax() > 0.0f) ||
+    if (!(wandering || merged) || typical <= 1 || n < 2 * typical || !(volume.DerivativeMax() > 0.0f) ||
         !(volume.DerivativeMin() < 0.0f))
         return found;
     // A leak's wave faster than the end-expiratory levels follow (a sine of 250 mL at 0.1 Hz, 2.5
-    // breaths a wave) holds an expiration up where it rises and merges that breath with the next,
+    // breaths a wave) holds an expiration up where it rises and merges that breath with the next
+    // (where the levels of the breaths read still stand, one holds two breaths: `merged`),
     // and from the data's start its rise is taken for the first inspiration: the levels of the
     // breaths read, one short, stray from the wave by as much as it is high. The wave is read off
-    // the volume (LeakWave), and the breaths are found
-    // again on the volume with the wave taken out, where the levels no longer say whether they
-    // breathe (the wave's remainder and the breaths' own irregular volume move them): the trace
-    // was read to breathe far above its noise. Their values stay those of the volume as recorded.
+    // the volume (LeakWave), and the breaths are found again on the volume with the wave taken
+    // out, where the levels no longer say whether they breathe (the wave's remainder and the
+    // breaths' own irregular volume move them): what they fill there must stand far above the
+    // noise, which noise alone never does. The wave's fall through an inspiration lowers what the
+    // volume as recorded fills, and merged breaths fill about the wave's lowest: the middle breath
+    // of 400 mL at 0.075 Hz rose by 173 to 190 times the noise there, and by over 200 with the
+    // wave taken out. Of 1152 traces of a slow wander of noise (low-passed at 0.2 to 3 Hz, 5 to
+    // 400 of deviation) over a white floor of 0.5 to 2, which the levels' scatter does not read
+    // as noise, none reads more rows for this, and 78 whose wander the reading with its mean taken
+    // out read as 31 to 135 breaths read none. Their values stay those of the volume as recorded.
     const std::vector<double> recorded(samples.begin(), samples.end());
     std::vector<double> wave;
     LeakWave(recorded, typical, wave);
@@ -1691,8 +1772,9 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     std::vector<std::vector<double>> unused;
     long unused_window = 0;
     double left_spread = 0.0;
+    bool left_far_above = false;
     FindOnce(level, {}, params, rate, high, low, 0, n, beginnings, unused, unused_window, 1.0, nullptr, nullptr,
-             nullptr, nullptr, nullptr, nullptr, true, &left_spread);
+             nullptr, nullptr, nullptr, nullptr, true, &left_spread, &left_far_above);
     // The wave taken out is what made the levels wander only where their deviation falls to under
     // kWaveLeaves of what it was (three quarters of their variance gone). A wave as fast as the
     // breaths, which a mean over a typical breath does not follow (250 to 400 mL at 0.15 and 0.2
@@ -1700,7 +1782,13 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // 0.46), leaves it where it was, and the breaths found are the wave's and the breaths' mixed
     // (9 to 16 rows for 14, beginnings up to 11 breaths off): the level wanders, and no row is
     // read.
-    if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread))
+    if (wandering) {
+        if (!far_above && !left_far_above)
+            return found;
+        if (wandering_levels)
+            *wandering_levels = true;
+    }
+    if (beginnings.size() < 2 || !(left_spread < kWaveLeaves * recorded_spread) || !left_far_above)
         return found;
     std::vector<long> given(beginnings.begin(), beginnings.end());
     // Over the last half breath the wave is held at the last typical breath's mean, and its rise
@@ -1711,27 +1799,40 @@ int CRespBreaths::Find(const CAPSignal& volume, const std::deque<float>& pressur
     // more: 15 rows for 14).
     {
         std::vector<double> rises, times;
-        double last_rise = 0.0, last_time = 1.0;
-        for (std::size_t k = 0; k < given.size(); ++k) {
-            const long from = given[k], to = k + 1 < given.size() ? given[k + 1] : n;
+        const auto TopFrom = [&](long from, long to) {
             long top = from;
             for (long i = from; i < to; ++i)
                 if (samples[static_cast<std::size_t>(i)] > samples[static_cast<std::size_t>(top)])
                     top = i;
-            const double rise = static_cast<double>(samples[static_cast<std::size_t>(top)]) -
-                                samples[static_cast<std::size_t>(from)];
-            const double time = static_cast<double>(std::max(1L, top - from));
-            if (k + 1 < given.size()) {
-                rises.push_back(rise);
-                times.push_back(time);
-            } else {
-                last_rise = rise;
-                last_time = static_cast<double>(std::max(1L, n - from));
-            }
+            return top;
+        };
+        for (std::size_t k = 0; k + 1 < given.size(); ++k) {
+            const long from = given[k], top = TopFrom(from, given[k + 1]);
+            rises.push_back(static_cast<double>(samples[static_cast<std::size_t>(top)]) -
+                            samples[static_cast<std::size_t>(from)]);
+            times.push_back(static_cast<double>(std::max(1L, top - from)));
         }
         const double middle_rise = robust::Median(rises, robust::EvenCount::UpperMiddle);
         const double middle_time = robust::Median(times, robust::EvenCount::UpperMiddle);
-        const double part = std::min(1.0, last_time / middle_time);
+        // A breath's inspiration tops within about the middle rise time, where the wave goes on
+        // rising at its own pace (400 mL at 0.075 Hz: 426 mL over the last 4 s, which closed one
+        // more breath, 15 rows for 14): the last rise is what the volume fills within that time.
+        // Where the wave's means are whole over that time (a typical breath and more before the
+        // data's end), the rise is read with the wave taken out: the wave's fall through the last
+        // breath (400 mL at 0.075 Hz, 178 mL over its inspiration) left it half its own rise, and
+        // the breath before it was not closed (13 rows for 14).
+        const long from = given.back();
+        const long within = std::min(n, from + std::lround(middle_time) + 1);
+        const bool whole = within + typical < n;
+        const auto Own = [&](long i) {
+            return static_cast<double>(samples[static_cast<std::size_t>(i)]) -
+                   (whole ? wave[static_cast<std::size_t>(i)] : 0.0);
+        };
+        double top = Own(from);
+        for (long i = from; i < within; ++i)
+            top = std::max(top, Own(i));
+        const double last_rise = top - Own(from);
+        const double part = std::min(1.0, static_cast<double>(std::max(1L, n - from)) / middle_time);
         if (part < kCutLeast || last_rise < kCutPart * middle_rise * (1.0 - std::cos(M_PI * part)) / 2.0)
             given.pop_back();
     }

@@ -29,7 +29,8 @@ public:
     // of its row NaN; `gap_breaths`, when given, gets their row indexes. So does a breath of which
     // half or more holds one value (a spirometer pinned there: no lung stands that still), into
     // `pinned_breaths`. `wandering_levels`, when given, says whether inspirations far above the
-    // noise were read and none stood clear of the wandering of the end-expiratory levels (a leak's
+    // noise (on the volume as recorded, or with a leak's wave taken out) were read and none stood
+    // clear of the wandering of the end-expiratory levels (a leak's
     // wave faster than they follow), nor was any found again with that wave taken out of the volume
     // (its mean over a typical breath), or taking it out left the levels wandering much as before
     // (a wave as fast as the breaths). The breath count.

@@ -495,6 +495,19 @@ TEST(RespBreaths, NoiseAndFlatTracesHoldNoBreath)
         EXPECT_FALSE(f.above_noise);
         EXPECT_FALSE(f.wandering);
     }
+    // A slow wander of noise (100 low-passed at 0.3 Hz) over a white floor of 0.5: its levels wander
+    // by as much as it rises, and with that wander's mean taken out what is left rises nowhere far
+    // above the floor (37 to 59 breaths were read there).
+    for (const unsigned seed : {2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(testing::Message() << "slow wander over a white floor, seed " << seed);
+        const std::size_t n = static_cast<std::size_t>(66.0 * kRate);
+        const std::vector<double> slow = testsupport::LowPassedNoise(n, kRate, 0.3, 100.0, seed);
+        const std::vector<double> white = testsupport::WhiteNoise(n, 0.5, seed + 100);
+        breathtest::Trace t;
+        for (std::size_t i = 0; i < n; ++i)
+            t.samples.push_back(1000.0 + slow[i] + white[i]);
+        EXPECT_TRUE(FindBreaths(t, 0, static_cast<long>(n), kRate).rows.empty());
+    }
     breathtest::Trace flat;
     for (const double level : {300.0, 0.0, 1e6}) {
         flat.samples.assign(6000, level);
@@ -771,8 +784,19 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                        // The wave's rise through the pause after the last breath (seed 3) was read
                        // as one more beginning: 105 mL at under a sixth of the breaths' pace at 100
                        // a second, and at 1000, taken on to where it leaves the wave's flow, 4.7 mL.
-                       {300.0, 0.05}, {400.0, 0.05, 1000.0},
-                       {300.0, 0.075, 100.0}};
+                       // At 100 a second the wave's rise after the last breath's expiration
+                       // (seed 3: 164 mL over 3 s, a third of the middle breath within its rise
+                       // time) closed one more.
+                       {300.0, 0.05}, {400.0, 0.05},
+                       // Draw 3 at 1000 a second read none: the wave's fall and a merged breath
+                       // held the middle rise under the bar of a rise far above the noise, and
+                       // the breaths were not sought with the wave taken out.
+                       {300.0, 0.075},
+                       // Draw 5 merged a breath, whose expiration the wave's rise of 180 mL/s held
+                       // to a fall of 45 mL, with the next (13 rows for 14), and draw 3 read none
+                       // (as at 300 mL). At 100 a second draw 1 reads the third VT 29 mL high, over
+                       // its bound of 28: the range over bounds 3 samples early and 11 late.
+                       {400.0, 0.075, 1000.0}};
     for (const Wave& w : waves)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
@@ -817,18 +841,11 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
                 EXPECT_FALSE(f.wandering);
             }
 
-    // Not in the table: 400 mL at 0.05 Hz at 100 a second (draw 3: the wave's rise through the
-    // pause after the last breath fills a third of the middle breath within its rise time, as
-    // much as breaths the wave's fall holds down, and closes one more); 300 mL at 0.075 Hz at 1000
-    // a second and 400 mL at 0.075 Hz (draw 3 reads none: the middle breath, lowered by the wave
-    // and by a merged one, rises by 170 to 190 times the noise, under the far-above-noise bar
-    // the second reading with the wave taken out asks; draw 5 merges a breath whose expiration
-    // the wave's rise of 180 mL/s holds to a fall of 45 mL with the next); 400 mL at 0.1 Hz (draw
-    // 6 merges breaths, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
+    // Not in the table: 400 mL at 0.075 Hz at 100 a second (above); 400 mL at 0.1 Hz (draw 6
+    // merges breaths where the wave's fall of 250 mL/s hides an inspiration, not read as two
+    // breaths in one, and at 1000 a second its levels wander with rows read); 300 mL at 0.1 Hz
     // counts every breath, but beginnings on the wave's rise lie 15 to 35 samples late at 100 a
-    // second and one VT reads 30 mL high at 1000. A wave of two breaths (0.125 Hz: the levels
-    // alternate, which the interpolation through their neighbours fits as it fits a slow wave, and
-    // no turn of the wave is read off them) reads 5 to 15 rows in most draws.
+    // second and one VT reads 30 mL high at 1000.
 
     // A wave as fast as the breaths (250 and 400 mL at 0.15 and 0.2 Hz, 1.25 to 1.7 breaths a
     // wave; 125 mL at 0.2 Hz) cannot be told from them: a mean over a typical breath does not
@@ -836,14 +853,20 @@ TEST(RespBreaths, BreathsRidingALeaksWave)
     // (9 to 16 rows for 14 before, beginnings up to 11 breaths off), and the status says the level
     // wanders. (Draw 2 of 125 mL at 100 a second, left out, reads 12 rows: on the volume as
     // recorded its levels are read to stand, and the wave is not taken out.)
+    // A wave of two breaths (0.125 Hz) swings the end-expiratory level from one breath to the next
+    // at a phase the levels never tell from its size, nor its flow where each breath begins: 9 to
+    // 15 rows were read for 14, and in draws of 14 rows some were a breath off the breaths made.
+    // (Of 400 mL, draws 4 and 6 merge breaths, whose levels then no longer alternate: 9 to 12
+    // rows.)
     struct Fast
     {
         double amplitude, hz;
-    } const fast[] = {{250.0, 0.15}, {250.0, 0.2}, {400.0, 0.15}, {400.0, 0.2}, {125.0, 0.2}};
+    } const fast[] = {{250.0, 0.15}, {250.0, 0.2},   {400.0, 0.15},  {400.0, 0.2},
+                      {125.0, 0.2},  {125.0, 0.125}, {250.0, 0.125}, {300.0, 0.125}};
     for (const Fast& w : fast)
         for (const double rate : {100.0, 1000.0})
             for (const unsigned seed : kSeeds) {
-                if (w.amplitude == 125.0 && rate == 100.0 && seed == 2u)
+                if (w.amplitude == 125.0 && w.hz == 0.2 && rate == 100.0 && seed == 2u)
                     continue;
                 SCOPED_TRACE(testing::Message() << w.amplitude << " mL at " << w.hz << " Hz, " << rate
                                                 << " points a second, seed " << seed);
