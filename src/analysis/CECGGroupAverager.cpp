@@ -605,8 +605,8 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
                                          average.m_end.m_end, nullptr, nullptr, hidden, &average.m_spread,
                                          &average.m_level_spread, &average.m_onset_spread);
     };
-    // The mean R-R interval (ms) of beats [from, to), each from the beat before it in its block,
-    // as a group's row reads it; NaN where none has one.
+    // The mean R-R interval (ms) of beats [from, to) in blocks sampled at `rate`, each from the
+    // beat before it in its block, as a group's row reads it; NaN where none has one.
     const auto mean_rr = [this](int from, int to, double rate) {
         const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
         double sum = 0.0;
@@ -614,7 +614,8 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
         for (int k = std::max(from, 1); k < to; ++k) {
             const CECGClassifierData& beat = beats[static_cast<size_t>(k)];
             const CECGClassifierData& before = beats[static_cast<size_t>(k - 1)];
-            if (Accepted(k) && Accepted(k - 1) && before.m_block_number == beat.m_block_number) {
+            if (Accepted(k) && Accepted(k - 1) && before.m_block_number == beat.m_block_number &&
+                (!m_rate || m_rate(beat.m_block_number) == rate)) {
                 sum += static_cast<double>(beat.m_r_index) - static_cast<double>(before.m_r_index);
                 ++count;
             }
