@@ -593,12 +593,34 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
     RecordingReference r;
     const int stored = static_cast<int>(std::min(m_windows.size(), static_cast<size_t>(m_classifier.BeatCount())));
     r.m_average = AverageBeats(0, stored, length, group.m_rate, params, true);
+    // (`rr`, ms: the averaged beats' mean R-R interval, which the P wave's search bounds the
+    // previous beat's T wave by; 0 or NaN: not known. The QRS bounds are read without it, as
+    // they were first read on every group.)
     const auto detect = [&params](const CAutoMarkCalculation& by, const ECGGroupAverage& average,
-                                  std::vector<double>& row) {
+                                  std::vector<double>& row, double rr = 0.0,
+                                  CAutoMarkCalculation::HiddenPoints* hidden = nullptr) {
         row.assign(kECGRowSize, 0.0);
+        row[3] = rr;
         by.DetectECGPointsForSingleCycle(average.m_average, row, static_cast<float>(average.m_rate), params,
-                                         average.m_end.m_end, nullptr, nullptr, nullptr, &average.m_spread,
+                                         average.m_end.m_end, nullptr, nullptr, hidden, &average.m_spread,
                                          &average.m_level_spread, &average.m_onset_spread);
+    };
+    // The mean R-R interval (ms) of beats [from, to) in blocks sampled at `rate`, each from the
+    // beat before it in its block, as a group's row reads it; NaN where none has one.
+    const auto mean_rr = [this](int from, int to, double rate) {
+        const std::vector<CECGClassifierData>& beats = m_classifier.m_classifier_data;
+        double sum = 0.0;
+        int count = 0;
+        for (int k = std::max(from, 1); k < to; ++k) {
+            const CECGClassifierData& beat = beats[static_cast<size_t>(k)];
+            const CECGClassifierData& before = beats[static_cast<size_t>(k - 1)];
+            if (Accepted(k) && Accepted(k - 1) && before.m_block_number == beat.m_block_number &&
+                (!m_rate || m_rate(beat.m_block_number) == rate)) {
+                sum += static_cast<double>(beat.m_r_index) - static_cast<double>(before.m_r_index);
+                ++count;
+            }
+        }
+        return count > 0 && UsableRate(rate) ? sum * 1000.0 / (rate * count) : kNoValue;
     };
     if (r.m_average.m_count > 0 && r.m_average.m_average.size() == length) {
         // The reference's P onset is read by the fit of its wave's rise where that tells it, as
@@ -608,6 +630,9 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
         reference.SetSpeciesScale(marking.GetSpeciesScale());
         reference.SetPOnsetByFit(true);
         detect(reference, r.m_average, r.m_row);
+        CAutoMarkCalculation::HiddenPoints hidden;
+        detect(reference, r.m_average, r.m_p_row, mean_rr(0, stored, group.m_rate), &hidden);
+        r.m_p_onset_hidden = hidden.m_p_onset_noise && std::isfinite(r.m_p_row[27]);
         // Where the groups' own readings lie: the reading of the average of all the beats holds
         // where it lies among them.
         std::vector<double> onsets;
@@ -623,12 +648,15 @@ CECGGroupAverager::RecordingAverage(std::vector<RecordingReference>& references,
                 onsets.push_back(row[29]);
             if (std::isfinite(row[33]))
                 ends.push_back(row[33]);
+            const auto [from, to] = m_classifier.GroupRange(g);
+            detect(marking, average, row, mean_rr(from, to, group.m_rate));
             if (std::isfinite(row[26]) && std::isfinite(row[31]))
                 p_onsets.push_back(row[26] - row[31]);
         }
         r.m_groups_onset = robust::Median(onsets);
         r.m_groups_end = robust::Median(ends);
         r.m_groups_p_onset = robust::Median(p_onsets);
+        r.m_groups_p_onsets = p_onsets.size();
     }
     references.push_back(std::move(r));
     return references.back();
@@ -746,22 +774,26 @@ double CECGGroupAverager::POnsetOfRecording(const ECGGroupAverage& group, const 
 {
     // An average of no more beats than the group's holds no less noise. The recording's average
     // shows its P onset only where its own noise does not hide it.
-    if (all.m_average.m_count <= group.m_count || all.m_row.size() < kECGRowSize || row.size() < kECGRowSize ||
-        !std::isfinite(row[26]) || !std::isfinite(all.m_row[26]) || !std::isfinite(row[31]) ||
-        !std::isfinite(all.m_row[31]) || !std::isfinite(row[37]) || !std::isfinite(all.m_row[37]))
+    if (all.m_average.m_count <= group.m_count || all.m_p_row.size() < kECGRowSize || row.size() < kECGRowSize ||
+        !std::isfinite(row[26]) || !std::isfinite(all.m_p_row[26]) || !std::isfinite(row[31]) ||
+        !std::isfinite(all.m_p_row[31]) || !std::isfinite(row[37]) || !std::isfinite(all.m_p_row[37]))
         return kNoValue;
     const double agree = CAutoMarkCalculation::kQrsBoundsAgreeMs * all.m_average.m_rate / 1000.0;
     const long n = static_cast<long>(group.m_average.size());
     // Both averages are windows of one length about their beats' R waves; the P-R before R is the
     // group's and the recording's alike where the group's beats are the recording's.
-    const double theirs = all.m_row[26] - all.m_row[31] + row[31];
+    const double theirs = all.m_p_row[26] - all.m_p_row[31] + row[31];
     if (!(std::abs(row[26] - theirs) > agree) || !(theirs >= 0.0 && theirs < static_cast<double>(n)))
         return kNoValue;
     // What is locked to the beats (mains hum at a rate that divides its frequency, the previous
     // beat's T wave at a fast rate) stays whole in the recording's average, whose reading may
     // then stand apart from every group's: it holds only where it lies within the agreement of
-    // the groups' median.
-    if (!(std::abs(all.m_row[26] - all.m_row[31] - all.m_groups_p_onset) <= agree))
+    // the groups' median. A median of one group's reading is that group's own, the reading in
+    // question, which tells nothing of the others': where the noise hides every other group's
+    // onset, the recording's average of all of them holds (a low-voltage P wave at 150 bpm under
+    // mains hum: -154 ms in the one group that showed its onset, -168 on the recording's average,
+    // for -170).
+    if (all.m_groups_p_onsets > 1 && !(std::abs(all.m_p_row[26] - all.m_p_row[31] - all.m_groups_p_onset) <= agree))
         return kNoValue;
     // A group's five beats share what an electrode's swings and the hum did over them, which moves
     // every beat's P wave alike and which no spread of the group's own beats shows: an onset it
@@ -771,7 +803,7 @@ double CECGGroupAverager::POnsetOfRecording(const ECGGroupAverage& group, const 
     // motion; -239 for -250 where it read -250 on a wide QRS at 360 samples/s).
     const long mine = std::lround(row[26]);
     const long at = std::lround(theirs);
-    if (!WithinNoiseOf(group, row[37], all.m_average, all.m_row[37], std::min(mine, at), std::max(mine, at)))
+    if (!WithinNoiseOf(group, row[37], all.m_average, all.m_p_row[37], std::min(mine, at), std::max(mine, at)))
         return kNoValue;
     return static_cast<double>(at);
 }
@@ -976,11 +1008,20 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                 marking.SetKnownPWave(-1);
             }
             // Where the group's P onset lies apart from that of the recording's average of beats
-            // like it, it is that average's.
+            // like it, it is that average's. Where the noise of that average of more beats hides
+            // where its P wave begins, the noise of the group's fewer beats hides it too: an onset
+            // the group shows is where its noise let the wave show (a low-voltage P wave of 36 uV
+            // rises 4 uV over its first 10 ms; under mains hum or an electrode in motion the one
+            // group of six that showed its onset read -186 and -174 ms for -200).
             if (row.size() > 26 && std::isfinite(row[26])) {
-                const double at =
-                    POnsetOfRecording(average, row, RecordingAverage(references, average, params, marking));
-                if (std::isfinite(at)) {
+                const RecordingReference& all = RecordingAverage(references, average, params, marking);
+                const double at = POnsetOfRecording(average, row, all);
+                if (all.m_p_onset_hidden && all.m_average.m_count > average.m_count) {
+                    row[26] = kNoValue;
+                    hidden.m_p_onset = true;
+                    marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate),
+                                                                 params);
+                } else if (std::isfinite(at)) {
                     row[26] = at;
                     marking.CalculateECGParametersForSingleCycle(average.m_average, row, static_cast<float>(rate),
                                                                  params, average.m_shortest_rr);

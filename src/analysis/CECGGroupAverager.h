@@ -316,6 +316,14 @@ private:
         double m_groups_onset = std::numeric_limits<double>::quiet_NaN();
         double m_groups_end = std::numeric_limits<double>::quiet_NaN();
         double m_groups_p_onset = std::numeric_limits<double>::quiet_NaN(); // from each group's R
+        // The P wave as each group's own row reads it, knowing the beats' mean R-R interval
+        // (the previous beat's T wave, which the P wave is sought after, ends one R-R before the
+        // beat's T end): the recording's average's points so read, how many groups' readings
+        // the median above is of, and whether the noise of the recording's average hides where
+        // its P wave begins.
+        std::vector<double> m_p_row;
+        size_t m_groups_p_onsets = 0;
+        bool m_p_onset_hidden = false;
     };
     const RecordingReference& RecordingAverage(std::vector<RecordingReference>& references, const ECGGroupAverage& group,
                                                const std::vector<double>& params,
@@ -337,8 +345,9 @@ private:
     // recording's average of more beats shows its own P onset, the two lie more than
     // CAutoMarkCalculation::kQrsBoundsAgreeMs apart (each from its own R), and the group's beat
     // between the two readings is that average within the group's noise, and the average's
-    // reading lies within that agreement of the median of the groups' shown onsets; NaN where
-    // the group's own reading holds.
+    // reading lies within that agreement of the median of the groups' shown onsets (where more
+    // than one group shows one); NaN where the group's own reading holds. Both the average's P
+    // wave and the groups' are read knowing their beats' mean R-R (RecordingReference::m_p_row).
     static double POnsetOfRecording(const ECGGroupAverage& group, const std::vector<double>& row,
                                     const RecordingReference& all);
     static void DetectPointsOfAverage(const CAutoMarkCalculation& marking, const ECGGroupAverage& average,

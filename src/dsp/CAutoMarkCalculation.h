@@ -314,6 +314,9 @@ public:
     {
         bool m_t_end = false;
         bool m_p_onset = false;
+        // The P onset is hidden by the noise over the wave's rise (not only left open by the P
+        // wave's search: the previous beat's T wave, or a swing the wave may rise out of).
+        bool m_p_onset_noise = false;
     };
     // QRS bounds (sample positions in the beat; -1 for none) the next detections take in place of
     // those they would read on the beat's slopes: bounds read on an average of more beats of the

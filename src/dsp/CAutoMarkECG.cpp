@@ -3778,6 +3778,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
         out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread, out.m_p_onset, &fit_told);
     if (onset_by_fit && fit_told)
         p_onset_unknown = false;
+    out.m_p_onset_noise = out.m_p_onset && std::isfinite(result[26]);
     out.m_p_onset = out.m_p_onset || (std::isfinite(result[26]) && p_onset_unknown);
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     if (out.m_t_end)
