@@ -700,15 +700,25 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const double left = lowest_between - rise_low[before];
             // Noise can press a dicrotic notch down that far: a third of the cycle in, the rise
             // stands clear of the beats' noise as above. The beat before is a beat of the rhythm
-            // too: it times the beats or stands as far clear of their noise. Under 3 mmHg below
-            // 8 Hz a wiggle late in a diastole, rising by 14.2 mmHg of 40 (5 times the beats'
-            // noise) a third of a period before the next beat, fell back to the level it rose
-            // from and was a beat of its own beside that one (a beat too many in 77 of 18,000
-            // recordings of five shapes at 30 to 75 a minute, by slope and by rise). A weak beat of
-            // alternans that noise presses as low (15 to 16 mmHg, out of the beats that time the
-            // rhythm) is lost beside the strong beat after it (14 of 6,000 recordings).
-            if (left <= (1.0 - kFullFall) * rise[before] &&
-                (timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]) &&
+            // too: it times the beats, or stands as far clear of their noise, or rises as clear of
+            // it as an upstroke that times them must (kUpstrokeClearOfNoise) a full cycle before
+            // this one (kPrematureSpacing of the typical period there or more), where the rhythm
+            // puts a beat. Under 3 mmHg below 8 Hz a wiggle late in a diastole, rising by 14.2 mmHg
+            // of 40 (5 times the beats' noise) a third of a period before the next beat, fell back
+            // to the level it rose from and was a beat of its own beside that one (a beat too many
+            // in 77 of 18,000 recordings of five shapes at 30 to 75 a minute, by slope and by
+            // rise); such wiggles stood 0.11 to 0.48 of a period before the next beat, and a
+            // dicrotic wave stands two thirds of one before it. A weak beat of alternans that noise
+            // presses as low (15 to 19 mmHg, 5.4 to 8.7 times the beats' noise, under half the
+            // typical pulse that times the rhythm, where the strong beats alone timed it at twice
+            // its period) stood 0.99 to 1.01 of its period before the strong beat after it, and was
+            // lost beside it while only the first two made a beat of the rhythm (14 of 6,000
+            // recordings at 30 to 180 a minute under 3 mmHg).
+            const bool of_rhythm =
+                timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] ||
+                (rise[before] >= kUpstrokeClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
+                 static_cast<double>(at[i] - at[before]) >= kPrematureSpacing * Period(before));
+            if (left <= (1.0 - kFullFall) * rise[before] && of_rhythm &&
                 rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
                 (late || rise[i] >= clear_rise[i]))
                 return true;
