@@ -1094,7 +1094,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // Where most of the first search's beats here are wiggles (more of them rise by less
             // than a third of the largest than reach it), their median is no typical pulse even where
             // it clears the beats' noise: the pulses' own median, as below, tells which upstrokes
-            // time the beats (whether they are pulses, and their shape, are judged as before). By slope
+            // time the beats, and the pulses' shape is judged on them alone, as below (whether they
+            // are pulses is judged as before). By slope
             // with a premature beat in every five at 40 a minute under 3 mmHg below 20 Hz, the
             // median over 61 first-search beats around a wiggle in the compensating pause (11 of
             // them pulses) was 26.5 mmHg of 40, and the wiggle, rising by 13.7, timed the beats and
@@ -1204,6 +1205,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (recur && strong_rise >= clear_of_noise && strong_rise >= kPulsesAboveWiggles * below) {
                     if (clear_already) {
                         timing_rise = pulses_rise;
+                        pulses_bar = bar;
                     } else if (rise[i] >= bar) {
                         usable[i] = true;
                         typical_rise = timing_rise = pulses_rise;
@@ -1215,7 +1217,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // of the beats here, each peaking about halfway) are left out of it, each pulse's beat
             // lasting to the next pulse. Under 3 mmHg of noise below 20 Hz at 40 a minute they
             // lifted the median peak to 0.40 to 0.44 of a beat over the 10 s after the first
-            // pulse, which was lost.
+            // pulse, which was lost; so did they where the pulses' median already stood clear of
+            // the beats' noise (at 30 and 40 a minute, plain, with a dicrotic notch, with weak beats
+            // and alternans: the first or second beat lost, at a median peak of 0.40 to 0.41 over 46
+            // to 69 first-search beats).
             if (pulses_bar > 0.0 && usable[i] && !few && !leave_shape) {
                 peaks.clear();
                 size_t previous = b;

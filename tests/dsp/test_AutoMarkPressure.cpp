@@ -1114,6 +1114,34 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
             }
 }
 
+// A slow heart under 3 mmHg of noise below 20 Hz whose pulses stand clear of the beats' noise,
+// where wiggles make most of the first search's beats: the pulses' shape (peaking early in the
+// beat) is judged on the pulses alone. Judged on every first-search beat, each wiggle peaking
+// about halfway, the median peak stood at 0.40 to 0.41 of a beat near the start of these draws,
+// and the first or second beat was lost. Every beat once, by slope.
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartJudgeThePulsesShapeOnThePulses)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    struct Draw
+    {
+        Shape shape;
+        double bpm;
+        unsigned seed;
+    };
+    const Draw draws[] = {
+        {Shape::Plain, 40.0, 48u}, {Shape::Dicrotic, 30.0, 80u}, {Shape::Weak, 30.0, 94u}, {Shape::Alternans, 40.0, 86u}};
+    for (const Draw& d : draws) {
+        const double period = 60.0 / d.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute, seed " << d.seed);
+        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, false), w, BeatsFrom(w, 0.0),
+                           std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                           3.0 * noise.sd);
+    }
+}
+
 // The first beat of a recording under 3 mmHg of noise below 20 Hz at 75 a minute, where the noise
 // lifted its onset and pressed its upstroke down: its foot lay 24 to 26 ms late, 5.4 to 6.3 mmHg
 // up its upstroke, where the beats after it had theirs taken back to the full beats' lead. Every
