@@ -709,7 +709,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // in 77 of 18,000 recordings of five shapes at 30 to 75 a minute, by slope and by
             // rise); such wiggles stood 0.11 to 0.48 of a period before the next beat, and a
             // dicrotic wave stands two thirds of one before it. A weak beat of alternans that noise
-            // presses as low (15 to 19 mmHg, 5.4 to 8.7 times the beats' noise, under half the
+            // presses as low (14 to 19 mmHg, 5.4 to 8.7 times the beats' noise, under half the
             // typical pulse that times the rhythm, where the strong beats alone timed it at twice
             // its period) stood 0.99 to 1.01 of its period before the strong beat after it, and was
             // lost beside it while only the first two made a beat of the rhythm (14 of 6,000
@@ -718,8 +718,23 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] ||
                 (rise[before] >= kUpstrokeClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
                  static_cast<double>(at[i] - at[before]) >= kPrematureSpacing * Period(before));
+            // This upstroke is one of the rhythm where it stands as far clear of the noise, or
+            // where it is the weak beat of an alternating rhythm whose strong beats alone time it
+            // at twice its period: halfway between them (within kPauseSpanAlike of the rhythm's
+            // period, as noise moves the steepest points), where it recurs after the other beats
+            // (a wiggle of noise does not recur; a dicrotic wave recurs a third of a cycle in and
+            // rises from its notch). Noise that pressed such weak beats to 15 to 22 mmHg of 20,
+            // 6 to 10 times the beats' noise, under the 10 times asked, lost them beside the
+            // strong beat before (under 1.5 and 3 mmHg below 3 to 20 Hz at 30 to 180 a minute,
+            // 38 recordings of 6,000, by slope and by rise; they stood 0.495 to 0.515 of the
+            // strong beats' period after it). A premature beat coupled at 0.6 of the cycle that
+            // rises as little is kept the same way where it recurs (one recording at 30 a minute).
+            const double half_period = Period(i) / 2.0;
+            const bool alternating_weak_beat =
+                std::abs(static_cast<double>(at[i] - at[before]) - half_period) <= kPauseSpanAlike * half_period &&
+                RecursInTheBeats(before, i);
             if (left <= (1.0 - kFullFall) * rise[before] && of_rhythm &&
-                rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
+                (rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] || alternating_weak_beat) &&
                 (late || rise[i] >= clear_rise[i]))
                 return true;
             return timing[before] && left <= (1.0 - kLowFootFall) * rise[before] &&

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -1227,38 +1228,53 @@ TEST(AutoMarkBP, PressureBeatsPassOverAWiggleLateInADiastole)
     }
 }
 
-// The weak beat of alternans (20 mmHg of 40) that noise low-passed below 3 to 20 Hz (3 mmHg)
-// presses to 15 to 19 mmHg rises by less than half the typical pulse and times no beat, and the
-// pressure falls back to its level before the strong beat a period later: it is a beat of its own
-// beside that one, where it rises 5 times the beats' noise or more and stands where the rhythm puts
-// a beat (a wiggle late in a diastole stands a third of a period or less before the next beat, as
-// in the table above). On these draws at 30 to 180 a minute it was lost. Every beat once.
+// The weak beat of alternans (20 mmHg of 40) that noise low-passed below 3 to 20 Hz presses to
+// 15 to 22 mmHg rises by less than half the typical pulse and times no beat, and the pressure
+// falls back to its level between it and either strong beat: it is a beat of its own where it
+// stands where the rhythm puts a beat. In the first table the weak beat was lost beside the strong
+// beat a period after it, where it rose 5 times the beats' noise or more (a wiggle late in a
+// diastole stands a third of a period or less before the next beat, as in the table above); in
+// the second, where the strong beats alone timed the rhythm at twice its period, beside the strong
+// beat before it, halfway between two strong beats and after every one of them (a wiggle does not
+// recur). Every beat once.
 TEST(AutoMarkBP, PressureBeatsKeepAWeakBeatOfAlternansWhereTheRhythmPutsIt)
 {
     const CAutoMarkCalculation calc;
     struct Draw
     {
         double bpm;
+        double sd;
         double cutoff;
         unsigned seed;
         bool by_rise;
     };
-    const Draw draws[] = {{30.0, 3.0, 25u, false},  {30.0, 3.0, 81u, false}, {30.0, 3.0, 81u, true},
-                          {30.0, 3.0, 101u, true},  {30.0, 8.0, 33u, true},  {30.0, 20.0, 7u, true},
-                          {40.0, 3.0, 18u, true},   {40.0, 3.0, 71u, false}, {40.0, 3.0, 99u, false},
-                          {40.0, 3.0, 99u, true},   {75.0, 3.0, 48u, false}, {75.0, 3.0, 48u, true},
-                          {180.0, 3.0, 120u, true}, {180.0, 8.0, 85u, false}};
-    for (const Draw& d : draws) {
-        const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
-        const double period = 60.0 / d.bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, Shape::Alternans, noise, d.seed);
-        SCOPED_TRACE(testing::Message() << d.bpm << " per minute below " << d.cutoff << " Hz, seed " << d.seed << ", "
-                                        << (d.by_rise ? "rise" : "slope"));
-        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, d.by_rise), w,
-                           BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0,
-                           0.0, 3.0 * noise.sd);
-    }
+    const Draw before_a_strong_beat[] = {
+        {30.0, 3.0, 3.0, 25u, false},  {30.0, 3.0, 3.0, 81u, false}, {30.0, 3.0, 3.0, 81u, true},
+        {30.0, 3.0, 3.0, 101u, true},  {30.0, 3.0, 8.0, 33u, true},  {30.0, 3.0, 20.0, 7u, true},
+        {40.0, 3.0, 3.0, 18u, true},   {40.0, 3.0, 3.0, 71u, false}, {40.0, 3.0, 3.0, 99u, false},
+        {40.0, 3.0, 3.0, 99u, true},   {75.0, 3.0, 3.0, 48u, false}, {75.0, 3.0, 3.0, 48u, true},
+        {180.0, 3.0, 3.0, 120u, true}, {180.0, 3.0, 8.0, 85u, false}};
+    const Draw halfway_between_strong_beats[] = {
+        {30.0, 1.5, 8.0, 39u, false},  {30.0, 3.0, 3.0, 44u, false},  {30.0, 3.0, 8.0, 66u, false},
+        {30.0, 3.0, 8.0, 93u, false},  {30.0, 3.0, 8.0, 93u, true},   {30.0, 3.0, 20.0, 53u, true},
+        {40.0, 3.0, 3.0, 25u, false},  {40.0, 3.0, 3.0, 25u, true},   {40.0, 3.0, 8.0, 17u, true},
+        {40.0, 3.0, 20.0, 116u, true}, {75.0, 3.0, 3.0, 103u, true},  {75.0, 3.0, 20.0, 60u, false},
+        {180.0, 3.0, 3.0, 111u, false}};
+    for (const auto& [table, draws] : {std::pair{"before a strong beat", std::span<const Draw>(before_a_strong_beat)},
+                                       std::pair{"halfway", std::span<const Draw>(halfway_between_strong_beats)}})
+        for (const Draw& d : draws) {
+            const pulsetest::Noise noise{NoiseKind::LowPassed, d.sd, d.cutoff};
+            const double period = 60.0 / d.bpm;
+            const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                          PRESSURE_RATE, Shape::Alternans, noise, d.seed);
+            SCOPED_TRACE(testing::Message() << table << ": " << d.bpm << " per minute, " << d.sd << " mmHg below "
+                                            << d.cutoff << " Hz, seed " << d.seed << ", "
+                                            << (d.by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, d.by_rise), w,
+                               BeatsFrom(w, 0.0),
+                               std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                               3.0 * noise.sd);
+        }
 }
 
 // Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
