@@ -700,16 +700,41 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const double left = lowest_between - rise_low[before];
             // Noise can press a dicrotic notch down that far: a third of the cycle in, the rise
             // stands clear of the beats' noise as above. The beat before is a beat of the rhythm
-            // too: it times the beats or stands as far clear of their noise. Under 3 mmHg below
-            // 8 Hz a wiggle late in a diastole, rising by 14.2 mmHg of 40 (5 times the beats'
-            // noise) a third of a period before the next beat, fell back to the level it rose
-            // from and was a beat of its own beside that one (a beat too many in 77 of 18,000
-            // recordings of five shapes at 30 to 75 a minute, by slope and by rise). A weak beat of
-            // alternans that noise presses as low (15 to 16 mmHg, out of the beats that time the
-            // rhythm) is lost beside the strong beat after it (14 of 6,000 recordings).
-            if (left <= (1.0 - kFullFall) * rise[before] &&
-                (timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i]) &&
-                rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
+            // too: it times the beats, or stands as far clear of their noise, or rises as clear of
+            // it as an upstroke that times them must (kUpstrokeClearOfNoise) a full cycle before
+            // this one (kPrematureSpacing of the typical period there or more), where the rhythm
+            // puts a beat. Under 3 mmHg below 8 Hz a wiggle late in a diastole, rising by 14.2 mmHg
+            // of 40 (5 times the beats' noise) a third of a period before the next beat, fell back
+            // to the level it rose from and was a beat of its own beside that one (a beat too many
+            // in 77 of 18,000 recordings of five shapes at 30 to 75 a minute, by slope and by
+            // rise); such wiggles stood 0.11 to 0.48 of a period before the next beat, and a
+            // dicrotic wave stands two thirds of one before it. A weak beat of alternans that noise
+            // presses as low (14 to 19 mmHg, 5.4 to 8.7 times the beats' noise, under half the
+            // typical pulse that times the rhythm, where the strong beats alone timed it at twice
+            // its period) stood 0.99 to 1.01 of its period before the strong beat after it, and was
+            // lost beside it while only the first two made a beat of the rhythm (14 of 6,000
+            // recordings at 30 to 180 a minute under 3 mmHg).
+            const bool of_rhythm =
+                timing[before] || rise[before] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] ||
+                (rise[before] >= kUpstrokeClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] &&
+                 static_cast<double>(at[i] - at[before]) >= kPrematureSpacing * Period(before));
+            // This upstroke is one of the rhythm where it stands as far clear of the noise, or
+            // where it is the weak beat of an alternating rhythm whose strong beats alone time it
+            // at twice its period: halfway between them (within kPauseSpanAlike of the rhythm's
+            // period, as noise moves the steepest points), where it recurs after the other beats
+            // (a wiggle of noise does not recur; a dicrotic wave recurs a third of a cycle in and
+            // rises from its notch). Noise that pressed such weak beats to 15 to 22 mmHg of 20,
+            // 6 to 10 times the beats' noise, under the 10 times asked, lost them beside the
+            // strong beat before (under 1.5 and 3 mmHg below 3 to 20 Hz at 30 to 180 a minute,
+            // 38 recordings of 6,000, by slope and by rise; they stood 0.495 to 0.515 of the
+            // strong beats' period after it). A premature beat coupled at 0.6 of the cycle that
+            // rises as little is kept the same way where it recurs (one recording at 30 a minute).
+            const double half_period = Period(i) / 2.0;
+            const bool alternating_weak_beat =
+                std::abs(static_cast<double>(at[i] - at[before]) - half_period) <= kPauseSpanAlike * half_period &&
+                RecursInTheBeats(before, i);
+            if (left <= (1.0 - kFullFall) * rise[before] && of_rhythm &&
+                (rise[i] >= kFullFallClearOfNoise / kSteepBeatClearOfNoise * clear_rise[i] || alternating_weak_beat) &&
                 (late || rise[i] >= clear_rise[i]))
                 return true;
             return timing[before] && left <= (1.0 - kLowFootFall) * rise[before] &&
@@ -1084,7 +1109,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // Where most of the first search's beats here are wiggles (more of them rise by less
             // than a third of the largest than reach it), their median is no typical pulse even where
             // it clears the beats' noise: the pulses' own median, as below, tells which upstrokes
-            // time the beats (whether they are pulses, and their shape, are judged as before). By slope
+            // time the beats, and the pulses' shape is judged on them alone, as below (whether they
+            // are pulses is judged as before). By slope
             // with a premature beat in every five at 40 a minute under 3 mmHg below 20 Hz, the
             // median over 61 first-search beats around a wiggle in the compensating pause (11 of
             // them pulses) was 26.5 mmHg of 40, and the wiggle, rising by 13.7, timed the beats and
@@ -1194,6 +1220,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (recur && strong_rise >= clear_of_noise && strong_rise >= kPulsesAboveWiggles * below) {
                     if (clear_already) {
                         timing_rise = pulses_rise;
+                        pulses_bar = bar;
                     } else if (rise[i] >= bar) {
                         usable[i] = true;
                         typical_rise = timing_rise = pulses_rise;
@@ -1205,7 +1232,10 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // of the beats here, each peaking about halfway) are left out of it, each pulse's beat
             // lasting to the next pulse. Under 3 mmHg of noise below 20 Hz at 40 a minute they
             // lifted the median peak to 0.40 to 0.44 of a beat over the 10 s after the first
-            // pulse, which was lost.
+            // pulse, which was lost; so did they where the pulses' median already stood clear of
+            // the beats' noise (at 30 and 40 a minute, plain, with a dicrotic notch, with weak beats
+            // and alternans: the first or second beat lost, at a median peak of 0.40 to 0.41 over 46
+            // to 69 first-search beats).
             if (pulses_bar > 0.0 && usable[i] && !few && !leave_shape) {
                 peaks.clear();
                 size_t previous = b;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -1114,6 +1115,34 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
             }
 }
 
+// A slow heart under 3 mmHg of noise below 20 Hz whose pulses stand clear of the beats' noise,
+// where wiggles make most of the first search's beats: the pulses' shape (peaking early in the
+// beat) is judged on the pulses alone. Judged on every first-search beat, each wiggle peaking
+// about halfway, the median peak stood at 0.40 to 0.41 of a beat near the start of these draws,
+// and the first or second beat was lost. Every beat once, by slope.
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartJudgeThePulsesShapeOnThePulses)
+{
+    const CAutoMarkCalculation calc;
+    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
+    struct Draw
+    {
+        Shape shape;
+        double bpm;
+        unsigned seed;
+    };
+    const Draw draws[] = {
+        {Shape::Plain, 40.0, 48u}, {Shape::Dicrotic, 30.0, 80u}, {Shape::Weak, 30.0, 94u}, {Shape::Alternans, 40.0, 86u}};
+    for (const Draw& d : draws) {
+        const double period = 60.0 / d.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute, seed " << d.seed);
+        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, false), w, BeatsFrom(w, 0.0),
+                           std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                           3.0 * noise.sd);
+    }
+}
+
 // The first beat of a recording under 3 mmHg of noise below 20 Hz at 75 a minute, where the noise
 // lifted its onset and pressed its upstroke down: its foot lay 24 to 26 ms late, 5.4 to 6.3 mmHg
 // up its upstroke, where the beats after it had theirs taken back to the full beats' lead. Every
@@ -1197,6 +1226,55 @@ TEST(AutoMarkBP, PressureBeatsPassOverAWiggleLateInADiastole)
                                0.0, 3.0 * noise.sd);
         }
     }
+}
+
+// The weak beat of alternans (20 mmHg of 40) that noise low-passed below 3 to 20 Hz presses to
+// 15 to 22 mmHg rises by less than half the typical pulse and times no beat, and the pressure
+// falls back to its level between it and either strong beat: it is a beat of its own where it
+// stands where the rhythm puts a beat. In the first table the weak beat was lost beside the strong
+// beat a period after it, where it rose 5 times the beats' noise or more (a wiggle late in a
+// diastole stands a third of a period or less before the next beat, as in the table above); in
+// the second, where the strong beats alone timed the rhythm at twice its period, beside the strong
+// beat before it, halfway between two strong beats and after every one of them (a wiggle does not
+// recur). Every beat once.
+TEST(AutoMarkBP, PressureBeatsKeepAWeakBeatOfAlternansWhereTheRhythmPutsIt)
+{
+    const CAutoMarkCalculation calc;
+    struct Draw
+    {
+        double bpm;
+        double sd;
+        double cutoff;
+        unsigned seed;
+        bool by_rise;
+    };
+    const Draw before_a_strong_beat[] = {
+        {30.0, 3.0, 3.0, 25u, false},  {30.0, 3.0, 3.0, 81u, false}, {30.0, 3.0, 3.0, 81u, true},
+        {30.0, 3.0, 3.0, 101u, true},  {30.0, 3.0, 8.0, 33u, true},  {30.0, 3.0, 20.0, 7u, true},
+        {40.0, 3.0, 3.0, 18u, true},   {40.0, 3.0, 3.0, 71u, false}, {40.0, 3.0, 3.0, 99u, false},
+        {40.0, 3.0, 3.0, 99u, true},   {75.0, 3.0, 3.0, 48u, false}, {75.0, 3.0, 3.0, 48u, true},
+        {180.0, 3.0, 3.0, 120u, true}, {180.0, 3.0, 8.0, 85u, false}};
+    const Draw halfway_between_strong_beats[] = {
+        {30.0, 1.5, 8.0, 39u, false},  {30.0, 3.0, 3.0, 44u, false},  {30.0, 3.0, 8.0, 66u, false},
+        {30.0, 3.0, 8.0, 93u, false},  {30.0, 3.0, 8.0, 93u, true},   {30.0, 3.0, 20.0, 53u, true},
+        {40.0, 3.0, 3.0, 25u, false},  {40.0, 3.0, 3.0, 25u, true},   {40.0, 3.0, 8.0, 17u, true},
+        {40.0, 3.0, 20.0, 116u, true}, {75.0, 3.0, 3.0, 103u, true},  {75.0, 3.0, 20.0, 60u, false},
+        {180.0, 3.0, 3.0, 111u, false}};
+    for (const auto& [table, draws] : {std::pair{"before a strong beat", std::span<const Draw>(before_a_strong_beat)},
+                                       std::pair{"halfway", std::span<const Draw>(halfway_between_strong_beats)}})
+        for (const Draw& d : draws) {
+            const pulsetest::Noise noise{NoiseKind::LowPassed, d.sd, d.cutoff};
+            const double period = 60.0 / d.bpm;
+            const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                          PRESSURE_RATE, Shape::Alternans, noise, d.seed);
+            SCOPED_TRACE(testing::Message() << table << ": " << d.bpm << " per minute, " << d.sd << " mmHg below "
+                                            << d.cutoff << " Hz, seed " << d.seed << ", "
+                                            << (d.by_rise ? "rise" : "slope"));
+            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, d.by_rise), w,
+                               BeatsFrom(w, 0.0),
+                               std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                               3.0 * noise.sd);
+        }
 }
 
 // Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
