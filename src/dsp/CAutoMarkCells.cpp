@@ -2339,8 +2339,14 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 tau = -1.0;
             why_g = !lasting ? why_l : glantz_level.size() < 3 ? kCAEmptyShort : kCAEmptyNoFit;
         } else {
-            tau = FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault);
-            why_g = offset_imprecise ? kCAEmptyNoisy : !lasting ? why_l : reason(fault);
+            // The line of the slope against the level has Tau L's free offset: where no
+            // exponential with an offset follows the decay (a plateau that falls back in one step),
+            // the line runs through the step's steep middle and reads a few milliseconds (3.6 to
+            // 7.4 ms after a 300-ms plateau); it is kept with that fit, as the line towards the
+            // resting level is.
+            const bool followed = out[14] > 0.0;
+            tau = followed ? FitSlopeAgainstLevel(glantz_level, glantz_slope, ms, span, fault) : -1.0;
+            why_g = offset_imprecise ? kCAEmptyNoisy : !lasting || !followed ? why_l : reason(fault);
         }
         out[15] = offset_imprecise ? -1.0 : tau > 0.0 ? reach / std::asinh(reach / tau) : tau;
         if (empty_why) {

@@ -727,7 +727,7 @@ TEST(CATransientAnalysis, OneTransientRunsToTheSelectionEndAndNoneGivesNoRow)
 }
 
 // Transients that hold a plateau of 300 ms and fall back in one step have no decay that an
-// exponential follows: Tau W and Tau L are empty in every row, and the status says why.
+// exponential follows: Tau W, Tau L and Tau G are empty in every row, and the status says why.
 TEST(CATransientAnalysis, StepsWithoutADecayLeaveTheirConstantsEmptyWithTheReason)
 {
     std::deque<float> v;
@@ -743,6 +743,7 @@ TEST(CATransientAnalysis, StepsWithoutADecayLeaveTheirConstantsEmptyWithTheReaso
     for (const std::vector<double>& row : r.m_rows) {
         EXPECT_EQ(row[13], -1.0) << "Tau W";
         EXPECT_EQ(row[14], -1.0) << "Tau L";
+        EXPECT_EQ(row[15], -1.0) << "Tau G";
     }
     ExpectEmptyDecayCellsToldInTheStatus(r);
     EXPECT_EQ(CCATransientAnalysis::StatusText(r, wxT("nM")),
