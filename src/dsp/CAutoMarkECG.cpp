@@ -5458,8 +5458,12 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         return at(j) - level;
     // How far the wave reaches from `top` in `step` direction: the last distance at which the
     // beat, averaged over a quarter of it either side, still lies beyond `floor` off the level.
-    // Where that average turns off the level again by more than a quarter of `height` past its
-    // nearest point so far, a notch or the next wave, the reach ends at that nearest point.
+    // Where the beat turns off the level again by more than a quarter of `height` past its
+    // nearest point so far, a notch or the next wave, the reach ends at that nearest point. The
+    // turn is measured on the average that point was read on: the wider average further out
+    // flattens the wave beyond the notch (a notched QRS's first peak, 35 % of R above the notch,
+    // averaged over 11 ms either side stood less than a quarter of R above it, and R's reach ran
+    // on over the first peak, which drew R's fitted top 10 ms past R and 4 to 7 % low).
     const auto reach = [&](long top, int step, double floor, double height) {
         long last = 0;
         long nearest = 0;
@@ -5474,7 +5478,7 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
             if (off < nearest_value) {
                 nearest_value = off;
                 nearest = d;
-            } else if (off - nearest_value > 0.25 * height) {
+            } else if (sign * (MeanNear(beat, k, std::max(1L, nearest / 4)) - level) - nearest_value > 0.25 * height) {
                 return nearest;
             }
             last = d;

@@ -483,8 +483,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills all but 15 ms between
         // the previous T end and its own QRS: where the noise hides its onset that rest is not
-        // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s);
-        // its R wave's top is read 4 to 6 % low under mains hum where the level is right. On
+        // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s),
+        // which reads its R wave as much low and its T wave as much deep. On
         // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
         // rest before the QRS and a wave's top by more than they are allowed: a crest of 20 uV
         // before the QRS and troughs of 25 uV at its S and T waves (1000 samples/s), a rest lying
@@ -512,9 +512,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
         {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 4"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 1", "R amp 3", "R amp 5", "T amp 3", "T amp 5"}},
-        {"wide notched QRS, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"R amp 0"}},
-        {"wide notched QRS, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"R amp 3"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 3", "R amp 5", "T amp 3", "T amp 5"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
     };
     return rows;

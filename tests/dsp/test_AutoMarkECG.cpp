@@ -1709,3 +1709,54 @@ TEST(AutoMarkECG, ASmallSharpQOrSWaveUnderNoiseIsReadOnItsTopNotAtItsDeepestSamp
             }
         }
 }
+
+TEST(AutoMarkECG, ANotchedRWaveIsReadOnItsOwnApexNotOverTheNotch)
+{
+    // A wide notched QRS of half cosines: a first peak of 0.85 mV 45 ms before R, a notch of 0.5
+    // mV 22 ms before it, R of 1 mV and back at the level 50 ms after R. R's top is the apex
+    // between the notch and the fall: the first peak beyond the notch, 35 % of R above it, is
+    // another wave. Clean, R reads 1 mV within 1 %. Under 25 uV of white noise, averaged over five
+    // beats each aligned on its own highest sample by R (as a group's beats are), so that the
+    // sample read lies above R by the noise's pick and those beside it lie lower by the beats'
+    // spread, R reads 1 mV within 2 % and three and a half of the 11 uV a sample such an average
+    // keeps of the noise, 100 draws at each rate. Before, the reach of R's top ran on over the
+    // notch onto the first peak on some draws and the fit set R's top 10 ms after R: 0.93 to 0.96.
+    constexpr int kBeats = 5;
+    const double sd = 0.025;
+    const std::vector<std::pair<double, double>> qrs = {{-90.0, 0.0}, {-45.0, 0.85}, {-22.0, 0.5}, {0.0, 1.0}, {50.0, 0.0}};
+    for (const double rate : {250.0, 360.0, 500.0, 1000.0}) {
+        const long n = std::lround(0.6 * rate);
+        const long r = n / 2;
+        const long pick = std::lround(0.01 * rate); // the highest sample within 10 ms of R
+        const auto clean_at = [&](long i) {
+            const double t = 1000.0 * static_cast<double>(i - r) / rate;
+            for (size_t k = 1; k < qrs.size(); ++k)
+                if (t >= qrs[k - 1].first && t < qrs[k].first)
+                    return HalfCosine(t, qrs[k - 1].first, qrs[k - 1].second, qrs[k].first, qrs[k].second);
+            return 0.0;
+        };
+        std::deque<float> clean;
+        for (long i = 0; i < n; ++i)
+            clean.push_back(static_cast<float>(clean_at(i)));
+        const std::string at = std::to_string(static_cast<int>(rate)) + " samples/s";
+        EXPECT_NEAR(ecgwave::WaveHeight(clean, r, 0.0, false, true), 1.0, 0.01) << at;
+        double worst = 0.0;
+        for (int k = 0; k < 100; ++k) {
+            std::vector<double> sum(static_cast<size_t>(n), 0.0);
+            for (int b = 0; b < kBeats; ++b) {
+                const std::vector<double> noise =
+                    testsupport::WhiteNoise(static_cast<size_t>(n + 2 * pick), sd, 700u + static_cast<unsigned>(kBeats * k + b));
+                const auto noisy = [&](long i) { return clean_at(i) + noise[static_cast<size_t>(i + pick)]; };
+                long top = r;
+                for (long i = r - pick; i <= r + pick; ++i)
+                    if (noisy(i) > noisy(top))
+                        top = i;
+                for (long i = 0; i < n; ++i)
+                    sum[static_cast<size_t>(i)] += (i + top - r >= -pick && i + top - r < n + pick ? noisy(i + top - r) : 0.0) / kBeats;
+            }
+            const std::deque<float> average(sum.begin(), sum.end());
+            worst = std::max(worst, std::fabs(ecgwave::WaveHeight(average, r, 0.0, false, true) - 1.0));
+        }
+        EXPECT_LT(worst, 0.02 + 3.5 * sd / std::sqrt(kBeats)) << at;
+    }
+}
