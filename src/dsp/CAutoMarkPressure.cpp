@@ -1065,11 +1065,32 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
             if (!usable[i])
                 continue;
-            // The beats whose steepest points lie within `around` of this upstroke: [a, b).
-            while (a < beat.size() && at[kept[beat[a]]] < at[i] - around)
+            // The beats whose steepest points lie within `around` of this upstroke: [a, b). A span
+            // that reaches past an end of the stretch is moved inside it, as long as the stretch
+            // allows, as the slope's skewness is: an upstroke near an end is judged over as many
+            // beats as the others. Over half of them, the median of the beats' noise rested on
+            // half as many pairs, and where noise faster than a slow heart's beats makes most of
+            // the first search's beats wiggles, most of those pairs are two wiggles at different
+            // points of the cycle (one on a pulse's top or fall, one in the diastole), whose
+            // difference holds the pulse's own course besides the noise: under 3 mmHg below 20 Hz
+            // at 30 a minute the last beat's pairs read 3.97 mmHg where the pairs of the whole
+            // recording read 2.1, and the last pulse (37 of 40 mmHg) fell under 11 times it; below
+            // 8 Hz with alternans the first beat's read 4.10 for 3.18. Over 15,000 recordings of
+            // five shapes at 30 to 600 a minute under 1.5 and 3 mmHg of noise below 3 to 20 Hz,
+            // judged by slope and by rise, 888 were wrong, now 723.
+            long window_start = at[i] - around, window_end = at[i] + around;
+            if (window_start < first) {
+                window_end += first - window_start;
+                window_start = first;
+            }
+            if (window_end > last) {
+                window_start = std::max(first, window_start - (window_end - last));
+                window_end = last;
+            }
+            while (a < beat.size() && at[kept[beat[a]]] < window_start)
                 ++a;
             b = std::max(a, b);
-            while (b < beat.size() && at[kept[beat[b]]] <= at[i] + around)
+            while (b < beat.size() && at[kept[beat[b]]] <= window_end)
                 ++b;
             rises.clear();
             noises.clear();

@@ -1143,6 +1143,34 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartJudgeThePulsesShapeOnThePulses)
     }
 }
 
+// A slow heart (30 a minute) under 3 mmHg of noise below 20 or 8 Hz: the beat at either end of
+// the recording is judged on the beats' noise over as many beats as the others. Judged over the
+// half of them on its one side, mostly wiggles of noise paired at different points of the cycle,
+// the noise read 3.97 and 4.10 mmHg where the whole recording's read 2.1 and 3.2, and the last
+// plain pulse (37 of 40 mmHg) or the first full beat of alternans fell under the rise that tells
+// pulses from noise and was lost. Every beat once, on its onset, by slope.
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartAtTheRecordingsEnds)
+{
+    const CAutoMarkCalculation calc;
+    struct Draw
+    {
+        Shape shape;
+        double cutoff;
+        unsigned seed;
+    };
+    const Draw draws[] = {{Shape::Plain, 20.0, 92u}, {Shape::Alternans, 8.0, 85u}};
+    for (const Draw& d : draws) {
+        const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
+        const double period = 2.0;
+        const pulsetest::Wave w = pulsetest::MakeWave(30.0, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << " below " << d.cutoff << " Hz, seed " << d.seed);
+        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, false), w, BeatsFrom(w, 0.0),
+                           std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
+                           3.0 * noise.sd);
+    }
+}
+
 // The first beat of a recording under 3 mmHg of noise below 20 Hz at 75 a minute, where the noise
 // lifted its onset and pressed its upstroke down: its foot lay 24 to 26 ms late, 5.4 to 6.3 mmHg
 // up its upstroke, where the beats after it had theirs taken back to the full beats' lead. Every
