@@ -1115,56 +1115,36 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartUnderFastNoise)
             }
 }
 
-// A slow heart under 3 mmHg of noise below 20 Hz whose pulses stand clear of the beats' noise,
-// where wiggles make most of the first search's beats: the pulses' shape (peaking early in the
-// beat) is judged on the pulses alone. Judged on every first-search beat, each wiggle peaking
-// about halfway, the median peak stood at 0.40 to 0.41 of a beat near the start of these draws,
-// and the first or second beat was lost. Every beat once, by slope.
-TEST(AutoMarkBP, PressureBeatsOfASlowHeartJudgeThePulsesShapeOnThePulses)
+// Slow hearts under 3 mmHg of noise below 20 or 8 Hz, where wiggles make most of the first
+// search's beats. The pulses' shape (peaking early in the beat) is judged on the pulses alone:
+// judged on every first-search beat, each wiggle peaking about halfway, the median peak stood at
+// 0.40 to 0.41 of a beat near the start of the first four draws, and the first or second beat was
+// lost. The beat at either end of the recording is judged on the beats' noise over as many beats
+// as the others: judged over the half of them on its one side, mostly wiggles of noise paired at
+// different points of the cycle, the noise read 3.97 and 4.10 mmHg where the whole recording's
+// read 2.1 and 3.2, and the last plain pulse (37 of 40 mmHg) or the first full beat of alternans
+// fell under the rise that tells pulses from noise and was lost (the last two draws). Every beat
+// once, on its onset, by slope.
+TEST(AutoMarkBP, PressureBeatsOfASlowHeartWhereWigglesMakeMostOfTheFirstSearch)
 {
     const CAutoMarkCalculation calc;
-    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     struct Draw
     {
         Shape shape;
         double bpm;
-        unsigned seed;
-    };
-    const Draw draws[] = {
-        {Shape::Plain, 40.0, 48u}, {Shape::Dicrotic, 30.0, 80u}, {Shape::Weak, 30.0, 94u}, {Shape::Alternans, 40.0, 86u}};
-    for (const Draw& d : draws) {
-        const double period = 60.0 / d.bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, d.shape, noise, d.seed);
-        SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute, seed " << d.seed);
-        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, false), w, BeatsFrom(w, 0.0),
-                           std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
-                           3.0 * noise.sd);
-    }
-}
-
-// A slow heart (30 a minute) under 3 mmHg of noise below 20 or 8 Hz: the beat at either end of
-// the recording is judged on the beats' noise over as many beats as the others. Judged over the
-// half of them on its one side, mostly wiggles of noise paired at different points of the cycle,
-// the noise read 3.97 and 4.10 mmHg where the whole recording's read 2.1 and 3.2, and the last
-// plain pulse (37 of 40 mmHg) or the first full beat of alternans fell under the rise that tells
-// pulses from noise and was lost. Every beat once, on its onset, by slope.
-TEST(AutoMarkBP, PressureBeatsOfASlowHeartAtTheRecordingsEnds)
-{
-    const CAutoMarkCalculation calc;
-    struct Draw
-    {
-        Shape shape;
         double cutoff;
         unsigned seed;
     };
-    const Draw draws[] = {{Shape::Plain, 20.0, 92u}, {Shape::Alternans, 8.0, 85u}};
+    const Draw draws[] = {{Shape::Plain, 40.0, 20.0, 48u},    {Shape::Dicrotic, 30.0, 20.0, 80u},
+                          {Shape::Weak, 30.0, 20.0, 94u},     {Shape::Alternans, 40.0, 20.0, 86u},
+                          {Shape::Plain, 30.0, 20.0, 92u},    {Shape::Alternans, 30.0, 8.0, 85u}};
     for (const Draw& d : draws) {
         const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
-        const double period = 2.0;
-        const pulsetest::Wave w = pulsetest::MakeWave(30.0, (std::floor(20.0 / period) + 0.8) * period,
+        const double period = 60.0 / d.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
                                                       PRESSURE_RATE, d.shape, noise, d.seed);
-        SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << " below " << d.cutoff << " Hz, seed " << d.seed);
+        SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute below " << d.cutoff
+                                        << " Hz, seed " << d.seed);
         ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, false), w, BeatsFrom(w, 0.0),
                            std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
                            3.0 * noise.sd);
