@@ -3834,6 +3834,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     long t_iso_at = -1; // where that level was read
     double t_ripple_slope = 0.0; // the baseline's own slope where it ripples there
     double t_iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, true, -1, &t_iso_at, &t_ripple_slope);
+    // The level the beat rests at off the hump a low P wave makes in the window, and the level the
+    // P wave kept was found against (`iso`, or that one where only it shows the wave).
+    const double rest_iso = t_iso;
+    double p_iso = iso;
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
@@ -3903,10 +3907,28 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         CutPacingSpikesOnly(beat, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat);
     }
     const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
+    // The P wave is sought against the level; where that level lay on the P wave itself (the
+    // flattest stretch of the window on the gentle rise or the rounded top of a low P wave, which
+    // the level at rest moves off), the wave stands that much less out of it and may pass for the
+    // baseline's noise: where none is found against the level, the wave is sought again against
+    // the level the beat rests at beside it (at 150 bpm under mains hum a low-voltage lead read its
+    // level 29 uV up its 36-uV P wave, which then stood 12 uV high and was missed, and its q wave
+    // was read against that level, 59 uV deep for 24).
     const auto find_p = [&]() {
-        const PWaveLimit found =
-            FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, iso, Qi,
-                      qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr);
+        const BeatFrame& pf = spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f;
+        p_iso = iso;
+        PWaveLimit found = FindPWave(pf, iso, Qi, qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr,
+                                     shortest_rr);
+        if (found != PWaveLimit::Found && std::isfinite(rest_iso) && rest_iso != iso) {
+            std::vector<double> again = result;
+            if (FindPWave(pf, rest_iso, Qi, qBegin, again, beat_level_spread, -1, paced ? &beat : nullptr,
+                          shortest_rr) == PWaveLimit::Found) {
+                for (const size_t e : {26u, 27u, 28u})
+                    result[e] = again[e];
+                found = PWaveLimit::Found;
+                p_iso = rest_iso;
+            }
+        }
         if (spiked && std::isfinite(result[27])) {
             const long at = static_cast<long>(result[27]);
             const long reach = SpikeWidth(rate);
@@ -4162,7 +4184,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     bool p_onset_unknown = false;
     if (std::isfinite(result[26])) {
         std::vector<double> again = result;
-        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, iso, Qi, qBegin,
+        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, p_iso, Qi, qBegin,
                   again, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr, &p_onset_unknown);
         p_onset_unknown = p_onset_unknown && again[26] == result[26];
     }

@@ -466,15 +466,13 @@ std::vector<Row> OtherDrawsAndRates()
 const ecgtable::StillWrong& OtherRowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // Wave points the noise moves (measured): at 150 bpm the P-R window of 240 ms opens on the
-        // previous beat's T wave, whose tail the P search takes for the P wave's top and rejects
-        // (low voltage under hum); a low T wave's last 20 to 30 ms, the 15 % band of its fall,
-        // eased or crossed by the noise and the swings (low voltage at 50 bpm); at 150 bpm under
-        // motion the level read before the P wave, 14 uV above the stretch before the QRS; a swing
-        // holding a premature row's T tail 20 to 35 uV above a level sure to 29 uV; and the wide
-        // notched QRS at 150 bpm and 360 samples/s, whose level is read on the P wave's rise where
-        // the true rest between the T end and the P onset is noisier than the P wave's top.
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 1", "Q amp 1"}},
+        // Wave points the noise moves (measured): a low T wave's last 20 to 30 ms, the 15 % band
+        // of its fall, eased or crossed by the noise and the swings (low voltage at 50 bpm); at
+        // 150 bpm under motion the level read before the P wave, 14 uV above the stretch before
+        // the QRS; a swing holding a premature row's T tail 20 to 35 uV above a level sure to 29
+        // uV; and the wide notched QRS at 150 bpm and 360 samples/s, whose level is read on the P
+        // wave's rise where the true rest between the T end and the P onset is noisier than the P
+        // wave's top.
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
