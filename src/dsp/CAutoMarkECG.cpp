@@ -4145,8 +4145,35 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         const long p_off = static_cast<long>(std::ceil(std::min(result[28], static_cast<double>(qBegin))));
         const double tp_rest = static_cast<double>(p_on) - (result[36] - result[3] * f.rate / 1000.0);
         const double pr_rest = static_cast<double>(qBegin - p_off);
-        if (pr_rest >= static_cast<double>(width) && pr_rest > tp_rest && static_cast<double>(t_iso_at) > result[27] &&
-            t_iso_at < p_off) {
+        const bool on_p_fall = pr_rest > tp_rest && static_cast<double>(t_iso_at) > result[27] && t_iso_at < p_off;
+        // Nor need the baseline under the T wave's end lie where the level was read where the
+        // baseline moved within the beats (an electrode in motion, on a regular rhythm: the beats
+        // spread about their own baselines by more than the white noise): the beat's own rests
+        // either side of the T end tell where it lay. Where the rest after the T wave, before the
+        // next beat's P wave one R-R on, lies at the PR segment's level (within the range of
+        // either stretch) and off the level read by more than that and than one sample's noise
+        // (which a level read as a stretch's mean holds far less of), the baseline had moved to
+        // the PR segment's level before the QRS and stayed there past the T wave, and the T wave
+        // is read again against that level (a rat's 0.3-mV T wave at 450 bpm under motion, on a
+        // level read before the P wave 19 uV above its PR segment and 28 uV above the rest after
+        // it, met that level 5 ms before its end).
+        bool rests_agree = false;
+        if (!on_p_fall && regular_rhythm && beat_level_spread && pr_rest >= static_cast<double>(width)) {
+            const ecgwave::Stretch pr = ecgwave::FlattestStretch(f.beat, p_off, qBegin, width);
+            const long rest_from = static_cast<long>(result[36]);
+            const long rest_to = std::min(n, static_cast<long>(std::floor(result[26] + result[3] * f.rate / 1000.0)));
+            const ecgwave::Stretch rest = rest_to - rest_from >= width
+                                              ? ecgwave::FlattestStretch(f.beat, rest_from, rest_to, width)
+                                              : ecgwave::Stretch{};
+            const double white = WhiteNoise(f.beat, p_off, qBegin);
+            long count = 0;
+            const double squares = ReachedMeanSquare(*beat_level_spread, sEnd, static_cast<long>(result[36]), count);
+            const bool moved = count > 0 && squares > white * white;
+            const double within = std::max(pr.range, rest.range);
+            rests_agree = moved && pr.first >= 0 && rest.first >= 0 && std::fabs(rest.level - pr.level) <= within &&
+                          std::fabs(rest.level - t_iso) > std::max(within, white);
+        }
+        if (pr_rest >= static_cast<double>(width) && (on_p_fall || rests_agree)) {
             const ecgwave::Stretch pr = ecgwave::FlattestStretch(f.beat, p_off, qBegin, width);
             if (pr.first >= 0 && std::fabs(pr.level - t_iso) > pr.range) {
                 const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale};

@@ -153,13 +153,6 @@ Tolerances TolerancesOf(const BeatShape& b, double qt, double samples_per_s)
 const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // A rat's beat under motion (the delineation's spans are the species' own, the T wave's
-        // scaled with its longest R-T; every clean and 10 uV row is right): its T end is still read 5 ms early in one group at 450 bpm under motion for
-        // a tolerance of 3.5 ms, and with it the QT, whose onset (now the recording's, on the
-        // generator's) no longer offsets it (a guinea pig's, below, 18 ms late in one group under
-        // motion). (Under motion most P onsets are empty: the noise hides them to within a
-        // rodent's 1.3 to 1.5 ms.)
-        {"rat, 450 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"QT 5", "T end 5"}},
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
         // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
         // ms), and under motion one group's T end is read 18 ms late (500 samples/s). T waves
