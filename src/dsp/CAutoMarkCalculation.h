@@ -412,7 +412,8 @@ public:
     // The level the T wave's height (entry 18) is read against: where the rest after its end
     // (entry 36) up to the next beat's P wave (the P onset, entry 26, or the P wave's top mirrored
     // about its end where the onset is empty, one R-R, entry 3, later) has room for two stretches
-    // of 20 ms (a pacing spike before that P wave is off the flattest), the line from
+    // of 20 ms (a pacing spike before that P wave is off the flattest; one where the window ends
+    // before that P wave), the line from
     // AmplitudeLevel (where it was read; the isoelectric level at the PR segment's middle) to the
     // mean of that rest's flattest 20 ms, read at the T wave's top (entry 35); else
     // AmplitudeLevel. Without a P wave AmplitudeLevel too: the rest

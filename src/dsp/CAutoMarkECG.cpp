@@ -4228,10 +4228,11 @@ double FibrillatoryRestLevel(const std::deque<float>& beat, const std::vector<do
 }
 
 // The rest a T wave returns to: the flattest stretch of kFlatMs (`width` samples) between its
-// end `t_end` and the next beat's P wave (its onset an R-R after this beat's, `result[26]`; the
-// window's end where it comes first), a pacing spike before that P wave left out by the stretch
-// being the flattest. `first` -1 where that rest has no room for two stretches (a T end read
-// early leaves part of its tail in the first).
+// end `t_end` and the next beat's P wave (its onset an R-R after this beat's, `result[26]`, or
+// where the onset is empty the P wave's top mirrored about its end; the window's end where it
+// comes first). A pacing spike may stand just before that P wave: where the rest reaches it, it
+// needs room for two stretches, the flattest leaving the spike out; a rest the window ends
+// before the P wave holds no spike, and one stretch serves. `first` -1 without such room.
 ecgwave::Stretch TWaveRest(const std::deque<float>& beat, const std::vector<double>& result, float rate, long t_end,
                            long width)
 {
@@ -4243,8 +4244,9 @@ ecgwave::Stretch TWaveRest(const std::deque<float>& beat, const std::vector<doub
         p_on = 2.0 * result[27] - result[28];
     if (!std::isfinite(p_on))
         return {};
-    const long to = std::min(n, static_cast<long>(std::floor(p_on + result[3] * rate / 1000.0)));
-    if (t_end < 0 || to - t_end < 2 * width)
+    const long next_p = static_cast<long>(std::floor(p_on + result[3] * rate / 1000.0));
+    const long to = std::min(n, next_p);
+    if (t_end < 0 || to - t_end < (next_p < n ? 2 : 1) * width)
         return {};
     return ecgwave::FlattestStretch(beat, t_end, to, width);
 }

@@ -1390,11 +1390,11 @@ TEST(AutoMarkECG, TWaveHeightIsReadAgainstTheBaselineEitherSideOfIt)
     // At 1000 samples/s: P waves of 0.12 mV over 60 to 150 (and one R-R later), a QRS over 200 to
     // 300 (R 1 mV at 250), a T wave of 0.3 mV over 380 to 560 (its top at 470), all on a baseline
     // rising `slope` mV a sample. The T wave's height is 0.3 over the baseline under its top,
-    // which the line through the PR segment and the rest after the T wave finds; without room
-    // for that rest (the window ending 30 ms after the T wave) it is read against the PR
-    // segment, `slope` times 295.5 samples below the T wave's top (the PR stretch's middle at
-    // 174.5). A pacing spike of 0.8 mV before the next P wave is no part of the rest, and
-    // without a P onset the next P wave is where its top and end put it.
+    // which the line through the PR segment and the rest after the T wave finds, on a rest the
+    // window ends within 30 ms after the T wave too; without room for that rest (15 ms) it is
+    // read against the PR segment, `slope` times 295.5 samples below the T wave's top (the PR
+    // stretch's middle at 174.5). A pacing spike of 0.8 mV before the next P wave is no part of
+    // the rest, and without a P onset the next P wave is where its top and end put it.
     struct Case
     {
         const char* what;
@@ -1412,7 +1412,8 @@ TEST(AutoMarkECG, TWaveHeightIsReadAgainstTheBaselineEitherSideOfIt)
         {"a wandering baseline", slope, 700, 800.0, false, true, 0.3},
         {"a pacing spike before the next P wave", slope, 700, 540.0, true, true, 0.3},
         {"the P onset empty", slope, 700, 540.0, false, false, 0.3},
-        {"no room for a rest after the T wave", slope, 590, 800.0, false, true, 0.3 + slope * 295.5},
+        {"a rest the window ends within", slope, 590, 800.0, false, true, 0.3},
+        {"no room for a rest after the T wave", slope, 575, 800.0, false, true, 0.3 + slope * 295.5},
     };
     const CAutoMarkCalculation marking;
     for (const Case& c : cases) {
