@@ -382,7 +382,8 @@ public:
     // heart rate in entries 3 and 2. A measure of a point without a value, and a duration that
     // would come out negative (a wave's end before its begin), has no value (NaN); without a T
     // end, neither has what is read on the T wave (QT, QTc, T Duration, T Amp., T Area, QAT and
-    // QATN). The amplitudes are read against AmplitudeLevel (with `shortest_rr`). Returns 0.
+    // QATN). The amplitudes are read against AmplitudeLevel (with `shortest_rr`), the T wave's
+    // against TWaveLevel. Returns 0.
     int CalculateECGParametersForSingleCycle(const std::deque<float>& beat, std::vector<double>& result,
                                              float rate, const std::vector<double>& params,
                                              double shortest_rr = std::numeric_limits<double>::quiet_NaN()) const;
@@ -402,9 +403,24 @@ public:
     // window lies at: under the noise of a few beats its stretch lies up the P wave's fall (10 uV
     // above the PR segment under 25 uV of noise, 20 under an electrode in motion), and every
     // upright wave read against it came that much low, every q and s wave as much deep.
+    // `read_at`, where given: the sample the level was read about (the middle of the stretch or
+    // rest), NaN for the isoelectric level and the fibrillatory rest's mean.
     static double AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
                                  const std::vector<double>& params = {},
-                                 double shortest_rr = std::numeric_limits<double>::quiet_NaN());
+                                 double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
+                                 double* read_at = nullptr);
+    // The level the T wave's height (entry 18) is read against: where the rest after its end
+    // (entry 36) up to the next beat's P wave (the P onset, entry 26, or the P wave's top mirrored
+    // about its end where the onset is empty, one R-R, entry 3, later) has room for two stretches
+    // of 20 ms (a pacing spike before that P wave is off the flattest; one where the window ends
+    // before that P wave), the line from
+    // AmplitudeLevel (where it was read; the isoelectric level at the PR segment's middle) to the
+    // mean of that rest's flattest 20 ms, read at the T wave's top (entry 35); else
+    // AmplitudeLevel. Without a P wave AmplitudeLevel too: the rest
+    // may hold fibrillatory waves, of which a stretch is a crest or a trough.
+    static double TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
+                             const std::vector<double>& params = {},
+                             double shortest_rr = std::numeric_limits<double>::quiet_NaN());
 
     // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125
     // values, entries 0 to 114 in the column order of the blood-pressure table. Under noise

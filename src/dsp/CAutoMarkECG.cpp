@@ -4276,11 +4276,38 @@ double FibrillatoryRestLevel(const std::deque<float>& beat, const std::vector<do
     return sum / static_cast<double>(q_on - from);
 }
 
+// The rest a T wave returns to: the flattest stretch of kFlatMs (`width` samples) between its
+// end `t_end` and the next beat's P wave (its onset an R-R after this beat's, `result[26]`, or
+// where the onset is empty the P wave's top mirrored about its end; the window's end where it
+// comes first). A pacing spike may stand just before that P wave: where the rest reaches it, it
+// needs room for two stretches, the flattest leaving the spike out; a rest the window ends
+// before the P wave holds no spike, and one stretch serves. `first` -1 without such room.
+ecgwave::Stretch TWaveRest(const std::deque<float>& beat, const std::vector<double>& result, float rate, long t_end,
+                           long width)
+{
+    const long n = static_cast<long>(beat.size());
+    if (!std::isfinite(result[3]) || result[3] <= 0.0)
+        return {};
+    double p_on = result[26];
+    if (!std::isfinite(p_on) && std::isfinite(result[27]) && std::isfinite(result[28]))
+        p_on = 2.0 * result[27] - result[28];
+    if (!std::isfinite(p_on))
+        return {};
+    const long next_p = static_cast<long>(std::floor(p_on + result[3] * rate / 1000.0));
+    const long to = std::min(n, next_p);
+    if (t_end < 0 || to - t_end < (next_p < n ? 2 : 1) * width)
+        return {};
+    return ecgwave::FlattestStretch(beat, t_end, to, width);
+}
+
 } // namespace
 
 double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result,
-                                            float rate, const std::vector<double>& params, double shortest_rr)
+                                            float rate, const std::vector<double>& params, double shortest_rr,
+                                            double* read_at)
 {
+    if (read_at)
+        *read_at = std::numeric_limits<double>::quiet_NaN();
     if (result.size() < 38)
         return std::numeric_limits<double>::quiet_NaN();
     const double iso = result[37];
@@ -4317,6 +4344,8 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
         if (t_end < 0.0 || to - from < 3)
             return iso;
         std::vector<double> rest(beat.begin() + from, beat.begin() + to);
+        if (read_at)
+            *read_at = 0.5 * static_cast<double>(from + to - 1);
         return robust::Median(rest);
     };
     if (q_on - p_off < width)
@@ -4339,7 +4368,44 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
         if (side * (pr.level - rest) > 0.0)
             return rest;
     }
+    if (read_at)
+        *read_at = static_cast<double>(pr.first) + 0.5 * static_cast<double>(width - 1);
     return pr.level;
+}
+
+double CAutoMarkCalculation::TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
+                                        const std::vector<double>& params, double shortest_rr)
+{
+    double level_at = std::numeric_limits<double>::quiet_NaN();
+    const double level = AmplitudeLevel(beat, result, rate, params, shortest_rr, &level_at);
+    const long n = static_cast<long>(beat.size());
+    if (result.size() < 38 || !UsableRate(rate) || n < 1 || !std::isfinite(result[35]) || !std::isfinite(result[36]))
+        return level;
+    // The isoelectric level (entry 37) is the flattest stretch of the P-R window, which it does
+    // not say: it is taken where the P wave's end and the QRS onset leave the PR segment.
+    if (!std::isfinite(level_at) && std::isfinite(result[28]) && std::isfinite(result[29]))
+        level_at = 0.5 * (std::min(result[28], result[29]) + result[29]);
+    if (!std::isfinite(level_at))
+        return level;
+    // A T wave stands on the baseline it rises from and returns to. Where the baseline holds
+    // still over the beat that is the level before the QRS; under an electrode in motion or a
+    // wandering baseline it moves within the beat, and the PR segment, 200 to 300 ms before the
+    // T wave's top, is off it by what the baseline moved since (the swings of a moving electrode
+    // dipped one such segment 70 uV below the rest either side of the T wave, and the T wave
+    // read that much high). The rest after the T wave (before the next beat's P wave) is its
+    // other side: the line through the two rests, read at the T wave's top, follows a baseline
+    // that bends no faster than the beat, and of a faster swing keeps each side's share by its
+    // nearness (the rest after alone leaves a wandering baseline's slope over the 100 to 200 ms
+    // from the T wave's top to it; the rest before this beat's P wave lies further off still).
+    const long width = std::max(1L, std::lround(kFlatMs * rate / 1000.0));
+    const ecgwave::Stretch after = TWaveRest(beat, result, rate, Position(result[36], n), width);
+    if (after.first < 0)
+        return level;
+    const double after_at = static_cast<double>(after.first) + 0.5 * static_cast<double>(width - 1);
+    if (!(after_at > level_at))
+        return level;
+    const double share = std::clamp((result[35] - level_at) / (after_at - level_at), 0.0, 1.0);
+    return level + share * (after.level - level);
 }
 
 int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<float>& beat,
@@ -4382,7 +4448,9 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     result[15] = height(q);
     result[16] = height(r);
     result[17] = height(s);
-    result[18] = height(tPeak);
+    // The T wave's height over the baseline it stands on (TWaveLevel), read on its top's samples.
+    const double t_level = TWaveLevel(beat, result, rate, p, shortest_rr);
+    result[18] = tPeak < 0 ? kNone : ecgwave::WaveHeight(beat, tPeak, t_level, false, false);
     result[20] = result[16] - result[15];
 
     result[5] = span(pBegin, qBegin);

@@ -492,11 +492,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
         // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
         // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
-        // (0.091 for 0.12). Under motion at 50 bpm a T wave of 0.3 mV read 0.41 to 0.43 against a
-        // PR stretch the swings dipped 70 uV below the T wave's baseline; at 1000 samples/s on a
-        // wandering baseline a q wave of 80 uV read 37 uV against a level 25 uV below the
-        // baseline the q wave leaves.
-        {"R only, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 5"}},
+        // (0.091 for 0.12); at 1000 samples/s on a wandering baseline a q wave of 80 uV read 37
+        // uV against a level 25 uV below the baseline the q wave leaves.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2", "T amp 2"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"T amp 0"}},
@@ -508,10 +505,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
-        {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 4"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 3", "R amp 5", "T amp 3", "T amp 5"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
+        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 3", "R amp 5"}},
     };
     return rows;
 }

@@ -155,13 +155,10 @@ const ecgtable::StillWrong& RowsStillWrong()
     static const ecgtable::StillWrong rows = {
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
         // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
-        // ms), and under motion one group's T end is read 18 ms late (500 samples/s). T waves
-        // under motion read off by more than what the group's average keeps of the noise
-        // (CheckAmplitudes): 0.139 and 0.192 for 0.3.
+        // ms), and under motion one group's T end is read 18 ms late (500 samples/s).
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5"}},
-        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T amp 4", "T end 4"}},
+        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
         {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5"}},
-        {"small dog, 180 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 500 samples/s", {"T amp 3"}},
     };
     return rows;
 }

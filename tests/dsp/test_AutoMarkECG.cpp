@@ -1385,6 +1385,72 @@ TEST(AutoMarkECG, AmplitudeLevelWithoutAPWaveIsTheBaselineTheRestSwingsAbout)
     }
 }
 
+TEST(AutoMarkECG, TWaveHeightIsReadAgainstTheBaselineEitherSideOfIt)
+{
+    // At 1000 samples/s: P waves of 0.12 mV over 60 to 150 (and one R-R later), a QRS over 200 to
+    // 300 (R 1 mV at 250), a T wave of 0.3 mV over 380 to 560 (its top at 470), all on a baseline
+    // rising `slope` mV a sample. The T wave's height is 0.3 over the baseline under its top,
+    // which the line through the PR segment and the rest after the T wave finds, on a rest the
+    // window ends within 30 ms after the T wave too; without room for that rest (15 ms) it is
+    // read against the PR segment, `slope` times 295.5 samples below the T wave's top (the PR
+    // stretch's middle at 174.5). A pacing spike of 0.8 mV before the next P wave is no part of
+    // the rest, and without a P onset the next P wave is where its top and end put it.
+    struct Case
+    {
+        const char* what;
+        double slope;
+        long n;
+        double rr;
+        bool spike;
+        bool p_onset;
+        double t_height;
+    };
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const double slope = 0.2 / 700.0;
+    const Case cases[] = {
+        {"a flat baseline", 0.0, 700, 800.0, false, true, 0.3},
+        {"a wandering baseline", slope, 700, 800.0, false, true, 0.3},
+        {"a pacing spike before the next P wave", slope, 700, 540.0, true, true, 0.3},
+        {"the P onset empty", slope, 700, 540.0, false, false, 0.3},
+        {"a rest the window ends within", slope, 590, 800.0, false, true, 0.3},
+        {"no room for a rest after the T wave", slope, 575, 800.0, false, true, 0.3 + slope * 295.5},
+    };
+    const CAutoMarkCalculation marking;
+    for (const Case& c : cases) {
+        std::deque<float> beat(static_cast<size_t>(c.n), 0.0f);
+        const auto p_wave = [](double t) {
+            return t > 60.0 && t < 150.0 ? 0.12 * 0.5 * (1.0 - std::cos(2.0 * M_PI * (t - 60.0) / 90.0)) : 0.0;
+        };
+        for (long i = 0; i < c.n; ++i) {
+            const double t = static_cast<double>(i);
+            double v = c.slope * t + p_wave(t) + p_wave(t - c.rr);
+            if (t > 200.0 && t < 300.0)
+                v += 1.0 - std::fabs(t - 250.0) / 50.0;
+            if (t > 380.0 && t < 560.0)
+                v += 0.3 * 0.5 * (1.0 - std::cos(2.0 * M_PI * (t - 380.0) / 180.0));
+            if (c.spike && (i == 54 + static_cast<long>(c.rr) || i == 55 + static_cast<long>(c.rr)))
+                v += 0.8;
+            beat[static_cast<size_t>(i)] = static_cast<float>(v);
+        }
+        std::vector<double> r(38, kNone);
+        r[3] = c.rr;
+        r[26] = c.p_onset ? 60.0 : kNone;
+        r[27] = 105.0;
+        r[28] = 150.0;
+        r[29] = 200.0;
+        r[30] = 200.0;
+        r[31] = 250.0;
+        r[32] = 300.0;
+        r[33] = 300.0;
+        r[34] = 380.0;
+        r[35] = 470.0;
+        r[36] = 560.0;
+        r[37] = c.slope * 175.0;
+        marking.CalculateECGParametersForSingleCycle(beat, r, RATE, EcgSettings());
+        EXPECT_NEAR(r[18], c.t_height, 2e-3) << c.what;
+    }
+}
+
 TEST(ECGWaveSteps, PWavePeakLiesPastThePreviousTWavesFlank)
 {
     // The search opens on the falling flank of a T wave (from 0.4 at 10 down to 0 at 60), then a
