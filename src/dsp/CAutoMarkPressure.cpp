@@ -114,6 +114,20 @@ long HingeCorner(const Value& value, long lo, long hi, long from, long to)
     return best;
 }
 
+// Moves the span from `u` to `v` inside `lowest` to `highest`, keeping its length as far as that
+// allows: a span that reaches past one end is shifted in from it.
+void MoveSpanInside(long& u, long& v, long lowest, long highest)
+{
+    if (u < lowest) {
+        v += lowest - u;
+        u = lowest;
+    }
+    if (v > highest) {
+        u = std::max(lowest, u - (v - highest));
+        v = highest;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -453,15 +467,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // skewness of a pulse with alternating weak beats under 3 mmHg below 20 Hz at 40 a minute fell
     // under kRisesFasterThanFalls at the last beat or the first, which was lost).
     const auto SlopeSkewness = [&](long u, long v) {
-        const long lowest = first + width - 1, highest = last - width;
-        if (u < lowest) {
-            v += lowest - u;
-            u = lowest;
-        }
-        if (v > highest) {
-            u = std::max(lowest, u - (v - highest));
-            v = highest;
-        }
+        MoveSpanInside(u, v, first + width - 1, last - width);
         if (v - u < 3)
             return 0.0;
         if (s1.empty()) {
@@ -1079,14 +1085,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // five shapes at 30 to 600 a minute under 1.5 and 3 mmHg of noise below 3 to 20 Hz,
             // judged by slope and by rise, 888 were wrong, now 723.
             long window_start = at[i] - around, window_end = at[i] + around;
-            if (window_start < first) {
-                window_end += first - window_start;
-                window_start = first;
-            }
-            if (window_end > last) {
-                window_start = std::max(first, window_start - (window_end - last));
-                window_end = last;
-            }
+            MoveSpanInside(window_start, window_end, first, last);
             while (a < beat.size() && at[kept[beat[a]]] < window_start)
                 ++a;
             b = std::max(a, b);
