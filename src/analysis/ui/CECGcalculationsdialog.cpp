@@ -918,6 +918,7 @@ void CECGcalculationsdialog::ClearResults()
     m_current_beat_curve.clear();
     m_average_beat_curve.clear();
     m_baseline_curve.clear();
+    m_t_baseline_curve.clear();
     m_cursor_positions.clear();
     m_cursor_labels.clear();
     m_cursor_values.clear();
@@ -999,6 +1000,7 @@ void CECGcalculationsdialog::UpdateECGGraph()
     m_average_beat_curve.clear();
     m_current_beat_curve.clear();
     m_baseline_curve.clear();
+    m_t_baseline_curve.clear();
     if (!m_cycle_list || m_cycle_list->IsEmpty() || m_classifier.GroupCount() < 1)
         return;
     if (m_cycle_list->GetSelection() == wxNOT_FOUND) {
@@ -1073,6 +1075,19 @@ void CECGcalculationsdialog::UpdateECGGraph()
              y_min) /
             y_span;
         m_baseline_curve = {CRealPoint(0.0, level), CRealPoint(1.0, level)};
+        // The T wave's height is read against the baseline either side of it (which an
+        // electrode's swings may hold off the level before the QRS): that line is drawn under the
+        // T wave, from its onset to its end, where both are shown.
+        if (ECGMarkerShown(*row, 6) && ECGMarkerShown(*row, 8)) {
+            const double t_level =
+                (CAutoMarkCalculation::TWaveLevel(m_average_beat, *row, static_cast<float>(average.m_rate),
+                                                  m_calc_data.m_params, m_average_shortest_rr) -
+                 y_min) /
+                y_span;
+            if (std::isfinite(t_level))
+                m_t_baseline_curve = {CRealPoint(m_cursor_positions[6] / n, t_level),
+                                      CRealPoint(m_cursor_positions[8] / n, t_level)};
+        }
     }
     UpdateMarkerTextLocations();
     DrawECGGraph();
@@ -1102,6 +1117,8 @@ void CECGcalculationsdialog::DrawECGGraph()
     m_graph_series.push_back(&m_average_beat_curve);
     m_series_colours.push_back(*wxRED);
     m_graph_series.push_back(&m_baseline_curve);
+    m_series_colours.push_back(*wxGREEN);
+    m_graph_series.push_back(&m_t_baseline_curve);
     m_series_colours.push_back(*wxGREEN);
     m_series_styles.clear();
     m_xy_graph->UpdateData(m_graph_series, m_series_colours, m_series_styles);

@@ -283,6 +283,8 @@ public:
     std::vector<CRealPoint> m_current_beat_curve;
     std::vector<CRealPoint> m_average_beat_curve;
     std::vector<CRealPoint> m_baseline_curve;
+    // The line the T wave's height is read against, under the T wave (empty without its onset and end).
+    std::vector<CRealPoint> m_t_baseline_curve;
     bool m_autoscale_ecg_x;
     bool m_autoscale_ecg_y;
     bool m_autoscale_artifact_x;

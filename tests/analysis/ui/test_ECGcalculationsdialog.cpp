@@ -1575,6 +1575,16 @@ TEST_F(EcgResultsTest, At150BpmTheLevelIsTheBaselineAndThePWaveFollowsThePreviou
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()), "Done: Calculating Groups");
     // The level drawn under the beat is the baseline, not the mean of the window (0.05 here).
     EXPECT_NEAR(d->m_row_values[0][37], 0.0, 1e-6);
+    // The line the T wave's height is read against is drawn under it, from its onset (120 ms after
+    // R) to its end (205 ms), at the baseline of 0: the T wave's top (0.35) stands T Amp. above it.
+    ASSERT_EQ(d->m_t_baseline_curve.size(), 2u);
+    const double shown = d->m_beat_window_end - d->m_beat_window_start;
+    const double r_at = d->m_cursor_positions[4];
+    const double y_span = d->m_xy_scale[2] - d->m_xy_scale[3];
+    EXPECT_NEAR(d->m_t_baseline_curve[0].x * shown - r_at, 120.0, 3.0);
+    EXPECT_NEAR(d->m_t_baseline_curve[1].x * shown - r_at, 205.0, 3.0);
+    for (const CRealPoint& at : d->m_t_baseline_curve)
+        EXPECT_NEAR(at.y * y_span + d->m_xy_scale[3], 0.0, 0.002);
     EXPECT_TRUE(testsupport::SaveShownScreenshot(d, "ecg-150-bpm-human.png"));
 }
 
