@@ -409,18 +409,17 @@ public:
                                  const std::vector<double>& params = {},
                                  double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
                                  double* read_at = nullptr);
-    // The level the T wave's height (entry 18) is read against: where the rest after its end
-    // (entry 36) up to the next beat's P wave (the P onset, entry 26, or the P wave's top mirrored
-    // about its end where the onset is empty, one R-R, entry 3, later) has room for two stretches
-    // of 20 ms (a pacing spike before that P wave is off the flattest; one where the window ends
-    // before that P wave), the line from
-    // AmplitudeLevel (where it was read; the isoelectric level at the PR segment's middle) to the
-    // mean of that rest's flattest 20 ms, read at the T wave's top (entry 35); else
-    // AmplitudeLevel. Without a P wave AmplitudeLevel too: the rest
+    // The level the T wave's height (entry 18) is read against, given AmplitudeLevel's `level`
+    // and the sample it was read about (its `read_at`, `level_at`): where the rest after the T
+    // wave's end (entry 36) up to the next beat's P wave (the P onset, entry 26, or the P wave's
+    // top mirrored about its end where the onset is empty, one R-R, entry 3, later) has room for
+    // two stretches of 20 ms (a pacing spike before that P wave is off the flattest; one where
+    // the window ends before that P wave), the line from `level` (where it was read; the
+    // isoelectric level at the PR segment's middle) to the mean of that rest's flattest 20 ms,
+    // read at the T wave's top (entry 35); else `level`. Without a P wave `level` too: the rest
     // may hold fibrillatory waves, of which a stretch is a crest or a trough.
     static double TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
-                             const std::vector<double>& params = {},
-                             double shortest_rr = std::numeric_limits<double>::quiet_NaN());
+                             double level, double level_at);
 
     // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125
     // values, entries 0 to 114 in the column order of the blood-pressure table. Under noise

@@ -4157,9 +4157,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         // is read again against that level (a rat's 0.3-mV T wave at 450 bpm under motion, on a
         // level read before the P wave 19 uV above its PR segment and 28 uV above the rest after
         // it, met that level 5 ms before its end).
+        const bool pr_room = pr_rest >= static_cast<double>(width);
+        const ecgwave::Stretch pr = pr_room ? ecgwave::FlattestStretch(f.beat, p_off, qBegin, width) : ecgwave::Stretch{};
         bool rests_agree = false;
-        if (!on_p_fall && regular_rhythm && beat_level_spread && pr_rest >= static_cast<double>(width)) {
-            const ecgwave::Stretch pr = ecgwave::FlattestStretch(f.beat, p_off, qBegin, width);
+        if (!on_p_fall && regular_rhythm && beat_level_spread && pr_room) {
             const long rest_from = static_cast<long>(result[36]);
             const long rest_to = std::min(n, static_cast<long>(std::floor(result[26] + result[3] * f.rate / 1000.0)));
             const ecgwave::Stretch rest = rest_to - rest_from >= width
@@ -4173,8 +4174,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             rests_agree = moved && pr.first >= 0 && rest.first >= 0 && std::fabs(rest.level - pr.level) <= within &&
                           std::fabs(rest.level - t_iso) > std::max(within, white);
         }
-        if (pr_rest >= static_cast<double>(width) && (on_p_fall || rests_agree)) {
-            const ecgwave::Stretch pr = ecgwave::FlattestStretch(f.beat, p_off, qBegin, width);
+        if (pr_room && (on_p_fall || rests_agree)) {
             if (pr.first >= 0 && std::fabs(pr.level - t_iso) > pr.range) {
                 const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale};
                 std::vector<double> again = result;
@@ -4374,10 +4374,8 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
 }
 
 double CAutoMarkCalculation::TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
-                                        const std::vector<double>& params, double shortest_rr)
+                                        double level, double level_at)
 {
-    double level_at = std::numeric_limits<double>::quiet_NaN();
-    const double level = AmplitudeLevel(beat, result, rate, params, shortest_rr, &level_at);
     const long n = static_cast<long>(beat.size());
     if (result.size() < 38 || !UsableRate(rate) || n < 1 || !std::isfinite(result[35]) || !std::isfinite(result[36]))
         return level;
@@ -4437,7 +4435,8 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     auto v = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
     // A wave's height over the level of the PR segment, read on its top's samples
     // (ecgwave::WaveHeight).
-    const double amplitude_level = AmplitudeLevel(beat, result, rate, p, shortest_rr);
+    double amplitude_level_at = kNone;
+    const double amplitude_level = AmplitudeLevel(beat, result, rate, p, shortest_rr, &amplitude_level_at);
     auto height = [&](long j, bool rounded = false) {
         return j < 0 ? kNone : ecgwave::WaveHeight(beat, j, amplitude_level, rounded, j == r);
     };
@@ -4449,7 +4448,7 @@ int CAutoMarkCalculation::CalculateECGParametersForSingleCycle(const std::deque<
     result[16] = height(r);
     result[17] = height(s);
     // The T wave's height over the baseline it stands on (TWaveLevel), read on its top's samples.
-    const double t_level = TWaveLevel(beat, result, rate, p, shortest_rr);
+    const double t_level = TWaveLevel(beat, result, rate, amplitude_level, amplitude_level_at);
     result[18] = tPeak < 0 ? kNone : ecgwave::WaveHeight(beat, tPeak, t_level, false, false);
     result[20] = result[16] - result[15];
 

@@ -1069,20 +1069,18 @@ void CECGcalculationsdialog::UpdateECGGraph()
             m_cursor_labels.push_back(wxString::FromAscii(labels[m]));
         // The line the amplitudes are read against (the PR segment's level where the P wave
         // leaves one).
-        const double level =
-            (CAutoMarkCalculation::AmplitudeLevel(m_average_beat, *row, static_cast<float>(average.m_rate),
-                                                  m_calc_data.m_params, m_average_shortest_rr) -
-             y_min) /
-            y_span;
+        const float rate = static_cast<float>(average.m_rate);
+        double level_at = std::numeric_limits<double>::quiet_NaN();
+        const double amplitude_level = CAutoMarkCalculation::AmplitudeLevel(
+            m_average_beat, *row, rate, m_calc_data.m_params, m_average_shortest_rr, &level_at);
+        const double level = (amplitude_level - y_min) / y_span;
         m_baseline_curve = {CRealPoint(0.0, level), CRealPoint(1.0, level)};
         // The T wave's height is read against the baseline either side of it (which an
         // electrode's swings may hold off the level before the QRS): that line is drawn under the
         // T wave, from its onset to its end, where both are shown.
         if (ECGMarkerShown(*row, 6) && ECGMarkerShown(*row, 8)) {
             const double t_level =
-                (CAutoMarkCalculation::TWaveLevel(m_average_beat, *row, static_cast<float>(average.m_rate),
-                                                  m_calc_data.m_params, m_average_shortest_rr) -
-                 y_min) /
+                (CAutoMarkCalculation::TWaveLevel(m_average_beat, *row, rate, amplitude_level, level_at) - y_min) /
                 y_span;
             if (std::isfinite(t_level))
                 m_t_baseline_curve = {CRealPoint(m_cursor_positions[6] / n, t_level),
