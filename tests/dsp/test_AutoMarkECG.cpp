@@ -74,6 +74,15 @@ double HalfCosine(double t, double t0, double v0, double t1, double v1)
     return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
 }
 
+// Through `corners` (time, value) along half cosines from each to the next; 0 outside them.
+double HalfCosines(double t, const std::vector<std::pair<double, double>>& corners)
+{
+    for (size_t k = 1; k < corners.size(); ++k)
+        if (t >= corners[k - 1].first && t < corners[k].first)
+            return HalfCosine(t, corners[k - 1].first, corners[k - 1].second, corners[k].first, corners[k].second);
+    return 0.0;
+}
+
 // A beat of 752 samples with R at 300: a P wave (0.15 mV, 130-190), a narrow QRS and a T wave of
 // half cosines (0.3 mV at 264 ms after R, back on the baseline of 0 at 370 ms), with
 // `baseline(x)` added at sample x.
@@ -392,26 +401,23 @@ TEST(AutoMarkECG, TWaveEndsWhereItsFallEndsOnABaselineThatSaggedAwayFromThePRLev
     };
     for (const Case c : {Case{0.3, 0.0, 0.0}, Case{0.3, -0.03, 0.0}, Case{0.3, -0.04, 0.0}, Case{-0.3, 0.04, 0.0},
                          Case{0.3, -0.06, 0.08}, Case{-0.3, 0.06, 0.08}}) {
-        const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
-            return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
-        };
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
             const double t = static_cast<double>(i) - 300.0;
             double y = 0.0;
             if (t >= -40.0 && t < -26.0)
-                y = cosine(t, -40.0, 0.0, -26.0, -0.08);
+                y = HalfCosine(t, -40.0, 0.0, -26.0, -0.08);
             else if (t >= -26.0 && t < 0.0)
-                y = cosine(t, -26.0, -0.08, 0.0, 1.0);
+                y = HalfCosine(t, -26.0, -0.08, 0.0, 1.0);
             else if (t >= 0.0 && t < 18.0)
-                y = cosine(t, 0.0, 1.0, 18.0, -0.12);
+                y = HalfCosine(t, 0.0, 1.0, 18.0, -0.12);
             else if (t >= 18.0 && t < 36.0)
-                y = cosine(t, 18.0, -0.12, 36.0, 0.0);
+                y = HalfCosine(t, 18.0, -0.12, 36.0, 0.0);
             else if (t >= 106.0 && t < 264.0)
-                y = cosine(t, 106.0, 0.0, 264.0, c.t);
+                y = HalfCosine(t, 106.0, 0.0, 264.0, c.t);
             else if (t >= 264.0 && t < 370.0)
-                y = cosine(t, 264.0, c.t, 370.0, 0.0);
+                y = HalfCosine(t, 264.0, c.t, 370.0, 0.0);
             if (t >= 36.0)
-                y += t < 370.0 ? cosine(t, 36.0, 0.0, 370.0, c.sag) : c.sag;
+                y += t < 370.0 ? HalfCosine(t, 36.0, 0.0, 370.0, c.sag) : c.sag;
             return y;
         });
         std::vector<double> p = EcgSettings();
@@ -438,9 +444,6 @@ TEST(AutoMarkECG, ATWaveUnderNoiseEndsWhereItsFallMeetsABaselineBelowAnUnsureLev
     // to 30 ms before its end, where the noise, not the wave, decides where the fall eases (it was
     // read 26 to 32 ms early). The T end lies within 20 ms of 370 ms on the sagged baseline and on
     // one that did not move, for each of six draws of the noise.
-    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
-        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
-    };
     for (const double sag : {-0.05, -0.06, 0.0})
         for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
             const std::vector<double> noise = testsupport::WhiteNoise(752, 0.018, seed);
@@ -448,19 +451,19 @@ TEST(AutoMarkECG, ATWaveUnderNoiseEndsWhereItsFallMeetsABaselineBelowAnUnsureLev
                 const double t = static_cast<double>(i) - 300.0;
                 double y = noise[static_cast<size_t>(i)];
                 if (t >= -40.0 && t < -26.0)
-                    y += cosine(t, -40.0, 0.0, -26.0, -0.08);
+                    y += HalfCosine(t, -40.0, 0.0, -26.0, -0.08);
                 else if (t >= -26.0 && t < 0.0)
-                    y += cosine(t, -26.0, -0.08, 0.0, 1.0);
+                    y += HalfCosine(t, -26.0, -0.08, 0.0, 1.0);
                 else if (t >= 0.0 && t < 18.0)
-                    y += cosine(t, 0.0, 1.0, 18.0, -0.12);
+                    y += HalfCosine(t, 0.0, 1.0, 18.0, -0.12);
                 else if (t >= 18.0 && t < 36.0)
-                    y += cosine(t, 18.0, -0.12, 36.0, 0.0);
+                    y += HalfCosine(t, 18.0, -0.12, 36.0, 0.0);
                 else if (t >= 106.0 && t < 264.0)
-                    y += cosine(t, 106.0, 0.0, 264.0, 0.3);
+                    y += HalfCosine(t, 106.0, 0.0, 264.0, 0.3);
                 else if (t >= 264.0 && t < 370.0)
-                    y += cosine(t, 264.0, 0.3, 370.0, 0.0);
+                    y += HalfCosine(t, 264.0, 0.3, 370.0, 0.0);
                 if (t >= 36.0)
-                    y += t < 370.0 ? cosine(t, 36.0, 0.0, 370.0, sag) : sag;
+                    y += t < 370.0 ? HalfCosine(t, 36.0, 0.0, 370.0, sag) : sag;
                 return y;
             });
             std::vector<double> p = EcgSettings();
@@ -487,9 +490,6 @@ TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecon
     // crossing. Likewise where the baseline moved 60 uV and the beats spread by 20 uV (the ST
     // segment off the level by three standard errors): the second lobe, 140 uV past the level,
     // lies past it further than a return to any baseline the level's doubt allows.
-    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
-        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
-    };
     for (const auto& [shift, beats_spread] : {std::pair{0.04, 0.03f}, std::pair{0.06, 0.02f}})
     for (const double first : {-0.2, 0.2}) {
         const std::vector<std::pair<double, double>> corners = {{-40.0, 0.0},   {-26.0, -0.08}, {0.0, 1.0},
@@ -499,12 +499,9 @@ TEST(AutoMarkECG, ABiphasicTWaveOnABaselineThatMovedUnderTheQrsEndsWhereItsSecon
         const double moved = first > 0.0 ? shift : -shift;
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
             const double t = static_cast<double>(i) - 300.0;
-            double y = 0.0;
-            for (size_t k = 1; k < corners.size(); ++k)
-                if (t >= corners[k - 1].first && t < corners[k].first)
-                    y = cosine(t, corners[k - 1].first, corners[k - 1].second, corners[k].first, corners[k].second);
+            double y = HalfCosines(t, corners);
             if (t >= -40.0)
-                y += t < 36.0 ? cosine(t, -40.0, 0.0, 36.0, moved) : moved;
+                y += t < 36.0 ? HalfCosine(t, -40.0, 0.0, 36.0, moved) : moved;
             return y;
         });
         std::vector<double> p = EcgSettings();
@@ -625,9 +622,6 @@ TEST(AutoMarkECG, ADipAfterTheTWaveNoDeeperThanTheBeatsSwingIsNoSecondLobe)
         double reached = 452.0; // ms after R the beats reach
     };
     const double kEmpty = std::numeric_limits<double>::quiet_NaN();
-    const auto cosine = [](double t, double t0, double v0, double t1, double v1) {
-        return v0 + (v1 - v0) * 0.5 * (1.0 - std::cos(M_PI * (t - t0) / (t1 - t0)));
-    };
     for (const Case c : {Case{0.09, -0.05, 0.005, 370.0}, Case{0.3, -0.08, 0.05, 300.0}, Case{0.09, -0.05, 0.03, kEmpty},
                          Case{0.09, -0.05, 0.03, kEmpty, 260.0}}) {
         const std::vector<std::pair<double, double>> corners = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0},
@@ -636,10 +630,7 @@ TEST(AutoMarkECG, ADipAfterTheTWaveNoDeeperThanTheBeatsSwingIsNoSecondLobe)
                                                                 {370.0, 0.0}};
         const std::deque<float> beat = signals::Sample(752, [&](long i) {
             const double t = static_cast<double>(i) - 300.0;
-            for (size_t k = 1; k < corners.size(); ++k)
-                if (t >= corners[k - 1].first && t < corners[k].first)
-                    return cosine(t, corners[k - 1].first, corners[k - 1].second, corners[k].first, corners[k].second);
-            return 0.0;
+            return HalfCosines(t, corners);
         });
         std::vector<double> p = EcgSettings();
         p[19] = 0.0;
@@ -1730,11 +1721,7 @@ TEST(AutoMarkECG, ASmallSharpQOrSWaveUnderNoiseIsReadOnItsTopNotAtItsDeepestSamp
             const auto beat_with = [&](const std::vector<double>& noise) {
                 std::deque<float> beat;
                 for (long i = 0; i < n; ++i) {
-                    const double t = 1000.0 * static_cast<double>(i - r) / rate;
-                    double y = 0.0;
-                    for (size_t k = 1; k < qrs.size(); ++k)
-                        if (t >= qrs[k - 1].first && t < qrs[k].first)
-                            y = HalfCosine(t, qrs[k - 1].first, qrs[k - 1].second, qrs[k].first, qrs[k].second);
+                    const double y = HalfCosines(1000.0 * static_cast<double>(i - r) / rate, qrs);
                     beat.push_back(static_cast<float>(y + (noise.empty() ? 0.0 : noise[static_cast<size_t>(i)])));
                 }
                 return beat;
@@ -1794,13 +1781,7 @@ TEST(AutoMarkECG, ANotchedRWaveIsReadOnItsOwnApexNotOverTheNotch)
         const long n = std::lround(0.6 * rate);
         const long r = n / 2;
         const long pick = std::lround(0.01 * rate); // the highest sample within 10 ms of R
-        const auto clean_at = [&](long i) {
-            const double t = 1000.0 * static_cast<double>(i - r) / rate;
-            for (size_t k = 1; k < qrs.size(); ++k)
-                if (t >= qrs[k - 1].first && t < qrs[k].first)
-                    return HalfCosine(t, qrs[k - 1].first, qrs[k - 1].second, qrs[k].first, qrs[k].second);
-            return 0.0;
-        };
+        const auto clean_at = [&](long i) { return HalfCosines(1000.0 * static_cast<double>(i - r) / rate, qrs); };
         std::deque<float> clean;
         for (long i = 0; i < n; ++i)
             clean.push_back(static_cast<float>(clean_at(i)));
