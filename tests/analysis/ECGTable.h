@@ -188,14 +188,31 @@ inline WavePeaks PeaksOf(const ecgsynth::BeatShape& shape, double samples_per_s,
     return out;
 }
 
+// How many of a group's `averaged` beats its average holds at `t` ms from R. Each beat is
+// averaged up to its own next beat's onset, the settings' longest P-R before that beat's R:
+// `reach` holds, for each beat, that onset in ms from its own R (the generator's R-R to the next
+// beat less that P-R); empty, every beat reaches every wave. A sample fewer than two beats reach
+// holds all of them, each window as it was cut. On an irregular rhythm (atrial fibrillation at
+// 150 bpm, R-R 300 to 500 ms, less 240 ms) a T top 155 ms after R is held by the two to four beats
+// whose next beat came late, or by all five where fewer than two did.
+inline int BeatsAt(double t, int averaged, const std::vector<double>& reach)
+{
+    if (reach.empty() || t < 0.0)
+        return averaged;
+    const auto holding = std::count_if(reach.begin(), reach.end(), [t](double end) { return t < end; });
+    return holding >= 2 ? static_cast<int>(holding) : averaged;
+}
+
 // Each amplitude a group's row shows (entries 14 to 18 and the QR amplitude, 20) against the
 // generator's wave (`at`: the row and group for the fault's key, "P amp 2"). The reading carries
 // what the group's average of `averaged` beats keeps of the noise: of the white noise, the
 // electrode's swings and the fibrillatory waves their standard deviation over the root of the
-// beats (they are not locked to the beat), and of the mains hum its whole amplitude (at a heart
-// rate whose R-R is a whole number of the hum's periods it is the same in every beat); a wave
-// stands on the level read before the QRS, which carries as much. Within the root of two of those
-// (the wave's top and the level each read once), the swings and fibrillatory waves counted twice:
+// beats the average holds at the wave's top (BeatsAt with `reach`: they are not locked to the
+// beat), and of the mains hum its whole amplitude (at a heart rate whose R-R is a whole number of
+// the hum's periods it is the same in every beat); a wave stands on the level read before the
+// QRS, which every beat reaches and which carries as much over the root of all of them. Within
+// the root of the sum of the two variances (the wave's top and the level each read once, over
+// the root of two where every beat reaches both), the swings and fibrillatory waves counted twice:
 // they are as slow as the waves, and no reading over a wave's top takes anything off them, where
 // the white noise of a top read over its samples is a fraction of that of one sample (the
 // extreme sample of a noisy top lies one to two of them beyond the wave). Plus what a top between
@@ -205,11 +222,15 @@ inline WavePeaks PeaksOf(const ecgsynth::BeatShape& shape, double samples_per_s,
 // the wave's top is what the sines' bend makes over that span, A w^2 / 2 (t - t0) (t0 + rr - t)
 // for each.
 inline void CheckAmplitudes(const std::vector<double>& v, const WavePeaks& truth, const ecgsynth::Noise& noise,
-                            int averaged, double level_at, double rr, const std::string& at, RowFaults& faults)
+                            int averaged, double level_at, double rr, const std::string& at, RowFaults& faults,
+                            const std::vector<double>& reach = {})
 {
-    const double beats = std::sqrt(static_cast<double>(std::max(averaged, 1)));
-    const double kept =
-        std::sqrt(2.0) * (noise.white + 2.0 * std::hypot(noise.motion, noise.fibrillation)) / beats + noise.mains;
+    const double all = static_cast<double>(std::max(averaged, 1));
+    const auto kept = [&](double t) {
+        const double top = static_cast<double>(std::max(BeatsAt(t, averaged, reach), 1));
+        return (noise.white + 2.0 * std::hypot(noise.motion, noise.fibrillation)) * std::sqrt(1.0 / top + 1.0 / all) +
+               noise.mains;
+    };
     const auto wander = [&](double t) {
         if (noise.wander == 0.0 || !std::isfinite(rr))
             return 0.0;
@@ -222,7 +243,7 @@ inline void CheckAmplitudes(const std::vector<double>& v, const WavePeaks& truth
     const auto check = [&](size_t entry, const WavePeak& wave, const char* what) {
         if (std::isfinite(wave.height) && std::isfinite(v[entry]))
             faults.Near(v[entry], wave.height,
-                        kept + wander(wave.at) + wave.between_samples + 0.02 * std::fabs(wave.height),
+                        kept(wave.at) + wander(wave.at) + wave.between_samples + 0.02 * std::fabs(wave.height),
                         std::string(what) + ", " + at);
     };
     check(14, truth.p, "P amp");

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "analysis/CECGGroupAverager.h"
 #include "analysis/ECGRuns.h"
@@ -362,11 +364,19 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
             const BeatShape* shape = nullptr;
             bool mixed = false;
             int averaged = 0;
+            // Where each beat's own next beat begins, in ms from its R (the R-R the generator drew
+            // to the next beat, less the longest P-R): the beat is averaged up to there.
+            std::vector<double> reach;
             for (int k = from; k < to; ++k) {
                 const int b = truth_of[static_cast<size_t>(k)];
                 if (b < 0 || !a.classifier.IsAccepted(k))
                     continue;
                 ++averaged;
+                const size_t next = static_cast<size_t>(b) + 1;
+                const long own_r = rec.beats[static_cast<size_t>(b)].r;
+                reach.push_back(next < rec.beats.size()
+                                    ? static_cast<double>(rec.beats[next].r - own_r) * ms - settings.m_max_pr
+                                    : std::numeric_limits<double>::infinity());
                 mixed = mixed || (shape && shape != rec.beats[static_cast<size_t>(b)].shape);
                 shape = rec.beats[static_cast<size_t>(b)].shape;
             }
@@ -420,7 +430,7 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
                 peaks.p = {};
             ecgtable::CheckAmplitudes(v, peaks, run.noise, averaged, shape->Onset(),
                                       row.shape == Shape::Fibrillation ? 1.25 * kRates[row.rate].rr : kRates[row.rate].rr,
-                                      at, faults);
+                                      at, faults, reach);
         }
         // Whatever is empty, the status says why.
         if (t_empty > 0)
@@ -485,18 +495,16 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // which reads its R wave as much low and its T wave as much deep. On
         // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
         // rest before the QRS and a wave's top by more than they are allowed: a crest of 20 uV
-        // before the QRS and troughs of 25 uV at its S and T waves (1000 samples/s), a rest lying
-        // mostly on one trough (14 uV below the baseline) under a T top that only two beats reach
-        // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
-        // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage waves under
+        // before the QRS and a trough of 25 uV at its S wave (1000 samples/s), a wave's crest
+        // across the QRS (45 uV at the s wave), or under motion a T top averaged over four beats
+        // 70 to 100 uV below the rest. Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
         // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
         // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
         // (0.091 for 0.12); at 1000 samples/s on a wandering baseline a q wave of 80 uV read 37
         // uV against a level 25 uV below the baseline the q wave leaves.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2", "T amp 2"}},
-        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"T amp 0"}},
+        {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"Q amp 0"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
