@@ -494,10 +494,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s),
         // which reads its R wave as much low and its T wave as much deep. On
         // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
-        // rest before the QRS and a wave's top by more than they are allowed: a crest of 20 uV
-        // before the QRS and a trough of 25 uV at its S wave (1000 samples/s), a wave's crest
-        // across the QRS (45 uV at the s wave), or under motion a T top averaged over four beats
-        // 70 to 100 uV below the rest. Low-voltage waves under
+        // rest before the QRS and a wave's top by more than they are allowed: that rest, about
+        // half a fibrillatory wave long at this rate, holds a crest (19 uV, 1000 samples/s) or a
+        // trough (-24 uV, under hum) whose mean is the level, and the s wave about half a wave
+        // later lies on the opposite trough (-24 uV) or crest (+26, and the noise's +17); under
+        // motion the electrode's swings put the baseline of a T top averaged over four beats 108
+        // uV below that rest, the fibrillatory waves 29 more. Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
         // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
         // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
