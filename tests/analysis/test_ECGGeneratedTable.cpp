@@ -479,16 +479,13 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills all but 15 ms between
-        // the previous T end and its own QRS: where the noise hides its onset that rest is not
-        // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s),
-        // which reads its R wave as much low and its T wave as much deep. On
-        // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
-        // rest before the QRS and a wave's top by more than they are allowed: a crest of 20 uV
-        // before the QRS and troughs of 25 uV at its S and T waves (1000 samples/s), a rest lying
-        // mostly on one trough (14 uV below the baseline) under a T top that only two beats reach
-        // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
-        // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage waves under
+        // noise (CheckAmplitudes). On fibrillatory waves at 150 bpm what a group's average keeps
+        // of them differs between the rest before the QRS and a wave's top by more than they are
+        // allowed: a crest of 20 uV before the QRS and troughs of 25 uV at its S and T waves (1000
+        // samples/s), a rest lying mostly on one trough (14 uV below the baseline) under a T top
+        // that only two beats reach (30 uV above it), a wave's crest across the QRS (45 uV at the
+        // s wave), or under motion a T top averaged over four beats 70 to 100 uV below the rest.
+        // Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
         // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
         // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
@@ -505,8 +502,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 3", "R amp 5"}},
     };
     return rows;
 }
