@@ -488,9 +488,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
         // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
-        // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
-        // (0.091 for 0.12); at 1000 samples/s on a wandering baseline a q wave of 80 uV read 37
-        // uV against a level 25 uV below the baseline the q wave leaves.
+        // whose top's few samples all lie deep read -0.070; at 1000 samples/s on a wandering
+        // baseline a q wave of 80 uV read 37 uV against a level 25 uV below the baseline the q
+        // wave leaves.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2", "T amp 2"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"T amp 0"}},
