@@ -392,8 +392,9 @@ public:
     // (29), the mean of the flattest 20 ms of that PR segment (ecgwave::FlattestStretch); else,
     // as where a segment with room for fewer than two such stretches stands on the P wave's side
     // of it (the P wave's tail, its end read early), the rest between the previous beat's T end
-    // (entry 36 one R-R, entry 3, earlier) and the P onset (26): the median of its samples, of at
-    // least three; without one, the isoelectric level of entry 37. Without a P wave (entries 27
+    // (entry 36 one R-R, entry 3, earlier) and the P onset (26; where that is empty, the P
+    // wave's top, 27, mirrored about the QRS onset): the median of its samples, of at least
+    // three; without one, the isoelectric level of entry 37. Without a P wave (entries 27
     // and 28 empty), the mean of the rest from the previous beat's T end (entry 36 less the R-R,
     // entry 3, or the shortest R-R of the beats averaged, `shortest_rr` ms, where that is known
     // and shorter), or from the longest P-R of `params` if later, to the QRS onset, where that

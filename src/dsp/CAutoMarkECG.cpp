@@ -4327,20 +4327,33 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
         return iso;
     const long p_off = std::clamp(static_cast<long>(std::ceil(std::min(result[28], result[29]))), 0L, n);
     // Without a PR segment to hold a stretch the beat rests only between the previous beat's T
-    // end (this T end one R-R earlier: the group's beats are alike) and the P onset: the level
-    // is the median of its samples (no stretch reaching past it onto either wave, and a pacing
-    // spike there, a sample or two before the P wave, left out), of at least three (fewer leave
-    // no median that can leave one out).
+    // end (this T end one R-R earlier: the group's beats are alike; the sample nearest it, as a
+    // mean R-R puts it between samples) and the P onset: the level is the median of its samples
+    // (no stretch reaching past it onto either wave, and a pacing spike there, a sample or two
+    // before the P wave, left out), of at least three (fewer leave no median that can leave one
+    // out).
     // (At 150 bpm a 140-ms QRS leaves its P wave no PR segment and 15 ms of rest after the
     // previous T wave; the level read over the window before the QRS, which the P wave fills,
     // lay 15 to 60 uV up the P wave, and every wave read against it came that much off.) Without
     // such a rest, the isoelectric level.
     const auto tp_rest = [&]() {
-        if (!std::isfinite(result[26]) || !std::isfinite(result[36]) || !std::isfinite(result[3]) || result[3] <= 0.0)
+        if (!std::isfinite(result[36]) || !std::isfinite(result[3]) || result[3] <= 0.0)
+            return iso;
+        // Where the noise hides where the P wave begins, the rest is still bounded by the previous
+        // T end, and ends before the P wave: a P wave ends by the QRS onset and rises over about
+        // as long as it falls, so it leaves the rest no earlier than its top mirrored about the
+        // QRS onset. (Its end as read may lie up its fall, where it met a level read there, which
+        // would put the start late, on its rise; the isoelectric level, read where the P wave
+        // fills the window, lay 50 to 60 uV up the P wave at 150 bpm under mains hum, and the P
+        // and R waves read that much low.)
+        double p_on = result[26];
+        if (!std::isfinite(p_on) && std::isfinite(result[27]))
+            p_on = 2.0 * result[27] - result[29];
+        if (!std::isfinite(p_on))
             return iso;
         const double t_end = result[36] - result[3] * rate / 1000.0;
-        const long from = std::max(0L, static_cast<long>(std::ceil(t_end)));
-        const long to = std::min(n, static_cast<long>(std::floor(result[26])) + 1);
+        const long from = std::max(0L, std::lround(t_end));
+        const long to = std::min(n, static_cast<long>(std::floor(p_on)) + 1);
         if (t_end < 0.0 || to - from < 3)
             return iso;
         std::vector<double> rest(beat.begin() + from, beat.begin() + to);

@@ -489,22 +489,18 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills all but 15 ms between
-        // the previous T end and its own QRS: where the noise hides its onset that rest is not
-        // known, and the level stays where it was read, up the P wave (60 uV at 360 samples/s),
-        // which reads its R wave as much low and its T wave as much deep. On
-        // fibrillatory waves at 150 bpm what a group's average keeps of them differs between the
-        // rest before the QRS and a wave's top by more than they are allowed: that rest, about
-        // half a fibrillatory wave long at this rate, holds a crest (19 uV, 1000 samples/s) or a
-        // trough (-24 uV, under hum) whose mean is the level, and the s wave about half a wave
-        // later lies on the opposite trough (-24 uV) or crest (+26, and the noise's +17); under
-        // motion the electrode's swings put the baseline of a T top averaged over four beats 108
-        // uV below that rest, the fibrillatory waves 29 more. Low-voltage waves under
+        // noise (CheckAmplitudes). On fibrillatory waves at 150 bpm what a group's average keeps
+        // of them differs between the rest before the QRS and a wave's top by more than they are
+        // allowed: that rest, about half a fibrillatory wave long at this rate, holds a crest (19
+        // uV, 1000 samples/s) or a trough (-24 uV, under hum) whose mean is the level, and the s
+        // wave about half a wave later lies on the opposite trough (-24 uV) or crest (+26, and the
+        // noise's +17); under motion the electrode's swings put the baseline of a T top averaged
+        // over four beats 108 uV below that rest, the fibrillatory waves 29 more. Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
         // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
-        // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
-        // (0.091 for 0.12); at 1000 samples/s on a wandering baseline a q wave of 80 uV read 37
-        // uV against a level 25 uV below the baseline the q wave leaves.
+        // whose top's few samples all lie deep read -0.070; at 1000 samples/s on a wandering
+        // baseline a q wave of 80 uV read 37 uV against a level 25 uV below the baseline the q
+        // wave leaves.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
@@ -515,8 +511,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},
-        {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P amp 3", "P amp 5", "R amp 3", "R amp 5"}},
     };
     return rows;
 }

@@ -1276,7 +1276,8 @@ TEST(AutoMarkECG, AmplitudeLevelWithoutAPrSegmentIsTheRestAfterThePreviousTWave)
     // At 1000 samples/s and an R-R of 400 ms: the previous beat's inverted T wave returns to the
     // baseline (0) at 85, the beat rests 15 ms, and a raised-cosine P wave of 0.12 over 100 to 190
     // runs straight into the QRS, which rises from 190. The isoelectric level was read up the P
-    // wave (0.06); the row's T end lies one R-R after the previous one.
+    // wave (0.06); the row's T end lies one R-R after the previous one. Where the noise hid the P
+    // onset (empty) the rest still ends before the P wave, whose end may be read up its fall.
     struct Case
     {
         const char* what;
@@ -1284,13 +1285,18 @@ TEST(AutoMarkECG, AmplitudeLevelWithoutAPrSegmentIsTheRestAfterThePreviousTWave)
         double t_end; // the previous T end as the row's T end puts it
         bool spike;   // a 2-ms pacing spike of 0.8 mV in the rest
         double level;
+        double p_on = 100.0;
     };
+    constexpr double kHidden = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {"the P end at the QRS onset", 190.0, 85.0, false, 0.0},
         {"the P end read 24 ms early, on the P wave's tail", 166.0, 85.0, false, 0.0},
         {"a pacing spike in the rest", 190.0, 85.0, true, 0.0},
         {"the T end read 3 ms late", 190.0, 88.0, false, 0.0},
         {"a T end read past the P onset leaves no rest", 190.0, 110.0, false, 0.06},
+        {"the P onset hidden", 190.0, 85.0, false, 0.0, kHidden},
+        {"the P onset hidden, the P end read 24 ms early", 166.0, 85.0, false, 0.0, kHidden},
+        {"the P onset hidden, a PR stretch on the P wave's tail", 160.0, 85.0, false, 0.0, kHidden},
     };
     for (const Case& c : cases) {
         std::deque<float> beat(400, 0.0f);
@@ -1311,7 +1317,7 @@ TEST(AutoMarkECG, AmplitudeLevelWithoutAPrSegmentIsTheRestAfterThePreviousTWave)
         }
         std::vector<double> r(38, 0.0);
         r[3] = 400.0;
-        r[26] = 100.0;
+        r[26] = c.p_on;
         r[27] = 145.0;
         r[28] = c.p_end;
         r[29] = 190.0;
