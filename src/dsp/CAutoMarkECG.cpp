@@ -4350,27 +4350,34 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
     };
     if (q_on - p_off < width)
         return tp_rest();
-    const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, p_off, q_on, width);
-    if (pr.first < 0)
-        return iso;
+    // The PR segment lies at the baseline from the P wave's end to the QRS onset: the median of
+    // all its samples holds less of the noise than any stretch of it, and leaves out what a P
+    // end read early or a QRS onset read late lets in of the waves either side (a wrapped QRS
+    // whose onset was read 27 ms late put its jumps into the segment, whose mean lay 30 uV up).
+    // Its flattest stretch is the one the noise happened to leave flattest, wherever that lies:
+    // on a low-voltage lead under 25 uV of noise and hum it lay on the last 20 ms of the P wave's
+    // fall (its end read 28 ms early), 11 uV above the baseline, and a 36-uV s wave read -0.070;
+    // on a wandering baseline at 1000 samples/s it lay 70 ms before the QRS, 25 uV below the
+    // level the q wave leaves, and a q wave of 80 uV read 37.
+    std::vector<double> segment(beat.begin() + p_off, beat.begin() + q_on);
+    const double pr = robust::Median(segment);
     // A P wave ends on the baseline, so a PR segment lies on the level or beyond it from the P
-    // wave's top (where the level was read up the P wave's fall). A segment with room for one
-    // stretch only shows no flat part of its own, and standing on the P wave's side of the rest
-    // before the P wave (else of the isoelectric level) it is the wave's own tail, its end read
-    // early where it runs into the QRS with no PR segment between: a wide QRS at 150 bpm read its
-    // P wave 18 uV low and its inverted T wave as much deep against the last 24 ms of the P
-    // wave's fall. (A longer segment keeps its flattest stretch: under a wandering baseline it is
-    // the level nearest the QRS.)
+    // wave's top (where the level was read up the P wave's fall). A segment shorter than two
+    // stretches of 20 ms shows no flat part of its own, and standing on the P wave's side of the
+    // rest before the P wave (else of the isoelectric level) it is the wave's own tail, its end
+    // read early where it runs into the QRS with no PR segment between: a wide QRS at 150 bpm
+    // read its P wave 18 uV low and its inverted T wave as much deep against the last 24 ms of
+    // the P wave's fall.
     const long p_top = std::isfinite(result[27]) ? Position(result[27], n) : -1;
     const double rest = tp_rest();
     if (q_on - p_off < 2 * width && p_top >= 0 && std::isfinite(rest)) {
         const double side = static_cast<double>(beat[static_cast<size_t>(p_top)]) > rest ? 1.0 : -1.0;
-        if (side * (pr.level - rest) > 0.0)
+        if (side * (pr - rest) > 0.0)
             return rest;
     }
     if (read_at)
-        *read_at = static_cast<double>(pr.first) + 0.5 * static_cast<double>(width - 1);
-    return pr.level;
+        *read_at = 0.5 * static_cast<double>(p_off + q_on - 1);
+    return pr;
 }
 
 double CAutoMarkCalculation::TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
