@@ -5725,8 +5725,13 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
     // on average, and up to 30 uV. The fit over half of each side's reach (rounded up) holds more
     // of the top's samples; where it lies nearer the level than that reading by no more than
     // twice the beat's white noise, the difference is the noise's, and the wider fit is the
-    // height. A wider fit lying further in than that has met the apex's own sharpness, which the
-    // reading keeps (on a clean beat the extreme sample is the top). The sample every beat of the
+    // height. A fit on a few samples follows their noise either way, not only outwards as the
+    // extreme sample does: where the wider fit lies further out than such a fit by no more than
+    // that, it is the height too (an s wave of 36 uV at 1000 samples/s, two of whose five top
+    // samples the noise held 6 and 10 uV shallow, read -0.028 by the fit over those five and
+    // -0.031 by the fit over eight). A wider fit lying further in than that has met the apex's
+    // own sharpness, which the reading keeps (on a clean beat the extreme sample is the top). The
+    // sample every beat of the
     // average was aligned on (`aligned`, the fiducial point) holds each beat's own peak, no pick
     // of the average's noise, and the samples beside it are lowered by the beats' spread about
     // it: it is read as the first fits read it.
@@ -5736,7 +5741,7 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         if (wide_left >= 1 && wide_right >= 1 && wide_left + wide_right >= 3) {
             const double wide = sign * fit(top, wide_left, wide_right);
             const double noise = WhiteNoise(beat, 1, n - 1);
-            if (wide < height && height - wide <= 2.0 * noise)
+            if (std::fabs(height - wide) <= 2.0 * noise && (wide < height || read_on > 1))
                 height = wide;
         }
     }

@@ -489,18 +489,16 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
         // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
-        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324); at 1000 samples/s
-        // an s wave of 36 uV read by the fit over its top's five samples, two of which the noise
-        // holds 6 and 10 uV shallow, -0.028; and single groups' P waves under hum (0.091 for
-        // 0.12). At 150 bpm under hum the one sample at the top of an s wave of 0.12 mV, sharp
-        // for the sampling on R's side, lies 37 uV deep: -0.159.
+        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324); and single
+        // groups' P waves under hum (0.091 for 0.12). At 150 bpm under hum the one sample at the
+        // top of an s wave of 0.12 mV, sharp for the sampling on R's side, lies 37 uV deep, and
+        // the two after it 16 and 29 uV: -0.159.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2", "T amp 2"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"T amp 0"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
-        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3"}},
