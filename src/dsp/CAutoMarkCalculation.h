@@ -389,23 +389,23 @@ public:
                                              double shortest_rr = std::numeric_limits<double>::quiet_NaN()) const;
     // The level the amplitudes of a beat's row (entries 14 to 18) are read against: where its P
     // wave ends (entry 28) at least 20 ms (a whole period of 50 Hz mains) before its QRS onset
-    // (29), the mean of the flattest 20 ms of that PR segment (ecgwave::FlattestStretch); else,
-    // as where a segment with room for fewer than two such stretches stands on the P wave's side
-    // of it (the P wave's tail, its end read early), the rest between the previous beat's T end
-    // (entry 36 one R-R, entry 3, earlier) and the P onset (26; where that is empty, the P
-    // wave's top, 27, mirrored about the QRS onset): the median of its samples, of at least
-    // three; without one, the isoelectric level of entry 37. Without a P wave (entries 27
-    // and 28 empty), the mean of the rest from the previous beat's T end (entry 36 less the R-R,
-    // entry 3, or the shortest R-R of the beats averaged, `shortest_rr` ms, where that is known
-    // and shorter), or from the longest P-R of `params` if later, to the QRS onset, where that
-    // rest moves beyond its white noise (fibrillatory waves: its flattest stretch is a crest or a
-    // trough); without `params` entry 37 there too. The level the points are sought against is
-    // read before the QRS over a window the P wave fills half of, nearest the level most of that
-    // window lies at: under the noise of a few beats its stretch lies up the P wave's fall (10 uV
-    // above the PR segment under 25 uV of noise, 20 under an electrode in motion), and every
-    // upright wave read against it came that much low, every q and s wave as much deep.
-    // `read_at`, where given: the sample the level was read about (the middle of the stretch or
-    // rest), NaN for the isoelectric level and the fibrillatory rest's mean.
+    // (29), the median of that PR segment's samples; else, as where a segment shorter than 40 ms
+    // stands on the P wave's side of it (the P wave's tail, its end read early), the rest between
+    // the previous beat's T end (entry 36 one R-R, entry 3, earlier) and the P onset (26; where
+    // that is empty, the P wave's top, 27, mirrored about the QRS onset): the median of its
+    // samples, of at least three; without one, the isoelectric level of entry 37.
+    // Without a P wave (entries 27 and 28 empty), the mean of the rest from the previous beat's T
+    // end (entry 36 less the R-R, entry 3, or the shortest R-R of the beats averaged,
+    // `shortest_rr` ms, where that is known and shorter), or from the longest P-R of `params` if
+    // later, to the QRS onset, where that rest moves beyond its white noise (fibrillatory waves:
+    // its flattest stretch is a crest or a trough); without `params` entry 37 there too. The level
+    // the points are sought against is read before the QRS over a window the P wave fills half
+    // of, nearest the level most of that window lies at: under the noise of a few beats its
+    // stretch lies up the P wave's fall (10 uV above the PR segment under 25 uV of noise, 20
+    // under an electrode in motion), and every upright wave read against it came that much low,
+    // every q and s wave as much deep. `read_at`, where given: the sample the level was read about
+    // (the middle of the segment or rest), NaN for the isoelectric level and the fibrillatory
+    // rest's mean.
     static double AmplitudeLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
                                  const std::vector<double>& params = {},
                                  double shortest_rr = std::numeric_limits<double>::quiet_NaN(),

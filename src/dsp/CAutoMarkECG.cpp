@@ -4363,27 +4363,34 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
     };
     if (q_on - p_off < width)
         return tp_rest();
-    const ecgwave::Stretch pr = ecgwave::FlattestStretch(beat, p_off, q_on, width);
-    if (pr.first < 0)
-        return iso;
+    // The PR segment lies at the baseline from the P wave's end to the QRS onset: the median of
+    // all its samples holds less of the noise than any stretch of it, and leaves out what a P
+    // end read early or a QRS onset read late lets in of the waves either side (a wrapped QRS
+    // whose onset was read 27 ms late put its jumps into the segment, whose mean lay 30 uV up).
+    // Its flattest stretch is the one the noise happened to leave flattest, wherever that lies:
+    // on a low-voltage lead under 25 uV of noise and hum it lay on the last 20 ms of the P wave's
+    // fall (its end read 28 ms early), 11 uV above the baseline, and a 36-uV s wave read -0.070;
+    // on a wandering baseline at 1000 samples/s it lay 70 ms before the QRS, 25 uV below the
+    // level the q wave leaves, and a q wave of 80 uV read 37.
+    std::vector<double> segment(beat.begin() + p_off, beat.begin() + q_on);
+    const double pr = robust::Median(segment);
     // A P wave ends on the baseline, so a PR segment lies on the level or beyond it from the P
-    // wave's top (where the level was read up the P wave's fall). A segment with room for one
-    // stretch only shows no flat part of its own, and standing on the P wave's side of the rest
-    // before the P wave (else of the isoelectric level) it is the wave's own tail, its end read
-    // early where it runs into the QRS with no PR segment between: a wide QRS at 150 bpm read its
-    // P wave 18 uV low and its inverted T wave as much deep against the last 24 ms of the P
-    // wave's fall. (A longer segment keeps its flattest stretch: under a wandering baseline it is
-    // the level nearest the QRS.)
+    // wave's top (where the level was read up the P wave's fall). A segment shorter than two
+    // stretches of 20 ms shows no flat part of its own, and standing on the P wave's side of the
+    // rest before the P wave (else of the isoelectric level) it is the wave's own tail, its end
+    // read early where it runs into the QRS with no PR segment between: a wide QRS at 150 bpm
+    // read its P wave 18 uV low and its inverted T wave as much deep against the last 24 ms of
+    // the P wave's fall.
     const long p_top = std::isfinite(result[27]) ? Position(result[27], n) : -1;
     const double rest = tp_rest();
     if (q_on - p_off < 2 * width && p_top >= 0 && std::isfinite(rest)) {
         const double side = static_cast<double>(beat[static_cast<size_t>(p_top)]) > rest ? 1.0 : -1.0;
-        if (side * (pr.level - rest) > 0.0)
+        if (side * (pr - rest) > 0.0)
             return rest;
     }
     if (read_at)
-        *read_at = static_cast<double>(pr.first) + 0.5 * static_cast<double>(width - 1);
-    return pr.level;
+        *read_at = 0.5 * static_cast<double>(p_off + q_on - 1);
+    return pr;
 }
 
 double CAutoMarkCalculation::TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,
@@ -5731,8 +5738,13 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
     // on average, and up to 30 uV. The fit over half of each side's reach (rounded up) holds more
     // of the top's samples; where it lies nearer the level than that reading by no more than
     // twice the beat's white noise, the difference is the noise's, and the wider fit is the
-    // height. A wider fit lying further in than that has met the apex's own sharpness, which the
-    // reading keeps (on a clean beat the extreme sample is the top). The sample every beat of the
+    // height. A fit on a few samples follows their noise either way, not only outwards as the
+    // extreme sample does: where the wider fit lies further out than such a fit by no more than
+    // that, it is the height too (an s wave of 36 uV at 1000 samples/s, two of whose five top
+    // samples the noise held 6 and 10 uV shallow, read -0.028 by the fit over those five and
+    // -0.031 by the fit over eight). A wider fit lying further in than that has met the apex's
+    // own sharpness, which the reading keeps (on a clean beat the extreme sample is the top). The
+    // sample every beat of the
     // average was aligned on (`aligned`, the fiducial point) holds each beat's own peak, no pick
     // of the average's noise, and the samples beside it are lowered by the beats' spread about
     // it: it is read as the first fits read it.
@@ -5742,7 +5754,7 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         if (wide_left >= 1 && wide_right >= 1 && wide_left + wide_right >= 3) {
             const double wide = sign * fit(top, wide_left, wide_right);
             const double noise = WhiteNoise(beat, 1, n - 1);
-            if (wide < height && height - wide <= 2.0 * noise)
+            if (std::fabs(height - wide) <= 2.0 * noise && (wide < height || read_on > 1))
                 height = wide;
         }
     }

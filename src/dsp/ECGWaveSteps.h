@@ -184,7 +184,8 @@ long WaveEdge(const std::deque<float>& beat, long peak, long stop, int step, flo
 // extreme sample. A top of another kind read on fewer than seven samples (its extreme sample, or
 // a fit that follows the noise of its top sample) is read again by the fit over half of each
 // side's reach, taken where it lies nearer the level by no more than twice the beat's white
-// noise (a small sharp q or s wave's extreme sample lies about one of those beyond it); one
+// noise (a small sharp q or s wave's extreme sample lies about one of those beyond it), or, after
+// a first fit (which follows its few samples' noise either way), within that either way; one
 // further in has met the apex's sharpness, and the first reading stands. Not at the sample the
 // beats of an average were `aligned` on (the fiducial point), which holds each beat's own peak.
 double WaveHeight(const std::deque<float>& beat, long j, double level, bool rounded = false, bool aligned = false);

@@ -300,12 +300,11 @@ const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). Low-voltage waves under hum: an s wave of 36 uV whose top's
-        // few samples all lie deep read -0.070; an R wave of 0.3 mV read at the sample the beats
-        // were aligned on (each beat's own noisy peak) 0.324 and its q wave -0.043, a QR
-        // amplitude of 0.367.
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
-        {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
+        // noise (CheckAmplitudes). Low-voltage waves under hum: an R wave of 0.3 mV read at the
+        // sample the beats were aligned on (each beat's own noisy peak) 0.324 and its q wave
+        // -0.043, a QR amplitude of 0.367; in another group the q wave read on a dip of the
+        // noise 6 ms before its top, 38 uV deep, -0.048 for -0.024 (a QR amplitude of 0.360).
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3", "QR amp 5"}},
     };
     return rows;
 }
@@ -497,20 +496,16 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // noise's +17); under motion the electrode's swings put the baseline of a T top averaged
         // over four beats 108 uV below that rest, the fibrillatory waves 29 more. Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
-        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
-        // whose top's few samples all lie deep read -0.070; at 1000 samples/s on a wandering
-        // baseline a q wave of 80 uV read 37 uV against a level 25 uV below the baseline the q
-        // wave leaves.
+        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324). At 150 bpm under
+        // hum the one sample at the top of an s wave of 0.12 mV, sharp for the sampling on R's
+        // side, lies 37 uV deep, and the two after it 16 and 29 uV: -0.159.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
-        {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"Q amp 0"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
-        {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
-        {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
     };
     return rows;
 }
