@@ -372,6 +372,56 @@ void EvenOutCompensatingPauses(std::vector<Gap>& gaps, double usual)
         }
 }
 
+// Successive beats of an alternating rhythm rise this many times as differently as beats two
+// apart do, or more (every other beat 20 mmHg lower on a pulse of 40 under 3 mmHg of noise: 20
+// against 3 to 4 mmHg); the rises of beats of one kind, or of noise, differ about as much either
+// way. The two kinds alternate in kAlternatingPairs of the pairs of successive beats or more (one
+// rises above the midpoint of the two kinds, the other below it), where wiggles of noise among
+// pulses of one kind (a slow heart under noise faster than its beats) follow one another.
+constexpr float kAlternationContrast = 3.0f;
+constexpr double kAlternatingPairs = 0.75;
+
+// The typical rise of beats whose rises are `values`, in time order (reordered): their median; in
+// an alternating rhythm (two kinds of beat, every other beat of each kind, over kPairsToJudge pairs
+// of them or more) the midpoint of the two kinds' medians, which, unlike the median of them all,
+// does not flip from one kind to the other with a beat more or less of either in the stretch
+// judged. The kinds are told apart in each pair of successive beats (the lower rise and the
+// higher), so that a beat lost or a wiggle of noise among them moves one or two pairs only.
+// `higher` gets the higher kind's median (the median where the rhythm does not alternate).
+float TypicalRise(std::vector<float>& values, float* higher = nullptr)
+{
+    const size_t n = values.size();
+    float low = 0.0f, high = 0.0f;
+    bool alternates = false;
+    if (n >= 2 * kPairsToJudge) {
+        std::vector<float> next, second, lows, highs;
+        for (size_t k = 0; k + 1 < n; ++k) {
+            next.push_back(std::fabs(values[k + 1] - values[k]));
+            if (k + 2 < n)
+                second.push_back(std::fabs(values[k + 2] - values[k]));
+            lows.push_back(std::min(values[k], values[k + 1]));
+            highs.push_back(std::max(values[k], values[k + 1]));
+        }
+        low = MedianOf(lows);
+        high = MedianOf(highs);
+        const float middle = (low + high) / 2.0f;
+        size_t across = 0;
+        for (size_t k = 0; k + 1 < n; ++k)
+            across += std::min(values[k], values[k + 1]) < middle && std::max(values[k], values[k + 1]) >= middle;
+        alternates = MedianOf(next) > kAlternationContrast * MedianOf(second) &&
+                     static_cast<double>(across) >= kAlternatingPairs * static_cast<double>(n - 1);
+    }
+    if (!alternates) {
+        const float median = MedianOf(values);
+        if (higher)
+            *higher = median;
+        return median;
+    }
+    if (higher)
+        *higher = high;
+    return (low + high) / 2.0f;
+}
+
 // What one search of a stretch found: the feet of its pulses and their median spacing in samples
 // (0 with fewer than three feet); `unjudged` where the beats' shape was left to a search whose
 // smoothing fits their period.
@@ -1120,12 +1170,21 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (const float r : rises)
                 if (r >= kUpstrokeClearOfNoise * beats_noise)
                     values.push_back(r);
-            double typical_rise = values.empty() ? 0.0 : MedianOf(values);
+            // In an alternating rhythm the typical pulse lies between its two kinds of beat, and
+            // the rhythm stands clear of the noise where its strong beats do: the median of them
+            // all, which lay among the strong beats or the weak ones as a beat more or less of
+            // either fell in the stretch judged, set the bar the weak beats must clear to time the
+            // beats at the weak beats' own rise, and judged the rhythm by the weak beats in one
+            // stretch and by the strong ones in the next (under 3 mmHg below 8 Hz at 75 a minute,
+            // 35.1 mmHg over one stretch and 31.8 over the next, where 11 times the beats' noise
+            // asked 33.1: the beats after 10 s were lost).
+            float higher_rise = 0.0f;
+            double typical_rise = values.empty() ? 0.0 : TypicalRise(values, &higher_rise);
             // The rise by which the pulses stand apart from the wiggles of noise between them,
             // where they must (0: every beat here is a pulse).
             double pulses_bar = 0.0;
             const double clear_of_noise = (few ? kFewPulsesClearOfNoise : kPulsesClearOfNoise) * beats_noise;
-            usable[i] = typical_rise >= clear_of_noise;
+            usable[i] = higher_rise >= clear_of_noise;
             // Where most of the first search's beats here are wiggles (more of them rise by less
             // than a third of the largest than reach it), their median is no typical pulse even where
             // it clears the beats' noise: the pulses' own median, as below, tells which upstrokes
@@ -1159,8 +1218,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     else
                         below = std::max(below, r);
                 }
-                const double pulses_rise = MedianOf(values);
-                // In an alternating rhythm (every other beat at half the pulse) that median lies
+                // Their typical rise (in an alternating rhythm, between its two kinds of beat).
+                const double pulses_rise = TypicalRise(values);
+                // In an alternating rhythm (every other beat at half the pulse) the median lay
                 // among the weak beats, and a weak beat that noise pressed under a third of the
                 // largest is the largest smaller rise: the strong beats, the upper quartile of
                 // those rises, are the ones that stand clear of the noise and of the wiggles. Under

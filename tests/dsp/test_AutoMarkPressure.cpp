@@ -1285,6 +1285,46 @@ TEST(AutoMarkBP, PressureBeatsKeepAWeakBeatOfAlternansWhereTheRhythmPutsIt)
         }
 }
 
+// An alternating rhythm (every other beat 20 mmHg lower on a pulse of 40) under 3 mmHg of noise
+// low-passed at 3, 8 and 20 Hz, at 30 to 180 a minute: every beat once, its foot on the onset. The
+// typical pulse that sets the bars lies between the two kinds of beat, whatever the share of each
+// in the stretch judged: where it was the median of all the rises, it lay among the strong beats
+// or the weak ones as a beat more or less of either fell in the stretch, and these draws lost weak
+// beats whose rise noise pressed under half a strong beat's, or (75 a minute below 8 Hz, seed 3)
+// every beat after 10 s, where the median fell from 35 to 32 mmHg and 11 times the beats' noise
+// asked 33.
+TEST(AutoMarkBP, PressureBeatsOfAnAlternatingRhythmJudgedByBothKindsOfBeat)
+{
+    const CAutoMarkCalculation calc;
+    struct Draw
+    {
+        double bpm;
+        double cutoff;
+        unsigned seed;
+        bool by_rise;
+    };
+    const Draw draws[] = {
+        {30.0, 3.0, 2u, false},    {30.0, 3.0, 2u, true},     {30.0, 3.0, 79u, false},   {30.0, 3.0, 87u, false},
+        {30.0, 3.0, 93u, false},   {30.0, 8.0, 31u, false},   {30.0, 8.0, 74u, false},   {30.0, 8.0, 86u, false},
+        {40.0, 3.0, 82u, true},    {40.0, 3.0, 107u, true},   {40.0, 3.0, 110u, false},  {40.0, 3.0, 119u, false},
+        {40.0, 8.0, 31u, true},    {40.0, 8.0, 62u, true},    {40.0, 8.0, 113u, false},  {40.0, 20.0, 94u, true},
+        {40.0, 20.0, 98u, true},   {40.0, 20.0, 100u, true},  {40.0, 20.0, 115u, true},  {75.0, 3.0, 32u, true},
+        {75.0, 3.0, 39u, true},    {75.0, 3.0, 103u, false},  {75.0, 8.0, 3u, false},    {75.0, 8.0, 3u, true},
+        {75.0, 8.0, 17u, true},    {75.0, 8.0, 111u, true},   {75.0, 20.0, 102u, true},  {75.0, 20.0, 108u, false},
+        {75.0, 20.0, 111u, true},  {180.0, 3.0, 110u, false}, {180.0, 8.0, 22u, false},  {180.0, 20.0, 112u, false}};
+    for (const Draw& d : draws) {
+        const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
+        const double period = 60.0 / d.bpm;
+        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
+                                                      PRESSURE_RATE, Shape::Alternans, noise, d.seed);
+        SCOPED_TRACE(testing::Message() << d.bpm << " per minute below " << d.cutoff << " Hz, seed " << d.seed << ", "
+                                        << (d.by_rise ? "rise" : "slope"));
+        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, d.by_rise), w,
+                           BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0,
+                           0.0, 3.0 * noise.sd);
+    }
+}
+
 // Pulses that stop, then noise low-passed at 8 or 3 Hz (3 mmHg, six draws), searched from 10-s
 // windows over the noise with the 3 s before each as a beat search takes them: no window holds
 // two feet, by slope or by rise, though the clean beats just before the first window stand far
