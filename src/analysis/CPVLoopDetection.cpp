@@ -218,10 +218,11 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
                 starts.push_back(static_cast<int>(Lowest(upstrokes[k - 1] + 1, upstrokes[k])));
             // The last loop ends at the lowest point before the next upstroke, which may come
             // after the selection (the feet were found over the data after it too): where that
-            // point lies inside the selection and the pressure rises out of it before the
-            // selection's end by more than its noise, as the first loop's start is judged, the
-            // selection holds the whole loop (one closing in the filling after it lost that
-            // loop). A loop after the data's last upstroke has no next upstroke and no period.
+            // point lies inside the selection and the pressure's mean rises out of it before the
+            // selection's end by more than the noise of two such means can make, the selection
+            // holds the whole loop (one closing in the filling after it lost that loop; a
+            // filling rises only a few mmHg). A loop after the data's last upstroke has no next
+            // upstroke and no period.
             if (later_foot >= 0) {
                 const double at =
                     CAutoMarkCalculation::RisingCrossing(m_pressure_values, later_foot, later_to, 0.5 * (low + high));
@@ -231,7 +232,8 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
                     double after = Mean(end);
                     for (long i = end + 1; i < stop; ++i)
                         after = std::max(after, Mean(i));
-                    if (end < stop && after - Mean(end) > CAutoMarkCalculation::kClearOfNoise * noise)
+                    const double means_noise = noise * std::sqrt(2.0 / static_cast<double>(2 * half + 1));
+                    if (end < stop && after - Mean(end) > CAutoMarkCalculation::kClearOfNoise * means_noise)
                         starts.push_back(static_cast<int>(end));
                 }
             }
