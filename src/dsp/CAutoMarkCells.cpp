@@ -1037,7 +1037,7 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // under the mean of as many from the peak on by a tenth of the rise. A pacemaker's ramp
     // rising into the end, whose noise crossed the thresholds, never turns (under 1 mV at 10 000
     // samples a second one closed a cycle of 900 ms for 1000 where the ramp set in).
-    const auto Turned = [&](const Upstroke& u) {
+    const auto Turned = [&](const Upstroke& u, long until) {
         const long w = std::max(5L, std::lround(0.001 * rate));
         const auto Mean = [&](long from, long to) {
             from = std::max(from, first);
@@ -1047,12 +1047,24 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
                 sum += At(A, j);
             return to > from ? sum / static_cast<double>(to - from) : static_cast<double>(At(A, u.peak));
         };
-        return Mean(u.peak, u.peak + w) - Mean(last - w, last) > Rise(u) / 10.0;
+        return Mean(u.peak, u.peak + w) - Mean(until - w, until) > Rise(u) / 10.0;
     };
+    std::vector<const Upstroke*> candidates;
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0 &&
-            ClearAtItsTimeScale(u) && (&u != &upstrokes.back() || Turned(u)))
-            takeoffs.push_back(static_cast<int>(u.takeoff));
+            ClearAtItsTimeScale(u))
+            candidates.push_back(&u);
+    // So has every other one before the next action potential's take-off: a stretch of a
+    // pacemaker's ramp into the data's end, whose noise crossed the thresholds again further up the
+    // ramp, rose by a quarter of the largest rise and was no last upstroke (a sinoatrial train at
+    // 220 a minute under 1 mV at 10 000 samples a second closed a cycle where the ramp set in).
+    long until = last;
+    for (auto u = candidates.rbegin(); u != candidates.rend(); ++u)
+        if (Turned(**u, until)) {
+            takeoffs.push_back(static_cast<int>((*u)->takeoff));
+            until = (*u)->takeoff;
+        }
+    std::reverse(takeoffs.begin(), takeoffs.end());
     return takeoffs;
 }
 
