@@ -651,20 +651,38 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
 // A train whose data ends on the pacemaker's ramp to the next beat (a slow upstroke under 1 mV
 // at 10 000 points a second): the ramp's noise crosses the thresholds, but the potential never
 // turns from it, and no cycle closes where it sets in (one draw in ten read a 150-ms cycle for
-// 250 there).
+// 250 there). A sinoatrial train (a 50-ms upstroke from -40 mV, no plateau, its ramp from -60 mV
+// over the whole diastole) at 220 a minute: a stretch of the ramp rose by a quarter of the
+// largest upstroke before its noise crossed the thresholds again further up, and closed a cycle
+// where the ramp set in (seed 61).
 TEST(APCycles, ARampIntoTheDataEndClosesNoCycle)
 {
-    for (unsigned seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        aptest::ApTrain train;
-        train.period_ms = 250.0;
-        train.upstroke_ms = 40.0;
-        train.ramp_mv = 20.0;
-        train.noise_mv = 1.0;
-        train.seed = seed;
-        for (const std::vector<double>& row : WholeTrainRows(train))
-            EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 10.0) << "Period";
-    }
+    std::vector<unsigned> seeds;
+    for (unsigned seed = 1; seed <= 20; ++seed)
+        seeds.push_back(seed);
+    seeds.push_back(61);
+    for (const bool sinoatrial : {false, true})
+        for (const unsigned seed : seeds) {
+            SCOPED_TRACE(testing::Message() << (sinoatrial ? "sinoatrial" : "ventricular") << ", seed " << seed);
+            aptest::ApTrain train;
+            train.period_ms = 250.0;
+            train.upstroke_ms = 40.0;
+            train.ramp_mv = 20.0;
+            train.noise_mv = 1.0;
+            train.seed = seed;
+            if (sinoatrial) {
+                train.period_ms = 273.0;
+                train.count = 7;
+                train.upstroke_ms = 50.0;
+                train.rest_mv = -60.0;
+                train.peak_mv = 10.0;
+                train.plateau_mv = 0.0;
+                train.triangular = true;
+                train.ramp_ms = train.period_ms - train.RepolarisationEnd();
+            }
+            for (const std::vector<double>& row : WholeTrainRows(train))
+                EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 10.0) << "Period";
+        }
 }
 
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that
