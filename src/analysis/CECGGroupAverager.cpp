@@ -1124,6 +1124,9 @@ ECGImpossibleIntervals& ECGImpossibleIntervals::operator+=(const ECGImpossibleIn
     m_qt_rr += other.m_qt_rr;
     if (other.Any())
         m_width = std::max(m_width, other.m_width);
+    if (other.m_least_qt_low > 0.0)
+        m_least_qt_low = m_least_qt_low > 0.0 ? std::min(m_least_qt_low, other.m_least_qt_low) : other.m_least_qt_low;
+    m_least_qt = std::max(m_least_qt, other.m_least_qt);
     return *this;
 }
 
@@ -1152,9 +1155,12 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
         for (const size_t e : {8, 10, 11, 13, 18, 21, 22, 23})
             row[e] = kNoValue;
     };
-    if (row[7] < 2.5 * width || row[7] <= qrs) {
+    const double least_qt = ECGLeastQtOfWidth(width, row[3]);
+    if (row[7] < least_qt || row[7] <= qrs) {
         clear(7, out.m_qt);
         no_t_wave();
+        out.m_least_qt = std::max(out.m_least_qt, least_qt);
+        out.m_least_qt_low = out.m_least_qt_low > 0.0 ? std::min(out.m_least_qt_low, least_qt) : least_qt;
     } else if (row[3] > 0.0 && row[7] < ECGLeastQt(row[3], ECGLeastQtKnee(ECGPresetQrsWidth(params)))) {
         clear(7, out.m_qt_rr);
         no_t_wave();
@@ -1168,6 +1174,12 @@ ECGImpossibleIntervals ECGClearImpossibleIntervals(std::vector<double>& row, con
     if (row[11] < 0.5 * width)
         clear(11, out.m_t);
     return out;
+}
+
+double ECGLeastQtOfWidth(double width, double rr)
+{
+    const double knee = ECGLeastQtKnee(width);
+    return 2.5 * width * (std::isfinite(rr) && rr > 0.0 && rr < knee ? std::sqrt(rr / knee) : 1.0);
 }
 
 double ECGLeastQt(double rr, double knee)
@@ -1225,9 +1237,16 @@ wxString ImpossibleIntervalsText(const ECGImpossibleIntervals& n)
     wxArrayString parts;
     if (n.m_qrs > 0)
         parts.Add(wxString::Format(_("%d QRS under %s ms"), n.m_qrs, ms(0.5 * width)));
-    if (n.m_qt > 0)
+    if (n.m_qt > 0) {
+        // The least QT shortens with the rate: the range of those the emptied QTs were held to.
+        const double high = n.m_least_qt > 0.0 ? n.m_least_qt : 2.5 * width;
+        const double low = n.m_least_qt_low > 0.0 ? n.m_least_qt_low : high;
+        const wxString least = std::lround(low) < std::lround(high)
+                                   ? wxString::Format(_("%s to %s"), ms(std::round(low)), ms(std::round(high)))
+                                   : ms(high);
         parts.Add(wxString::Format(_("%d QT under %s ms or not longer than the QRS (with their T waves)"), n.m_qt,
-                                   ms(2.5 * width)));
+                                   least));
+    }
     if (n.m_qt_rr > 0)
         parts.Add(wxString::Format(_("%d QT under %s %% of the R-R (with their T waves)"), n.m_qt_rr,
                                    wxString::FromUTF8(numtext::FormatG(100.0 * kECGLeastQtOfRr))));

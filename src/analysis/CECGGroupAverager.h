@@ -122,11 +122,16 @@ struct ECGGroupAverage
 // Intervals no heart can have, measured against the typical QRS width of the species
 // (ECGSpeciesQrsWidth: the preset the settings hold, else the narrowest of the species whose
 // heart beats at the row's rate; 80 ms for a human): a QRS or a T wave shorter than half of it
-// (40 ms), a QT shorter
-// than two and a half times it (200 ms) or not longer than its QRS, a PR shorter than its P wave.
+// (40 ms), a QT shorter than two and a half times it (200 ms; ECGLeastQtOfWidth, less at rates
+// faster than the species' rest) or not longer than its QRS, a PR shorter than its P wave.
 // Such a cell has no value (NaN, an empty cell); so has the QTc of an impossible QT. A P wave
 // shorter than half the width is a ripple, no P wave: its duration, amplitude and PR are empty.
 // The counts are of cells (P waves) emptied.
+// The least QT (ms) of a heart whose typical QRS is `width` ms wide, at the R-R interval `rr`
+// (ms): two and a half times that width at the species' R-R of reference (ECGLeastQtKnee: a
+// second for a human) and slower, shortening with the root of the R-R at faster rates, as every
+// heart's QT does (a human QT of 190 ms at 200 bpm, QTc 347 ms, is a heart's, under 200 ms).
+double ECGLeastQtOfWidth(double width, double rr);
 // The shortest QT of any heart as a share of its R-R interval, at 60 bpm and faster: a human QT
 // is about 0.4 of the R-R at 75 bpm, a mouse's about 0.45 at 600 bpm; the shortest QTs seen
 // (short-QT hearts) stay above 0.3.
@@ -168,6 +173,10 @@ struct ECGImpossibleIntervals
     // QTs shorter than kECGLeastQtOfRr of their R-R (the ventricles repolarise over a share of
     // the cycle at every rate of every species), apart from those under the width limit.
     int m_qt_rr = 0;
+    // The largest and smallest least QT (ms) a QT was emptied under (ECGLeastQtOfWidth at its
+    // row's R-R); 0 where none was.
+    double m_least_qt = 0.0;
+    double m_least_qt_low = 0.0;
     ECGImpossibleIntervals& operator+=(const ECGImpossibleIntervals& other);
     bool Any() const { return m_qrs + m_qt + m_pr + m_t + m_p + m_qt_rr > 0; }
 };

@@ -167,7 +167,11 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
     // end-diastole, and the part of a loop after it no loop).
     CAutoMarkCalculation calc;
     std::vector<int> feet = calc.FindPressureBeatsFrom(m_pressure_values, start, n, sensitivity, m_rate);
-    feet.erase(std::lower_bound(feet.begin(), feet.end(), stop), feet.end());
+    const auto beyond = std::lower_bound(feet.begin(), feet.end(), stop);
+    // The first beat after the selection and the one after that, which bound the last loop's end.
+    const long later_foot = beyond != feet.end() ? *beyond : -1;
+    const long later_to = beyond != feet.end() && beyond + 1 != feet.end() ? *(beyond + 1) : static_cast<long>(n);
+    feet.erase(beyond, feet.end());
     std::vector<int> starts;
     if (!feet.empty()) {
         const auto P = [this](long i) { return static_cast<double>(m_pressure_values[static_cast<size_t>(i)]); };
@@ -212,6 +216,27 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
                 starts.push_back(static_cast<int>(first));
             for (size_t k = 1; k < upstrokes.size(); ++k)
                 starts.push_back(static_cast<int>(Lowest(upstrokes[k - 1] + 1, upstrokes[k])));
+            // The last loop ends at the lowest point before the next upstroke, which may come
+            // after the selection (the feet were found over the data after it too): where that
+            // point lies inside the selection and the pressure's mean rises out of it before the
+            // selection's end by more than the noise of two such means can make, the selection
+            // holds the whole loop (one closing in the filling after it lost that loop; a
+            // filling rises only a few mmHg). A loop after the data's last upstroke has no next
+            // upstroke and no period.
+            if (later_foot >= 0) {
+                const double at =
+                    CAutoMarkCalculation::RisingCrossing(m_pressure_values, later_foot, later_to, 0.5 * (low + high));
+                const long next = at >= 0.0 ? static_cast<long>(at) : later_foot;
+                if (next > upstrokes.back() + 1) {
+                    const long end = Lowest(upstrokes.back() + 1, next);
+                    double after = Mean(end);
+                    for (long i = end + 1; i < stop; ++i)
+                        after = std::max(after, Mean(i));
+                    const double means_noise = noise * std::sqrt(2.0 / static_cast<double>(2 * half + 1));
+                    if (end < stop && after - Mean(end) > CAutoMarkCalculation::kClearOfNoise * means_noise)
+                        starts.push_back(static_cast<int>(end));
+                }
+            }
         }
     }
     if (starts.size() < 2)

@@ -727,78 +727,108 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         const double earlier = (sums[static_cast<size_t>(i - a)] - sums[static_cast<size_t>(lo - a)]) / (i - lo);
         return static_cast<float>((later - earlier) * rate / (0.5 * static_cast<double>(hi - lo)));
     };
+    // The final repolarisation passes the half-way level for good: the last crossing before the
+    // potential reaches the 10 % level, as the recovery levels are met, so that noise on a
+    // plateau just above the half-way level (one at -20 mV between a peak of +40 and a rest of
+    // -85, under 1 mV) does not take the crossing onto the plateau and leave it empty.
     const double l50 = edv + (high - edv) / 2.0;
+    const long recovered = hit10 >= 0 ? hit10 : b;
     long i50 = -1;
-    for (long i = iMax; i < b; ++i)
-        if (At(A, i) <= l50) {
-            i50 = i;
-            break;
-        }
     long repolarisation = b;
     float steep = 0.0f;
-    if (i50 >= 0) {
-        const long lowest = hit10 >= 0 ? hit10 : b - 1;
-        const auto Steepest = [&] {
-            float fall = 0.0f;
-            for (long i = i50; i <= lowest; ++i)
-                fall = std::min(fall, Slope(i));
-            return fall;
-        };
-        steep = Steepest();
-        // The steepest fall over few samples holds the noise's own; over more it comes down
-        // towards the repolarisation's, which asks for more samples still, until they agree.
-        for (int pass = 0; pass < 4 && steep < 0.0f && noise > 0.0; ++pass) {
-            const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
-            const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
-            if (wider <= w)
-                break;
-            w = wider;
-            steep = Steepest();
-        }
-        repolarisation = i50;
-        while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
-            --repolarisation;
-    }
-    // The spike falls right after the peak, in the first half of the time to the final
-    // repolarisation: later on, mains hum on the plateau where the repolarisation sets in falls as
-    // steeply (1 mV of 50 Hz hum and 0.2 mV of noise took a spike's end to the plateau's end and
-    // left Plto empty).
     long spike_end = iMax;
-    if (steep < 0.0f) {
-        long k = iMax;
-        for (long i = iMax; i < iMax + (repolarisation - iMax + 1) / 2; ++i)
-            if (Slope(i) < Slope(k))
-                k = i;
-        if (Slope(k) < steep / 3.0f) {
-            spike_end = k;
-            while (spike_end < repolarisation && Slope(spike_end) < steep / 3.0f)
-                ++spike_end;
-        }
-    }
-    // The final repolarisation's onset comes closer to where the plateau's own slope ends: the
-    // fall there is twice as steep as the plateau's typical slope (a tenth of the repolarisation's
-    // steepest on a flat plateau).
-    if (i50 >= 0 && repolarisation - spike_end >= 3) {
-        std::vector<float> slopes;
-        for (long i = spike_end; i < repolarisation; ++i)
-            slopes.push_back(Slope(i));
-        const float middle = static_cast<float>(robust::Median(slopes, robust::EvenCount::UpperMiddle));
-        const float onset = std::max(steep / 3.0f, 2.0f * std::min(middle, steep / 20.0f));
-        while (repolarisation > spike_end && Slope(repolarisation - 1) < onset)
-            --repolarisation;
-    }
-    // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at
-    // least; the few samples of a peak's rounded top are none, and nor are the samples whose
-    // slopes reach back over the peak (w of them after it), which look level on a potential that
-    // falls straight from its peak (an atrial one under 1 mV of noise read a plateau 5 mV below
-    // its peak).
-    const long recovered = hit10 >= 0 ? hit10 : b;
     double plateau = -std::numeric_limits<double>::infinity();
-    if (repolarisation - spike_end >= std::max({3L, (recovered - iMax) / 10, 2 * w + 1})) {
-        std::vector<float> stretch;
-        for (long i = spike_end; i < repolarisation; ++i)
-            stretch.push_back(At(A, i));
-        plateau = robust::Median(stretch, robust::EvenCount::UpperMiddle);
+    const auto FindPlateau = [&](double half_way) {
+        i50 = -1;
+        repolarisation = b;
+        steep = 0.0f;
+        spike_end = iMax;
+        plateau = -std::numeric_limits<double>::infinity();
+        w = w0;
+        for (long i = std::min(recovered, b) - 1; i >= iMax; --i)
+            if (At(A, i) > half_way) {
+                if (i + 1 < b)
+                    i50 = i + 1;
+                break;
+            }
+        if (i50 >= 0) {
+            const long lowest = hit10 >= 0 ? hit10 : b - 1;
+            const auto Steepest = [&] {
+                float fall = 0.0f;
+                for (long i = i50; i <= lowest; ++i)
+                    fall = std::min(fall, Slope(i));
+                return fall;
+            };
+            steep = Steepest();
+            // The steepest fall over few samples holds the noise's own; over more it comes down
+            // towards the repolarisation's, which asks for more samples still, until they agree.
+            for (int pass = 0; pass < 4 && steep < 0.0f && noise > 0.0; ++pass) {
+                const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
+                const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
+                if (wider <= w)
+                    break;
+                w = wider;
+                steep = Steepest();
+            }
+            repolarisation = i50;
+            while (repolarisation > iMax && Slope(repolarisation - 1) < steep / 3.0f)
+                --repolarisation;
+        }
+        // The spike falls right after the peak, in the first half of the time to the final
+        // repolarisation: later on, mains hum on the plateau where the repolarisation sets in falls as
+        // steeply (1 mV of 50 Hz hum and 0.2 mV of noise took a spike's end to the plateau's end and
+        // left Plto empty).
+        if (steep < 0.0f) {
+            long k = iMax;
+            for (long i = iMax; i < iMax + (repolarisation - iMax + 1) / 2; ++i)
+                if (Slope(i) < Slope(k))
+                    k = i;
+            if (Slope(k) < steep / 3.0f) {
+                spike_end = k;
+                while (spike_end < repolarisation && Slope(spike_end) < steep / 3.0f)
+                    ++spike_end;
+            }
+        }
+        // The final repolarisation's onset comes closer to where the plateau's own slope ends: the
+        // fall there is twice as steep as the plateau's typical slope (a tenth of the repolarisation's
+        // steepest on a flat plateau).
+        if (i50 >= 0 && repolarisation - spike_end >= 3) {
+            std::vector<float> slopes;
+            for (long i = spike_end; i < repolarisation; ++i)
+                slopes.push_back(Slope(i));
+            const float middle = static_cast<float>(robust::Median(slopes, robust::EvenCount::UpperMiddle));
+            const float onset = std::max(steep / 3.0f, 2.0f * std::min(middle, steep / 20.0f));
+            while (repolarisation > spike_end && Slope(repolarisation - 1) < onset)
+                --repolarisation;
+        }
+        // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at
+        // least; the few samples of a peak's rounded top are none, and nor are the samples whose
+        // slopes reach back over the peak (w of them after it), which look level on a potential that
+        // falls straight from its peak (an atrial one under 1 mV of noise read a plateau 5 mV below
+        // its peak).
+        if (repolarisation - spike_end >= std::max({3L, (recovered - iMax) / 10, 2 * w + 1})) {
+            std::vector<float> stretch;
+            for (long i = spike_end; i < repolarisation; ++i)
+                stretch.push_back(At(A, i));
+            plateau = robust::Median(stretch, robust::EvenCount::UpperMiddle);
+        }
+    };
+    FindPlateau(l50);
+    // A plateau held below the half-way level (a spike falling more than half-way back before the
+    // dome: -30 mV between a peak of +40 and a rest of -85) is passed through by the spike, not by
+    // the final repolarisation: there the final repolarisation is the fall through the level
+    // half-way from the level the potential holds longest between its peak and the 10 % level
+    // (the median of those samples) to EDV, where that level lies above the 10 % one.
+    if (!(plateau > l10) && recovered - iMax >= 3) {
+        std::vector<float> body;
+        for (long i = iMax; i < recovered; ++i)
+            body.push_back(At(A, i));
+        const double held = robust::Median(body, robust::EvenCount::UpperMiddle);
+        if (held > l10 && held < l50) {
+            FindPlateau(edv + (held - edv) / 2.0);
+            if (!(plateau > l10))
+                FindPlateau(l50);
+        }
     }
 
     out[4] = high;
@@ -921,14 +951,22 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
         while (i < last && !(At(dA, i) > H))
             ++i;
         const long rising = i;
-        while (i < last && !(At(dA, i) < L))
+        // The stretch also ends where the derivative rises above the upper threshold again once
+        // the potential has come down clearly from the stretch's peak: the next upstroke. Where
+        // the lower threshold lies below the repolarisation's steepest fall (set by the noise's
+        // derivative, under 2 mV at 1000 samples a second on a repolarisation falling at 1.1 V/s)
+        // the derivative may not come down through it before the next beat, whose upstroke then
+        // joined this one's and one action potential was lost.
+        long peak = rising;
+        while (i < last && !(At(dA, i) < L)) {
+            if (At(A, i) > At(A, peak))
+                peak = i;
+            else if (At(A, peak) - At(A, i) > clear && At(dA, i) > H && !(At(dA, i - 1) > H))
+                break;
             ++i;
+        }
         if (rising >= last)
             break;
-        long peak = rising;
-        for (long j = rising; j < i; ++j)
-            if (At(A, j) > At(A, peak))
-                peak = j;
         // A stretch that ends before the derivative comes down through the lower threshold (on
         // the plateau, when the noise of the derivative sets that threshold below a slow spike's
         // fall) still holds the upstroke once the potential has come down from its peak clearly
@@ -999,7 +1037,7 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
     // under the mean of as many from the peak on by a tenth of the rise. A pacemaker's ramp
     // rising into the end, whose noise crossed the thresholds, never turns (under 1 mV at 10 000
     // samples a second one closed a cycle of 900 ms for 1000 where the ramp set in).
-    const auto Turned = [&](const Upstroke& u) {
+    const auto Turned = [&](const Upstroke& u, long until) {
         const long w = std::max(5L, std::lround(0.001 * rate));
         const auto Mean = [&](long from, long to) {
             from = std::max(from, first);
@@ -1009,12 +1047,24 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
                 sum += At(A, j);
             return to > from ? sum / static_cast<double>(to - from) : static_cast<double>(At(A, u.peak));
         };
-        return Mean(u.peak, u.peak + w) - Mean(last - w, last) > Rise(u) / 10.0;
+        return Mean(u.peak, u.peak + w) - Mean(until - w, until) > Rise(u) / 10.0;
     };
+    std::vector<const Upstroke*> candidates;
     for (const Upstroke& u : upstrokes)
         if (u.takeoff > u.lo && u.takeoff > first && Rise(u) > clear && Rise(u) >= largest / 4.0 &&
-            ClearAtItsTimeScale(u) && (&u != &upstrokes.back() || Turned(u)))
-            takeoffs.push_back(static_cast<int>(u.takeoff));
+            ClearAtItsTimeScale(u))
+            candidates.push_back(&u);
+    // So has every other one before the next action potential's take-off: a stretch of a
+    // pacemaker's ramp into the data's end, whose noise crossed the thresholds again further up the
+    // ramp, rose by a quarter of the largest rise and was no last upstroke (a sinoatrial train at
+    // 220 a minute under 1 mV at 10 000 samples a second closed a cycle where the ramp set in).
+    long until = last;
+    for (auto u = candidates.rbegin(); u != candidates.rend(); ++u)
+        if (Turned(**u, until)) {
+            takeoffs.push_back(static_cast<int>((*u)->takeoff));
+            until = (*u)->takeoff;
+        }
+    std::reverse(takeoffs.begin(), takeoffs.end());
     return takeoffs;
 }
 

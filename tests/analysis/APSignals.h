@@ -174,11 +174,11 @@ struct ApTrain
             dt += step;
         return dt;
     }
-    // When the repolarisation passes `mv` (between the plateau and the rest) for good, ms after
-    // take-off.
+    // When the repolarisation passes `mv` for good, ms after take-off: between the plateau and the
+    // rest, or on the spike's fall for a level above the plateau.
     double RepolarisedTo(double mv, double apd = 1.0) const
     {
-        if (triangular || ead_ms > 0.0 || notch_mv > 0.0) {
+        if (triangular || ead_ms > 0.0 || notch_mv > 0.0 || mv >= plateau_mv) {
             double s = RepolarisationEnd(apd);
             while (s > 0.0 && Phase(s, apd) <= mv)
                 s -= 0.001;

@@ -651,20 +651,38 @@ TEST(APCycles, SkippedBeatsAlternansAndFastRates)
 // A train whose data ends on the pacemaker's ramp to the next beat (a slow upstroke under 1 mV
 // at 10 000 points a second): the ramp's noise crosses the thresholds, but the potential never
 // turns from it, and no cycle closes where it sets in (one draw in ten read a 150-ms cycle for
-// 250 there).
+// 250 there). A sinoatrial train (a 50-ms upstroke from -40 mV, no plateau, its ramp from -60 mV
+// over the whole diastole) at 220 a minute: a stretch of the ramp rose by a quarter of the
+// largest upstroke before its noise crossed the thresholds again further up, and closed a cycle
+// where the ramp set in (seed 61).
 TEST(APCycles, ARampIntoTheDataEndClosesNoCycle)
 {
-    for (unsigned seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed);
-        aptest::ApTrain train;
-        train.period_ms = 250.0;
-        train.upstroke_ms = 40.0;
-        train.ramp_mv = 20.0;
-        train.noise_mv = 1.0;
-        train.seed = seed;
-        for (const std::vector<double>& row : WholeTrainRows(train))
-            EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 10.0) << "Period";
-    }
+    std::vector<unsigned> seeds;
+    for (unsigned seed = 1; seed <= 20; ++seed)
+        seeds.push_back(seed);
+    seeds.push_back(61);
+    for (const bool sinoatrial : {false, true})
+        for (const unsigned seed : seeds) {
+            SCOPED_TRACE(testing::Message() << (sinoatrial ? "sinoatrial" : "ventricular") << ", seed " << seed);
+            aptest::ApTrain train;
+            train.period_ms = 250.0;
+            train.upstroke_ms = 40.0;
+            train.ramp_mv = 20.0;
+            train.noise_mv = 1.0;
+            train.seed = seed;
+            if (sinoatrial) {
+                train.period_ms = 273.0;
+                train.count = 7;
+                train.upstroke_ms = 50.0;
+                train.rest_mv = -60.0;
+                train.peak_mv = 10.0;
+                train.plateau_mv = 0.0;
+                train.triangular = true;
+                train.ramp_ms = train.period_ms - train.RepolarisationEnd();
+            }
+            for (const std::vector<double>& row : WholeTrainRows(train))
+                EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 10.0) << "Period";
+        }
 }
 
 // Noise alone, a flat channel and one pinned at the top of its range: no cycle, and a status that
@@ -883,6 +901,10 @@ TEST(APCycles, ADriftingRestAndAlternatingPeaks)
 // train at 240 a minute never rests (its ramp and repolarisation fill the whole diastole): under
 // 2 mV its noise over an upstroke's time was read at 5.5 mV from the slopes of those phases, and
 // no upstroke rose clear of twelve times that.
+// Plateaus low in the potential's height (from a peak of +40 mV over a rest of -85): one at -20 mV,
+// 2.5 mV above the half-way level, under 1 mV of noise read no plateau (Plto and Amp empty: the
+// noise on it had crossed the half-way level, taken for the final repolarisation's), and one at
+// -30 mV, below the half-way level the spike falls through, read none even clean.
 TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
 {
     enum Shape
@@ -892,10 +914,13 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
         SINOATRIAL,
         AFTERDEPOLARISATION,
         SKIPPED,
-        NOTCHED_SKIPPED
+        NOTCHED_SKIPPED,
+        LOW_PLATEAU,
+        DEEP_PLATEAU
     };
-    const char* const shape_names[] = {"ventricular", "notched", "sinoatrial", "afterdepolarisation", "skipped beat",
-                                       "notched, skipped beat"};
+    const char* const shape_names[] = {"ventricular",   "notched",   "sinoatrial",
+                                       "afterdepolarisation", "skipped beat", "notched, skipped beat",
+                                       "plateau at -20 mV", "plateau at -30 mV"};
     enum Opening
     {
         WHOLE,
@@ -907,7 +932,8 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
     const char* const openings[] = {"whole trace", "opens mid-upstroke", "opens mid-plateau",
                                     "opens mid-repolarisation", "opens on the rest"};
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
-    for (const Shape shape : {VENTRICULAR, NOTCHED, SINOATRIAL, AFTERDEPOLARISATION, SKIPPED, NOTCHED_SKIPPED})
+    for (const Shape shape :
+         {VENTRICULAR, NOTCHED, SINOATRIAL, AFTERDEPOLARISATION, SKIPPED, NOTCHED_SKIPPED, LOW_PLATEAU, DEEP_PLATEAU})
         for (const double period : {2000.0, 1000.0, 500.0, 250.0})
             for (const double noise : {0.0, 0.2, 0.5, 1.0, 2.0})
                 for (unsigned seed = 4; seed <= (noise > 0.0 ? 23u : 5u); ++seed) {
@@ -930,6 +956,11 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
                     if (shape == AFTERDEPOLARISATION) {
                         train.ead_ms = 0.1 * period;
                         train.ead_mv = 25.0;
+                    }
+                    if (shape == LOW_PLATEAU || shape == DEEP_PLATEAU) {
+                        train.rest_mv = -85.0;
+                        train.peak_mv = 40.0;
+                        train.plateau_mv = shape == LOW_PLATEAU ? -20.0 : -30.0;
                     }
                     if (shape == SINOATRIAL) {
                         train.rest_mv = -65.0;
@@ -1018,6 +1049,40 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
                             << "Dur";
                     }
                 }
+}
+
+// Where the noise's derivative sets the lower threshold below the repolarisation's steepest fall
+// (2 mV of noise at 1000 samples a second: the derivative's lowest draw some -3.9 V/s, the
+// threshold half that, under a fall of -1.1 V/s at 70 a minute), the derivative may stay above it
+// from one upstroke to the next: the next upstroke ended the first one's stretch, and the two beats
+// read as one cycle of two periods (5 cycles for 6 at 857 ms, one draw of a 10-ms upstroke). Each
+// beat is a cycle from its take-off, at 30 to 120 a minute, with fast and slow upstrokes, over
+// forty noise draws.
+TEST(APCycles, ALowerThresholdUnderTheRepolarisationsFallJoinsNoBeats)
+{
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const double period : {500.0, 857.0, 1333.0, 2000.0})
+        for (const double upstroke : {1.0, 10.0})
+            for (unsigned seed = 1; seed <= 40; ++seed) {
+                SCOPED_TRACE(testing::Message() << "period " << period << " ms, upstroke " << upstroke << " ms, seed "
+                                                << seed);
+                aptest::ApTrain train;
+                train.rate = 1000.0;
+                train.period_ms = period;
+                train.upstroke_ms = upstroke;
+                train.count = 7;
+                train.noise_mv = 2.0;
+                train.seed = seed;
+                const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    // A take-off within the noise's reach of the clean one: 6 mV (three SDs) up a
+                    // slow upstroke, and back onto the rest by the three samples its derivative
+                    // spans (the noise's steepest there reads 3 ms early).
+                    const double reach = train.StaysWithin(train.TakeOff(static_cast<int>(i)), 6.0, 1.0) + 3.0;
+                    EXPECT_NEAR(rows[i][1] * 1000.0, train.TakeOff(static_cast<int>(i)), reach) << "Time, row " << i;
+                    EXPECT_NEAR(rows[i][2] * 1000.0, period, 2.0 * reach) << "Period, row " << i;
+                }
+            }
 }
 
 // A ventricular train on a rest that wanders as a recording's does: a patch's or a sharp

@@ -1026,3 +1026,61 @@ TEST(ECGGroupAverager, EveryPresetKeepsItsSpeciesLimitsAtEveryWidthSetting)
         }
     }
 }
+
+// The least QT shortens with the rate as a heart's QT does: a human at 200 bpm (its preset's
+// fastest) has a QT of some 190 ms (QTc 347 ms, Bazett), under the 200 ms of two and a half QRS
+// widths, and showed none; a large dog's QT at 200 bpm is 140 to 160 ms (under its 150 ms). QTs no
+// heart of the species has at that rate (a QTc of 180 to 200 ms) and at the rate of rest stay
+// empty, and the status gives the least QT of each emptied row's rate.
+TEST(ECGGroupAverager, TheLeastQtOfASpeciesShortensAtItsFastestRates)
+{
+    struct Case
+    {
+        int preset;
+        double bpm, qt;
+        bool kept;
+    } const cases[] = {
+        {0, 200.0, 190.0, true},  {0, 200.0, 100.0, false}, {0, 60.0, 190.0, false}, {0, 150.0, 220.0, true},
+        {7, 200.0, 140.0, true},  {7, 200.0, 75.0, false},  {7, 60.0, 140.0, false}, {1, 600.0, 40.0, true},
+        {1, 600.0, 15.0, false},
+    };
+    for (const Case& c : cases) {
+        ECGSettings s;
+        ASSERT_TRUE(ApplyECGPreset(c.preset, s));
+        std::vector<double> p;
+        SaveECGSettings(s, p);
+        SCOPED_TRACE(testing::Message() << ECGPresetNames()[static_cast<size_t>(c.preset)] << ", " << c.bpm
+                                        << " bpm, QT " << c.qt << " ms");
+        std::vector<double> row(kECGRowSize, 0.0);
+        row[2] = c.bpm;
+        row[3] = 60000.0 / c.bpm;
+        row[6] = s.m_qrs_width;
+        row[7] = c.qt;
+        row[8] = c.qt / std::sqrt(row[3] / 1000.0);
+        row[11] = row[12] = s.m_qrs_width;
+        row[5] = 2.0 * s.m_qrs_width;
+        ECGClearImpossibleIntervals(row, p);
+        EXPECT_EQ(std::isfinite(row[7]), c.kept) << "QT";
+        EXPECT_EQ(std::isfinite(row[8]), c.kept) << "QTc";
+    }
+    // A human QT of 100 ms at 200 bpm and one of 150 ms at 60 bpm: least QTs of 110 and 200 ms.
+    ECGSettings human;
+    ASSERT_TRUE(ApplyECGPreset(0, human));
+    std::vector<double> p;
+    SaveECGSettings(human, p);
+    CECGGroupAverager::Result result;
+    for (const auto& [bpm, qt] : {std::pair{200.0, 100.0}, std::pair{60.0, 150.0}}) {
+        std::vector<double> row(kECGRowSize, 0.0);
+        row[2] = bpm;
+        row[3] = 60000.0 / bpm;
+        row[6] = 80.0;
+        row[7] = qt;
+        row[11] = row[12] = 80.0;
+        row[5] = 160.0;
+        result.m_impossible += ECGClearImpossibleIntervals(row, p);
+        result.m_rows.push_back(row);
+    }
+    EXPECT_EQ(ECGCalculationStatus(result, p),
+              wxT("Done: Calculating Groups; left empty, as no heart has them: 2 QT under 110 to 200 ms or not longer "
+                  "than the QRS (with their T waves)"));
+}

@@ -546,7 +546,8 @@ TEST(PVLoopDetection, RelaxationFitsThatDoNotApplyAreEmptyWithTheReason)
 // Steady loops of known phases at three heart rates (60, 300 and 600 a minute, the relaxation's
 // time constant scaled with the period: 30, 8 and 4 ms, sampled at 1, 2 and 4 kHz), with noise
 // of 0 to 1 mmHg on the pressure (a catheter's) and half as many uL on the volume, 23 noise draws, and
-// selections that open and close at every phase of a loop, each row checked against the loop it
+// selections that open and close at every phase of a loop (the filling included, where the loop
+// before it ends inside the selection and its next upstroke lies after), each row checked against the loop it
 // was made from: the whole loops counted exactly, each once; EDV and ESV within 2 % of the stroke
 // volume, EDP, SV and EF; SW the loop's area; maxPwr the ejection's largest power, 100 mmHg times
 // 60 uL over a quarter of the period (the filling's power is no ventricular power); Tau Logistic
@@ -566,6 +567,9 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
         {"opens in a contraction, closes late in a relaxation", 0.52, 0.95},
         {"opens in an ejection, closes in a relaxation", 0.65, 0.85},
         {"opens in a relaxation, closes late in a relaxation", 0.85, 0.95},
+        // The last whole loop ends in the selection, before the filling it closes in has risen
+        // 4 mmHg: it read one loop of two.
+        {"opens in a relaxation, closes in a filling", 0.85, 0.3},
     };
     constexpr int kLoops = 7;
     constexpr double kEnergy = 1.33e-4;
