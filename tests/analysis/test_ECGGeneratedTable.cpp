@@ -299,10 +299,7 @@ const ecgtable::StillWrong& RowsStillWrong()
     static const ecgtable::StillWrong rows = {
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). Low-voltage waves under hum: an s wave of 36 uV whose top's
-        // few samples all lie deep read -0.070; an R wave of 0.3 mV read at the sample the beats
-        // were aligned on (each beat's own noisy peak) 0.324 and its q wave -0.043, a QR
-        // amplitude of 0.367.
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
+        // few samples all lie deep read -0.070.
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
     };
     return rows;
@@ -489,9 +486,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // mostly on one trough (14 uV below the baseline) under a T top that only two beats reach
         // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
         // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage waves under
-        // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
-        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324), an s wave of 36 uV
-        // whose top's few samples all lie deep read -0.070; and single groups' P waves under hum
+        // noise and hum: an R wave of 0.3 mV whose five beats' own noise at R averages +45 uV
+        // (their R samples, aligned on the whole QRS, all lie 24 to 56 uV high) read 0.344; at
+        // 360 samples/s and 150 bpm one beat's extreme 2 samples past its R and another's 2
+        // before it, further apart than a beat is moved (a spike's width, 2 samples), and its
+        // R read 0.266 (a QR amplitude of 0.278); an s wave of 36 uV whose top's few samples all
+        // lie deep read -0.070; and single groups' P waves under hum
         // (0.091 for 0.12); at 1000 samples/s on a wandering baseline a q wave of 80 uV read 37
         // uV against a level 25 uV below the baseline the q wave leaves.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
@@ -502,7 +502,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
         {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "QR amp 4", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},
         {"wide notched QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P amp 3", "T amp 3"}},
@@ -1629,7 +1628,8 @@ TEST(ECGGeneratedTable, ARowMeasuredAgainOnItsAverageReadsTheAmplitudesTheTableS
         ASSERT_TRUE(RunRow(row, run));
         const std::vector<double>& shown = run.a.result.m_rows.back();
         std::vector<double> again = shown;
-        ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params, run.a.result.m_last_shortest_rr);
+        ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params, run.a.result.m_last_shortest_rr,
+                     run.a.result.m_last_qrs_aligned);
         for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
             if (e == 14u && !std::isfinite(run.normal.p_onset))
                 continue;
