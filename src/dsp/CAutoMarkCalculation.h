@@ -244,11 +244,12 @@ public:
     static long ECGWindowR(const std::vector<double>& params, double rate);
     // The lag (samples) of each of `beats` (windows of one length, each with its R wave, the lead's
     // extreme, at sample `r`) at which its QRS best matches the mean of the other beats' over
-    // their R wave's span (least squares, with the beat's own level and height), within
-    // ECGSpikeWidth of R, the median beat unmoved: sample j + lag of a beat lies where sample j
-    // of the others does. A beat cut about its extreme sample is aligned on the noise there,
-    // which lifts that sample of the beats' average; aligned on its whole QRS it is not. Empty
-    // for fewer than two beats, windows of unlike lengths, or an R wave too short for the match.
+    // their R wave's span (least squares, with the beat's own level), within twice ECGSpikeWidth
+    // of R: sample j + lag of a beat lies where sample j of the others does, and the beats so
+    // moved have the peak of their mean at `r`. A beat cut about its extreme sample is aligned on
+    // the noise there, which lifts that sample of the beats' average; aligned on its whole QRS it
+    // is not. Empty for fewer than two beats, windows of unlike lengths, or an R wave too short
+    // for the match.
     static std::vector<long> ECGQrsLags(const std::vector<const std::deque<float>*>& beats, long r, double rate);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the

@@ -280,7 +280,7 @@ std::vector<long> CAutoMarkCalculation::ECGQrsLags(const std::vector<const std::
     for (const std::deque<float>* beat : beats)
         if (!beat || static_cast<long>(beat->size()) != n)
             return {};
-    const long reach = ECGSpikeWidth(rate);
+    const long reach = 2 * ECGSpikeWidth(rate); // how far a beat is moved
     if (r >= n || n <= 4 * reach)
         return {};
     std::vector<long> lags(beats.size(), 0);
@@ -301,6 +301,8 @@ std::vector<long> CAutoMarkCalculation::ECGQrsLags(const std::vector<const std::
     std::vector<double> values;
     std::vector<double> wave;
     std::vector<double> x;
+    // Upright or pointing down, as the beats' mean at R stands off its median level.
+    double sign = 1.0;
     // Each beat is matched against the others as last aligned, until no lag changes: the others'
     // mean, as first cut, holds their own misalignments, and a beat matched against it takes up
     // their mean shift.
@@ -315,8 +317,8 @@ std::vector<long> CAutoMarkCalculation::ECGQrsLags(const std::vector<const std::
         // The R wave of the beats' mean: its samples about R that stand above a fifth of its
         // height over the mean's median level (the baseline: the QRS is a small part of the
         // beat), the steep flanks that tell where each beat's QRS lies; the flat baseline beyond
-        // them tells nothing. Upright or pointing down, as R stands off that level.
-        const double sign = mean(r) >= level ? 1.0 : -1.0;
+        // them tells nothing.
+        sign = mean(r) >= level ? 1.0 : -1.0;
         const double floor = 0.2 * sign * (mean(r) - level);
         long a = r;
         while (a - 1 - reach >= 0 && sign * (mean(a - 1) - level) > floor)
@@ -330,41 +332,35 @@ std::vector<long> CAutoMarkCalculation::ECGQrsLags(const std::vector<const std::
         wave.resize(static_cast<size_t>(span));
         x.resize(static_cast<size_t>(span));
         // Each beat's lag is where its samples over that span are best matched, by least squares
-        // with the beat's own level and height, by the mean of the other beats (no beat's noise
-        // draws it to itself), within a spike's width of R. The means are taken off over the
+        // with the beat's own level, by the mean of the other beats (no beat's noise draws it to
+        // itself), within twice a spike's width of R: each beat's extreme lies up to a spike's
+        // width off its R, two beats' up to twice that apart. The means are taken off over the
         // span; a tilt is kept, as a top shifted is the same top tilted, and a tilt taken off
-        // would take off what tells the shift.
+        // would take off what tells the shift. (A height fitted to each beat as well would let a
+        // stretch off the R wave, where the beat is flat, match best at a height of nothing.)
         std::vector<long> next(lags);
         for (size_t k = 0; k < beats.size(); ++k) {
             for (long i = 0; i < span; ++i)
                 wave[static_cast<size_t>(i)] = (sum[static_cast<size_t>(a + i)] - at(k, a + i, lags[k])) / (count - 1.0);
             centred(wave);
-            double shape = 0.0;
-            for (const double w : wave)
-                shape += w * w;
-            if (!(shape > 0.0))
-                continue;
             double best_rest = std::numeric_limits<double>::infinity();
             for (long lag = -reach; lag <= reach; ++lag) {
                 for (long i = 0; i < span; ++i)
                     x[static_cast<size_t>(i)] = at(k, a + i, lag);
                 centred(x);
-                double cross = 0.0;
-                double power = 0.0;
+                double rest = 0.0;
                 for (long i = 0; i < span; ++i) {
-                    cross += x[static_cast<size_t>(i)] * wave[static_cast<size_t>(i)];
-                    power += x[static_cast<size_t>(i)] * x[static_cast<size_t>(i)];
+                    const double d = x[static_cast<size_t>(i)] - wave[static_cast<size_t>(i)];
+                    rest += d * d;
                 }
-                // (A beat that matches only upside down is no match.)
-                const double rest = cross > 0.0 ? power - cross * cross / shape : power;
                 if (rest < best_rest) {
                     best_rest = rest;
                     next[k] = lag;
                 }
             }
         }
-        // A shift common to all the beats is no shift of one against the others: the beats stay
-        // where their extremes put R, the median beat unmoved.
+        // A shift common to all the beats is no shift of one against the others: the median beat
+        // stays where it is while they are matched.
         values.assign(next.begin(), next.end());
         const long common = std::lround(robust::Median(values, robust::EvenCount::UpperMiddle));
         for (long& lag : next)
@@ -373,6 +369,18 @@ std::vector<long> CAutoMarkCalculation::ECGQrsLags(const std::vector<const std::
             break;
         lags = std::move(next);
     }
+    // The aligned beats' R is where their mean peaks, next to R: a beat's extreme may lie a
+    // sample or two off its R, and so may the median beat's.
+    std::fill(sum.begin(), sum.end(), 0.0);
+    for (size_t k = 0; k < beats.size(); ++k)
+        for (long j = std::max(0L, r - reach); j <= std::min(n - 1, r + reach); ++j)
+            sum[static_cast<size_t>(j)] += at(k, j, lags[k]);
+    long apex = r;
+    for (long j = std::max(0L, r - reach); j <= std::min(n - 1, r + reach); ++j)
+        if (sign * (sum[static_cast<size_t>(j)] - sum[static_cast<size_t>(apex)]) > 0.0)
+            apex = j;
+    for (long& lag : lags)
+        lag += apex - r;
     return lags;
 }
 

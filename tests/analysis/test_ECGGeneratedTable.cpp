@@ -487,11 +487,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // (30 uV above it), a wave's crest across the QRS (45 uV at the s wave), or under motion a
         // T top averaged over four beats 70 to 100 uV below the rest. Low-voltage waves under
         // noise and hum: an R wave of 0.3 mV whose five beats' own noise at R averages +45 uV
-        // (their R samples, aligned on the whole QRS, all lie 24 to 56 uV high) read 0.344; at
-        // 360 samples/s and 150 bpm one beat's extreme 2 samples past its R and another's 2
-        // before it, further apart than a beat is moved (a spike's width, 2 samples), and its
-        // R read 0.266 (a QR amplitude of 0.278); an s wave of 36 uV whose top's few samples all
-        // lie deep read -0.070; and single groups' P waves under hum
+        // (their R samples, aligned on the whole QRS, all lie 24 to 56 uV high) read 0.344; an s
+        // wave of 36 uV whose top's few samples all lie deep read -0.070; and single groups' P
+        // waves under hum
         // (0.091 for 0.12); at 1000 samples/s on a wandering baseline a q wave of 80 uV read 37
         // uV against a level 25 uV below the baseline the q wave leaves.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
@@ -500,7 +498,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"baseline wander, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"Q amp 0"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
         {"low voltage, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 5"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         {"premature beats of another shape, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"Q amp 1"}},

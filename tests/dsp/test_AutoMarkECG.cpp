@@ -1816,7 +1816,7 @@ TEST(AutoMarkECG, BeatsCutAboutTheirNoisyExtremeAreAlignedOnTheirWholeQrs)
     // the R-wave search cuts it; in groups of five. Aligned on that sample, the noise lifts it:
     // the groups' mean at R stands well above the 0.3 mV drawn. Moved by their lags, the beats'
     // R waves lie at one sample of every group's windows, up to a sample the noise moves, and
-    // the mean there stands at the drawn R, a small part of that lift above it at most.
+    // the mean there stands at the drawn R, a small part of that lift above it.
     const std::vector<std::pair<double, double>> corners = {
         {-40.0, 0.0}, {-26.0, -0.024}, {0.0, 0.3}, {18.0, -0.036}, {36.0, 0.0}};
     const auto drawn = [&](double t) {
@@ -1884,11 +1884,11 @@ TEST(AutoMarkECG, BeatsCutAboutTheirNoisyExtremeAreAlignedOnTheirWholeQrs)
         const double error = std::sqrt((moved_squares / groups - moved_mean * moved_mean) / groups);
         // The moved R lies at the drawn top, or a sample off it (0.3 mV less what a half cosine
         // falls over a sample: under 9 uV at 360 samples/s); what lifts it is left of the lift of
-        // the extreme samples, a quarter of it or less (the lags' choice is made on the noise of
-        // the R wave's samples too).
+        // the extreme samples, well under half of it (the lags are chosen on the noise of the R
+        // wave's samples too, and the group's R is put where their mean peaks).
         const double lift = cut_sum / groups - 0.3;
         EXPECT_GT(lift, 0.5 * c.noise) << name;
-        EXPECT_LT(moved_mean - 0.3, 0.3 * lift + 3.0 * error) << name;
+        EXPECT_LT(moved_mean - 0.3, 0.5 * lift + 3.0 * error) << name;
         EXPECT_GT(moved_mean - 0.3, -0.009 - 3.0 * error) << name;
     }
     // One beat, or windows of unlike lengths: nothing to match.
