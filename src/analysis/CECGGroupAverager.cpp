@@ -491,6 +491,7 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
     bool whole = false;
     for (int k = first; k < stored && !whole; ++k)
         whole = fits(k) && !Gapped(k) && ClippedWaves(k, params) == 0;
+    std::vector<const std::deque<float>*> averaged;
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
         if (!fits(k))
@@ -525,8 +526,25 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
                  params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
                                 : ECGBeatEndOf(params, out.m_rate, length, rr),
                  BaselineUnder(k, length, at), level.m_level, centre, level.m_noise * level.m_noise);
+        averaged.push_back(&window);
     }
     sums.Finish(out, centre);
+    // Each beat moved by its QRS's lag adds the difference of its moved samples from its own to
+    // the average (over the QRS every beat reaches, the two averages are of the same beats).
+    const std::vector<long> lags = CAutoMarkCalculation::ECGQrsLags(
+        averaged, params.empty() ? -1L : CAutoMarkCalculation::ECGWindowR(params, out.m_rate), out.m_rate);
+    if (lags.size() == averaged.size() && !lags.empty() && out.m_average.size() == length) {
+        std::vector<double> moved(length, 0.0);
+        const long last = static_cast<long>(length) - 1;
+        for (size_t k = 0; k < averaged.size(); ++k)
+            for (long i = 0; i <= last; ++i)
+                moved[static_cast<size_t>(i)] +=
+                    static_cast<double>((*averaged[k])[static_cast<size_t>(std::clamp(i + lags[k], 0L, last))]) -
+                    (*averaged[k])[static_cast<size_t>(i)];
+        out.m_qrs_aligned = out.m_average;
+        for (size_t i = 0; i < length; ++i)
+            out.m_qrs_aligned[i] += static_cast<float>(moved[i] / static_cast<double>(averaged.size()));
+    }
     return out;
 }
 
@@ -1044,6 +1062,10 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
                     ++result.m_no_p_window;
                     break;
                 }
+            // The R wave's height, read on the beats aligned on their whole QRS.
+            if (!average.m_qrs_aligned.empty())
+                CAutoMarkCalculation::ReadRHeight(average.m_qrs_aligned, average.m_average, row,
+                                                  static_cast<float>(rate), params, average.m_shortest_rr);
             MarkMissingSTHeight(row, rate, params, average.m_average.size());
             // Clipped beats show the limit for the R wave and put R where the clip begins: its
             // amplitude, QR and QR amplitude are the limit's, not the heart's; so are a clipped
@@ -1082,6 +1104,7 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
         if (g + 1 == groups) {
             result.m_last_shortest_rr = average.m_shortest_rr;
             result.m_last_average = std::move(average.m_average);
+            result.m_last_qrs_aligned = std::move(average.m_qrs_aligned);
         }
     }
     CalculateTPInterval(result.m_rows, result.m_rates);
@@ -1403,7 +1426,7 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 }
 
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
-                  const std::vector<double>& params, double shortest_rr)
+                  const std::vector<double>& params, double shortest_rr, const std::deque<float>& qrs_aligned)
 {
     if (average.empty() || !UsableRate(rate))
         return;
@@ -1417,6 +1440,8 @@ void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, do
         clipped |= kECGClippedS;
     CAutoMarkCalculation().CalculateECGParametersForSingleCycle(average, row, static_cast<float>(rate), params,
                                                                 shortest_rr);
+    if (!qrs_aligned.empty())
+        CAutoMarkCalculation::ReadRHeight(qrs_aligned, average, row, static_cast<float>(rate), params, shortest_rr);
     EmptyClippedEntries(row, clipped);
     MarkMissingSTHeight(row, rate, params, average.size());
     ECGClearImpossibleIntervals(row, params);

@@ -73,6 +73,11 @@ struct ECGGroupAverage
 {
     // The mean of the averaged beats over the whole window; empty when no beat entered it.
     std::deque<float> m_average;
+    // m_average with each beat moved by its lag (CAutoMarkCalculation::ECGQrsLags): the beats
+    // aligned on their whole QRS, where the windows are cut about each beat's extreme sample and
+    // the noise there lifts m_average's R (the R wave's height is read on it); empty where no
+    // lags were matched (fewer than two beats).
+    std::deque<float> m_qrs_aligned;
     int m_count = 0;
     // Samples per second of the group's block.
     double m_rate = 0.0;
@@ -223,6 +228,9 @@ public:
         // The last group's averaged beat, and the shortest R-R of its beats (ms; NaN where not
         // known: ECGGroupAverage::m_shortest_rr).
         std::deque<float> m_last_average;
+        // Its beats aligned on their whole QRS (ECGGroupAverage::m_qrs_aligned), which its R wave's
+        // height is read on; empty where none was made.
+        std::deque<float> m_last_qrs_aligned;
         double m_last_shortest_rr = std::numeric_limits<double>::quiet_NaN();
         // Groups without a T end: the T wave outlasts the window (the longest R-T), has not ended
         // by the next beat's onset (its R less the longest P-R) or, once the group's P wave is
@@ -387,10 +395,13 @@ wxString ECGCalculationStatus(const CECGGroupAverager::Result& result, const std
 // amplitude (its beats are clipped) keeps its R amplitude, QR and QR amplitude empty, and one
 // whose S point has no S amplitude its S amplitude and ST height. `shortest_rr` is that of the
 // average's beats (ECGGroupAverage::m_shortest_rr), which bounds the rest the amplitudes of a
-// group without a P wave are read from (CAutoMarkCalculation::AmplitudeLevel).
+// group without a P wave are read from (CAutoMarkCalculation::AmplitudeLevel). The R wave's
+// height is read on `qrs_aligned` where that is given (ECGGroupAverage::m_qrs_aligned), as the
+// table's row read it.
 void ECGRemeasure(const std::deque<float>& average, std::vector<double>& row, double rate,
                   const std::vector<double>& params,
-                  double shortest_rr = std::numeric_limits<double>::quiet_NaN());
+                  double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
+                  const std::deque<float>& qrs_aligned = {});
 
 // ---- The ECG graph's share of the arithmetic
 

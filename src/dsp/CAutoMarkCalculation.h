@@ -239,6 +239,18 @@ public:
     // lowest on a `negative` lead) within ECGSpikeWidth of it.
     static void ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
                                        std::vector<int>& peaks);
+    // The sample of a beat's window that holds its R wave, as FindECG_R_Location cuts the windows
+    // with `params` at `rate`; -1 where the settings cut no window.
+    static long ECGWindowR(const std::vector<double>& params, double rate);
+    // The lag (samples) of each of `beats` (windows of one length, each with its R wave, the lead's
+    // extreme, at sample `r`) at which its QRS best matches the mean of the other beats' over
+    // their R wave's span (least squares, with the beat's own level), within twice ECGSpikeWidth
+    // of R: sample j + lag of a beat lies where sample j of the others does, and the beats so
+    // moved have the peak of their mean at `r`. A beat cut about its extreme sample is aligned on
+    // the noise there, which lifts that sample of the beats' average; aligned on its whole QRS it
+    // is not. Empty for fewer than two beats, windows of unlike lengths, or an R wave too short
+    // for the match.
+    static std::vector<long> ECGQrsLags(const std::vector<const std::deque<float>*>& beats, long r, double rate);
 
     // R waves of an ECG between first and last (negative: start, end of the data), found on the
     // smoothed derivative with the thresholds params[17] and params[18] and a minimum spacing
@@ -410,6 +422,16 @@ public:
                                  const std::vector<double>& params = {},
                                  double shortest_rr = std::numeric_limits<double>::quiet_NaN(),
                                  double* read_at = nullptr);
+    // The R wave's height (entry 16, and entries 15 and 17 where the Q or S point lies at R, as on
+    // a QRS pointing down) and the QR amplitude (20) read again on `aligned`, the beats of the
+    // average `beat` aligned on their whole QRS (ECGQrsLags), at R, against the level
+    // AmplitudeLevel reads on `beat` (with `params` and `shortest_rr`). The beats of `beat` are cut
+    // about their extreme samples, which the noise lifts: R stands that much high on it. The
+    // other points were picked on `beat`, on its noise, and are read there. Nothing where
+    // `aligned` is not of `beat`'s length.
+    static void ReadRHeight(const std::deque<float>& aligned, const std::deque<float>& beat, std::vector<double>& result,
+                            float rate, const std::vector<double>& params,
+                            double shortest_rr = std::numeric_limits<double>::quiet_NaN());
     // The level the T wave's height (entry 18) is read against, given AmplitudeLevel's `level`
     // and the sample it was read about (its `read_at`, `level_at`): where the rest after the T
     // wave's end (entry 36) up to the next beat's P wave (the P onset, entry 26, or the P wave's

@@ -263,6 +263,127 @@ void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data,
     }
 }
 
+long CAutoMarkCalculation::ECGWindowR(const std::vector<double>& params, double rate)
+{
+    if (params.size() < ECG_PARAM_COUNT || !UsableRate(rate))
+        return -1;
+    const BeatGeometry g = MakeGeometry(params, static_cast<float>(rate), std::numeric_limits<double>::max());
+    return g.valid ? g.r0 : -1;
+}
+
+std::vector<long> CAutoMarkCalculation::ECGQrsLags(const std::vector<const std::deque<float>*>& beats, long r,
+                                                   double rate)
+{
+    if (beats.size() < 2 || !UsableRate(rate) || r < 0 || !beats.front())
+        return {};
+    const long n = static_cast<long>(beats.front()->size());
+    for (const std::deque<float>* beat : beats)
+        if (!beat || static_cast<long>(beat->size()) != n)
+            return {};
+    const long reach = 2 * ECGSpikeWidth(rate); // how far a beat is moved
+    if (r >= n || n <= 4 * reach)
+        return {};
+    std::vector<long> lags(beats.size(), 0);
+    // Beat k moved by `lag` at sample j (held at the window's ends).
+    const auto at = [&](size_t k, long j, long lag) {
+        return static_cast<double>((*beats[k])[static_cast<size_t>(std::clamp(j + lag, 0L, n - 1))]);
+    };
+    const double count = static_cast<double>(beats.size());
+    const auto centred = [](std::vector<double>& y) {
+        double m = 0.0;
+        for (const double v : y)
+            m += v;
+        m /= static_cast<double>(y.size());
+        for (double& v : y)
+            v -= m;
+    };
+    std::vector<double> sum(static_cast<size_t>(n));
+    std::vector<double> values;
+    std::vector<double> wave;
+    std::vector<double> x;
+    // Upright or pointing down, as the beats' mean at R stands off its median level.
+    double sign = 1.0;
+    // Each beat is matched against the others as last aligned, until no lag changes: the others'
+    // mean, as first cut, holds their own misalignments, and a beat matched against it takes up
+    // their mean shift.
+    for (int pass = 0; pass < 8; ++pass) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (size_t k = 0; k < beats.size(); ++k)
+            for (long j = 0; j < n; ++j)
+                sum[static_cast<size_t>(j)] += at(k, j, lags[k]);
+        values = sum;
+        const double level = robust::Median(values) / count;
+        const auto mean = [&](long j) { return sum[static_cast<size_t>(j)] / count; };
+        // The R wave of the beats' mean: its samples about R that stand above a fifth of its
+        // height over the mean's median level (the baseline: the QRS is a small part of the
+        // beat), the steep flanks that tell where each beat's QRS lies; the flat baseline beyond
+        // them tells nothing.
+        sign = mean(r) >= level ? 1.0 : -1.0;
+        const double floor = 0.2 * sign * (mean(r) - level);
+        long a = r;
+        while (a - 1 - reach >= 0 && sign * (mean(a - 1) - level) > floor)
+            --a;
+        long b = r;
+        while (b + 1 + reach < n && sign * (mean(b + 1) - level) > floor)
+            ++b;
+        const long span = b - a + 1;
+        if (span < 5)
+            return {};
+        wave.resize(static_cast<size_t>(span));
+        x.resize(static_cast<size_t>(span));
+        // Each beat's lag is where its samples over that span are best matched, by least squares
+        // with the beat's own level, by the mean of the other beats (no beat's noise draws it to
+        // itself), within twice a spike's width of R: each beat's extreme lies up to a spike's
+        // width off its R, two beats' up to twice that apart. The means are taken off over the
+        // span; a tilt is kept, as a top shifted is the same top tilted, and a tilt taken off
+        // would take off what tells the shift. (A height fitted to each beat as well would let a
+        // stretch off the R wave, where the beat is flat, match best at a height of nothing.)
+        std::vector<long> next(lags);
+        for (size_t k = 0; k < beats.size(); ++k) {
+            for (long i = 0; i < span; ++i)
+                wave[static_cast<size_t>(i)] = (sum[static_cast<size_t>(a + i)] - at(k, a + i, lags[k])) / (count - 1.0);
+            centred(wave);
+            double best_rest = std::numeric_limits<double>::infinity();
+            for (long lag = -reach; lag <= reach; ++lag) {
+                for (long i = 0; i < span; ++i)
+                    x[static_cast<size_t>(i)] = at(k, a + i, lag);
+                centred(x);
+                double rest = 0.0;
+                for (long i = 0; i < span; ++i) {
+                    const double d = x[static_cast<size_t>(i)] - wave[static_cast<size_t>(i)];
+                    rest += d * d;
+                }
+                if (rest < best_rest) {
+                    best_rest = rest;
+                    next[k] = lag;
+                }
+            }
+        }
+        // A shift common to all the beats is no shift of one against the others: the median beat
+        // stays where it is while they are matched.
+        values.assign(next.begin(), next.end());
+        const long common = std::lround(robust::Median(values, robust::EvenCount::UpperMiddle));
+        for (long& lag : next)
+            lag -= common;
+        if (next == lags)
+            break;
+        lags = std::move(next);
+    }
+    // The aligned beats' R is where their mean peaks, next to R: a beat's extreme may lie a
+    // sample or two off its R, and so may the median beat's.
+    std::fill(sum.begin(), sum.end(), 0.0);
+    for (size_t k = 0; k < beats.size(); ++k)
+        for (long j = std::max(0L, r - reach); j <= std::min(n - 1, r + reach); ++j)
+            sum[static_cast<size_t>(j)] += at(k, j, lags[k]);
+    long apex = r;
+    for (long j = std::max(0L, r - reach); j <= std::min(n - 1, r + reach); ++j)
+        if (sign * (sum[static_cast<size_t>(j)] - sum[static_cast<size_t>(apex)]) > 0.0)
+            apex = j;
+    for (long& lag : lags)
+        lag += apex - r;
+    return lags;
+}
+
 namespace {
 // `data` with its peaks and troughs narrower than `width` samples cut off (ECGWithoutSpikes).
 std::deque<float> WithoutRunsNarrowerThan(const std::deque<float>& data, long width)
@@ -4391,6 +4512,23 @@ double CAutoMarkCalculation::AmplitudeLevel(const std::deque<float>& beat, const
     if (read_at)
         *read_at = 0.5 * static_cast<double>(p_off + q_on - 1);
     return pr;
+}
+
+void CAutoMarkCalculation::ReadRHeight(const std::deque<float>& aligned, const std::deque<float>& beat,
+                                       std::vector<double>& result, float rate, const std::vector<double>& p,
+                                       double shortest_rr)
+{
+    const long n = static_cast<long>(beat.size());
+    if (result.size() < 38 || static_cast<long>(aligned.size()) != n || n < 1 || !UsableRate(rate) ||
+        !std::isfinite(result[31]))
+        return;
+    const long r = Position(result[31], n);
+    const double height = ecgwave::WaveHeight(aligned, r, AmplitudeLevel(beat, result, rate, p, shortest_rr), false, false);
+    // (A QRS pointing down has its Q and S points at R.)
+    for (const size_t e : {size_t{30}, size_t{31}, size_t{32}})
+        if (std::isfinite(result[e]) && Position(result[e], n) == r)
+            result[e - 15] = height;
+    result[20] = result[16] - result[15];
 }
 
 double CAutoMarkCalculation::TWaveLevel(const std::deque<float>& beat, const std::vector<double>& result, float rate,

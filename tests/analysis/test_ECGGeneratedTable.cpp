@@ -300,11 +300,11 @@ const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
         // Amplitudes read off their waves by more than what the group's average keeps of the
-        // noise (CheckAmplitudes). Low-voltage waves under hum: an R wave of 0.3 mV read at the
-        // sample the beats were aligned on (each beat's own noisy peak) 0.324 and its q wave
-        // -0.043, a QR amplitude of 0.367; in another group the q wave read on a dip of the
-        // noise 6 ms before its top, 38 uV deep, -0.048 for -0.024 (a QR amplitude of 0.360).
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3", "QR amp 5"}},
+        // noise (CheckAmplitudes). Low-voltage waves under hum: in one group a q wave of 24 uV
+        // read 43 uV deep on the noise of its few samples, and the R wave of 0.3 mV, read on the
+        // beats aligned on their whole QRS, 0.319 (each within what the noise allows it): a QR
+        // amplitude of 0.362 for 0.324, 2 uV beyond what it allows.
+        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
     };
     return rows;
 }
@@ -494,17 +494,15 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // uV, 1000 samples/s) or a trough (-24 uV, under hum) whose mean is the level, and the s
         // wave about half a wave later lies on the opposite trough (-24 uV) or crest (+26, and the
         // noise's +17); under motion the electrode's swings put the baseline of a T top averaged
-        // over four beats 108 uV below that rest, the fibrillatory waves 29 more. Low-voltage waves under
-        // noise and hum: an R wave of 0.3 mV read at the sample the beats were aligned on, each
-        // beat's own noisy peak, 0.343 (and so a QR amplitude 0.367 for 0.324). At 150 bpm under
-        // hum the one sample at the top of an s wave of 0.12 mV, sharp for the sampling on R's
-        // side, lies 37 uV deep, and the two after it 16 and 29 uV: -0.159.
+        // over four beats 108 uV below that rest, the fibrillatory waves 29 more. Low-voltage waves
+        // under noise and hum: an R wave of 0.3 mV whose five beats' own noise at R averages +45 uV
+        // (their R samples, aligned on the whole QRS, all lie 24 to 56 uV high) read 0.344. At 150
+        // bpm under hum the one sample at the top of an s wave of 0.12 mV, sharp for the sampling
+        // on R's side, lies 37 uV deep, and the two after it 16 and 29 uV: -0.159.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
-        {"low voltage, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 5"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QR amp 0", "QR amp 3", "R amp 4"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
     };
     return rows;
@@ -1628,7 +1626,8 @@ TEST(ECGGeneratedTable, ARowMeasuredAgainOnItsAverageReadsTheAmplitudesTheTableS
         ASSERT_TRUE(RunRow(row, run));
         const std::vector<double>& shown = run.a.result.m_rows.back();
         std::vector<double> again = shown;
-        ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params, run.a.result.m_last_shortest_rr);
+        ECGRemeasure(run.a.result.m_last_average, again, run.rec.rate, run.a.params, run.a.result.m_last_shortest_rr,
+                     run.a.result.m_last_qrs_aligned);
         for (const size_t e : {14u, 15u, 16u, 17u, 18u, 20u}) {
             if (e == 14u && !std::isfinite(run.normal.p_onset))
                 continue;

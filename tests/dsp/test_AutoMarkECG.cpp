@@ -1813,3 +1813,95 @@ TEST(AutoMarkECG, ANotchedRWaveIsReadOnItsOwnApexNotOverTheNotch)
         EXPECT_LT(worst, 0.02 + 3.5 * sd / std::sqrt(kBeats)) << at;
     }
 }
+
+TEST(AutoMarkECG, BeatsCutAboutTheirNoisyExtremeAreAlignedOnTheirWholeQrs)
+{
+    // A low-voltage lead (R 0.3 mV, q -0.024 mV 26 ms before it, s -0.036 mV 18 ms after, half
+    // cosines through those corners) at 500 and 360 samples/s, a beat a second under white
+    // noise, each beat's window cut about its extreme sample within a spike's width of its R as
+    // the R-wave search cuts it; in groups of five. Aligned on that sample, the noise lifts it:
+    // the groups' mean at R stands well above the 0.3 mV drawn. Moved by their lags, the beats'
+    // R waves lie at one sample of every group's windows, up to a sample the noise moves, and
+    // the mean there stands at the drawn R, a small part of that lift above it.
+    const std::vector<std::pair<double, double>> corners = {
+        {-40.0, 0.0}, {-26.0, -0.024}, {0.0, 0.3}, {18.0, -0.036}, {36.0, 0.0}};
+    const auto drawn = [&](double t) {
+        for (size_t k = 1; k < corners.size(); ++k)
+            if (t >= corners[k - 1].first && t <= corners[k].first) {
+                const double u = (t - corners[k - 1].first) / (corners[k].first - corners[k - 1].first);
+                return corners[k - 1].second +
+                       (corners[k].second - corners[k - 1].second) * 0.5 * (1.0 - std::cos(3.14159265358979 * u));
+            }
+        return 0.0;
+    };
+    struct Case
+    {
+        double rate;
+        double noise;
+    };
+    for (const Case c : {Case{500.0, 0.010}, Case{500.0, 0.025}, Case{360.0, 0.025}}) {
+        const std::string name = std::to_string(static_cast<int>(c.rate)) + " samples/s, " +
+                                 std::to_string(static_cast<int>(c.noise * 1000.0)) + " uV";
+        constexpr int kBeats = 400;
+        constexpr int kGroup = 5;
+        const long rr = static_cast<long>(c.rate);
+        const long r0 = rr / 2;
+        const std::vector<double> noise = testsupport::WhiteNoise(static_cast<size_t>(rr * (kBeats + 1)), c.noise, 7u);
+        std::deque<float> lead(static_cast<size_t>(rr * (kBeats + 1)));
+        std::vector<int> peaks;
+        for (long i = 0; i < static_cast<long>(lead.size()); ++i)
+            lead[static_cast<size_t>(i)] = static_cast<float>(
+                drawn(static_cast<double>(i % rr - r0) * 1000.0 / c.rate) + noise[static_cast<size_t>(i)]);
+        for (int k = 0; k < kBeats; ++k)
+            peaks.push_back(static_cast<int>(rr * k + r0));
+        const std::vector<int> truth = peaks;
+        CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, c.rate, false, peaks);
+        double cut_sum = 0.0;
+        double moved_sum = 0.0;
+        double moved_squares = 0.0;
+        int groups = 0;
+        for (int first = 0; first + kGroup <= kBeats; first += kGroup, ++groups) {
+            std::vector<std::deque<float>> windows;
+            for (int k = first; k < first + kGroup; ++k)
+                windows.emplace_back(lead.begin() + (peaks[static_cast<size_t>(k)] - r0),
+                                     lead.begin() + (peaks[static_cast<size_t>(k)] + r0));
+            std::vector<const std::deque<float>*> beats;
+            for (const std::deque<float>& w : windows)
+                beats.push_back(&w);
+            const std::vector<long> lags = CAutoMarkCalculation::ECGQrsLags(beats, r0, c.rate);
+            ASSERT_EQ(lags.size(), beats.size()) << name;
+            // Where each beat's drawn R lies once moved, against the group's first.
+            const auto moved_r = [&](int k) {
+                return truth[static_cast<size_t>(first + k)] - peaks[static_cast<size_t>(first + k)] -
+                       lags[static_cast<size_t>(k)];
+            };
+            double cut = 0.0;
+            double moved = 0.0;
+            for (int k = 0; k < kGroup; ++k) {
+                EXPECT_LE(std::labs(moved_r(k) - moved_r(0)), 1) << name << ", group " << groups;
+                cut += windows[static_cast<size_t>(k)][static_cast<size_t>(r0)];
+                moved += windows[static_cast<size_t>(k)][static_cast<size_t>(r0 + lags[static_cast<size_t>(k)])];
+            }
+            cut_sum += cut / kGroup;
+            moved_sum += moved / kGroup;
+            moved_squares += (moved / kGroup) * (moved / kGroup);
+        }
+        const double moved_mean = moved_sum / groups;
+        const double error = std::sqrt((moved_squares / groups - moved_mean * moved_mean) / groups);
+        // The moved R lies at the drawn top, or a sample off it (0.3 mV less what a half cosine
+        // falls over a sample: under 9 uV at 360 samples/s); what lifts it is left of the lift of
+        // the extreme samples, well under half of it (the lags are chosen on the noise of the R
+        // wave's samples too, and the group's R is put where their mean peaks).
+        const double lift = cut_sum / groups - 0.3;
+        EXPECT_GT(lift, 0.5 * c.noise) << name;
+        EXPECT_LT(moved_mean - 0.3, 0.5 * lift + 3.0 * error) << name;
+        EXPECT_GT(moved_mean - 0.3, -0.009 - 3.0 * error) << name;
+    }
+    // One beat, or windows of unlike lengths: nothing to match.
+    std::deque<float> one(400, 0.0f);
+    std::deque<float> shorter(300, 0.0f);
+    EXPECT_TRUE(CAutoMarkCalculation::ECGQrsLags({&one}, 180, 500.0).empty());
+    EXPECT_TRUE(CAutoMarkCalculation::ECGQrsLags({&one, &shorter}, 180, 500.0).empty());
+    // A flat trace has no R wave to match.
+    EXPECT_TRUE(CAutoMarkCalculation::ECGQrsLags({&one, &one}, 180, 500.0).empty());
+}

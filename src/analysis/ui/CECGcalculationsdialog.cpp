@@ -152,6 +152,7 @@ void CECGcalculationsdialog::Init()
     m_channel_id = 0;
     m_display_channel = nullptr;
     m_average_beat.clear();
+    m_average_qrs_aligned.clear();
     m_average_shortest_rr = std::numeric_limits<double>::quiet_NaN();
     m_average_group = -1;
     m_group_rates.clear();
@@ -885,6 +886,7 @@ void CECGcalculationsdialog::CalculateECGParameters()
         m_row_values = std::move(result.m_rows);
         m_group_rates = std::move(result.m_rates);
         m_average_beat = std::move(result.m_last_average);
+        m_average_qrs_aligned = std::move(result.m_last_qrs_aligned);
         m_average_shortest_rr = result.m_last_shortest_rr;
         m_average_group = static_cast<int>(m_row_values.size()) - 1;
         m_row_texts.clear();
@@ -911,6 +913,7 @@ void CECGcalculationsdialog::ClearResults()
     m_num_rows = 0;
     m_filled_ticks.clear();
     m_average_beat.clear();
+    m_average_qrs_aligned.clear();
     m_average_shortest_rr = std::numeric_limits<double>::quiet_NaN();
     m_average_group = -1;
     CalculateMeanSd();
@@ -943,6 +946,7 @@ bool CECGcalculationsdialog::AverageOfGroup(int g)
         const CECGGroupAverager averager(m_classifier, m_beat_windows, [this](int block) { return BlockRate(block); });
         ECGGroupAverage average = averager.AverageGroup(g, m_calc_data.m_params);
         m_average_beat = std::move(average.m_average);
+        m_average_qrs_aligned = std::move(average.m_qrs_aligned);
         m_average_shortest_rr = average.m_shortest_rr;
         m_average_group = g;
     }
@@ -972,7 +976,7 @@ void CECGcalculationsdialog::OnECGPointsChanged()
     const int shown = m_beat_window_end - m_beat_window_start;
     ECGApplyMarkers(*row, positions, m_beat_window_start, shown);
     const double rate = static_cast<size_t>(g) < m_group_rates.size() ? m_group_rates[static_cast<size_t>(g)] : 0.0;
-    ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params, m_average_shortest_rr);
+    ECGRemeasure(m_average_beat, *row, rate, m_calc_data.m_params, m_average_shortest_rr, m_average_qrs_aligned);
     // A point whose cells the remeasure emptied is no longer marked.
     m_cursor_positions = ECGMarkerPositions(*row, m_beat_window_start, shown);
     UpdateMarkerTextLocations();

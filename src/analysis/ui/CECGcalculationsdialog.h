@@ -255,6 +255,7 @@ public:
     // the ECG graph was drawn the shown group's (m_average_group, -1 for none); and the shortest
     // R-R of its beats (ms, NaN where not known), which a remeasure reads its amplitudes with.
     std::deque<float> m_average_beat;
+    std::deque<float> m_average_qrs_aligned; // its beats aligned on their whole QRS
     double m_average_shortest_rr = std::numeric_limits<double>::quiet_NaN();
     int m_average_group;
     // The sampling rate of each results row's group (samples/s of its block).
