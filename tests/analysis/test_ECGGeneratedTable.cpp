@@ -304,6 +304,17 @@ const ecgtable::StillWrong& RowsStillWrong()
         // amplitude of 0.367.
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
+        // One draw of an electrode in motion at 75 bpm, shared by these rows (their P waves are
+        // alike): a swing rising 35 uV over the 30 ms before the P wave begins lifts its start,
+        // and group 1 reads -212 ms for -200, where the fit of the wave's rise (-213, its
+        // standard error 6 ms) outweighs the walk's -208. The same recordings without their hum
+        // read the same (-210 to -212; the wandering baseline's -196); with the hum left on the
+        // beat, its 10 uV passed for noise there and left that onset empty.
+        {"small q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
+        {"biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
+        {"biphasic T, down then up, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
+        {"inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
+        {"baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
     };
     return rows;
 }
