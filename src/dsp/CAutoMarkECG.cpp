@@ -632,27 +632,48 @@ HumFit FitHum(const std::deque<float>& beat, Stretches stretches, double w, doub
     }
     if (count < static_cast<long>(2.0 * period) || count < 4 * m)
         return fit;
-    const auto y = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
-    const auto sine = [w](long j) { return std::sin(w * static_cast<double>(j)); };
-    const auto cosine = [w](long j) { return std::cos(w * static_cast<double>(j)); };
-    const auto row = [&](long j, double* x) {
+    // Each sample's row: what the mean over one period leaves of the sinusoids and of the beat,
+    // the sinusoids' values computed once for every sample a stretch's means reach.
+    struct Row
+    {
+        double sine;
+        double cosine;
+        double value;
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (const auto& [lo, hi] : stretches) {
+        const long from = lo - reach;
+        std::vector<double> sines;
+        std::vector<double> cosines;
+        for (long j = from; j < hi + reach; ++j) {
+            sines.push_back(std::sin(w * static_cast<double>(j)));
+            cosines.push_back(std::cos(w * static_cast<double>(j)));
+        }
+        const auto y = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+        const auto sine = [&](long j) { return sines[static_cast<size_t>(j - from)]; };
+        const auto cosine = [&](long j) { return cosines[static_cast<size_t>(j - from)]; };
+        for (long j = lo; j < hi; ++j)
+            rows.push_back({sine(j) - PeriodMean(sine, j, period), cosine(j) - PeriodMean(cosine, j, period),
+                            y(j) - PeriodMean(y, j, period)});
+    }
+    const auto row = [&](size_t k, double* x) {
         x[0] = 1.0;
-        x[1] = sine(j) - PeriodMean(sine, j, period);
-        x[2] = cosine(j) - PeriodMean(cosine, j, period);
-        return y(j) - PeriodMean(y, j, period);
+        x[1] = rows[k].sine;
+        x[2] = rows[k].cosine;
+        return rows[k].value;
     };
     // The normal equations beside the identity, reduced to the solution beside the inverse.
     double e[m][2 * m + 1] = {};
-    for (const auto& [lo, hi] : stretches)
-        for (long j = lo; j < hi; ++j) {
-            double x[m];
-            const double v = row(j, x);
-            for (int r = 0; r < m; ++r) {
-                for (int c = 0; c < m; ++c)
-                    e[r][c] += x[r] * x[c];
-                e[r][2 * m] += x[r] * v;
-            }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        double x[m];
+        const double v = row(k, x);
+        for (int r = 0; r < m; ++r) {
+            for (int c = 0; c < m; ++c)
+                e[r][c] += x[r] * x[c];
+            e[r][2 * m] += x[r] * v;
         }
+    }
     for (int r = 0; r < m; ++r)
         e[r][m + r] = 1.0;
     if (!gaussjordan::Solve(e, m, 2 * m + 1, 1e-9))
@@ -670,13 +691,14 @@ HumFit FitHum(const std::deque<float>& beat, Stretches stretches, double w, doub
     // (1 + r) / (1 - r) that of white noise), so that such a fit no longer stands out.
     double residual = 0.0;
     double lagged = 0.0;
+    size_t k = 0;
     for (const auto& [lo, hi] : stretches) {
         double last = 0.0;
-        for (long j = lo; j < hi; ++j) {
+        for (long j = lo; j < hi; ++j, ++k) {
             double x[m];
-            double v = row(j, x);
-            for (int k = 0; k < m; ++k)
-                v -= e[k][2 * m] * x[k];
+            double v = row(k, x);
+            for (int c = 0; c < m; ++c)
+                v -= e[c][2 * m] * x[c];
             residual += v * v;
             if (j > lo)
                 lagged += v * last;
