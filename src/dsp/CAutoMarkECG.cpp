@@ -3388,6 +3388,53 @@ double BaselinesMoved(const BeatFrame& f, const std::vector<float>& level_spread
     return std::sqrt(std::max(0.0, level2 - noise2));
 }
 
+// The slope of the line least squares fit to the beat over [from, to) and its standard error
+// (both per sample), from the white noise `white` of a sample or what scatters about the line,
+// whichever is the larger; zero slope and error where fewer than four samples lie there.
+struct LineSlope
+{
+    double slope = 0.0;
+    double error = 0.0;
+};
+LineSlope SlopeOver(const BeatFrame& f, long from, long to, double white)
+{
+    LineSlope out;
+    from = std::max(from, 0L);
+    to = std::min(to, f.n);
+    if (to - from < 4)
+        return out;
+    const double mid = 0.5 * static_cast<double>(from + to - 1);
+    double mean = 0.0;
+    for (long k = from; k < to; ++k)
+        mean += f.At(k);
+    mean /= static_cast<double>(to - from);
+    double along = 0.0;
+    double spread = 0.0;
+    for (long k = from; k < to; ++k) {
+        const double x = static_cast<double>(k) - mid;
+        along += x * (f.At(k) - mean);
+        spread += x * x;
+    }
+    out.slope = along / spread;
+    // What scatters about the line, its variance widened by its neighbours' correlation as a
+    // slow noise's is ((1 + r) / (1 - r), r the lag-one correlation), where that exceeds the
+    // white noise.
+    double residual = 0.0;
+    double lagged = 0.0;
+    double last = 0.0;
+    for (long k = from; k < to; ++k) {
+        const double v = f.At(k) - mean - out.slope * (static_cast<double>(k) - mid);
+        residual += v * v;
+        if (k > from)
+            lagged += v * last;
+        last = v;
+    }
+    const double r = residual > 0.0 ? std::clamp(lagged / residual, 0.0, 0.99) : 0.0;
+    const double scatter2 = (1.0 + r) / (1.0 - r) * residual / static_cast<double>(to - from - 2);
+    out.error = std::sqrt(std::max(white * white, scatter2) / spread);
+    return out;
+}
+
 // An averaged beat's P onset is only as sure as its beats agree on the wave's start. Where the
 // beat's noise is above a twentieth of the P wave's height, the walk back to the onset goes over
 // the smoothed beat, and an onset it ends late lies on the wave's steeper flank, where the rise
@@ -3494,6 +3541,35 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     }
     if (first < 1 || last <= first || !level_spread || static_cast<size_t>(last) >= level_spread->size())
         return !walk_sure;
+    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
+    const double bends = WhiteNoise(f.beat, 1, std::max(last + 1, qrs_onset));
+    // The baseline the wave leaves may itself be moving: an electrode's swing rising or falling
+    // under the wave's start. A flat baseline fitted beside a sloping one takes the swing's rise
+    // under the wave's foot for the wave's, and the start moves by some 0.4 s T^2 / H for a slope
+    // s, a rise time T (start to peak) and a height H: at 75 bpm under an electrode in motion, a
+    // swing rising 35 uV over the 30 ms before a P wave of 0.12 mV had the fit begin it 13 ms
+    // early (-213 ms for -200; read against the swing, -206). The swing is followed where its
+    // slope over the wave's rise time before the start stands out of what the noise makes of a
+    // slope there by two standard errors: the fit then reads the wave against that line, and the
+    // slope's own error moves the start as a slope does (below). A slope within the noise is not
+    // told from it, and the baseline is taken flat. The stretch lies after the previous beat's T
+    // wave, whose end is known to within a T end's tolerance: its tail, falling into the P-R
+    // window at 150 bpm, is no swing (read as one, it put the P wave 12 ms early).
+    LineSlope swing;
+    const long swing_to = static_cast<long>(std::floor(std::min(up - 0.25 * span, static_cast<double>(j))));
+    {
+        long swing_from = swing_to - std::lround(0.5 * span);
+        const double rr = result[3] * f.rate / 1000.0;
+        const double previous_t_end = result[36] - rr;
+        if (std::isfinite(previous_t_end) && rr > 0.0)
+            swing_from = std::max(swing_from, static_cast<long>(std::floor(previous_t_end)) + f.Span(kTEndToleranceMs));
+        swing = SlopeOver(f, swing_from, swing_to, bends);
+        if (!(std::fabs(swing.slope) > 2.0 * swing.error))
+            swing = {};
+    }
+    const auto base = [&](long k) { // the beat off the level, along the wave's sense, less the swing
+        return sense * (f.At(k) - iso - swing.slope * static_cast<double>(k - swing_to));
+    };
     // The wave leaves its own baseline, which the average's noise, a wander or the swings of an
     // electrode put a few microvolts off the level read elsewhere: with the wave's height and
     // width from the level, the fit places the start and that baseline together (the lift d
@@ -3508,7 +3584,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         double flats = 0.0;
         for (long k = first; k <= last; ++k) {
             const double m = model(static_cast<double>(k), t0);
-            along += (sense * (f.At(k) - iso) - h * m) * (1.0 - m);
+            along += (base(k) - h * m) * (1.0 - m);
             flats += (1.0 - m) * (1.0 - m);
         }
         return flats > 0.0 ? along / flats : 0.0;
@@ -3523,7 +3599,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         double squares = 0.0;
         for (long k = first; k <= last; ++k) {
             const double m = model(static_cast<double>(k), t0);
-            squares += std::pow(sense * (f.At(k) - iso) - h * m - d * (1.0 - m), 2);
+            squares += std::pow(base(k) - h * m - d * (1.0 - m), 2);
         }
         if (squares < best_squares) {
             best_squares = squares;
@@ -3565,8 +3641,6 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // show (`level_spread`: an electrode in motion, and what of the beats' noise and hum the
     // average keeps slow). Each beat's baseline is the mean of 20 ms of its own samples, whose
     // noise shifts the whole beat alike and is in that spread too.
-    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
-    const double bends = WhiteNoise(f.beat, 1, std::max(last + 1, qrs_onset));
     const double white = std::max(bends, std::sqrt(best_squares / static_cast<double>(std::max(last - first - 1, 1L))));
     const double spread = onset_spread[static_cast<size_t>(j)];
     double level2 = 0.0;
@@ -3581,8 +3655,21 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // does.
     const double beyond_bends = std::sqrt(std::max(0.0, level2 - bends2));
     const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), beyond_bends);
-    const double error =
-        std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
+    // A swing followed moves the start by its slope's error times how far a slope moves the
+    // fitted start: the samples' share of the start's information, less the lift's, along the
+    // line through the start.
+    double by_slope = 0.0;
+    if (swing.error > 0.0) {
+        for (long k = first; k <= last; ++k) {
+            const double x = static_cast<double>(k) - best;
+            const double m = model(static_cast<double>(k), best);
+            const double slope = x > 0.0 && x < 0.5 * span ? (h - lift) * pi / span * std::sin(two_pi * x / span) : 0.0;
+            by_slope += (slope - shared / flats * (1.0 - m)) * static_cast<double>(k - swing_to);
+        }
+        by_slope = std::fabs(by_slope) / told * swing.error;
+    }
+    const double error = std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)),
+                                    by_slope);
     // Where neither tells the start to within the tolerance alone (the walk's rise clears the
     // noise, the fit's two standard errors do not fit in the tolerance), each is still an
     // estimate of it with its own error: the walk's the noise over the wave's mean slope over the

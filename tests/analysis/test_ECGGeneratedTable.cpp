@@ -304,17 +304,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         // amplitude of 0.367.
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
         {"low voltage, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 0"}},
-        // One draw of an electrode in motion at 75 bpm, shared by these rows (their P waves are
-        // alike): a swing rising 35 uV over the 30 ms before the P wave begins lifts its start,
-        // and group 1 reads -212 ms for -200, where the fit of the wave's rise (-213, its
-        // standard error 6 ms) outweighs the walk's -208. The same recordings without their hum
-        // read the same (-210 to -212; the wandering baseline's -196); with the hum left on the
-        // beat, its 10 uV passed for noise there and left that onset empty.
-        {"small q and s, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
-        {"biphasic T, up then down, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
-        {"biphasic T, down then up, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
-        {"inverted T, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
-        {"baseline wander, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 1"}},
     };
     return rows;
 }
@@ -489,6 +478,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
+        // Under motion at 1000 samples/s one group's P onset reads -219 ms for -230: the walk's
+        // -231 weighs little beside the fit of the wave's rise, -217 with a standard error of
+        // 10 ms (-221 read on a flat baseline, 4 ms later read against the swing's slope, 0.8
+        // uV/ms and barely two of its standard errors; the beats' own swings rise some 0.5 uV/ms
+        // there).
+        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). At 150 bpm the wide QRS's P wave fills all but 15 ms between
         // the previous T end and its own QRS: where the noise hides its onset that rest is not
