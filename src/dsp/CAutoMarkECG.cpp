@@ -732,33 +732,63 @@ template <typename Value> double PeriodMean(const Value& value, long j, double p
     return sum / period;
 }
 
-// Least squares of what the mean over one `period` (that of the mains) leaves of beat[lo, hi) on
-// a constant and what that mean leaves of sin(w j) and cos(w j); chi2 of their coefficients (a, b) against their
-// covariance from the residual's variance. All zero where the fit is singular or too short.
-HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w, double period)
+// Stretches [first, second) of a beat.
+using Stretches = std::vector<std::pair<long, long>>;
+
+// Least squares of what the mean over one `period` (that of the mains) leaves of the beat over
+// `stretches` on a constant and what that mean leaves of sin(w j) and cos(w j); chi2 of their
+// coefficients (a, b) against their covariance from the residual's variance. All zero where the
+// fit is singular or too short. (A hum locked to the beats is one sinusoid over the whole beat:
+// stretches apart from one another fit the same coefficients.)
+HumFit FitHum(const std::deque<float>& beat, Stretches stretches, double w, double period)
 {
     constexpr int m = 3;
     HumFit fit;
     const long reach = static_cast<long>((period - 1.0) / 2.0) + 1;
-    lo = std::max(lo, reach);
-    hi = std::min(hi, static_cast<long>(beat.size()) - reach);
-    const long count = hi - lo;
+    long count = 0;
+    for (auto& [lo, hi] : stretches) {
+        lo = std::max(lo, reach);
+        hi = std::max(lo, std::min(hi, static_cast<long>(beat.size()) - reach));
+        count += hi - lo;
+    }
     if (count < static_cast<long>(2.0 * period) || count < 4 * m)
         return fit;
-    const auto y = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
-    const auto sine = [w](long j) { return std::sin(w * static_cast<double>(j)); };
-    const auto cosine = [w](long j) { return std::cos(w * static_cast<double>(j)); };
-    const auto row = [&](long j, double* x) {
+    // Each sample's row: what the mean over one period leaves of the sinusoids and of the beat,
+    // the sinusoids' values computed once for every sample a stretch's means reach.
+    struct Row
+    {
+        double sine;
+        double cosine;
+        double value;
+    };
+    std::vector<Row> rows;
+    rows.reserve(static_cast<size_t>(count));
+    for (const auto& [lo, hi] : stretches) {
+        const long from = lo - reach;
+        std::vector<double> sines;
+        std::vector<double> cosines;
+        for (long j = from; j < hi + reach; ++j) {
+            sines.push_back(std::sin(w * static_cast<double>(j)));
+            cosines.push_back(std::cos(w * static_cast<double>(j)));
+        }
+        const auto y = [&](long j) { return static_cast<double>(beat[static_cast<size_t>(j)]); };
+        const auto sine = [&](long j) { return sines[static_cast<size_t>(j - from)]; };
+        const auto cosine = [&](long j) { return cosines[static_cast<size_t>(j - from)]; };
+        for (long j = lo; j < hi; ++j)
+            rows.push_back({sine(j) - PeriodMean(sine, j, period), cosine(j) - PeriodMean(cosine, j, period),
+                            y(j) - PeriodMean(y, j, period)});
+    }
+    const auto row = [&](size_t k, double* x) {
         x[0] = 1.0;
-        x[1] = sine(j) - PeriodMean(sine, j, period);
-        x[2] = cosine(j) - PeriodMean(cosine, j, period);
-        return y(j) - PeriodMean(y, j, period);
+        x[1] = rows[k].sine;
+        x[2] = rows[k].cosine;
+        return rows[k].value;
     };
     // The normal equations beside the identity, reduced to the solution beside the inverse.
     double e[m][2 * m + 1] = {};
-    for (long j = lo; j < hi; ++j) {
+    for (size_t k = 0; k < rows.size(); ++k) {
         double x[m];
-        const double v = row(j, x);
+        const double v = row(k, x);
         for (int r = 0; r < m; ++r) {
             for (int c = 0; c < m; ++c)
                 e[r][c] += x[r] * x[c];
@@ -782,16 +812,19 @@ HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w, double 
     // (1 + r) / (1 - r) that of white noise), so that such a fit no longer stands out.
     double residual = 0.0;
     double lagged = 0.0;
-    double last = 0.0;
-    for (long j = lo; j < hi; ++j) {
-        double x[m];
-        double v = row(j, x);
-        for (int k = 0; k < m; ++k)
-            v -= e[k][2 * m] * x[k];
-        residual += v * v;
-        if (j > lo)
-            lagged += v * last;
-        last = v;
+    size_t k = 0;
+    for (const auto& [lo, hi] : stretches) {
+        double last = 0.0;
+        for (long j = lo; j < hi; ++j, ++k) {
+            double x[m];
+            double v = row(k, x);
+            for (int c = 0; c < m; ++c)
+                v -= e[c][2 * m] * x[c];
+            residual += v * v;
+            if (j > lo)
+                lagged += v * last;
+            last = v;
+        }
     }
     const double r = residual > 0.0 ? std::clamp(lagged / residual, 0.0, 0.99) : 0.0;
     const double variance = (1.0 + r) / (1.0 - r) * residual / static_cast<double>(count - m);
@@ -807,15 +840,13 @@ HumFit FitHum(const std::deque<float>& beat, long lo, long hi, double w, double 
     return fit;
 }
 
-// The beat without the mains hum standing out before the QRS whose onset was read at `onset`
-// (-1: not found); false, and `quiet` untouched, where none stands out.
-bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
+// The beat without the mains hum standing out of the white noise over `stretches`; false, and
+// `quiet` untouched, where none stands out.
+bool WithoutMainsHumOver(const BeatFrame& f, const Stretches& stretches, std::deque<float>& quiet)
 {
-    long hi = f.R - f.Span(kHumBeforeRMs);
-    if (onset >= 0)
-        hi = std::min(hi, onset);
-    hi = std::min(hi - f.Span(kHumGapMs), f.n);
-    const long lo = std::max(0L, static_cast<long>(f.R - f.pr));
+    long samples = 0;
+    for (const auto& [lo, hi] : stretches)
+        samples += std::max(0L, hi - lo);
     HumFit best;
     double best_w = 0.0;
     for (const double frequency : kMainsFrequencies) {
@@ -823,7 +854,7 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
             continue;
         const double w = 2.0 * std::numbers::pi * frequency / f.rate;
         const double period = 2.0 * std::numbers::pi / w;
-        HumFit fit = FitHum(f.beat, lo, hi, w, period);
+        HumFit fit = FitHum(f.beat, stretches, w, period);
         if (fit.chi2 > kHumSignificance) {
             // A hum is a line of the spectrum: a sinusoid at a frequency one or two resolutions
             // of the stretch (1 / its duration) away, taken through the same mean over one
@@ -833,7 +864,7 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
             // 2 uV of it) spreads over those frequencies as well, and the mains fit stands out of
             // it no more than they do: its chi-square is read against their mean where that
             // exceeds the white noise's.
-            const double duration = static_cast<double>(hi - lo) / f.rate;
+            const double duration = static_cast<double>(samples) / f.rate;
             double neighbours = 0.0;
             int count = 0;
             for (const int k : {-2, -1, 1, 2}) {
@@ -843,7 +874,7 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
                     apart = apart && std::fabs(g - mains) >= 0.5 / duration;
                 if (!apart)
                     continue;
-                neighbours += FitHum(f.beat, lo, hi, 2.0 * std::numbers::pi * g / f.rate, period).chi2;
+                neighbours += FitHum(f.beat, stretches, 2.0 * std::numbers::pi * g / f.rate, period).chi2;
                 ++count;
             }
             constexpr double kWhiteNoiseChi2 = 2.0; // the mean chi-square of two coefficients
@@ -862,6 +893,18 @@ bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
         quiet[static_cast<size_t>(j)] -= static_cast<float>(best.a * std::sin(best_w * static_cast<double>(j)) +
                                                             best.b * std::cos(best_w * static_cast<double>(j)));
     return true;
+}
+
+// The beat without the mains hum standing out before the QRS whose onset was read at `onset`
+// (-1: not found); false, and `quiet` untouched, where none stands out.
+bool WithoutMainsHum(const BeatFrame& f, long onset, std::deque<float>& quiet)
+{
+    long hi = f.R - f.Span(kHumBeforeRMs);
+    if (onset >= 0)
+        hi = std::min(hi, onset);
+    hi = std::min(hi - f.Span(kHumGapMs), f.n);
+    const long lo = std::max(0L, static_cast<long>(f.R - f.pr));
+    return WithoutMainsHumOver(f, {{lo, hi}}, quiet);
 }
 
 // The half width, in samples, of a mean over `ms` centred on one sample: the odd count of
@@ -3466,6 +3509,53 @@ double BaselinesMoved(const BeatFrame& f, const std::vector<float>& level_spread
     return std::sqrt(std::max(0.0, level2 - noise2));
 }
 
+// The slope of the line least squares fit to the beat over [from, to) and its standard error
+// (both per sample), from the white noise `white` of a sample or what scatters about the line,
+// whichever is the larger; zero slope and error where fewer than four samples lie there.
+struct LineSlope
+{
+    double slope = 0.0;
+    double error = 0.0;
+};
+LineSlope SlopeOver(const BeatFrame& f, long from, long to, double white)
+{
+    LineSlope out;
+    from = std::max(from, 0L);
+    to = std::min(to, f.n);
+    if (to - from < 4)
+        return out;
+    const double mid = 0.5 * static_cast<double>(from + to - 1);
+    double mean = 0.0;
+    for (long k = from; k < to; ++k)
+        mean += f.At(k);
+    mean /= static_cast<double>(to - from);
+    double along = 0.0;
+    double spread = 0.0;
+    for (long k = from; k < to; ++k) {
+        const double x = static_cast<double>(k) - mid;
+        along += x * (f.At(k) - mean);
+        spread += x * x;
+    }
+    out.slope = along / spread;
+    // What scatters about the line, its variance widened by its neighbours' correlation as a
+    // slow noise's is ((1 + r) / (1 - r), r the lag-one correlation), where that exceeds the
+    // white noise.
+    double residual = 0.0;
+    double lagged = 0.0;
+    double last = 0.0;
+    for (long k = from; k < to; ++k) {
+        const double v = f.At(k) - mean - out.slope * (static_cast<double>(k) - mid);
+        residual += v * v;
+        if (k > from)
+            lagged += v * last;
+        last = v;
+    }
+    const double r = residual > 0.0 ? std::clamp(lagged / residual, 0.0, 0.99) : 0.0;
+    const double scatter2 = (1.0 + r) / (1.0 - r) * residual / static_cast<double>(to - from - 2);
+    out.error = std::sqrt(std::max(white * white, scatter2) / spread);
+    return out;
+}
+
 // An averaged beat's P onset is only as sure as its beats agree on the wave's start. Where the
 // beat's noise is above a twentieth of the P wave's height, the walk back to the onset goes over
 // the smoothed beat, and an onset it ends late lies on the wave's steeper flank, where the rise
@@ -3572,6 +3662,35 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     }
     if (first < 1 || last <= first || !level_spread || static_cast<size_t>(last) >= level_spread->size())
         return !walk_sure;
+    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
+    const double bends = WhiteNoise(f.beat, 1, std::max(last + 1, qrs_onset));
+    // The baseline the wave leaves may itself be moving: an electrode's swing rising or falling
+    // under the wave's start. A flat baseline fitted beside a sloping one takes the swing's rise
+    // under the wave's foot for the wave's, and the start moves by some 0.4 s T^2 / H for a slope
+    // s, a rise time T (start to peak) and a height H: at 75 bpm under an electrode in motion, a
+    // swing rising 35 uV over the 30 ms before a P wave of 0.12 mV had the fit begin it 13 ms
+    // early (-213 ms for -200; read against the swing, -206). The swing is followed where its
+    // slope over the wave's rise time before the start stands out of what the noise makes of a
+    // slope there by two standard errors: the fit then reads the wave against that line, and the
+    // slope's own error moves the start as a slope does (below). A slope within the noise is not
+    // told from it, and the baseline is taken flat. The stretch lies after the previous beat's T
+    // wave, whose end is known to within a T end's tolerance: its tail, falling into the P-R
+    // window at 150 bpm, is no swing (read as one, it put the P wave 12 ms early).
+    LineSlope swing;
+    const long swing_to = static_cast<long>(std::floor(std::min(up - 0.25 * span, static_cast<double>(j))));
+    {
+        long swing_from = swing_to - std::lround(0.5 * span);
+        const double rr = result[3] * f.rate / 1000.0;
+        const double previous_t_end = result[36] - rr;
+        if (std::isfinite(previous_t_end) && rr > 0.0)
+            swing_from = std::max(swing_from, static_cast<long>(std::floor(previous_t_end)) + f.Span(kTEndToleranceMs));
+        swing = SlopeOver(f, swing_from, swing_to, bends);
+        if (!(std::fabs(swing.slope) > 2.0 * swing.error))
+            swing = {};
+    }
+    const auto base = [&](long k) { // the beat off the level, along the wave's sense, less the swing
+        return sense * (f.At(k) - iso - swing.slope * static_cast<double>(k - swing_to));
+    };
     // The wave leaves its own baseline, which the average's noise, a wander or the swings of an
     // electrode put a few microvolts off the level read elsewhere: with the wave's height and
     // width from the level, the fit places the start and that baseline together (the lift d
@@ -3586,7 +3705,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         double flats = 0.0;
         for (long k = first; k <= last; ++k) {
             const double m = model(static_cast<double>(k), t0);
-            along += (sense * (f.At(k) - iso) - h * m) * (1.0 - m);
+            along += (base(k) - h * m) * (1.0 - m);
             flats += (1.0 - m) * (1.0 - m);
         }
         return flats > 0.0 ? along / flats : 0.0;
@@ -3601,7 +3720,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
         double squares = 0.0;
         for (long k = first; k <= last; ++k) {
             const double m = model(static_cast<double>(k), t0);
-            squares += std::pow(sense * (f.At(k) - iso) - h * m - d * (1.0 - m), 2);
+            squares += std::pow(base(k) - h * m - d * (1.0 - m), 2);
         }
         if (squares < best_squares) {
             best_squares = squares;
@@ -3643,8 +3762,6 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // show (`level_spread`: an electrode in motion, and what of the beats' noise and hum the
     // average keeps slow). Each beat's baseline is the mean of 20 ms of its own samples, whose
     // noise shifts the whole beat alike and is in that spread too.
-    const long qrs_onset = std::isfinite(result[29]) ? Position(result[29], f.n) : f.R;
-    const double bends = WhiteNoise(f.beat, 1, std::max(last + 1, qrs_onset));
     const double white = std::max(bends, std::sqrt(best_squares / static_cast<double>(std::max(last - first - 1, 1L))));
     const double spread = onset_spread[static_cast<size_t>(j)];
     double level2 = 0.0;
@@ -3659,8 +3776,21 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // does.
     const double beyond_bends = std::sqrt(std::max(0.0, level2 - bends2));
     const double slow = std::hypot(std::sqrt(std::max(0.0, spread * spread - 2.0 * white * white)), beyond_bends);
-    const double error =
-        std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)));
+    // A swing followed moves the start by its slope's error times how far a slope moves the
+    // fitted start: the samples' share of the start's information, less the lift's, along the
+    // line through the start.
+    double by_slope = 0.0;
+    if (swing.error > 0.0) {
+        for (long k = first; k <= last; ++k) {
+            const double x = static_cast<double>(k) - best;
+            const double m = model(static_cast<double>(k), best);
+            const double slope = x > 0.0 && x < 0.5 * span ? (h - lift) * pi / span * std::sin(two_pi * x / span) : 0.0;
+            by_slope += (slope - shared / flats * (1.0 - m)) * static_cast<double>(k - swing_to);
+        }
+        by_slope = std::fabs(by_slope) / told * swing.error;
+    }
+    const double error = std::hypot(white / std::sqrt(told), slow / std::sqrt(slopes2 / static_cast<double>(rising)),
+                                    by_slope);
     // Where neither tells the start to within the tolerance alone (the walk's rise clears the
     // noise, the fit's two standard errors do not fit in the tolerance), each is still an
     // estimate of it with its own error: the walk's the noise over the wave's mean slope over the
@@ -3789,14 +3919,15 @@ double TailWithinNoise(const std::deque<float>& beat, long peak, long last, doub
 // Step 6: a T end or P onset the noise hides (NoiseHidesPoint) is left empty, and a T end that
 // is not known (`t_end_unknown`: the level's doubt moves it, or the beats' swings leave open
 // whether the T wave ends at a crossing or with the dip after it), and a P onset that is not
-// known (`p_onset_unknown`: FindPWave's).
+// known (`p_onset_unknown`: FindPWave's). The P onset is judged on `p_beat` where given: the beat
+// it was read on, without the mains hum the average keeps whole.
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
                                                      const std::vector<float>* spread,
                                                      const std::vector<float>* onset_spread,
                                                      bool t_end_unknown, bool p_onset_unknown = false,
                                                      const std::vector<float>* level_spread = nullptr,
                                                      const std::deque<float>* recorded = nullptr,
-                                                     bool onset_by_fit = false)
+                                                     bool onset_by_fit = false, const BeatFrame* p_beat = nullptr)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -3879,14 +4010,15 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
     // the noise of that beat, not of the beat less smoothed; the baseline before it lies after
     // the previous beat's T wave (one R-R before this one's).
+    const BeatFrame& pf = p_beat ? *p_beat : f;
     if (std::isfinite(result[26])) {
         const double rr = result[3] * f.rate / 1000.0;
         const long after_t = std::isfinite(result[36]) && std::isfinite(rr) && rr > 0.0
                                  ? static_cast<long>(std::floor(result[36] - rr))
                                  : 0L;
-        out.m_p_onset = NoiseHidesPOnset(f, Position(result[26], f.n),
+        out.m_p_onset = NoiseHidesPOnset(pf, Position(result[26], f.n),
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
-                                         POnsetTracedCalm(f, result) ? kPOnsetSmoothMs * f.scale.qrs : kHiddenSmoothMs);
+                                         POnsetTracedCalm(pf, result) ? kPOnsetSmoothMs * f.scale.qrs : kHiddenSmoothMs);
     }
     // Where the noise hides the wave's rise over the tolerance after the walk's onset, the wave's
     // rise fitted as a whole may still tell where it begins (PRiseWithinOnsetSpread): a low P
@@ -3896,7 +4028,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // (`onset_by_fit`: a start the fit so tells stands whatever the walk left open.)
     bool fit_told = false;
     if (onset_spread)
-        out.m_p_onset = PRiseWithinOnsetSpread(f, result, *onset_spread, level_spread, out.m_p_onset, &fit_told);
+        out.m_p_onset = PRiseWithinOnsetSpread(pf, result, *onset_spread, level_spread, out.m_p_onset, &fit_told);
     if (onset_by_fit && fit_told)
         p_onset_unknown = false;
     out.m_p_onset_noise = out.m_p_onset && std::isfinite(result[26]);
@@ -4028,6 +4160,48 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         CutPacingSpikesOnly(beat, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat);
     }
     const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
+    // Mains hum the average keeps whole (beats locked to it) is one sinusoid over the whole beat,
+    // and its troughs before the P wave pass for the wave's start (a guinea pig's P wave at 300
+    // bpm under 10 uV of hum began 4 to 5 ms early). Before the QRS the P wave fills the stretch
+    // the hum would be read on; it is read where no wave of this beat's atria stands: from the
+    // QRS's end (past a gap) to where the next beat's P-R window opens, and before this beat's
+    // P-R window opens, where the slow ST-T waves hardly outlast what the mean over one period of
+    // the mains takes away. Where it stands out of the white noise there (WithoutMainsHumOver),
+    // the P wave's onset is read on the beat without it, and so is whether the noise hides it.
+    std::deque<float> p_beat;
+    if (sEnd > f.R) {
+        Stretches rest;
+        rest.emplace_back(0L, std::min(n, static_cast<long>(std::floor(f.R - f.pr))));
+        long next = f.E;
+        if (std::isfinite(result[3]) && result[3] > 0.0)
+            next = std::min(next, static_cast<long>(std::floor(f.R + result[3] * rate / 1000.0 - f.pr)));
+        rest.emplace_back(sEnd + f.Span(kHumGapMs), next);
+        const std::deque<float>& as_is = spiked ? unspiked : beat;
+        if (!WithoutMainsHumOver(BeatFrame{as_is, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale}, rest,
+                                 p_beat))
+            p_beat.clear();
+    }
+    const BeatFrame pf = spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f;
+    const BeatFrame quiet_pf =
+        p_beat.empty() ? pf : BeatFrame{p_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
+    // The P wave against `level` on the beat as it is, its onset read again on the beat without
+    // the hum where the wave is found there too (`unknown`: whether where it begins is not known).
+    const auto read_p = [&](double level, std::vector<double>& into, bool* unknown) {
+        const PWaveLimit found = FindPWave(pf, level, Qi, qBegin, into, beat_level_spread, -1,
+                                           paced ? &beat : nullptr, shortest_rr, unknown);
+        if (found != PWaveLimit::Found || !std::isfinite(into[26]) || p_beat.empty())
+            return found;
+        std::vector<double> again = into;
+        bool again_unknown = false;
+        if (FindPWave(quiet_pf, level, Qi, qBegin, again, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr,
+                      unknown ? &again_unknown : nullptr) == PWaveLimit::Found &&
+            std::isfinite(again[26])) {
+            into[26] = again[26];
+            if (unknown)
+                *unknown = again_unknown;
+        }
+        return found;
+    };
     // The P wave is sought against the level; where that level lay on the P wave itself (the
     // flattest stretch of the window on the gentle rise or the rounded top of a low P wave, which
     // the level at rest moves off), the wave stands that much less out of it and may pass for the
@@ -4036,14 +4210,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // level 29 uV up its 36-uV P wave, which then stood 12 uV high and was missed, and its q wave
     // was read against that level, 59 uV deep for 24).
     const auto find_p = [&]() {
-        const BeatFrame& pf = spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f;
         p_iso = iso;
-        PWaveLimit found = FindPWave(pf, iso, Qi, qBegin, result, beat_level_spread, -1, paced ? &beat : nullptr,
-                                     shortest_rr);
+        PWaveLimit found = read_p(iso, result, nullptr);
         if (found != PWaveLimit::Found && std::isfinite(rest_iso) && rest_iso != iso) {
             std::vector<double> again = result;
-            if (FindPWave(pf, rest_iso, Qi, qBegin, again, beat_level_spread, -1, paced ? &beat : nullptr,
-                          shortest_rr) == PWaveLimit::Found) {
+            if (read_p(rest_iso, again, nullptr) == PWaveLimit::Found) {
                 for (const size_t e : {26u, 27u, 28u})
                     result[e] = again[e];
                 found = PWaveLimit::Found;
@@ -4332,8 +4503,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     bool p_onset_unknown = false;
     if (std::isfinite(result[26])) {
         std::vector<double> again = result;
-        FindPWave(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, p_iso, Qi, qBegin,
-                  again, beat_level_spread, -1, paced ? &beat : nullptr, shortest_rr, &p_onset_unknown);
+        read_p(p_iso, again, &p_onset_unknown);
         p_onset_unknown = p_onset_unknown && again[26] == result[26];
     }
     // 6. The points the noise hides.
@@ -4346,7 +4516,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
                                               regular_rhythm)),
-                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit);
+                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit, &quiet_pf);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p, shortest_rr);

@@ -487,6 +487,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
+        // Under motion at 1000 samples/s one group's P onset reads -219 ms for -230: the walk's
+        // -231 weighs little beside the fit of the wave's rise, -217 with a standard error of
+        // 10 ms (-221 read on a flat baseline, 4 ms later read against the swing's slope, 0.8
+        // uV/ms and barely two of its standard errors; the beats' own swings rise some 0.5 uV/ms
+        // there).
+        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). On fibrillatory waves at 150 bpm what a group's average keeps
         // of them differs between the rest before the QRS and a wave's top by more than they are

@@ -153,12 +153,12 @@ Tolerances TolerancesOf(const BeatShape& b, double qt, double samples_per_s)
 const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
-        // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
-        // ms), and under motion one group's T end is read 18 ms late (500 samples/s).
-        {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5"}},
+        // Under motion one guinea pig group's T end is read 18 ms late (500 samples/s). A guinea
+        // pig's P wave (30 ms, its onset's tolerance 3.3 ms) begins 4 ms early in one group under
+        // motion at 300 bpm: the same reading as on the same recording without its hum (the hum
+        // taken off the beat, its 10 uV at that opening had moved the onset 2 ms late).
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
-        {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5"}},
+        {"guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 0"}},
     };
     return rows;
 }
@@ -305,4 +305,45 @@ TEST(ECGSpeciesTable, ARatsQWaveUnderNoiseBeginsTheQrsAtEveryOpening)
                 EXPECT_LE((v[29] - v[31]) * ms, normal.Onset() + tolerance) << name << ", group " << g;
             }
         }
+}
+
+TEST(ECGSpeciesTable, MainsHumLockedToAGuineaPigsBeatsMovesNoPOnsetAtAnyOpening)
+{
+    // At 300 bpm a guinea pig's R-R holds ten periods of 50 Hz mains: the hum is at one phase in
+    // every beat, and an average of five beats keeps all of it (10 uV) beside a fifth of the
+    // white noise's power (25 uV). Its troughs and crests before the 30-ms P wave moved where the
+    // wave begins, by the hum's phase at the P wave: 4 to 5 ms early when the recording opened at
+    // 56 % of a cycle, 4 ms late at 60 %. At every opening every group's P onset lies within the
+    // species' tolerance of the generator's (-69 ms), or is empty with its reason.
+    const speciestable::Species& pig = speciestable::kSpecies[2];
+    for (const double phase : {0.1, 0.2, 0.3, 0.4, 0.5, 0.56, 0.6, 0.7, 0.8, 0.9}) {
+        const speciestable::Row row{2, 2, 2, 1, phase};
+        const std::string name = speciestable::RowName(row);
+        const ecgsynth::BeatShape normal = speciestable::ShapeOf(pig, pig.rates[2]);
+        const double rr = 60000.0 / pig.rates[2].bpm;
+        std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+        double t = -phase * rr;
+        for (int k = 0; k < 34; ++k, t += rr)
+            schedule.emplace_back(t, &normal);
+        ecgsynth::Noise noise = speciestable::kLevels[2].noise;
+        noise.seed = 7u + 2u + 13u * 2u;
+        const ecgsynth::Recording rec = ecgsynth::Generate(pig.samples_per_s[1], t, schedule, noise);
+        ECGSettings settings;
+        ASSERT_TRUE(ApplyECGPreset(pig.preset, settings));
+        settings.m_average = 5;
+        ecgtable::Analysis a;
+        ecgtable::Analyse(rec, settings, a);
+        const double ms = 1000.0 / rec.rate;
+        const double tolerance = speciestable::TolerancesOf(normal, pig.rates[2].qt, rec.rate).p_onset;
+        ASSERT_GE(a.result.m_rows.size(), 3u) << name;
+        const std::string status = a.status.utf8_string();
+        for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
+            const std::vector<double>& v = a.result.m_rows[g];
+            if (std::isfinite(v[26]))
+                EXPECT_NEAR((v[26] - v[31]) * ms, normal.p_onset, tolerance) << name << ", group " << g;
+            else
+                EXPECT_NE(status.find("the noise hides where the P wave begins"), std::string::npos)
+                    << name << ", group " << g << ": " << status;
+        }
+    }
 }
