@@ -123,8 +123,10 @@ struct RestLine
     }
 };
 
+// Whether the rest is sloped (the search over a flat rest again) is judged only where
+// `judge_slope` asks.
 RestLine TrainRestLine(const std::deque<float>& values, const std::vector<std::pair<long, long>>& decays,
-                       long rest_from, long rest_to)
+                       long rest_from, long rest_to, bool judge_slope = true)
 {
     RestLine line;
     const bool anchored = rest_to > rest_from;
@@ -322,8 +324,10 @@ RestLine TrainRestLine(const std::deque<float>& values, const std::vector<std::p
     // The slope stands out of the noise where the best flat rest, its constant fitted again
     // (the slope and the tails' constant trade against each other), leaves a residual larger
     // by nine of the noise's variance (three standard errors of one more unknown).
-    const Fit level = least(true);
-    line.sloped = std::isfinite(level.rss) && level.rss - f.rss > 9.0 * variance;
+    if (judge_slope) {
+        const Fit level = least(true);
+        line.sloped = std::isfinite(level.rss) && level.rss - f.rss > 9.0 * variance;
+    }
     line.level = reference + f.c0;
     line.slope = f.c1 / span;
     line.slope_error = std::sqrt(variance * f.m00 / f.det) / span;
@@ -405,7 +409,7 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         for (size_t k = 0; k + 1 < rises.size(); ++k)
             if (rises[k + 1].onset - guard - (rises[k].peak + guard) >= 3)
                 spans.emplace_back(rises[k].peak + guard, rises[k + 1].onset - guard);
-        const RestLine line = TrainRestLine(m_values, spans, 0, 0);
+        const RestLine line = TrainRestLine(m_values, spans, 0, 0, false);
         const double level = line.found ? line.At(rises[0].onset) : std::numeric_limits<double>::quiet_NaN();
         const double level_error = line.found ? line.ErrorAt(rises[0].onset) : 0.0;
         const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));

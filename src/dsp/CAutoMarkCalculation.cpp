@@ -493,10 +493,13 @@ double RecordingStep(long n, Sample x)
 {
     double step = std::numeric_limits<double>::infinity();
     double largest = 0.0;
+    long all_changes = 0;
     for (long j = 1; j < n; ++j) {
-        const double d = std::fabs(static_cast<double>(x(j)) - x(j - 1));
+        const double change = static_cast<double>(x(j)) - x(j - 1);
+        const double d = std::fabs(change);
         if (d > 0.0)
             step = std::min(step, d);
+        all_changes += change != 0.0 ? 1 : 0;
         largest = std::max(largest, std::fabs(static_cast<double>(x(j))));
     }
     if (!std::isfinite(step))
@@ -513,6 +516,9 @@ double RecordingStep(long n, Sample x)
         if (d != 0.0) {
             ++changes;
             multiples += multiple ? 1 : 0;
+            // More than one change in ten that is no multiple: the trace shows no step.
+            if (10 * (multiples + all_changes - changes) < 9 * all_changes)
+                return 0.0;
         }
         if (j > 1 && multiple && previous_multiple && count != previous_count)
             ++jumps;

@@ -1896,10 +1896,13 @@ long DecayCrossing(const std::vector<double>& y, long guess, double stop)
         double yy = 0.0;
         for (long j = lo; j < hi; ++j)
             yy += y[static_cast<size_t>(j)] * y[static_cast<size_t>(j)];
+        // The exponentials of evenly spaced samples are powers of one factor: two exp a constant,
+        // not one a sample.
         const auto fit = [&](double t, double* amplitude) {
             double ee = 0.0, ey = 0.0;
-            for (long j = lo; j < hi; ++j) {
-                const double e = std::exp(-static_cast<double>(j - centre) / t);
+            const double q = std::exp(-1.0 / t);
+            double e = std::exp(-static_cast<double>(lo - centre) / t);
+            for (long j = lo; j < hi; ++j, e *= q) {
                 ee += e * e;
                 ey += e * y[static_cast<size_t>(j)];
             }

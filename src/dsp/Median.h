@@ -112,14 +112,20 @@ double NoiseOfBendsAtTimeScale(const Trace& trace, long first, long last, long l
         return 0.0;
     const long stride = std::max(1L, count / std::max(most, 1L));
     std::vector<double> bends;
-    if (stride == 1 && !std::is_same_v<Trace, std::vector<double>>) {
+    if (stride == 1) {
         // Every sample is read three times: copied once, where indexing the trace is slow (a
         // deque's).
-        std::vector<double> x(static_cast<std::size_t>(last - first));
-        for (long j = first; j < last; ++j)
-            x[static_cast<std::size_t>(j - first)] = static_cast<double>(trace[static_cast<std::size_t>(j)]);
+        std::vector<double> x;
+        const double* at = nullptr;
+        if constexpr (std::is_same_v<Trace, std::vector<double>>) {
+            at = trace.data() + first + lag;
+        } else {
+            x.resize(static_cast<std::size_t>(last - first));
+            for (long j = first; j < last; ++j)
+                x[static_cast<std::size_t>(j - first)] = static_cast<double>(trace[static_cast<std::size_t>(j)]);
+            at = x.data() + lag;
+        }
         bends.resize(static_cast<std::size_t>(count));
-        const double* at = x.data() + lag;
         for (long i = 0; i < count; ++i)
             bends[static_cast<std::size_t>(i)] = at[i + lag] - 2.0 * at[i] + at[i - lag];
         return NoiseOfChanges(bends) / std::sqrt(3.0);
@@ -136,11 +142,20 @@ double NoiseOfBendsAtTimeScale(const Trace& trace, long first, long last, long l
 // is independent, at most `most_lag`. Noise smooth over a span bends as its square (the bends over
 // k samples a quarter of those over 2 k), white noise alike over every span: the noise
 // decorrelates where the bends over k reach half of those over 2 k, midway between the two.
-// `bends`, when given, receives the bends' noise over the lag and over twice it.
+// `bends`, when given, receives the bends' noise over the lag and over twice it (not a number
+// over twice it where that is beyond `most_lag`).
 template <typename Trace>
 long DecorrelationLag(const Trace& trace, long first, long last, long most_lag = std::numeric_limits<long>::max(),
                       std::pair<double, double>* bends = nullptr)
 {
+    // Every lag reads the stretch again: where each reads every sample of it, from one copy (a
+    // deque's samples are slow to index one by one).
+    if constexpr (!std::is_same_v<Trace, std::vector<double>>) {
+        if (first >= 0 && last <= static_cast<long>(trace.size()) && last > first && last - first <= 8192) {
+            const std::vector<double> x(trace.begin() + first, trace.begin() + last);
+            return DecorrelationLag(x, 0, last - first, most_lag, bends);
+        }
+    }
     // Each lag's bends are read once: the longer span of one step is the shorter of the next.
     long lag = 1;
     double at = 0.0, twice = 0.0;
@@ -161,7 +176,8 @@ long DecorrelationLag(const Trace& trace, long first, long last, long most_lag =
         if (!have_at)
             at = NoiseOfBendsAtTimeScale(trace, first, last, lag);
         if (!have_twice)
-            twice = NoiseOfBendsAtTimeScale(trace, first, last, 2 * lag);
+            twice = 2 * lag <= most_lag ? NoiseOfBendsAtTimeScale(trace, first, last, 2 * lag)
+                                        : std::numeric_limits<double>::quiet_NaN();
         *bends = {at, twice};
     }
     return lag;

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The least-squares fit of y = a·exp(-(t - t0) / tau) + c (or, without `with_offset`, with c = 0)
@@ -50,6 +54,27 @@ struct OffsetExponential
             double e0 = 1.0, e1 = q, e2 = q * q, e3 = q * q * q;
             double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
             size_t i = 0;
+#if defined(__SSE2__)
+            // The strands two at a time in vector registers, each with the scalar loop's products
+            // and sums.
+            {
+                __m128d e01 = _mm_set_pd(e1, e0), e23 = _mm_set_pd(e3, e2);
+                __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd();
+                const __m128d by = _mm_set1_pd(q4);
+                const double* level = y.data();
+                for (; i + 4 <= n && _mm_cvtsd_f64(e01) > 1e-200; i += 4) {
+                    s01 = _mm_add_pd(s01, _mm_mul_pd(e01, _mm_loadu_pd(level + i)));
+                    s23 = _mm_add_pd(s23, _mm_mul_pd(e23, _mm_loadu_pd(level + i + 2)));
+                    e01 = _mm_mul_pd(e01, by);
+                    e23 = _mm_mul_pd(e23, by);
+                }
+                alignas(16) double strands[4];
+                _mm_store_pd(strands, s01);
+                _mm_store_pd(strands + 2, s23);
+                s0 = strands[0], s1 = strands[1], s2 = strands[2], s3 = strands[3];
+                e0 = _mm_cvtsd_f64(e01);
+            }
+#endif
             for (; i + 4 <= n && e0 > 1e-200; i += 4) {
                 s0 += e0 * y[i];
                 s1 += e1 * y[i + 1];
