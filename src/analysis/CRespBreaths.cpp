@@ -1060,8 +1060,14 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // the breath's volume (at most `longest`), leaves the level of the pause by more than the
         // noise of such a mean. The pause is sought over kPauseSearch spans of the flow before
         // (a fifth of the typical breath), not past the expiration before.
+        // Where the flow's noise stays under the part of the peak an inspiration leaves the pause
+        // at, the flow places the beginning itself, and the volume's wander through the pause is
+        // none of the breath's: a volume integrated from a flow channel wanders as the flow's
+        // noise adds up (a random walk), beyond the white part of its noise, and read against
+        // that part the walk went back to the wander's lowest, up to 0.19 of a breath early under
+        // flow noise of 2 % of the peak.
         const long first = std::max(floor, onset - kPauseSearch * half);
-        if (noise > 0.0 && onset - first > 1) {
+        if (noise > 0.0 && onset - first > 1 && kOnsetNoise * flow_noise >= kOnsetFraction * in.peak) {
             // Running sums of the samples from `first` on, as far as the longest mean reaches.
             const long last = std::min(n, onset + longest);
             std::vector<double>& sums = RunningSums();
