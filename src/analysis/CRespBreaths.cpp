@@ -1893,7 +1893,8 @@ namespace {
 // crossing, the same way, of the level halfway between the flow's extremes (from one inspiration's
 // rise to a later one's, or from one expiration's fall to a later one's, whichever spans more; a
 // crossing counts once the flow has been a tenth of its range on the other side, so that a
-// pause's noise makes none). A window that opens or closes inside a breath leaves that
+// pause's noise makes none, nor a hold's: a swing of twelve of the flow's noise deviations at
+// least). A window that opens or closes inside a breath leaves that
 // part-breath's net flow out of its offset; one that holds no whole breath is taken as zeroed.
 double FlowOffset(const std::vector<float>& flow)
 {
@@ -1901,7 +1902,12 @@ double FlowOffset(const std::vector<float>& flow)
         return 0.0;
     const auto [low, high] = std::minmax_element(flow.begin(), flow.end());
     const double level = 0.5 * (static_cast<double>(*low) + *high);
-    const double margin = 0.1 * (static_cast<double>(*high) - *low);
+    // The flow's white noise swings by under 12 of its deviations from its lowest to its highest
+    // draw over a million samples (2 sqrt(2 ln 10^6) = 10.5): where that is more than a tenth of
+    // the range, the flow must swing by that much. Under noise of 5 % of the peak flow an inspiratory
+    // hold's noise crossed the level, the whole breaths were counted from inside a hold, and
+    // the offset, a part-breath's net flow in it, read every VT 9 % high.
+    const double margin = std::max(0.1 * (static_cast<double>(*high) - *low), 12.0 * WhiteNoisePart(flow));
     long from = -1, to = -1;
     for (const int way : {1, -1}) {
         long first = -1, last = -1;

@@ -1206,12 +1206,13 @@ TEST(RespBreaths, ACoughIsNoBreath)
 // A pneumotachograph's flow channel (L/s, L/min or mL/s) integrated to its volume: a human at 6,
 // 15 and 30 breaths a minute (0.5 L, at 100 and 1000 points a second), a rat at 60 and 120 (2 mL)
 // and a mouse at 150 and 250 (0.2 mL) at 1000, with an expiratory pause, without one and with an
-// inspiratory hold, under white noise on the flow of 0 to 2 % of the peak inspiratory flow, over
+// inspiratory hold, under white noise on the flow of 0 to 5 % of the peak inspiratory flow, over
 // three noise draws, over the whole data and in views opening at 0.15, 0.5 and 0.85 of a breath.
 // The noise adds up along the volume as a random walk, which the white part of the volume's noise
 // does not show: the walk back from where the flow leaves the pause read that wander as the
 // breath's and began breaths up to 0.19 of a breath early (rates 17 % off) under 0.5 to 2 % of
-// noise. Every breath once, beginning where its inspiration does (the flow reaches 5 % of its peak
+// noise. At 5 % an inspiratory hold's noise crossed the level the flow's offset is read between,
+// and every VT read 8 to 10 % high. Every breath once, beginning where its inspiration does (the flow reaches 5 % of its peak
 // 1.6 % of the inspiration in), the rate of its own length, VT within the walk's reach over a
 // breath (five of its deviations) and PIF within 1.5 % and four deviations of the flow's noise
 // over a tenth of the inspiration.
@@ -1240,7 +1241,7 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
                         {"with an inspiratory hold", 0.3, 0.15, 0.4, 0.15}};
     for (const Species& sp : species)
         for (const Shape& shape : shapes)
-            for (const double noise : {0.0, 0.005, 0.01, 0.02})
+            for (const double noise : {0.0, 0.005, 0.01, 0.02, 0.05})
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     if (noise == 0.0 && seed != 1u)
                         continue;
