@@ -946,13 +946,16 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 // 0 to 2 % of VT:
 // with a hold at the top of the inspiration (15 % of the breath) as well as a pause after the
 // expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
-// volume drift up or down by 5 % of VT a breath; over the whole data and in a view that opens in
-// the middle of an inspiration. Every breath whose beginning and the next's lie in the view is
+// volume drift up or down by 5 % of VT a breath; over the whole data and in views that open in
+// the middle of an inspiration (over every noise draw) and at 0.37, 0.6 and 0.9 of a breath (on
+// the hold or the expiration, in the expiration, in the pause; one draw). Every breath whose
+// beginning and the next's lie in the view is
 // one row, beginning where its inspiration does, its rate that of its own length (the breath
 // before the apnoea a long one), its VT, peak flows and inspiration those the generator made it
 // with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
-// Also a rabbit (40 a minute, 20 mL), a breath held for 10 s at its top (one long breath, its
-// inspiration ending anywhere on the hold) and a slow leak of 0.5 % of VT a breath.
+// Also a rabbit (40 a minute, 20 mL), a human at 6 and 30 a minute and a rat at 60 and 120, a
+// breath held for 10 s at its top (one long breath, its inspiration ending anywhere on the hold)
+// and a slow leak of 0.5 % of VT a breath.
 // Over six noise draws, the beginnings, rates, peak flows and Insp. T within what the noise allows
 // (as in the table above; Insp. T from a beginning and a top so placed). A rising drift took the
 // beginnings back to the start of the pause
@@ -973,7 +976,12 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                          {"rat", 110.0, 2.0, 1000.0},
                          {"mouse", 150.0, 0.2, 1000.0},
                          {"mouse", 250.0, 0.2, 1000.0},
-                         {"rabbit", 40.0, 20.0, 1000.0}};
+                         {"rabbit", 40.0, 20.0, 1000.0},
+                         {"human", 6.0, 500.0, 100.0},
+                         {"human", 6.0, 500.0, 1000.0},
+                         {"human", 30.0, 500.0, 100.0},
+                         {"rat", 120.0, 2.0, 1000.0},
+                         {"rat", 60.0, 2.0, 1000.0}};
     enum Kind
     {
         HOLD,
@@ -992,13 +1000,15 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
         for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS, BREATH_HOLD, SLOW_LEAK})
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
                 for (const unsigned seed : kSeeds)
-                for (const bool mid_inspiration : {false, true}) {
+                for (const double open : {0.0, 0.15, 0.37, 0.6, 0.9}) {
+                    if (open != 0.0 && open != 0.15 && seed != kSeeds[0])
+                        continue; // the other phases over one noise draw
                     if (noise == 0.0 && seed != kSeeds[0])
                         continue; // every draw of no noise is the same
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
                                                     << " points a second, " << kinds[kind] << ", noise "
                                                     << noise * 100.0 << " % of VT, seed " << seed
-                                                    << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
+                                                    << ", the view opening " << open << " of a breath in");
                     breathtest::Pattern p;
                     p.per_minute = sp.per_minute;
                     p.tidal = sp.tidal;
@@ -1029,7 +1039,7 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0) + p.hold_s;
                     const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, seed);
                     const double n = static_cast<double>(t.samples.size());
-                    const double a = mid_inspiration ? t.breaths[1].onset + 0.5 * p.inspiration * t.period : 0.0;
+                    const double a = open > 0.0 ? t.breaths[1].onset + open * t.period : 0.0;
                     breathtest::Trace trace;
                     trace.samples = t.samples;
                     const Found f = FindBreaths(trace, std::lround(a), static_cast<long>(n), sp.rate);
