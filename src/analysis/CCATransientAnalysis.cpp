@@ -554,10 +554,11 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
     // A transient's row; why its decay constants are empty, if they are, in `row_why`.
     unsigned row_why = 0;
     const auto row = [&](long a, long b, double base, double rest_level, double drift = 0.0, bool known = false,
-                         double tail = 0.0) {
+                         double tail = 0.0, bool on_decay = false) {
         return calc.CalculateCAParameters(m_values, m_slopes, rate, a, b,
                                           FitLevel(m_values, a, b, base, settings.m_fit_limit), settings.m_level_a,
-                                          settings.m_level_b, base, rest_level, drift, known, tail, &row_why);
+                                          settings.m_level_b, base, rest_level, drift, known, tail, &row_why,
+                                          on_decay);
     };
     const auto add = [&](std::vector<double> values) {
         result.m_rows.push_back(std::move(values));
@@ -623,12 +624,12 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
             const RestLine line =
                 TrainRestLine(m_values, {{rises[0].peak + guard, result.m_stop}}, rest_from, first);
             if (line.found && line.sloped && std::fabs(line.slope) > 3.0 * line.slope_error) {
-                add(row(first, result.m_stop, rises[0].baseline, line.At(first), line.slope, true));
+                add(row(first, result.m_stop, rises[0].baseline, line.At(first), line.slope, true, 0.0, rises[0].on_decay));
                 result.m_window_length = static_cast<int>(result.m_stop - first);
                 return result;
             }
         }
-        add(row(first, result.m_stop, rises[0].baseline, rest(0)));
+        add(row(first, result.m_stop, rises[0].baseline, rest(0), 0.0, false, 0.0, rises[0].on_decay));
         result.m_window_length = static_cast<int>(result.m_stop - first);
         return result;
     }
@@ -674,9 +675,9 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         const long b = rises[i + 1].onset;
         longest = std::max(longest, b - a);
         if (slope_under[i] != 0.0)
-            add(row(a, b, rises[i].baseline, rest_at[i], slope_under[i], true));
+            add(row(a, b, rises[i].baseline, rest_at[i], slope_under[i], true, 0.0, rises[i].on_decay));
         else
-            add(row(a, b, rises[i].baseline, rest(i), drift(i), false, tail_of(i)));
+            add(row(a, b, rises[i].baseline, rest(i), drift(i), false, tail_of(i), rises[i].on_decay));
     }
     // Transients that rose on the last one's decay where no transient of the selection rose
     // from rest: the level they all decay towards is fitted to their decays at once (from each
@@ -763,8 +764,9 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
             for (const size_t i : riding) {
                 result.m_rows[i] =
                     sloped ? row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, line.At(rises[i].onset),
-                                 line.slope, true)
-                           : row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, level);
+                                 line.slope, true, 0.0, rises[i].on_decay)
+                           : row(rises[i].onset, rises[i + 1].onset, rises[i].baseline, level, 0.0, false, 0.0,
+                                 rises[i].on_decay);
                 result.m_empty_why[i] = row_why;
             }
         } else if (rode) {

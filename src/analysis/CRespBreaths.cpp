@@ -1060,8 +1060,14 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // the breath's volume (at most `longest`), leaves the level of the pause by more than the
         // noise of such a mean. The pause is sought over kPauseSearch spans of the flow before
         // (a fifth of the typical breath), not past the expiration before.
+        // Where the flow's noise stays under the part of the peak an inspiration leaves the pause
+        // at, the flow places the beginning itself, and the volume's wander through the pause is
+        // none of the breath's: a volume integrated from a flow channel wanders as the flow's
+        // noise adds up (a random walk), beyond the white part of its noise, and read against
+        // that part the walk went back to the wander's lowest, up to 0.19 of a breath early under
+        // flow noise of 2 % of the peak.
         const long first = std::max(floor, onset - kPauseSearch * half);
-        if (noise > 0.0 && onset - first > 1) {
+        if (noise > 0.0 && onset - first > 1 && kOnsetNoise * flow_noise >= kOnsetFraction * in.peak) {
             // Running sums of the samples from `first` on, as far as the longest mean reaches.
             const long last = std::min(n, onset + longest);
             std::vector<double>& sums = RunningSums();
@@ -1887,7 +1893,8 @@ namespace {
 // crossing, the same way, of the level halfway between the flow's extremes (from one inspiration's
 // rise to a later one's, or from one expiration's fall to a later one's, whichever spans more; a
 // crossing counts once the flow has been a tenth of its range on the other side, so that a
-// pause's noise makes none). A window that opens or closes inside a breath leaves that
+// pause's noise makes none, nor a hold's: a swing of twelve of the flow's noise deviations at
+// least). A window that opens or closes inside a breath leaves that
 // part-breath's net flow out of its offset; one that holds no whole breath is taken as zeroed.
 double FlowOffset(const std::vector<float>& flow)
 {
@@ -1895,7 +1902,12 @@ double FlowOffset(const std::vector<float>& flow)
         return 0.0;
     const auto [low, high] = std::minmax_element(flow.begin(), flow.end());
     const double level = 0.5 * (static_cast<double>(*low) + *high);
-    const double margin = 0.1 * (static_cast<double>(*high) - *low);
+    // The flow's white noise swings by under 12 of its deviations from its lowest to its highest
+    // draw over a million samples (2 sqrt(2 ln 10^6) = 10.5): where that is more than a tenth of
+    // the range, the flow must swing by that much. Under noise of 5 % of the peak flow an inspiratory
+    // hold's noise crossed the level, the whole breaths were counted from inside a hold, and
+    // the offset, a part-breath's net flow in it, read every VT 9 % high.
+    const double margin = std::max(0.1 * (static_cast<double>(*high) - *low), 12.0 * WhiteNoisePart(flow));
     long from = -1, to = -1;
     for (const int way : {1, -1}) {
         long first = -1, last = -1;

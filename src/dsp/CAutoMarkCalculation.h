@@ -99,6 +99,8 @@ public:
         long peak = 0;
         bool ended = false;
         bool from_rest = false;
+        // The baseline is the exponential of the decay it rises on, carried on to the onset.
+        bool on_decay = false;
     };
     // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
     // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over
@@ -513,14 +515,18 @@ public:
     // baseline that is still the last transient's decay (its exponential carried on, for a
     // transient without a known `rest`): it decays with the same constant, so the exponential
     // without offset heads to the baseline less that tail. `empty_why`, when given, receives the
-    // CADecayEmpty bits of the constants left empty (0 when all three hold a number).
+    // CADecayEmpty bits of the constants left empty (0 when all three hold a number). With
+    // `baseline_on_decay` the baseline is the exponential of the decay the transient rises on,
+    // carried on to the onset (FindTransients): where the trace still falls into the onset, Min
+    // is that level.
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,
                                               double baseline = std::numeric_limits<double>::quiet_NaN(),
                                               double rest = std::numeric_limits<double>::quiet_NaN(),
                                               double drift = 0.0, bool rest_known = false,
-                                              double tail = 0.0, unsigned* empty_why = nullptr) const;
+                                              double tail = 0.0, unsigned* empty_why = nullptr,
+                                              bool baseline_on_decay = false) const;
     // One breath [a, b) of a volume with its flow and an optional airway pressure (used when it
     // holds at least b samples); c ends the next breath. 17 values. Without `flow_peaks` the peak
     // flows (values 5 and 6) are left 0 for a caller that reads them on a flow of its own.

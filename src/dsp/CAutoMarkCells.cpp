@@ -1364,8 +1364,10 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             if (!rise.from_rest && line.slope < 0.0) {
                 const long guard = std::max(2L, std::lround(0.02 * rate));
                 const double carried = DecayCarriedTo(data, bound + (bound > first ? guard : 0L), base_end, onset);
-                if (std::isfinite(carried))
+                if (std::isfinite(carried)) {
                     rise.baseline = carried;
+                    rise.on_decay = true;
+                }
             }
             if (At(data, onset) <= band(onset) || (line.slope < 0.0 && onset == lowest))
                 rise.onset = onset;
@@ -1604,7 +1606,8 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // or 20 % only. The starting level is the mean of the samples up to the onset, as many as bring
 // the noise of the mean down to a quarter percent of the transient's height (from `base` to its
 // largest sample), up to twice as many as its rise has; where the trace is still falling into the
-// onset (the transient rises on the last one's decay) the level the fall has reached there. A
+// onset (the transient rises on the last one's decay) the level the fall has reached there: with
+// `base_on_decay`, `base`, that decay's exponential carried on to the onset. A
 // trace whose noise is under half a
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
@@ -1612,7 +1615,7 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // noise of the samples from `a` to `b`, `means_noise` how far it moves a mean or a slope over a span.
 void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
                       float rate, long a, long b, double base, double noise, const NoiseOfMeans& means_noise,
-                      float& high, long& peak, float& low)
+                      float& high, long& peak, float& low, bool base_on_decay)
 {
     const double height = static_cast<double>(high) - base;
     if (!(noise > 0.0) || !(height > 0.0))
@@ -1748,7 +1751,13 @@ void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, 
             // line through 50 ms had 0.28. At a low rate, where the mean of a flat baseline
             // reaches past the line's samples, the line's end follows the decay's bend.
             const BaselineLevel line = FitBaseline(C, a - near, a + 1, means_noise, true);
-            if (after_peak || s > near)
+            // A line through the end of a decay lies below it at its end by the decay's bend
+            // (f'' L^2 / 12 over L samples): at five transients a second a 50-ms decay, 8 nM
+            // above rest at the onset, read Min 1 nM low on a clean trace. The decay's own
+            // exponential, fitted from the last peak on, has no such bend to miss.
+            if (base_on_decay && std::isfinite(base))
+                low = static_cast<float>(base);
+            else if (after_peak || s > near)
                 low = static_cast<float>(line.At(a));
             else
                 low = static_cast<float>(line.mean + FitBaseline(C, a - judged, a + 1, means_noise, true).slope * 0.5 *
@@ -1937,7 +1946,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                                                 long b, float fit_level, float level_a,
                                                                 float level_b, double baseline, double rest,
                                                                 double drift, bool rest_known, double tail,
-                                                                unsigned* empty_why) const
+                                                                unsigned* empty_why, bool baseline_on_decay) const
 {
     if (empty_why)
         *empty_why = 0;
@@ -1989,7 +1998,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // 100 ms before it, where its baseline is judged.
     const NoiseOfMeans means_noise(C, std::max(0L, a - std::lround(0.1 * rate)), b, noise,
                                    std::max(1L, std::lround(0.1 * rate)));
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, means_noise, high, iMax, low);
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, means_noise, high, iMax, low, baseline_on_decay);
     // The fit level, a part of the height from the baseline to the largest sample, is that part
     // of the height read through the noise: the largest sample of a noisy top is its highest
     // draw, two to three noise SDs up.

@@ -961,7 +961,9 @@ TEST(CAAverage, InfoTextAndExportText)
 // 50 and 1500 ms, pacing at 0.2 and 3 Hz (at 3 Hz a 300-ms decay has come down only to a third
 // of its height when the next transient rises on it), a 100-ms rise, a beat that does not come, a
 // dye bleaching by 10 % over
-// the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; noise of 0 to 3 % of
+// the recording, and by 20 or 30 % at 100 to 10000 a second and 0.2 to 3 Hz; transients of a
+// fifth and of ten times the baseline, decays of 2 s, rises of 50 and 200 ms, pacing at 2, 5 and
+// 10 Hz (the trace climbing on fused transients); noise of 0 to 3 % of
 // the amplitude for five draws; over the whole trace and from
 // a selection that opens on transient 1's peak or in its decay (half a time constant down it, or
 // half-way to the next onset where that comes first). Every row against the train it
@@ -1204,6 +1206,44 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         {"10-Hz noise at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 10.0, 1.0,
          -1, 3.0},
         {"50-Hz noise, tau 50 ms", 1000.0, 50.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 50.0},
+        // Transients of a fifth of the baseline and of ten times it; the small ones on a dye
+        // bleaching by half their height over the recording.
+        {"20 nM over a baseline of 100", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 20.0},
+        {"20 nM on a baseline bleaching 10 %", 1000.0, 300.0, 2000.0, 20.0, 0.1, {}, 20.0},
+        {"1000 nM over a baseline of 100", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 1000.0},
+        {"1000 nM at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 1000.0},
+        // A 2-s decay, complete at 0.1 Hz (at 100 and 1000 a second) and cut at 2.5 constants by
+        // the next rise at 0.2 Hz; slow rises of 200 ms and of 50 ms at 2 Hz; 2 Hz at 1000 a second.
+        {"tau 2000 ms at 0.1 Hz", 1000.0, 2000.0, 10000.0, 20.0, 0.0, {}},
+        {"tau 2000 ms at 0.1 Hz at 100 a second", 100.0, 2000.0, 10000.0, 20.0, 0.0, {}, 300.0, 10},
+        {"tau 2000 ms at 0.2 Hz", 1000.0, 2000.0, 5000.0, 20.0, 0.0, {}},
+        {"rise 200 ms", 1000.0, 300.0, 2000.0, 200.0, 0.0, {}},
+        {"rise 50 ms at 2 Hz", 1000.0, 300.0, 500.0, 50.0, 0.0, {}},
+        {"2 Hz", 1000.0, 300.0, 500.0, 20.0, 0.0, {}},
+        {"tau 50 ms at 10000 a second", 10000.0, 50.0, 2000.0, 20.0, 0.0, {}},
+        // Five and ten a second with a 50-ms decay, each transient rising on the last one's tail
+        // (8 and 44 nM above rest at 5 and 10 Hz). The level it rises from was read on a line
+        // through the 50 ms before the onset, which lies below the decay's bend at its end: Min
+        // 1.0 nM low at 5 Hz on a clean trace, 5.8 times its allowance; the decay's exponential
+        // carried on to the onset reads it to a hundredth of a nM. Max still reads the sharp top
+        // of the 50-ms row: at 10 Hz a clean trace's decays bend by a percent of the amplitude
+        // over the 25 ms its noise is read on, which the peak's fit then reads through (0.3 to
+        // 0.5 nM low, 0.16 % of the amplitude). At 10 Hz the level is carried on from 48 samples
+        // of decay, and in draw 4 at 3 % noise it read Min 29 nM (3.3 noise SDs) low, 1.04 times
+        // four of the standard errors such a fit leaves there.
+        {"5 Hz, tau 50 ms", 1000.0, 50.0, 200.0, 20.0, 0.0, {"Max"}},
+        {"10 Hz, tau 50 ms", 1000.0, 50.0, 100.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
+        // Ten a second with a 300-ms decay: each decay is cut after 80 ms, under a third of its
+        // constant, and the trace climbs to a plateau of fused transients. A clean trace reads
+        // every constant; from 1 % noise the 80 samples no longer fix one to 5 % and the status
+        // says so. Max reads the sharp top as above (1.04 times its tolerance at 1 %). A
+        // selection that opens half-way down a decay holds 22 samples of baseline before the
+        // next rise, whose fall (1.2 nM a sample) stays under five SDs of a slope over so few
+        // at 2 and 3 % noise: that rise is taken for one from rest, and the decays after it are
+        // fitted towards its level, 430 nM above the rest they head to (Tau W 109 and 130 for
+        // 300 in draw 5 at 2 %).
+        {"10 Hz", 1000.0, 300.0, 100.0, 20.0, 0.0, {"Max", "Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0, {},
+         0.0, true, 0.0, 0.0},
     };
     enum From
     {
@@ -1244,9 +1284,13 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     const CCATransientAnalysis::Result r =
                         from_at == WHOLE ? a.Analyse(-1, -1, {})
                                          : a.Analyse(from * points, static_cast<double>(train.Points()), {});
+                    // A transient counts where the selection holds a baseline before it, beyond
+                    // the 25 ms the trace is smoothed over (three samples at least): at 10 Hz a
+                    // selection opening half-way down a decay holds 40 ms of the next one's.
+                    const double held = std::max(25.0, 3000.0 / train.rate);
                     std::vector<int> onsets;
                     for (int k = 0; k < train.count; ++k)
-                        if (train.Onset(k) >= from + 50.0 && k != train.missing)
+                        if (train.Onset(k) >= from + held && k != train.missing)
                             onsets.push_back(k);
                     ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
                     const double sd = train.noise;

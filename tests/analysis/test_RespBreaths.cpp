@@ -946,13 +946,16 @@ TEST(RespBreaths, BoundariesAndPeakFlowsUnderNoise)
 // 0 to 2 % of VT:
 // with a hold at the top of the inspiration (15 % of the breath) as well as a pause after the
 // expiration, one sigh of twice VT, an apnoea of 10 s, and a spirometer's leak that lets the
-// volume drift up or down by 5 % of VT a breath; over the whole data and in a view that opens in
-// the middle of an inspiration. Every breath whose beginning and the next's lie in the view is
+// volume drift up or down by 5 % of VT a breath; over the whole data and in views that open in
+// the middle of an inspiration (over every noise draw) and at 0.37, 0.6 and 0.9 of a breath (on
+// the hold or the expiration, in the expiration, in the pause; one draw). Every breath whose
+// beginning and the next's lie in the view is
 // one row, beginning where its inspiration does, its rate that of its own length (the breath
 // before the apnoea a long one), its VT, peak flows and inspiration those the generator made it
 // with (the sigh's twice the others'), and the apnoea's time the 10 s with the breath's pause.
-// Also a rabbit (40 a minute, 20 mL), a breath held for 10 s at its top (one long breath, its
-// inspiration ending anywhere on the hold) and a slow leak of 0.5 % of VT a breath.
+// Also a rabbit (40 a minute, 20 mL), a human at 6 and 30 a minute and a rat at 60 and 120, a
+// breath held for 10 s at its top (one long breath, its inspiration ending anywhere on the hold)
+// and a slow leak of 0.5 % of VT a breath.
 // Over six noise draws, the beginnings, rates, peak flows and Insp. T within what the noise allows
 // (as in the table above; Insp. T from a beginning and a top so placed). A rising drift took the
 // beginnings back to the start of the pause
@@ -973,7 +976,12 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                          {"rat", 110.0, 2.0, 1000.0},
                          {"mouse", 150.0, 0.2, 1000.0},
                          {"mouse", 250.0, 0.2, 1000.0},
-                         {"rabbit", 40.0, 20.0, 1000.0}};
+                         {"rabbit", 40.0, 20.0, 1000.0},
+                         {"human", 6.0, 500.0, 100.0},
+                         {"human", 6.0, 500.0, 1000.0},
+                         {"human", 30.0, 500.0, 100.0},
+                         {"rat", 120.0, 2.0, 1000.0},
+                         {"rat", 60.0, 2.0, 1000.0}};
     enum Kind
     {
         HOLD,
@@ -992,13 +1000,15 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
         for (const Kind kind : {HOLD, SIGH, APNOEA, DRIFT, LOSS, BREATH_HOLD, SLOW_LEAK})
             for (const double noise : {0.0, 0.005, 0.01, 0.02})
                 for (const unsigned seed : kSeeds)
-                for (const bool mid_inspiration : {false, true}) {
+                for (const double open : {0.0, 0.15, 0.37, 0.6, 0.9}) {
+                    if (open != 0.0 && open != 0.15 && seed != kSeeds[0])
+                        continue; // the other phases over one noise draw
                     if (noise == 0.0 && seed != kSeeds[0])
                         continue; // every draw of no noise is the same
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute, " << sp.rate
                                                     << " points a second, " << kinds[kind] << ", noise "
                                                     << noise * 100.0 << " % of VT, seed " << seed
-                                                    << (mid_inspiration ? ", the view opening mid-inspiration" : ""));
+                                                    << ", the view opening " << open << " of a breath in");
                     breathtest::Pattern p;
                     p.per_minute = sp.per_minute;
                     p.tidal = sp.tidal;
@@ -1029,7 +1039,7 @@ TEST(RespBreaths, HoldsSighsApnoeaAndDrift)
                         (p.first + 7.55) * period_s + (kind == APNOEA ? p.apnoea_s : 0.0) + p.hold_s;
                     const breathtest::PatternTrace t = breathtest::MakePattern(p, seconds, sp.rate, seed);
                     const double n = static_cast<double>(t.samples.size());
-                    const double a = mid_inspiration ? t.breaths[1].onset + 0.5 * p.inspiration * t.period : 0.0;
+                    const double a = open > 0.0 ? t.breaths[1].onset + open * t.period : 0.0;
                     breathtest::Trace trace;
                     trace.samples = t.samples;
                     const Found f = FindBreaths(trace, std::lround(a), static_cast<long>(n), sp.rate);
@@ -1201,4 +1211,109 @@ TEST(RespBreaths, ACoughIsNoBreath)
                         for (size_t k = 0; k < f.bounds.size(); ++k)
                             EXPECT_NEAR(f.bounds[k], t.breaths[k].onset, allowance) << "bound " << k;
                     }
+}
+
+// A pneumotachograph's flow channel (L/s, L/min or mL/s) integrated to its volume: a human at 6,
+// 15 and 30 breaths a minute (0.5 L, at 100 and 1000 points a second), a rat at 60 and 120 (2 mL)
+// and a mouse at 150 and 250 (0.2 mL) at 1000, with an expiratory pause, without one and with an
+// inspiratory hold, under white noise on the flow of 0 to 5 % of the peak inspiratory flow, over
+// three noise draws, over the whole data and in views opening at 0.15, 0.5 and 0.85 of a breath.
+// The noise adds up along the volume as a random walk, which the white part of the volume's noise
+// does not show: the walk back from where the flow leaves the pause read that wander as the
+// breath's and began breaths up to 0.19 of a breath early (rates 17 % off) under 0.5 to 2 % of
+// noise. At 5 % an inspiratory hold's noise crossed the level the flow's offset is read between,
+// and every VT read 8 to 10 % high. Every breath once, beginning where its inspiration does (the flow reaches 5 % of its peak
+// 1.6 % of the inspiration in), the rate of its own length, VT within the walk's reach over a
+// breath (five of its deviations) and PIF within 1.5 % and four deviations of the flow's noise
+// over a tenth of the inspiration.
+TEST(RespBreaths, BreathsOfAFlowChannel)
+{
+    struct Species
+    {
+        const char* name;
+        double per_minute, tidal, rate; // tidal in the flow's volume unit
+        const char* unit;
+        double seconds; // of the flow's unit of time
+        double litres;  // a unit of the volume
+    } const species[] = {{"human", 6.0, 0.5, 100.0, "L/s", 1.0, 1.0},
+                         {"human", 15.0, 0.5, 100.0, "L/min", 60.0, 1.0},
+                         {"human", 30.0, 0.5, 1000.0, "L/s", 1.0, 1.0},
+                         {"rat", 60.0, 2.0, 1000.0, "mL/s", 1.0, 0.001},
+                         {"rat", 120.0, 2.0, 1000.0, "mL/s", 1.0, 0.001},
+                         {"mouse", 150.0, 0.2, 1000.0, "mL/s", 1.0, 0.001},
+                         {"mouse", 250.0, 0.2, 1000.0, "mL/s", 1.0, 0.001}};
+    struct Shape
+    {
+        const char* name;
+        double inspiration, hold, expiration, pause;
+    } const shapes[] = {{"with an expiratory pause", 0.3, 0.0, 0.5, 0.2},
+                        {"without a pause", 0.4, 0.0, 0.6, 0.0},
+                        {"with an inspiratory hold", 0.3, 0.15, 0.4, 0.15}};
+    for (const Species& sp : species)
+        for (const Shape& shape : shapes)
+            for (const double noise : {0.0, 0.005, 0.01, 0.02, 0.05})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if (noise == 0.0 && seed != 1u)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute in " << sp.unit
+                                                    << ", " << shape.name << ", noise " << noise * 100.0
+                                                    << " % of PIF, seed " << seed);
+                    breathtest::Pattern p;
+                    p.per_minute = sp.per_minute;
+                    p.tidal = sp.tidal;
+                    p.inspiration = shape.inspiration;
+                    p.hold = shape.hold;
+                    p.expiration = shape.expiration;
+                    p.pause = shape.pause;
+                    const breathtest::PatternTrace t =
+                        breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
+                    const double in = p.inspiration * t.period, out = p.expiration * t.period;
+                    const double top = (p.inspiration + p.hold) * t.period;
+                    const double pif = t.breaths[0].peak_inspiratory_flow; // a second
+                    // The flow of the half-cosine inspiration and expiration, in the channel's unit.
+                    const std::vector<double> drawn =
+                        testsupport::WhiteNoise(t.clean.size(), noise * pif * sp.seconds, seed);
+                    std::vector<float> flow(t.clean.size());
+                    for (size_t i = 0; i < flow.size(); ++i) {
+                        const double s = std::fmod(static_cast<double>(i) - t.breaths[0].onset + 100.0 * t.period,
+                                                   t.period);
+                        double f = 0.0;
+                        if (static_cast<double>(i) >= t.breaths[0].onset && s < in)
+                            f = pif * std::sin(M_PI * s / in);
+                        else if (static_cast<double>(i) >= t.breaths[0].onset && s >= top && s < top + out)
+                            f = -M_PI * p.tidal / (2.0 * out) * sp.rate * std::sin(M_PI * (s - top) / out);
+                        flow[i] = static_cast<float>(f * sp.seconds + drawn[i]);
+                    }
+                    std::vector<float> volume;
+                    wxString unit, note;
+                    ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(sp.unit), flow, sp.rate, volume, unit, note));
+                    breathtest::Trace integrated;
+                    integrated.samples.assign(volume.begin(), volume.end());
+                    const long n = static_cast<long>(volume.size());
+                    // The walk's deviation over a breath, and the flow noise's over a tenth of the
+                    // inspiration, in the volume's unit.
+                    const double walk = noise * pif / sp.rate * std::sqrt(t.period);
+                    const double peak_noise = noise * pif / std::sqrt(0.1 * in);
+                    for (const double open : {0.0, 0.15, 0.5, 0.85}) {
+                        SCOPED_TRACE(testing::Message() << "the view opening at " << open << " of a breath");
+                        const double a = open > 0.0 ? t.breaths[1].onset + open * t.period : 0.0;
+                        const Found f = FindBreaths(integrated, std::lround(a), n, sp.rate, sp.litres);
+                        std::vector<size_t> inside;
+                        for (size_t k = 0; k < t.breaths.size(); ++k)
+                            if (t.breaths[k].onset >= a)
+                                inside.push_back(k);
+                        ASSERT_EQ(f.rows.size() + 1, inside.size());
+                        const double placed = 0.02 * t.period + 2.0;
+                        for (size_t r = 0; r < f.rows.size(); ++r) {
+                            SCOPED_TRACE(testing::Message() << "breath " << inside[r]);
+                            const breathtest::Breath& b = t.breaths[inside[r]];
+                            const std::vector<double>& row = f.rows[r];
+                            EXPECT_NEAR(f.bounds[r], b.onset, placed) << "beginning";
+                            EXPECT_NEAR(row[2], sp.per_minute, sp.per_minute * 2.0 * placed / (t.period - 2.0 * placed))
+                                << "Rate";
+                            EXPECT_NEAR(row[4], p.tidal * sp.litres, (2e-3 * p.tidal + 5.0 * walk) * sp.litres) << "VT";
+                            EXPECT_NEAR(row[5], pif * sp.litres, (0.015 * pif + 4.0 * peak_noise) * sp.litres) << "PIF";
+                        }
+                    }
+                }
 }
