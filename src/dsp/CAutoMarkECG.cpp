@@ -1372,9 +1372,12 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
                 ++right;
             // (A hump reaching the window's edge is no wave within it: it is where the window cut
             // into the rest, the wave filling the rest of it.)
-            const bool inside = left > 0 && right + 1 < static_cast<long>(smooth.size());
+            const long count = static_cast<long>(smooth.size());
+            const bool inside = left > 0 && right + 1 < count;
             left += lo;
             right += lo;
+            // (The range the beat's white noise spans over a stretch as wide.)
+            const double noise_range = WhiteNoiseRange(WhiteNoise(f.beat, lo, onset), width);
             if (inside && sign * (smooth[static_cast<size_t>(top)] - median) > flat.range &&
                 sign * (flat.level - median) > 0.0 && flat.first >= left && flat.first + width <= right + 1) {
                 const ecgwave::Stretch before = ecgwave::FlattestStretch(f.beat, lo, left, width);
@@ -1385,7 +1388,6 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
                 // its level 13 uV high on the rise of its 36-uV P wave, on a stretch whose range
                 // the noise had left narrower than any at rest, and its 90-uV T wave ended there
                 // 344 ms after R for 370.)
-                const double noise_range = WhiteNoiseRange(WhiteNoise(f.beat, lo, onset), width);
                 const auto rests = [&](const ecgwave::Stretch& s) {
                     return s.first >= 0 && s.range <= std::max(flat.range, noise_range) &&
                            sign * (s.level - median) <= 0.0;
@@ -1396,6 +1398,49 @@ double IsoelectricLevel(const BeatFrame& f, long onset, double rr, bool at_rest 
                     flat = before;
                 else if (after_ok)
                     flat = after;
+            } else if (!inside) {
+                // A hump reaching the window's edge can be the rest itself, where one wave fills
+                // most of the window: the median is then the wave's, and the flattest stretch,
+                // drawn to it, lies on the wave's flank. That is so where the window's two ends
+                // (smoothed) agree within the noise and the stretch lies off both, on one side,
+                // by more than it: the beat rests at the window's edges, and the level is read on
+                // the flattest stretch before the wave, where the beat lies on the ends' side of
+                // the median and off the stretch as they are. How flat the stretch on the flank
+                // is says nothing of the rest: it is flat there only as the wave's slope is
+                // gentle, within the noise. (At 150 bpm under an electrode in motion a wide QRS's
+                // window, from half an R-R before R to its onset, held 15 ms of rest before the P
+                // wave and hardly any after it; its level lay 79 uV up the P wave's rise, where
+                // the inverted T wave met it on the next beat's P wave 244 ms after R for 205,
+                // and the P wave, 50 uV above that level, was missed.) The rest after the wave is
+                // not read: the T wave ends on the rest that follows it, before the next P wave,
+                // and the PR segment can lie off that (on a real lead at 128 bpm, 40 uV below
+                // its TP segment, where the window opened on the previous T wave's rise).
+                const double noise = std::max(flat.range, noise_range);
+                const double wave_sign = flat.level > median ? 1.0 : -1.0;
+                const double start = smooth.front();
+                const double end = smooth.back();
+                const long mid = std::min(flat.first - lo + width / 2, count - 1);
+                const auto off_wave = [&](double v) {
+                    return wave_sign * (v - median) < 0.0 && wave_sign * (flat.level - v) > noise;
+                };
+                // (A rest: its level off the wave, and the beat, smoothed, no further from one
+                // end of it to the other than the noise spans; the flank of another wave at the
+                // window's edge, such as the previous T wave's, climbs further.)
+                const auto rests = [&](const ecgwave::Stretch& st) {
+                    if (st.first < 0 || !off_wave(st.level))
+                        return false;
+                    const long k = st.first - lo;
+                    return std::fabs(smooth[static_cast<size_t>(k + width - 1)] - smooth[static_cast<size_t>(k)]) <= noise;
+                };
+                if (std::fabs(start - end) <= noise && off_wave(start) && off_wave(end) &&
+                    wave_sign * (smooth[static_cast<size_t>(mid)] - median) > 0.0) {
+                    long a = mid;
+                    while (a > 0 && wave_sign * (smooth[static_cast<size_t>(a - 1)] - median) > 0.0)
+                        --a;
+                    const ecgwave::Stretch before = ecgwave::FlattestStretch(f.beat, lo, lo + a, width);
+                    if (a >= width && rests(before))
+                        flat = before;
+                }
             }
         }
         if (flat.first >= 0) {

@@ -478,15 +478,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Wave points the noise moves (measured): a low T wave's last 20 to 30 ms, the 15 % band
         // of its fall, eased or crossed by the noise and the swings (low voltage at 50 bpm); at
         // 150 bpm under motion the level read before the P wave, 14 uV above the stretch before
-        // the QRS; a swing holding a premature row's T tail 20 to 35 uV above a level sure to 29
-        // uV; and the wide notched QRS at 150 bpm and 360 samples/s, whose level is read on the P
-        // wave's rise where the true rest between the T end and the P onset is noisier than the P
-        // wave's top.
+        // the QRS; and a swing holding a premature row's T tail 20 to 35 uV above a level sure to
+        // 29 uV.
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
         {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
         {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
-        {"wide notched QRS, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "QT 0", "T end 0"}},
         // Under motion at 1000 samples/s one group's P onset reads -219 ms for -230: the walk's
         // -231 weighs little beside the fit of the wave's rise, -217 with a standard error of
         // 10 ms (-221 read on a flat baseline, 4 ms later read against the swing's slope, 0.8
