@@ -1456,6 +1456,68 @@ long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long cro
     return j;
 }
 
+// Where a T wave low against the noise of a few averaged beats ends on the rest the beat lies on
+// after it, where the baseline under it runs on through the beat (an electrode's slow swing
+// within the beat), so that neither the level before the QRS nor the rest far past the wave is
+// the baseline the wave meets: the wave ends where its own course, the root of its height above
+// that rest (RootOfFallLine, from half the wave's `height` down to `floor` above the rest, over
+// `least` samples at the fewest), comes down to zero. The rest is the beat's mean over a flat
+// stretch (`flat` samples) from the end, read from `end` and once more from where the course
+// reached it (a rest read from an end read early holds the wave's last tail); it lies within the
+// stretch searched (before `stop`) and where the averaged beats reach (`level_spread` above 0).
+// The course's end is taken where the traced beat between it and `end` lies within `near` of
+// that rest (both lie on it, and the course tells where on it the wave was over), where it lies
+// outside the span the course's end moves over as the rest moves by two of its standard errors
+// (the beat's `white` noise over the root of the rest's samples: within that span the course
+// does not tell the two apart), and where it lies before `end` (the fall had settled on the rest
+// before the beat met the level, the running baseline's slope keeping its slope from easing) or,
+// where the fall eased above the `level` at `end`, after it (the tail went on falling to a rest
+// below the band it eased in; a fall that met the level is followed past it by the rules for a
+// baseline beyond the level). -1 otherwise.
+long TEndOnRestAfter(const std::deque<float>& beat, const std::deque<float>& traced, const std::vector<float>& level_spread,
+                     long peak, long end, long stop, long flat, double top, double level, double floor, long least,
+                     double white, double near)
+{
+    const auto rest_from = [&](long from, long& count) {
+        double sum = 0.0;
+        count = 0;
+        for (long j = from; j < std::min(stop, from + flat); ++j, ++count)
+            sum += beat[static_cast<size_t>(j)];
+        return count > 0 ? sum / static_cast<double>(count) : level;
+    };
+    const auto course_end = [&](double rest) {
+        double k = 0.0, c = 0.0;
+        if (!RootOfFallLine(traced, peak, stop - 1, rest, 1.0, top - rest, floor, least, k, c) || k >= 0.0)
+            return -1L;
+        return peak + std::lround(-c / k);
+    };
+    long at = end;
+    for (int pass = 0; pass < 2; ++pass) {
+        long count = 0;
+        const long reached = course_end(rest_from(at, count));
+        if (reached > peak && reached < stop)
+            at = reached;
+    }
+    if (at == end || at + flat > stop)
+        return -1;
+    for (long j = at; j < at + flat; ++j)
+        if (static_cast<size_t>(j) >= level_spread.size() || level_spread[static_cast<size_t>(j)] <= 0.0f)
+            return -1;
+    long count = 0;
+    const double rest = rest_from(at, count);
+    for (long j = std::min(at, end); j <= std::max(at, end); ++j)
+        if (std::fabs(traced[static_cast<size_t>(j)] - rest) > near)
+            return -1;
+    if (at > end && traced[static_cast<size_t>(end)] <= level)
+        return -1;
+    const double doubt = 2.0 * white / std::sqrt(static_cast<double>(count));
+    const long earliest = course_end(rest + doubt);
+    const long latest = course_end(rest - doubt);
+    if (earliest >= 0 && latest >= 0 && end >= earliest && end <= latest)
+        return -1;
+    return at;
+}
+
 // The mean square of `spread` over the samples of [from, to) that averaged beats reach, and how
 // many there are. Past the averaged beats' own ends (the next beat's onset) no beat adds to the
 // spread, which is 0 there: such a sample says nothing of how far the average may lie off the
@@ -2428,6 +2490,20 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             --reached;
         if (peak.at - reached > f.Span(CAutoMarkCalculation::kTEndToleranceMs))
             *within_swings = true;
+    }
+    // Under an electrode in motion, on a regular rhythm, a single-lobed T wave low against the
+    // noise ends on the rest the beat lies on after it (TEndOnRestAfter), where its own course
+    // places the end apart from the point its fall eased or met the level at (a 90-uV T wave at
+    // 50 bpm under motion eased 27 uV above a level the swings left 15 uV below the rest after
+    // it, some 20 ms before its course reached that rest; under mains hum at 250 samples/s one
+    // eased 9 uV above the level, 12 ms before; a 0.3-mV T wave at 75 bpm whose baseline fell
+    // through the beat settled on its rest 9 uV above the level 22 ms before the beat met it).
+    if (regular && noisy && level_unsure && level_spread && !lobe_taken && !after_first_lobe && end > peak.at) {
+        const long on_rest = TEndOnRestAfter(beat, traced, *level_spread, peak.at, end, f.E, f.TSpan(kFlatMs),
+                                             tValue, end_level, kTEndFitFloorNoises * traced_noise,
+                                             std::max(3L, f.TSpan(kTEndFitLeastMs)), white, calm_near);
+        if (on_rest > peak.at)
+            end = on_rest;
     }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
