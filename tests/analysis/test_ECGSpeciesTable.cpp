@@ -155,7 +155,10 @@ const ecgtable::StillWrong& RowsStillWrong()
     static const ecgtable::StillWrong rows = {
         // A guinea pig's P wave (30 ms) begins 4 ms early in one group under motion and 4 or 5
         // ms early under hum, on what the average keeps of the hum (its tolerance is 3.3 to 4
-        // ms), and under motion one group's T end is read 18 ms late (500 samples/s).
+        // ms), and under motion one group's T end is read 18 ms late (500 samples/s): a swing
+        // near the heart's rate stays whole in the average of five beats, its baseline 127 uV
+        // lower at the T end than at the PR segment and rising after it, and the T wave's fall
+        // through the PR level onto that trough reads as a second lobe, ended at its return.
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 33 % of a cycle, 1000 samples/s", {"P onset 5"}},
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
         {"guinea pig, 300 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 5"}},
