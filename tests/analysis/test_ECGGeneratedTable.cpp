@@ -1020,6 +1020,25 @@ TEST(ECGGeneratedTable, ALowTWaveUnderMotionOrHumEndsWhereItsCourseMeetsTheRestA
         ExpectEveryShownTEndNear(row);
 }
 
+TEST(ECGGeneratedTable, UnderMotionATEndReadOnTheRestAfterTheWaveStaysShownWhereItsCourseIsSure)
+{
+    // A T end read where the fall's course meets the rest lies on that flat rest, where the beat
+    // a tolerance before it stands barely off it: judged by that step it was left empty in one
+    // group of each row below (75 bpm; 50 bpm, another draw; 50 bpm at 1000 samples/s), where the
+    // course placed it within 11 ms of the wave's end. Every group shows its T end, within 20 ms.
+    for (const Row& row : {Row{Shape::SmallQAndS, 1, 3, 0.79}, Row{Shape::ROnly, 0, 3, 0.79, 500.0, 2},
+                           Row{Shape::Wander, 0, 3, 0.79, 1000.0}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+            const std::vector<double>& v = run.a.result.m_rows[g];
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
+        }
+    }
+}
+
 TEST(ECGGeneratedTable, AtAFastRateTheTWaveEndsOnTheRestAfterThePWaveNotOnThePWavesGentleRise)
 {
     // 150 bpm under mains hum, a low-voltage lead, another draw of the noise: the window the level
