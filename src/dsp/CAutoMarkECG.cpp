@@ -1665,6 +1665,128 @@ long FallSettlesBeyondLevel(const std::deque<float>& traced, long peak, long cro
     return j;
 }
 
+// Where a T wave low against the noise of a few averaged beats ends on the rest the beat lies on
+// after it, where the baseline under it runs on through the beat (an electrode's slow swing
+// within the beat), so that neither the level before the QRS nor the rest far past the wave is
+// the baseline the wave meets: the wave ends where its own course, the root of its height above
+// that rest (RootOfFallLine, from half the wave's `height` down to `floor` above the rest, over
+// `least` samples at the fewest), comes down to zero. The rest is the beat's mean over a flat
+// stretch (`flat` samples) from the end, read from `end` and once more from where the course
+// reached it (a rest read from an end read early holds the wave's last tail); it lies within the
+// stretch searched (before `stop`) and where the averaged beats reach (`level_spread` above 0).
+// The course's end is taken where the traced beat between it and `end` lies within `near` of
+// that rest (both lie on it, and the course tells where on it the wave was over), where it lies
+// outside the span the course's end moves over as the rest moves by two of its standard errors
+// (the beat's `white` noise over the root of the rest's samples: within that span the course
+// does not tell the two apart), and where it lies before `end` (the fall had settled on the rest
+// before the beat met the level, the running baseline's slope keeping its slope from easing) or,
+// where the fall eased above the `level` at `end`, after it (the tail went on falling to a rest
+// below the band it eased in; a fall that met the level is followed past it by the rules for a
+// baseline beyond the level), and where the noise moves the course's end by no more than a T
+// end's tolerance (`lag` samples; `doubt_samples`, one standard error, below; `spread` the
+// averaged beats' steps over that tolerance; `smoothed_half` how far either side the traced beat
+// was averaged). -1 otherwise.
+long TEndOnRestAfter(const std::deque<float>& beat, const std::deque<float>& traced, const std::vector<float>& level_spread,
+                     const std::vector<float>* spread,
+                     long peak, long end, long stop, long flat, double top, double level, double floor, long least,
+                     double white, double near, long smoothed_half, long lag, double& doubt_samples)
+{
+    doubt_samples = 0.0;
+    const auto rest_from = [&](long from, long& count) {
+        double sum = 0.0;
+        count = 0;
+        for (long j = from; j < std::min(stop, from + flat); ++j, ++count)
+            sum += beat[static_cast<size_t>(j)];
+        return count > 0 ? sum / static_cast<double>(count) : level;
+    };
+    const auto course_end = [&](double rest) {
+        double k = 0.0, c = 0.0;
+        if (!RootOfFallLine(traced, peak, stop - 1, rest, 1.0, top - rest, floor, least, k, c) || k >= 0.0)
+            return -1L;
+        return peak + std::lround(-c / k);
+    };
+    long at = end;
+    for (int pass = 0; pass < 2; ++pass) {
+        long count = 0;
+        const long reached = course_end(rest_from(at, count));
+        if (reached > peak && reached < stop)
+            at = reached;
+    }
+    if (at == end || at + flat > stop)
+        return -1;
+    for (long j = at; j < at + flat; ++j)
+        if (static_cast<size_t>(j) >= level_spread.size() || level_spread[static_cast<size_t>(j)] <= 0.0f)
+            return -1;
+    long count = 0;
+    const double rest = rest_from(at, count);
+    for (long j = std::min(at, end); j <= std::max(at, end); ++j)
+        if (std::fabs(traced[static_cast<size_t>(j)] - rest) > near)
+            return -1;
+    if (at > end && traced[static_cast<size_t>(end)] <= level)
+        return -1;
+    const double doubt = 2.0 * white / std::sqrt(static_cast<double>(count));
+    const long earliest = course_end(rest + doubt);
+    const long latest = course_end(rest - doubt);
+    if (earliest >= 0 && latest >= 0 && end >= earliest && end <= latest)
+        return -1;
+    // How far the end so read moves under the noise. The course is a line fitted to the root of
+    // the fall's height, whose zero moves by its standard error (the residuals' spread, over the
+    // samples the traced beat's smoothing leaves independent, about the line's value there).
+    double k = 0.0, c = 0.0;
+    if (!RootOfFallLine(traced, peak, stop - 1, rest, 1.0, top - rest, floor, least, k, c) || k >= 0.0)
+        return -1;
+    double n = 0.0, sx = 0.0, sxx = 0.0, squares = 0.0;
+    for (long j = peak; j < stop; ++j) {
+        const double h = static_cast<double>(traced[static_cast<size_t>(j)]) - rest;
+        if (h > 0.5 * (top - rest))
+            continue;
+        if (h < floor)
+            break;
+        const double x = static_cast<double>(j - peak);
+        n += 1.0;
+        sx += x;
+        sxx += x * x;
+        squares += std::pow(std::sqrt(h) - (c + k * x), 2);
+    }
+    const double independent = n / (2.0 * static_cast<double>(smoothed_half) + 1.0);
+    const double spread_x = n > 0.0 ? sxx - sx * sx / n : 0.0;
+    if (n < 3.0 || independent < 1.0 || spread_x <= 0.0)
+        return -1;
+    const double sigma = std::sqrt(squares / std::max(1.0, n - 2.0));
+    const double zero = -c / k;
+    const double by_fit =
+        sigma / -k * std::sqrt(1.0 / independent + std::pow(zero - sx / n, 2) / (spread_x / (n / independent)));
+    // The rest, the mean of the averaged beat over `count` samples, lies off the fall's own
+    // baseline by the white noise's mean there and by what the beats' swings move the beat
+    // between the fall fitted and the rest: `spread` is the standard error of the average's step
+    // over `lag` samples, each beat's tilt taken off, less the white noise's share (the step of
+    // white noise of standard deviation s has the root of 2 times s); swings slow against the
+    // beat move it in proportion to the time, so over the span from the fitted samples' middle
+    // to the rest's that many times the lag as the span is longer. A swing that shifts the fall
+    // and the rest alike moves the course's end by nothing. The course's end moves as the rest
+    // so moves by that error, the two errors adding as independent ones.
+    double swings = 0.0;
+    if (spread && static_cast<size_t>(at + flat) <= spread->size()) {
+        for (long j = peak; j < at + flat; ++j)
+            swings += std::pow((*spread)[static_cast<size_t>(j)], 2);
+        swings = std::max(0.0, swings / static_cast<double>(at + flat - peak) - 2.0 * white * white);
+        const double span = static_cast<double>(at - peak) + 0.5 * static_cast<double>(flat) - sx / n;
+        swings *= std::pow(std::max(span, 0.0) / static_cast<double>(std::max(lag, 1L)), 2);
+    }
+    const double rest_error = std::sqrt(swings + white * white / static_cast<double>(count));
+    const long rest_low = course_end(rest - rest_error);
+    const long rest_high = course_end(rest + rest_error);
+    if (rest_low < 0 || rest_high < 0)
+        return -1;
+    const double by_rest = 0.5 * static_cast<double>(rest_low - rest_high);
+    doubt_samples = std::hypot(by_rest, by_fit);
+    // Where the noise moves the course's end by more than a T end's tolerance, the course tells
+    // no better than the fall read where it eased or met the level where the wave ended.
+    if (doubt_samples > static_cast<double>(lag))
+        return -1;
+    return at;
+}
+
 // The mean square of `spread` over the samples of [from, to) that averaged beats reach, and how
 // many there are. Past the averaged beats' own ends (the next beat's onset) no beat adds to the
 // spread, which is 0 there: such a sample says nothing of how far the average may lie off the
@@ -1694,6 +1816,15 @@ enum class TEndSearch
     Cut
 };
 
+// A T end read where the fall's course meets the rest after it (`at`, -1 for none), and how far
+// the noise moves it there (`doubt`, samples, one standard error): such an end lies on the flat
+// rest, where the beat a tolerance before it stands barely off it however sure the course is.
+struct TEndCourse
+{
+    long at = -1;
+    double doubt = 0.0;
+};
+
 // Step 4: the T wave. Its peak is the largest deflection, either polarity, from the isoelectric
 // level from half a typical QRS width after the QRS's end on (ecgwave::LargestDeflection); an
 // inverted T wave is followed on the beat mirrored about the level. T begin: back from the peak,
@@ -1710,14 +1841,19 @@ enum class TEndSearch
 // `outlasting`, when given, tells which way a T wave points that is still growing at the
 // stretch's end (+1 upright, -1 inverted, 0 none or none clear of the least deflection); a
 // longer stretch searched for its end is given that as `follow`. `regular` tells whether the
-// beats averaged came at a regular rhythm (no fibrillatory waves after the T wave).
+// beats averaged came at a regular rhythm (no fibrillatory waves after the T wave). `course`,
+// when given, tells where the T end was read from the fall's course onto the rest after it
+// (TEndOnRestAfter), and how far the noise moves it there.
 TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::vector<double>& result,
                      const std::vector<float>* spread, const std::vector<float>* level_spread,
                      bool to_p_onset = false, bool* within_swings = nullptr, int* outlasting = nullptr,
-                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0, bool regular = false)
+                     int follow = 0, bool* second_lobe = nullptr, double baseline_slope = 0.0, bool regular = false,
+                     TEndCourse* course = nullptr)
 {
     if (second_lobe)
         *second_lobe = false;
+    if (course)
+        *course = TEndCourse{};
     constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
     const std::vector<double>& p = f.p;
     result[34] = result[35] = result[36] = kNone;
@@ -2637,6 +2773,25 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
             --reached;
         if (peak.at - reached > f.Span(CAutoMarkCalculation::kTEndToleranceMs))
             *within_swings = true;
+    }
+    // Under an electrode in motion, on a regular rhythm, a single-lobed T wave low against the
+    // noise ends on the rest the beat lies on after it (TEndOnRestAfter), where its own course
+    // places the end apart from the point its fall eased or met the level at (a 90-uV T wave at
+    // 50 bpm under motion eased 27 uV above a level the swings left 15 uV below the rest after
+    // it, some 20 ms before its course reached that rest; under mains hum at 250 samples/s one
+    // eased 9 uV above the level, 12 ms before; a 0.3-mV T wave at 75 bpm whose baseline fell
+    // through the beat settled on its rest 9 uV above the level 22 ms before the beat met it).
+    if (regular && noisy && level_unsure && level_spread && !lobe_taken && !after_first_lobe && end > peak.at) {
+        double doubt = 0.0;
+        const long on_rest = TEndOnRestAfter(beat, traced, *level_spread, spread, peak.at, end, f.E, f.TSpan(kFlatMs),
+                                             tValue, end_level, kTEndFitFloorNoises * traced_noise,
+                                             std::max(3L, f.TSpan(kTEndFitLeastMs)), white, calm_near,
+                                             smoothed_half, f.Span(CAutoMarkCalculation::kTEndToleranceMs), doubt);
+        if (on_rest > peak.at) {
+            end = on_rest;
+            if (course)
+                *course = TEndCourse{on_rest, doubt};
+        }
     }
     result[36] = static_cast<double>(end);
     return TEndSearch::Found;
@@ -3965,27 +4120,42 @@ double TailWithinNoise(const std::deque<float>& beat, long peak, long last, doub
 // is not known (`t_end_unknown`: the level's doubt moves it, or the beats' swings leave open
 // whether the T wave ends at a crossing or with the dip after it), and a P onset that is not
 // known (`p_onset_unknown`: FindPWave's). The P onset is judged on `p_beat` where given: the beat
-// it was read on, without the mains hum the average keeps whole.
+// it was read on, without the mains hum the average keeps whole. A T end read where the fall's
+// course meets the rest after the wave (`course`, TEndOnRestAfter) is judged by that course's own
+// doubt.
 CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::vector<double>& result,
                                                      const std::vector<float>* spread,
                                                      const std::vector<float>* onset_spread,
                                                      bool t_end_unknown, bool p_onset_unknown = false,
                                                      const std::vector<float>* level_spread = nullptr,
                                                      const std::deque<float>* recorded = nullptr,
-                                                     bool onset_by_fit = false, const BeatFrame* p_beat = nullptr)
+                                                     bool onset_by_fit = false, const BeatFrame* p_beat = nullptr,
+                                                     const TEndCourse* course = nullptr)
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
         return std::isfinite(result[e]) && NoiseHidesPoint(f, Position(result[e], f.n), wave, tolerance_ms);
     };
-    out.m_t_end = hidden(36, -1, kTEndToleranceMs * f.scale.qrs) || (std::isfinite(result[36]) && t_end_unknown);
+    // A T end read where the fall's course meets the rest after it (`course`) lies on that flat
+    // rest, where the beat a tolerance before it stands off it by the wave's last tail only, so
+    // that the checks below, which weigh that step against the noise, would find it hidden
+    // however sure the course is (at 50 and 75 bpm under an electrode in motion, T ends so read
+    // within 10 ms of the wave's end were left empty in one group of several). Its doubt is the
+    // course's own: how far the end moves as the rest and the fall's fit move by their standard
+    // errors (TEndOnRestAfter). The noise hides it where that is more than the tolerance.
+    const bool by_course = course && course->at >= 0 && std::isfinite(result[36]) &&
+                           Position(result[36], f.n) == course->at;
+    if (by_course)
+        out.m_t_end = course->doubt > static_cast<double>(f.Samples(kTEndToleranceMs * f.scale.qrs)) || t_end_unknown;
+    else
+        out.m_t_end = hidden(36, -1, kTEndToleranceMs * f.scale.qrs) || (std::isfinite(result[36]) && t_end_unknown);
     // An averaged beat's T end is also uncertain by how far the average's step over the
     // tolerance before it may lie off the mean step of all such beats (`spread` at the T end,
     // when given): fibrillatory waves, not locked to the beat, stay in an average of a few beats
     // as a ripple as steep as a T wave's tail. Where the wave a tolerance before the T end
     // stands off the T end's level by less than that, the ripple may have moved the T end by as
-    // much.
-    if (!out.m_t_end && spread && std::isfinite(result[36])) {
+    // much. (Not a T end read from the fall's course, whose doubt is the course's, above.)
+    if (!out.m_t_end && !by_course && spread && std::isfinite(result[36])) {
         const long j = Position(result[36], f.n);
         const long at = j - f.Span(kTEndToleranceMs);
         if (at >= 0 && static_cast<size_t>(j) < spread->size())
@@ -4167,9 +4337,11 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                 shortest_rr >= (1.0 - kIrregularRRFraction) * result[3];
     // (Which way a T wave still growing at the end of this first stretch points.)
     int outlasting = 0;
+    // (Where the T end found was read from the fall's course onto the rest after it.)
+    TEndCourse course;
     TEndSearch t =
         FindTWave(f, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings, &outlasting, 0,
-                  nullptr, t_ripple_slope, regular_rhythm);
+                  nullptr, t_ripple_slope, regular_rhythm, &course);
     long searched = f.E;
     // A pacing spike before the P wave (a step of more than a tenth of the QRS that the spikes'
     // removal takes away) is no part of it: the P wave is then sought on the beat without that
@@ -4319,7 +4491,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             longer.E = stop;
             // (Up to the next beat's P wave, a dip still deepening there is no lobe of this T wave.)
             t = FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, p_wave, &within_swings,
-                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
+                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm, &course);
             searched = stop;
             to_next_p = p_wave;
         }
@@ -4354,6 +4526,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         const std::vector<double> kept = result;
         const PWaveLimit kept_p = p_found;
         const bool kept_within_swings = within_swings;
+        const TEndCourse kept_course = course;
         result[36] = std::numeric_limits<double>::quiet_NaN();
         const PWaveLimit p_after_peak = find_p();
         bool keep = false;
@@ -4366,7 +4539,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 bounded.E = std::min({next_p, g.length, n});
                 const TEndSearch t_bounded =
                     FindTWave(bounded, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, true, &within_swings,
-                              nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
+                              nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm, &course);
                 if (t_bounded == TEndSearch::Found) {
                     t = t_bounded;
                     p_found = find_p();
@@ -4380,6 +4553,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             result = kept;
             p_found = kept_p;
             within_swings = kept_within_swings;
+            course = kept_course;
         }
     }
     // A P wave found before a T end bounded its search may be the previous beats' T waves (at a
@@ -4392,11 +4566,12 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         if (stop > searched) {
             const std::vector<double> kept = result;
             const bool kept_within_swings = within_swings;
+            const TEndCourse kept_course = course;
             BeatFrame longer = tf;
             longer.E = stop;
             const TEndSearch t_longer =
                 FindTWave(longer, t_iso, Si, sEnd, result, beat_spread, beat_level_spread, false, &within_swings,
-                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm);
+                          nullptr, outlasting, nullptr, t_ripple_slope, regular_rhythm, &course);
             bool keep = false;
             if (std::isfinite(result[36])) {
                 const PWaveLimit p_after = find_p();
@@ -4418,6 +4593,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
             if (!keep) {
                 result = kept;
                 within_swings = kept_within_swings;
+                course = kept_course;
             }
         }
     }
@@ -4457,6 +4633,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 result = again;
                 t_iso = level;
                 within_swings = again_within_swings;
+                course = TEndCourse{};
                 p_found = find_p();
             }
         }
@@ -4516,13 +4693,16 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 const BeatFrame searched_frame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale};
                 std::vector<double> again = result;
                 bool again_within_swings = false;
+                TEndCourse again_course;
                 const TEndSearch t_again = FindTWave(searched_frame, pr.level, Si, sEnd, again, beat_spread,
                                                      beat_level_spread, to_next_p, &again_within_swings, nullptr,
-                                                     outlasting, nullptr, t_ripple_slope, regular_rhythm);
+                                                     outlasting, nullptr, t_ripple_slope, regular_rhythm,
+                                                     &again_course);
                 if (t_again == TEndSearch::Found) {
                     result = again;
                     t_iso = pr.level;
                     within_swings = again_within_swings;
+                    course = again_course;
                     p_found = find_p();
                 }
             }
@@ -4561,7 +4741,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
                                               regular_rhythm)),
-                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit, &quiet_pf);
+                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit, &quiet_pf, &course);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p, shortest_rr);

@@ -475,15 +475,11 @@ std::vector<Row> OtherDrawsAndRates()
 const ecgtable::StillWrong& OtherRowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // Wave points the noise moves (measured): a low T wave's last 20 to 30 ms, the 15 % band
-        // of its fall, eased or crossed by the noise and the swings (low voltage at 50 bpm); at
-        // 150 bpm under motion the level read before the P wave, 14 uV above the stretch before
-        // the QRS; and a swing holding a premature row's T tail 20 to 35 uV above a level sure to
-        // 29 uV.
+        // Wave points the noise moves (measured): at 150 bpm under motion the level read before
+        // the P wave, 18 uV above the rest after the T wave, where the low T wave's tail eases 23
+        // ms early; the averaged beats reach only 160 ms after R, and the rest the wave meets lies
+        // past them, in the windows as cut.
         {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
-        {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T end 2"}},
-        {"low voltage, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 3", "T end 3"}},
-        {"premature beats of another shape, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "T end 0"}},
         // Under motion at 1000 samples/s one group's P onset reads -219 ms for -230: the walk's
         // -231 weighs little beside the fit of the wave's rise, -217 with a standard error of
         // 10 ms (-221 read on a flat baseline, 4 ms later read against the swing's slope, 0.8
@@ -1005,6 +1001,42 @@ TEST(ECGGeneratedTable, UnderMotionOrHumATWaveEndsOnTheBaselineItEasesOntoOffThe
     for (const Row& row : {Row{Shape::BiphasicDownUp, 2, 3, 0.79, 500.0, 1}, Row{Shape::Wander, 1, 2, 0.56, 1000.0},
                            Row{Shape::BiphasicUpDown, 1, 3, 0.79, 1000.0}, Row{Shape::InvertedT, 1, 3, 0.79, 250.0}})
         ExpectEveryShownTEndNear(row);
+}
+
+TEST(ECGGeneratedTable, ALowTWaveUnderMotionOrHumEndsWhereItsCourseMeetsTheRestAfterIt)
+{
+    // Where the baseline runs on through the beat, a T wave low against the noise meets the rest
+    // the beat lies on after it, not the level before the QRS:
+    // - 50 bpm, 250 samples/s, hum: a 90-uV T wave's tail eased 9 uV above the level 22 ms
+    //   before its end (348 ms for 370);
+    // - 50 bpm under motion, another draw: a 90-uV T wave's tail eased 27 uV above a level 15 uV
+    //   below the rest after it (342 ms for 370);
+    // - 75 bpm under motion, another draw, premature beats left out: a 0.3-mV T wave settled on
+    //   a rest 9 uV above the level, which the beat met only 34 ms after the wave's end, on a
+    //   baseline falling through the beat (364 ms for 330).
+    // Every group shows its T end within 20 ms of the generator's or leaves it empty.
+    for (const Row& row : {Row{Shape::LowVoltage, 0, 2, 0.56, 250.0}, Row{Shape::LowVoltage, 0, 3, 0.79, 500.0, 1},
+                           Row{Shape::Premature, 1, 3, 0.79, 500.0, 1}})
+        ExpectEveryShownTEndNear(row);
+}
+
+TEST(ECGGeneratedTable, UnderMotionATEndReadOnTheRestAfterTheWaveStaysShownWhereItsCourseIsSure)
+{
+    // A T end read where the fall's course meets the rest lies on that flat rest, where the beat
+    // a tolerance before it stands barely off it: judged by that step it was left empty in one
+    // group of each row below (75 bpm; 50 bpm, another draw; 50 bpm at 1000 samples/s), where the
+    // course placed it within 11 ms of the wave's end. Every group shows its T end, within 20 ms.
+    for (const Row& row : {Row{Shape::SmallQAndS, 1, 3, 0.79}, Row{Shape::ROnly, 0, 3, 0.79, 500.0, 2},
+                           Row{Shape::Wander, 0, 3, 0.79, 1000.0}}) {
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run));
+        const double ms = 1000.0 / run.rec.rate;
+        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
+        for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
+            const std::vector<double>& v = run.a.result.m_rows[g];
+            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
+        }
+    }
 }
 
 TEST(ECGGeneratedTable, AtAFastRateTheTWaveEndsOnTheRestAfterThePWaveNotOnThePWavesGentleRise)

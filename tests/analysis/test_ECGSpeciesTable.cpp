@@ -153,10 +153,13 @@ Tolerances TolerancesOf(const BeatShape& b, double qt, double samples_per_s)
 const ecgtable::StillWrong& RowsStillWrong()
 {
     static const ecgtable::StillWrong rows = {
-        // Under motion one guinea pig group's T end is read 18 ms late (500 samples/s). A guinea
-        // pig's P wave (30 ms, its onset's tolerance 3.3 ms) begins 4 ms early in one group under
-        // motion at 300 bpm: the same reading as on the same recording without its hum (the hum
-        // taken off the beat, its 10 uV at that opening had moved the onset 2 ms late).
+        // A guinea pig's P wave (30 ms, its onset's tolerance 3.3 ms) begins 4 ms early in one
+        // group under motion at 300 bpm: the same reading as on the same recording without its
+        // hum (the hum taken off the beat, its 10 uV at that opening had moved the onset 2 ms
+        // late). Under motion one group's T end is read 18 ms late (500 samples/s): a swing near
+        // the heart's rate stays whole in the average of five beats, its baseline 127 uV lower at
+        // the T end than at the PR segment and rising after it, and the T wave's fall through the
+        // PR level onto that trough reads as a second lobe, ended at its return.
         {"guinea pig, 200 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 500 samples/s", {"QT 4", "T end 4"}},
         {"guinea pig, 300 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 0"}},
     };
