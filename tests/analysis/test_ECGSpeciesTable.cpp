@@ -166,6 +166,36 @@ const ecgtable::StillWrong& RowsStillWrong()
     return rows;
 }
 
+// A row's recording (34 beats of the species' shape at the row's rate, opening at its phase of
+// a cycle, under its noise) and its analysis with the species' preset, in groups of five beats.
+struct RowRun
+{
+    BeatShape normal;
+    ecgsynth::Noise noise;
+    ecgsynth::Recording rec;
+    ECGSettings settings;
+    ecgtable::Analysis a;
+};
+bool RunRow(const Row& row, RowRun& run)
+{
+    const Species& species = kSpecies[row.species];
+    const Rate& rate = species.rates[row.rate];
+    run.normal = ShapeOf(species, rate);
+    const double rr = 60000.0 / rate.bpm;
+    std::vector<std::pair<double, const BeatShape*>> schedule;
+    double t = -row.phase * rr;
+    for (int k = 0; k < 34; ++k, t += rr)
+        schedule.emplace_back(t, &run.normal);
+    run.noise = kLevels[row.level].noise;
+    run.noise.seed = 7u + static_cast<unsigned>(row.level) + 13u * static_cast<unsigned>(row.species);
+    run.rec = ecgsynth::Generate(species.samples_per_s[row.sampling], t, schedule, run.noise);
+    if (!ApplyECGPreset(species.preset, run.settings))
+        return false;
+    run.settings.m_average = 5;
+    ecgtable::Analyse(run.rec, run.settings, run.a);
+    return true;
+}
+
 void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWrong& still_wrong)
 {
     int checked_groups = 0;
@@ -175,21 +205,14 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
         const Species& species = kSpecies[row.species];
         const Rate& rate = species.rates[row.rate];
         const double samples_per_s = species.samples_per_s[row.sampling];
-        const BeatShape normal = ShapeOf(species, rate);
         const double rr = 60000.0 / rate.bpm;
-        std::vector<std::pair<double, const BeatShape*>> schedule;
-        double t = -row.phase * rr;
-        for (int k = 0; k < 34; ++k, t += rr)
-            schedule.emplace_back(t, &normal);
-        ecgsynth::Noise noise = kLevels[row.level].noise;
-        noise.seed = 7u + static_cast<unsigned>(row.level) + 13u * static_cast<unsigned>(row.species);
-        const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
-
-        ECGSettings settings;
-        ASSERT_TRUE(ApplyECGPreset(species.preset, settings)) << name;
-        settings.m_average = 5;
-        ecgtable::Analysis a;
-        ecgtable::Analyse(rec, settings, a);
+        RowRun run;
+        ASSERT_TRUE(RunRow(row, run)) << name;
+        const BeatShape& normal = run.normal;
+        const ecgsynth::Noise& noise = run.noise;
+        const ecgsynth::Recording& rec = run.rec;
+        const ECGSettings& settings = run.settings;
+        const ecgtable::Analysis& a = run.a;
 
         const double ms = 1000.0 / rec.rate;
         const Tolerances tol = TolerancesOf(normal, rate.qt, samples_per_s);
@@ -286,20 +309,11 @@ TEST(ECGSpeciesTable, ARatsQWaveUnderNoiseBeginsTheQrsAtEveryOpening)
         for (const double phase : {0.2, 0.45, 0.7, 0.95}) {
             const speciestable::Row row{1, rate, 2, 1, phase};
             const std::string name = speciestable::RowName(row);
-            const ecgsynth::BeatShape normal = speciestable::ShapeOf(rat, rat.rates[rate]);
-            const double rr = 60000.0 / rat.rates[rate].bpm;
-            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-            double t = -phase * rr;
-            for (int k = 0; k < 34; ++k, t += rr)
-                schedule.emplace_back(t, &normal);
-            ecgsynth::Noise noise = speciestable::kLevels[2].noise;
-            noise.seed = 7u + 2u + 13u;
-            const ecgsynth::Recording rec = ecgsynth::Generate(rat.samples_per_s[1], t, schedule, noise);
-            ECGSettings settings;
-            ASSERT_TRUE(ApplyECGPreset(rat.preset, settings));
-            settings.m_average = 5;
-            ecgtable::Analysis a;
-            ecgtable::Analyse(rec, settings, a);
+            speciestable::RowRun run;
+            ASSERT_TRUE(speciestable::RunRow(row, run)) << name;
+            const ecgsynth::BeatShape& normal = run.normal;
+            const ecgsynth::Recording& rec = run.rec;
+            const ecgtable::Analysis& a = run.a;
             const double ms = 1000.0 / rec.rate;
             const double tolerance = speciestable::TolerancesOf(normal, rat.rates[rate].qt, rec.rate).qrs_onset;
             ASSERT_GE(a.result.m_rows.size(), 3u) << name;
@@ -322,20 +336,11 @@ TEST(ECGSpeciesTable, MainsHumLockedToAGuineaPigsBeatsMovesNoPOnsetAtAnyOpening)
     for (const double phase : {0.1, 0.2, 0.3, 0.4, 0.5, 0.56, 0.6, 0.7, 0.8, 0.9}) {
         const speciestable::Row row{2, 2, 2, 1, phase};
         const std::string name = speciestable::RowName(row);
-        const ecgsynth::BeatShape normal = speciestable::ShapeOf(pig, pig.rates[2]);
-        const double rr = 60000.0 / pig.rates[2].bpm;
-        std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-        double t = -phase * rr;
-        for (int k = 0; k < 34; ++k, t += rr)
-            schedule.emplace_back(t, &normal);
-        ecgsynth::Noise noise = speciestable::kLevels[2].noise;
-        noise.seed = 7u + 2u + 13u * 2u;
-        const ecgsynth::Recording rec = ecgsynth::Generate(pig.samples_per_s[1], t, schedule, noise);
-        ECGSettings settings;
-        ASSERT_TRUE(ApplyECGPreset(pig.preset, settings));
-        settings.m_average = 5;
-        ecgtable::Analysis a;
-        ecgtable::Analyse(rec, settings, a);
+        speciestable::RowRun run;
+        ASSERT_TRUE(speciestable::RunRow(row, run)) << name;
+        const ecgsynth::BeatShape& normal = run.normal;
+        const ecgsynth::Recording& rec = run.rec;
+        const ecgtable::Analysis& a = run.a;
         const double ms = 1000.0 / rec.rate;
         const double tolerance = speciestable::TolerancesOf(normal, pig.rates[2].qt, rec.rate).p_onset;
         ASSERT_GE(a.result.m_rows.size(), 3u) << name;
