@@ -1091,8 +1091,20 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 deviations.clear();
                 for (const float d : differences)
                     deviations.push_back(std::fabs(d - level));
-                // The difference of two beats holds the noise of both.
-                const double spread = 1.4826 * MedianOf(deviations) / std::sqrt(2.0);
+                // The difference of two beats holds the noise of both. Bringing the other beat to
+                // this one's size hides what their rises differ by: within kRisesAlike of each
+                // other that is the rhythm's (breathing, an alternating rhythm), but the part of
+                // the larger rise beyond kRisesAlike times the smaller is noise too, and noise
+                // slower than the stretch compared is all there. Two "beats" of noise low-passed
+                // at 3 Hz, a few tens of ms long at 125 to 250 samples a second, barely differ over
+                // that stretch (0.07 to 0.4 mmHg read for 3 mmHg of noise under "beats" that rose
+                // by 1.3 to 9 mmHg). Each rise is the difference of two values of the smoothed
+                // pressure, and the difference of two rises holds four: its half lies one noise SD
+                // from 0 in half the pairs.
+                const double larger = std::max(rise[kept[beat[j]]], other_rise);
+                const double smaller = std::min(rise[kept[beat[j]]], other_rise);
+                const double spread = std::max(1.4826 * MedianOf(deviations) / std::sqrt(2.0),
+                                               1.4826 * std::max(0.0, larger - kRisesAlike * smaller) / 2.0);
                 if (!(beat_noise[j] <= spread))
                     beat_noise[j] = spread;
                 if (scale <= kRisesAlike && scale * kRisesAlike >= 1.0 && !(alike_noise[j] <= spread))

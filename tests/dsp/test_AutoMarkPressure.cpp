@@ -715,6 +715,30 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
                             << seconds << " s at " << rate << " per s, " << sd << " mmHg below " << cutoff
                             << " Hz, seed " << seed << ", " << (by_rise ? "rise" : "slope");
                 }
+    // Two seconds below 3 Hz on which "beats" of the noise's small wiggles, a few tens of ms
+    // long, were as alike as a pulse's over the stretch compared, while the noise's slow part
+    // (all of its 1 to 5 mmHg) lay in how differently they rose: 2 to 9 "beats" each.
+    const struct
+    {
+        double rate;
+        unsigned seed;
+    } rose_apart[] = {{1000.0, 26u},   {1000.0, 96u},   {1000.0, 429u},  {1000.0, 437u},  {1000.0, 777u},
+                      {1000.0, 906u},  {1000.0, 1015u}, {1000.0, 1129u}, {1000.0, 1402u}, {1000.0, 1601u},
+                      {1000.0, 1973u}, {1000.0, 2082u}, {1000.0, 2118u}, {1000.0, 2186u}, {125.0, 903u},
+                      {125.0, 907u},   {125.0, 2032u},  {125.0, 2258u},  {125.0, 2740u},  {125.0, 2888u},
+                      {250.0, 115u},   {250.0, 273u},   {250.0, 2800u}};
+    for (const auto& run : rose_apart) {
+        const double sd = run.seed % 3 == 0 ? 1.0 : run.seed % 3 == 1 ? 3.0 : 5.0;
+        const std::vector<double> noise =
+            testsupport::LowPassedNoise(static_cast<size_t>(2.0 * run.rate), run.rate, 3.0, sd, run.seed);
+        std::deque<float> p;
+        for (const double v : noise)
+            p.push_back(static_cast<float>(80.0 + v));
+        for (const bool by_rise : {false, true})
+            EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, run.rate, by_rise).empty())
+                << "2 s at " << run.rate << " per s, " << sd << " mmHg below 3 Hz, seed " << run.seed << ", "
+                << (by_rise ? "rise" : "slope");
+    }
 }
 
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
