@@ -1846,14 +1846,17 @@ TEST(AutoMarkECG, BeatsCutAboutTheirNoisyExtremeAreAlignedOnTheirWholeQrs)
         constexpr int kGroup = 5;
         const long rr = static_cast<long>(c.rate);
         const long r0 = rr / 2;
-        const std::vector<double> noise = testsupport::WhiteNoise(static_cast<size_t>(rr * (kBeats + 1)), c.noise, 7u);
-        std::deque<float> lead(static_cast<size_t>(rr * (kBeats + 1)));
+        // A beat's length of rest before the first and after the last, so that every window cut
+        // about a beat's extreme sample lies within the lead.
+        const std::vector<double> noise = testsupport::WhiteNoise(static_cast<size_t>(rr * (kBeats + 2)), c.noise, 7u);
+        std::deque<float> lead(static_cast<size_t>(rr * (kBeats + 2)));
         std::vector<int> peaks;
         for (long i = 0; i < static_cast<long>(lead.size()); ++i)
             lead[static_cast<size_t>(i)] = static_cast<float>(
-                drawn(static_cast<double>(i % rr - r0) * 1000.0 / c.rate) + noise[static_cast<size_t>(i)]);
+                (i >= rr && i < rr * (kBeats + 1) ? drawn(static_cast<double>(i % rr - r0) * 1000.0 / c.rate) : 0.0) +
+                noise[static_cast<size_t>(i)]);
         for (int k = 0; k < kBeats; ++k)
-            peaks.push_back(static_cast<int>(rr * k + r0));
+            peaks.push_back(static_cast<int>(rr * (k + 1) + r0));
         const std::vector<int> truth = peaks;
         CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, c.rate, false, peaks);
         double cut_sum = 0.0;
