@@ -450,23 +450,37 @@ TEST_F(RecordingPanelTest, SaveToDiskToggleWhileIdle)
 
 TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
 {
+    CDataModule& data = doc->GetDataModule();
+    // The recording's time moves only as its threads ask for it, so the rows recorded by each
+    // moment the test reads the strip are known however busy the machine is.
+    CVirtualClock clock;
+    CScopedClock scoped_clock{clock};
+    testsupport::PlaybackPace pace;
+    testsupport::ClockDriver driver{clock, [&] { return pace.Resting(); }, [&] { data.Stop(true); }};
     BuildFrame();
     UseTwoChannelPlayback("panel.tvxply", 2000);
+    pace.Watch(data);
     testsupport::RunPendingEvents();
     panel->OnShowBPPanel(true, true);
     panel->OnVoltmeterPanel(1);
     testsupport::RunPendingEvents();
     const size_t blocks = doc->GetDataModule().m_block_list.size();
+    auto recorded = [&] {
+        std::lock_guard<std::mutex> lock(data.GetModuleMutex());
+        return data.GetAcquisitionSettings()->m_num_ch_points;
+    };
+    // The first 0.2 s of the file: a tenth of the 2-s file and of the 10-s window, so the window
+    // neither holds the file's whole loop nor is full.
+    driver.HoldWhen([&] { return recorded() >= 200; });
 
     Click(panel->GetRecordButton());
     EXPECT_EQ(RecordLabel(), wxString::FromUTF8("Starting…"));
     // Only the shown bar's online slot (blood pressure, slot 2) is enabled.
-    CDataModule& data = doc->GetDataModule();
     const CTvxOnlineCalcData* records[] = {&data.m_pvloop_data, &data.m_bp_data, &data.m_mb_data, &data.m_mc_data,
                                            &data.m_osb_data};
     for (int slot = 1; slot <= 5; ++slot)
         EXPECT_EQ(records[slot - 1]->m_on_state, slot == 2 ? 1 : 0) << slot;
-    ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Stop"); }));
+    ASSERT_TRUE(PumpUntil([&] { return driver.IsHeld() && RecordLabel() == wxT("Stop"); }));
     EXPECT_EQ(panel->GetRecordingState(), 2);
     EXPECT_EQ(panel->GetRecordButton()->GetBackgroundColour(), wxColour(200, 255, 200));
     EXPECT_TRUE(panel->GetPauseButton()->IsEnabled());
@@ -480,21 +494,16 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     CChannelChart* strip = chart->GetStrip(0);
     ASSERT_NE(strip->GetDsplChannel(), nullptr);
     const wxColour line = strip->GetDsplChannel()->GetLineColor();
-    // Each read waits for new data in the strip's online window since the last read.
-    int read_start = -1;
-    int read_size = -1;
+    // Each read is of a strip drawn after the time stood still, that is of every row recorded
+    // until then: 0.2 s of the sine first, 0.4 s next.
     auto read = [&] {
+        EXPECT_TRUE(PumpUntil([&] { return driver.IsHeld(); }));
         const long draws = panel->GetDrawCount();
-        EXPECT_TRUE(PumpUntil([&] {
-            int start = 0;
-            const int size = strip->GetDsplChannel()->GetOnlineBufferSize(start);
-            return panel->GetDrawCount() >= draws + 3 && (start != read_start || size != read_size);
-        }));
-        const wxImage image = strip->GetGraph()->CopyImage();
-        read_size = strip->GetDsplChannel()->GetOnlineBufferSize(read_start);
-        return image;
+        EXPECT_TRUE(PumpUntil([&] { return panel->GetDrawCount() > draws; }));
+        return strip->GetGraph()->CopyImage();
     };
     const wxImage first = read();
+    driver.HoldWhen([&] { return recorded() >= 400; });
     const wxImage second = read();
     ASSERT_TRUE(first.IsOk());
     ASSERT_TRUE(second.IsOk());
@@ -511,6 +520,7 @@ TEST_F(RecordingPanelTest, RecordsEndToEndFromThePlaybackDevice)
     EXPECT_TRUE(holds(second, line));
     EXPECT_NE(0, memcmp(first.GetData(), second.GetData(), static_cast<size_t>(first.GetWidth()) * first.GetHeight() * 3));
 
+    driver.Release();
     Click(panel->GetRecordButton());
     EXPECT_EQ(RecordLabel(), wxT("Wait"));
     ASSERT_TRUE(PumpUntil([&] { return RecordLabel() == wxT("Record"); }));
