@@ -1415,6 +1415,20 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 if (SharedInterpolation(levels, fitted, spread) && fitted < kSharedPart * spread)
                     read = std::min(read, fitted);
             }
+            // The levels lie a breath apart, and a noise that wanders further the longer it runs
+            // (a flow's noise integrated to the volume, low-passed or not) scatters them by its
+            // spread over a breath, where a breath rises over only part of one: the rises of like
+            // breaths differ by the noise's spread over their rise time, and where they differ by
+            // less than the levels scatter, that spread is what a breath must stand clear of. A
+            // rise of noise alone is the difference of a peak and a trough, each as scattered as
+            // the levels: a rise, the difference of two draws, scatters by the root of two times a
+            // draw's deviation, which is what is compared with the levels' deviation.
+            {
+                std::vector<double> rises;
+                for (const Candidate& c : candidates)
+                    rises.push_back(c.rise);
+                read = std::min(read, 1.4826 * robust::MedianAbsoluteDeviation(rises) / std::sqrt(2.0));
+            }
             white_part = std::min(noise, WhiteNoisePart(v));
             const double white = kWhiteScatter * white_part;
             scatter = std::sqrt(std::max(0.0, read * read - white * white));
