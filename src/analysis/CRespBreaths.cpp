@@ -1053,7 +1053,11 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             if (PauseSlope(in, onset, floor, slope, sd) && slope > 3.0 * sd)
                 drift = slope;
         }
-        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift)
+        // It walks down the foot of the inspiration, where the flow falls the further back it
+        // goes: a flow channel's noise low-passed and integrated to the volume leaves little noise
+        // from one sample to the next, and the walk went on down the wander of the pause before.
+        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift &&
+               flow[static_cast<size_t>(onset - 1)] <= flow[static_cast<size_t>(onset)])
             --onset;
         // Under noise the flow reaches that level late in a slow-rising inspiration: back on to
         // where the volume, in means of as many samples as bring their noise to a small part of
