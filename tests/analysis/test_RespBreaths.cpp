@@ -1334,8 +1334,8 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
 // A flow channel whose noise an amplifier's filter low-passed (at 2, 15 and 40 Hz), integrated to
 // its volume: the integrated noise wanders further the longer it runs, so the end-expiratory
 // levels a breath apart scatter by far more than like breaths' rises differ (a 500-mL breath under
-// 1 % of PIF at 2 Hz rose by 15 times the levels' scatter, and no breath was read). A human of
-// 0.5 L at 6, 15 and 30 breaths a minute with an expiratory pause, under 1 and 2 % of PIF, over
+// 5 % of PIF at 2 Hz rose by 15 times the levels' scatter, and no breath was read). A human of
+// 0.5 L at 6, 15 and 30 breaths a minute with an expiratory pause, under 1, 2 and 5 % of PIF, over
 // three draws: every breath once, VT within five deviations of the noise's walk over a breath and
 // PIF within 1.5 % and four deviations of the noise over a tenth of the inspiration, both from
 // the noise's deviation and its correlation time (the integral of its autocorrelation: a sum of
