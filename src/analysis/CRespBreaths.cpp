@@ -1053,7 +1053,11 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             if (PauseSlope(in, onset, floor, slope, sd) && slope > 3.0 * sd)
                 drift = slope;
         }
-        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift)
+        // It walks down the foot of the inspiration, where the flow falls the further back it
+        // goes: a flow channel's noise low-passed and integrated to the volume leaves little noise
+        // from one sample to the next, and the walk went on down the wander of the pause before.
+        while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift &&
+               flow[static_cast<size_t>(onset - 1)] <= flow[static_cast<size_t>(onset)])
             --onset;
         // Under noise the flow reaches that level late in a slow-rising inspiration: back on to
         // where the volume, in means of as many samples as bring their noise to a small part of
@@ -1414,6 +1418,20 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 double fitted = 0.0, spread = 0.0;
                 if (SharedInterpolation(levels, fitted, spread) && fitted < kSharedPart * spread)
                     read = std::min(read, fitted);
+            }
+            // The levels lie a breath apart, and a noise that wanders further the longer it runs
+            // (a flow's noise integrated to the volume, low-passed or not) scatters them by its
+            // spread over a breath, where a breath rises over only part of one: the rises of like
+            // breaths differ by the noise's spread over their rise time, and where they differ by
+            // less than the levels scatter, that spread is what a breath must stand clear of. A
+            // rise of noise alone is the difference of a peak and a trough, each as scattered as
+            // the levels: a rise, the difference of two draws, scatters by the root of two times a
+            // draw's deviation, which is what is compared with the levels' deviation.
+            {
+                std::vector<double> rises;
+                for (const Candidate& c : candidates)
+                    rises.push_back(c.rise);
+                read = std::min(read, 1.4826 * robust::MedianAbsoluteDeviation(rises) / std::sqrt(2.0));
             }
             white_part = std::min(noise, WhiteNoisePart(v));
             const double white = kWhiteScatter * white_part;

@@ -1213,6 +1213,31 @@ TEST(RespBreaths, ACoughIsNoBreath)
                     }
 }
 
+namespace {
+
+// The flow of the half-cosine inspirations and expirations of `t` (drawn from `p`, at `rate`
+// points a second), in a unit of `seconds` seconds, plus `noise`.
+std::vector<float> PatternFlow(const breathtest::PatternTrace& t, const breathtest::Pattern& p, double rate,
+                               double seconds, const std::vector<double>& noise)
+{
+    const double in = p.inspiration * t.period, out = p.expiration * t.period;
+    const double top = (p.inspiration + p.hold) * t.period;
+    const double pif = t.breaths[0].peak_inspiratory_flow;
+    std::vector<float> flow(t.clean.size());
+    for (size_t i = 0; i < flow.size(); ++i) {
+        const double s = std::fmod(static_cast<double>(i) - t.breaths[0].onset + 100.0 * t.period, t.period);
+        double f = 0.0;
+        if (static_cast<double>(i) >= t.breaths[0].onset && s < in)
+            f = pif * std::sin(M_PI * s / in);
+        else if (static_cast<double>(i) >= t.breaths[0].onset && s >= top && s < top + out)
+            f = -M_PI * p.tidal / (2.0 * out) * rate * std::sin(M_PI * (s - top) / out);
+        flow[i] = static_cast<float>(f * seconds + noise[i]);
+    }
+    return flow;
+}
+
+} // namespace
+
 // A pneumotachograph's flow channel (L/s, L/min or mL/s) integrated to its volume: a human at 6,
 // 15 and 30 breaths a minute (0.5 L, at 100 and 1000 points a second), a rat at 60 and 120 (2 mL)
 // and a mouse at 150 and 250 (0.2 mL) at 1000, with an expiratory pause, without one and with an
@@ -1267,23 +1292,11 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
                     p.pause = shape.pause;
                     const breathtest::PatternTrace t =
                         breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
-                    const double in = p.inspiration * t.period, out = p.expiration * t.period;
-                    const double top = (p.inspiration + p.hold) * t.period;
+                    const double in = p.inspiration * t.period;
                     const double pif = t.breaths[0].peak_inspiratory_flow; // a second
-                    // The flow of the half-cosine inspiration and expiration, in the channel's unit.
-                    const std::vector<double> drawn =
-                        testsupport::WhiteNoise(t.clean.size(), noise * pif * sp.seconds, seed);
-                    std::vector<float> flow(t.clean.size());
-                    for (size_t i = 0; i < flow.size(); ++i) {
-                        const double s = std::fmod(static_cast<double>(i) - t.breaths[0].onset + 100.0 * t.period,
-                                                   t.period);
-                        double f = 0.0;
-                        if (static_cast<double>(i) >= t.breaths[0].onset && s < in)
-                            f = pif * std::sin(M_PI * s / in);
-                        else if (static_cast<double>(i) >= t.breaths[0].onset && s >= top && s < top + out)
-                            f = -M_PI * p.tidal / (2.0 * out) * sp.rate * std::sin(M_PI * (s - top) / out);
-                        flow[i] = static_cast<float>(f * sp.seconds + drawn[i]);
-                    }
+                    const std::vector<float> flow =
+                        PatternFlow(t, p, sp.rate, sp.seconds,
+                                    testsupport::WhiteNoise(t.clean.size(), noise * pif * sp.seconds, seed));
                     std::vector<float> volume;
                     wxString unit, note;
                     ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(sp.unit), flow, sp.rate, volume, unit, note));
@@ -1316,4 +1329,62 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
                         }
                     }
                 }
+}
+
+// A flow channel whose noise an amplifier's filter low-passed (at 2, 15 and 40 Hz), integrated to
+// its volume: the integrated noise wanders further the longer it runs, so the end-expiratory
+// levels a breath apart scatter by far more than like breaths' rises differ (a 500-mL breath under
+// 5 % of PIF at 2 Hz rose by 15 times the levels' scatter, and no breath was read). A human of
+// 0.5 L at 6, 15 and 30 breaths a minute with an expiratory pause, under 1, 2 and 5 % of PIF, over
+// three draws: every breath once, VT within five deviations of the noise's walk over a breath and
+// PIF within 1.5 % and four deviations of the noise over a tenth of the inspiration, both from
+// the noise's deviation and its correlation time (the integral of its autocorrelation: a sum of
+// m samples has m times that times its variance, and a mean over fewer samples keeps all of it).
+// The same noise alone on a flat flow channel holds no breath, and says so.
+TEST(RespBreaths, BreathsOfALowPassedFlowChannel)
+{
+    for (const double rate : {100.0, 1000.0})
+        for (const double per_minute : {6.0, 15.0, 30.0})
+            for (const double cutoff : {2.0, 15.0, 40.0})
+                for (const double noise : {0.01, 0.02, 0.05})
+                    for (const unsigned seed : {1u, 2u, 3u}) {
+                        if (2.0 * cutoff >= 0.8 * rate)
+                            continue;
+                        SCOPED_TRACE(testing::Message() << per_minute << " a minute at " << rate << " points a second, noise "
+                                                        << noise * 100.0 << " % of PIF low-passed at " << cutoff
+                                                        << " Hz, seed " << seed);
+                        breathtest::Pattern p;
+                        p.per_minute = per_minute;
+                        p.tidal = 0.5;
+                        const breathtest::PatternTrace t =
+                            breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / per_minute, rate);
+                        const double pif = t.breaths[0].peak_inspiratory_flow;
+                        const double sd = noise * pif;
+                        const std::vector<double> drawn = testsupport::LowPassedNoise(t.clean.size(), rate, cutoff, sd, seed);
+                        std::vector<float> volume;
+                        wxString unit, note;
+                        breathtest::Trace integrated;
+                        ASSERT_TRUE(CRespBreaths::FlowVolume(wxT("L/s"), PatternFlow(t, p, rate, 1.0, drawn), rate, volume,
+                                                             unit, note));
+                        integrated.samples.assign(volume.begin(), volume.end());
+                        const long n = static_cast<long>(volume.size());
+                        const double together = testsupport::LowPassCorrelationSamples(rate, cutoff);
+                        const double walk = sd / rate * std::sqrt(t.period * together);
+                        const double peak_noise = sd * std::sqrt(std::min(1.0, together / (0.1 * p.inspiration * t.period)));
+                        const Found f = FindBreaths(integrated, 0, n, rate, 1.0);
+                        EXPECT_TRUE(f.above_noise);
+                        ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
+                        for (size_t r = 0; r < f.rows.size(); ++r) {
+                            SCOPED_TRACE(testing::Message() << "breath " << r);
+                            EXPECT_NEAR(f.rows[r][4], p.tidal, 2e-3 * p.tidal + 5.0 * walk) << "VT";
+                            EXPECT_NEAR(f.rows[r][5], pif, 0.015 * pif + 4.0 * peak_noise) << "PIF";
+                        }
+                        // The noise alone.
+                        std::vector<float> flat(drawn.begin(), drawn.end());
+                        ASSERT_TRUE(CRespBreaths::FlowVolume(wxT("L/s"), flat, rate, volume, unit, note));
+                        integrated.samples.assign(volume.begin(), volume.end());
+                        const Found none = FindBreaths(integrated, 0, n, rate, 1.0);
+                        EXPECT_TRUE(none.rows.empty());
+                        EXPECT_FALSE(none.above_noise);
+                    }
 }
