@@ -1355,6 +1355,11 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     // noise at its own time scale (its rise time), read over the trace the breaths leave free.
     {
         const std::size_t count = candidates.size();
+        // The candidates' rises: how far the middle one rises, and how they scatter (below).
+        std::vector<double> rises;
+        for (const Candidate& c : candidates)
+            rises.push_back(c.rise);
+        const double middle_rise = count > 0 ? robust::Median(rises, robust::EvenCount::UpperMiddle) : 0.0;
         double scatter = 0.0, white_part = 0.0;
         if (count >= kLevelsLeast) {
             // Each level against the middle of its neighbours, two either side (one next to the
@@ -1428,10 +1433,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             // the levels: a rise, the difference of two draws, scatters by the root of two times a
             // draw's deviation, which is what is compared with the levels' deviation.
             {
-                std::vector<double> rises;
-                for (const Candidate& c : candidates)
-                    rises.push_back(c.rise);
-                read = std::min(read, 1.4826 * robust::MedianAbsoluteDeviation(rises) / std::sqrt(2.0));
+                std::vector<double> deviations = rises;
+                read = std::min(read, 1.4826 * robust::MedianAbsoluteDeviation(deviations) / std::sqrt(2.0));
             }
             white_part = std::min(noise, WhiteNoisePart(v));
             const double white = kWhiteScatter * white_part;
@@ -1441,10 +1444,6 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         }
         // Where the trace's noise is mostly not white and the candidates rise within reach of it,
         // they are also judged at their own time scale (see kWhiteLeast).
-        std::vector<double> rises;
-        for (const Candidate& c : candidates)
-            rises.push_back(c.rise);
-        const double middle_rise = count > 0 ? robust::Median(rises, robust::EvenCount::UpperMiddle) : 0.0;
         const bool at_scale =
             count < kLevelsLeast || (white_part < kWhiteLeast * noise && middle_rise < kFarAboveNoise * noise);
         // Where the middle candidate stands clear of the levels' scatter the trace breathes, and a
