@@ -9,6 +9,7 @@
 #include "dsp/ECGWaveSteps.h"
 #include "dsp/GaussJordan.h"
 #include "dsp/Median.h"
+#include "dsp/StrokeSlope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -3724,19 +3725,8 @@ LineSlope SlopeOver(const BeatFrame& f, long from, long to, double white)
     to = std::min(to, f.n);
     if (to - from < 4)
         return out;
-    const double mid = 0.5 * static_cast<double>(from + to - 1);
-    double mean = 0.0;
-    for (long k = from; k < to; ++k)
-        mean += f.At(k);
-    mean /= static_cast<double>(to - from);
-    double along = 0.0;
-    double spread = 0.0;
-    for (long k = from; k < to; ++k) {
-        const double x = static_cast<double>(k) - mid;
-        along += x * (f.At(k) - mean);
-        spread += x * x;
-    }
-    out.slope = along / spread;
+    const automark::StraightLine line = automark::FitStraightLine(f.beat, from, to - 1);
+    out.slope = line.slope;
     // What scatters about the line, its variance widened by its neighbours' correlation as a
     // slow noise's is ((1 + r) / (1 - r), r the lag-one correlation), where that exceeds the
     // white noise.
@@ -3744,7 +3734,7 @@ LineSlope SlopeOver(const BeatFrame& f, long from, long to, double white)
     double lagged = 0.0;
     double last = 0.0;
     for (long k = from; k < to; ++k) {
-        const double v = f.At(k) - mean - out.slope * (static_cast<double>(k) - mid);
+        const double v = f.At(k) - line.At(static_cast<double>(k));
         residual += v * v;
         if (k > from)
             lagged += v * last;
@@ -3752,7 +3742,7 @@ LineSlope SlopeOver(const BeatFrame& f, long from, long to, double white)
     }
     const double r = residual > 0.0 ? std::clamp(lagged / residual, 0.0, 0.99) : 0.0;
     const double scatter2 = (1.0 + r) / (1.0 - r) * residual / static_cast<double>(to - from - 2);
-    out.error = std::sqrt(std::max(white * white, scatter2) / spread);
+    out.error = std::sqrt(std::max(white * white, scatter2) / line.moment);
     return out;
 }
 
