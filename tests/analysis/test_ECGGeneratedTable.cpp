@@ -908,8 +908,8 @@ TEST(ECGGeneratedTable, AtAFastRateABiphasicTWaveCrossingNearTheNextBeatsEarlies
 }
 
 // Every group's T end a row's recording shows lies within 20 ms of where the generator put it,
-// and at least three groups show one.
-void ExpectEveryShownTEndNear(const Row& row)
+// and at least three groups show one (with `every_group`, every group does).
+void ExpectEveryShownTEndNear(const Row& row, bool every_group = false)
 {
     RowRun run;
     ASSERT_TRUE(RunRow(row, run));
@@ -924,6 +924,9 @@ void ExpectEveryShownTEndNear(const Row& row)
         EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
     }
     EXPECT_GE(shown, 3) << RowName(row);
+    if (every_group) {
+        EXPECT_EQ(static_cast<size_t>(shown), run.a.result.m_rows.size()) << RowName(row);
+    }
 }
 
 TEST(ECGGeneratedTable, UnderMotionAFallSettlingBelowTheLevelEndsPastWhereItCrossedIt)
@@ -1027,16 +1030,8 @@ TEST(ECGGeneratedTable, UnderMotionATEndReadOnTheRestAfterTheWaveStaysShownWhere
     // group of each row below (75 bpm; 50 bpm, another draw; 50 bpm at 1000 samples/s), where the
     // course placed it within 11 ms of the wave's end. Every group shows its T end, within 20 ms.
     for (const Row& row : {Row{Shape::SmallQAndS, 1, 3, 0.79}, Row{Shape::ROnly, 0, 3, 0.79, 500.0, 2},
-                           Row{Shape::Wander, 0, 3, 0.79, 1000.0}}) {
-        RowRun run;
-        ASSERT_TRUE(RunRow(row, run));
-        const double ms = 1000.0 / run.rec.rate;
-        ASSERT_GE(run.a.result.m_rows.size(), 3u) << RowName(row);
-        for (size_t g = 0; g < run.a.result.m_rows.size(); ++g) {
-            const std::vector<double>& v = run.a.result.m_rows[g];
-            EXPECT_NEAR((v[36] - v[31]) * ms, run.normal.TEnd(), 20.0) << RowName(row) << ", group " << g;
-        }
-    }
+                           Row{Shape::Wander, 0, 3, 0.79, 1000.0}})
+        ExpectEveryShownTEndNear(row, true);
 }
 
 TEST(ECGGeneratedTable, AtAFastRateTheTWaveEndsOnTheRestAfterThePWaveNotOnThePWavesGentleRise)

@@ -806,6 +806,24 @@ void ExpectFeetOnOnsets(const std::vector<int>& feet, const pulsetest::Wave& w,
     }
 }
 
+// A wave of `shape` at `bpm` a minute under `noise` at PRESSURE_RATE, over 0.8 of a beat past as
+// many whole beats as fill 20 s.
+pulsetest::Wave TwentySecondWave(double bpm, Shape shape, const pulsetest::Noise& noise, unsigned seed)
+{
+    const double period = 60.0 / bpm;
+    return pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, shape, noise, seed);
+}
+
+// Every beat of `w` once, by slope or `by_rise`, its foot on its onset within the time the noise
+// moves the lowest point before the upstroke (40 ms or an eighth of the period) and the slope's
+// smoothing (25 ms or a sixteenth of it) allow, and 5 ms; its clean pressure within three of the
+// noise's `sd` of the diastolic pressure for a weak beat.
+void ExpectEveryBeatOnItsOnset(const CAutoMarkCalculation& calc, const pulsetest::Wave& w, double sd, bool by_rise)
+{
+    ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w, BeatsFrom(w, 0.0),
+                       std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0, 3.0 * sd);
+}
+
 } // namespace
 
 // Every beat once, its foot on the pulse's onset, over a table of waves at 1000 samples a second:
@@ -889,10 +907,7 @@ TEST(AutoMarkBP, PressureBeatsPassOverADicroticWaveThatNoiseLifts)
     const CAutoMarkCalculation calc;
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const unsigned seed : {160u, 389u, 425u}) {
-        const double period = 60.0 / 180.0;
-        const pulsetest::Wave w =
-            pulsetest::MakeWave(180.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, Shape::Dicrotic,
-                                noise, seed);
+        const pulsetest::Wave w = TwentySecondWave(180.0, Shape::Dicrotic, noise, seed);
         for (const bool by_rise : {false, true}) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << (by_rise ? "rise" : "slope"));
             ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
@@ -947,16 +962,11 @@ TEST(AutoMarkBP, PressureBeatsCountPrematureBeatsUnderFastNoise)
         if (seed != 15u && seed != 16u && seed != 25u && seed != 39u && seed != 51u)
             draws.emplace_back(30.0, seed);
     for (const auto& [bpm, seed] : draws) {
-        const double period = 60.0 / bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, Shape::Ectopic, noise, seed);
+        const pulsetest::Wave w = TwentySecondWave(bpm, Shape::Ectopic, noise, seed);
         for (const bool by_rise : {false, true}) {
             SCOPED_TRACE(testing::Message() << bpm << " per minute, seed " << seed << ", "
                                             << (by_rise ? "rise" : "slope"));
-            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                               BeatsFrom(w, 0.0),
-                               std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
-                               3.0 * noise.sd);
+            ExpectEveryBeatOnItsOnset(calc, w, noise.sd, by_rise);
         }
     }
 }
@@ -1014,9 +1024,7 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWithWeakBeatsUnderFastNoise)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << ShapeName(c.shape) << ", " << c.bpm << " per minute, seed " << c.seed
                                         << ", " << (c.by_rise ? "rise" : "slope"));
-        const double period = 60.0 / c.bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(c.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, c.shape, noise, c.seed);
+        const pulsetest::Wave w = TwentySecondWave(c.bpm, c.shape, noise, c.seed);
         ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, c.by_rise), w,
                            BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
     }
@@ -1164,14 +1172,10 @@ TEST(AutoMarkBP, PressureBeatsOfASlowHeartWhereWigglesMakeMostOfTheFirstSearch)
                           {Shape::Plain, 30.0, 20.0, 92u},    {Shape::Alternans, 30.0, 8.0, 85u}};
     for (const Draw& d : draws) {
         const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
-        const double period = 60.0 / d.bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        const pulsetest::Wave w = TwentySecondWave(d.bpm, d.shape, noise, d.seed);
         SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute below " << d.cutoff
                                         << " Hz, seed " << d.seed);
-        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, false), w, BeatsFrom(w, 0.0),
-                           std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
-                           3.0 * noise.sd);
+        ExpectEveryBeatOnItsOnset(calc, w, noise.sd, false);
     }
 }
 
@@ -1186,14 +1190,11 @@ TEST(AutoMarkBP, PressureBeatsFirstFootUnderFastNoise)
     const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, 20.0};
     for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Ectopic})
         for (const unsigned seed : {27u, 53u}) {
-            const double period = 60.0 / 75.0;
-            const pulsetest::Wave w =
-                pulsetest::MakeWave(75.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, shape, noise, seed);
+            const pulsetest::Wave w = TwentySecondWave(75.0, shape, noise, seed);
             for (const bool by_rise : {false, true}) {
                 SCOPED_TRACE(testing::Message() << ShapeName(shape) << ", seed " << seed << ", "
                                                 << (by_rise ? "rise" : "slope"));
-                ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                                   BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
+                ExpectEveryBeatOnItsOnset(calc, w, noise.sd, by_rise);
             }
         }
 }
@@ -1218,14 +1219,11 @@ TEST(AutoMarkBP, PressureBeatsFeetWhereNoiseLiftsTheOnset)
                           {Shape::Dicrotic, 8.0, 42u}};
     for (const Draw& d : draws) {
         const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
-        const double period = 60.0 / 75.0;
-        const pulsetest::Wave w =
-            pulsetest::MakeWave(75.0, (std::floor(20.0 / period) + 0.8) * period, PRESSURE_RATE, d.shape, noise, d.seed);
+        const pulsetest::Wave w = TwentySecondWave(75.0, d.shape, noise, d.seed);
         for (const bool by_rise : {false, true}) {
             SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << " below " << d.cutoff << " Hz, seed " << d.seed
                                             << ", " << (by_rise ? "rise" : "slope"));
-            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                               BeatsFrom(w, 0.0), 40.0 + 25.0 + 5.0, 0.0, 3.0 * noise.sd);
+            ExpectEveryBeatOnItsOnset(calc, w, noise.sd, by_rise);
         }
     }
 }
@@ -1247,15 +1245,11 @@ TEST(AutoMarkBP, PressureBeatsPassOverAWiggleLateInADiastole)
     const Draw draws[] = {{Shape::Plain, 30.0, 24u},    {Shape::Plain, 40.0, 94u}, {Shape::Plain, 75.0, 108u},
                           {Shape::Dicrotic, 30.0, 44u}, {Shape::Weak, 75.0, 116u}, {Shape::Ectopic, 30.0, 115u}};
     for (const Draw& d : draws) {
-        const double period = 60.0 / d.bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, d.shape, noise, d.seed);
+        const pulsetest::Wave w = TwentySecondWave(d.bpm, d.shape, noise, d.seed);
         for (const bool by_rise : {false, true}) {
             SCOPED_TRACE(testing::Message() << ShapeName(d.shape) << ", " << d.bpm << " per minute, seed " << d.seed
                                             << ", " << (by_rise ? "rise" : "slope"));
-            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
-                               BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0,
-                               0.0, 3.0 * noise.sd);
+            ExpectEveryBeatOnItsOnset(calc, w, noise.sd, by_rise);
         }
     }
 }
@@ -1296,16 +1290,11 @@ TEST(AutoMarkBP, PressureBeatsKeepAWeakBeatOfAlternansWhereTheRhythmPutsIt)
                                        std::pair{"halfway", std::span<const Draw>(halfway_between_strong_beats)}})
         for (const Draw& d : draws) {
             const pulsetest::Noise noise{NoiseKind::LowPassed, d.sd, d.cutoff};
-            const double period = 60.0 / d.bpm;
-            const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                          PRESSURE_RATE, Shape::Alternans, noise, d.seed);
+            const pulsetest::Wave w = TwentySecondWave(d.bpm, Shape::Alternans, noise, d.seed);
             SCOPED_TRACE(testing::Message() << table << ": " << d.bpm << " per minute, " << d.sd << " mmHg below "
                                             << d.cutoff << " Hz, seed " << d.seed << ", "
                                             << (d.by_rise ? "rise" : "slope"));
-            ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, d.by_rise), w,
-                               BeatsFrom(w, 0.0),
-                               std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0, 0.0,
-                               3.0 * noise.sd);
+            ExpectEveryBeatOnItsOnset(calc, w, noise.sd, d.by_rise);
         }
 }
 
@@ -1338,14 +1327,10 @@ TEST(AutoMarkBP, PressureBeatsOfAnAlternatingRhythmJudgedByBothKindsOfBeat)
         {75.0, 20.0, 111u, true},  {180.0, 3.0, 110u, false}, {180.0, 8.0, 22u, false},  {180.0, 20.0, 112u, false}};
     for (const Draw& d : draws) {
         const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, d.cutoff};
-        const double period = 60.0 / d.bpm;
-        const pulsetest::Wave w = pulsetest::MakeWave(d.bpm, (std::floor(20.0 / period) + 0.8) * period,
-                                                      PRESSURE_RATE, Shape::Alternans, noise, d.seed);
+        const pulsetest::Wave w = TwentySecondWave(d.bpm, Shape::Alternans, noise, d.seed);
         SCOPED_TRACE(testing::Message() << d.bpm << " per minute below " << d.cutoff << " Hz, seed " << d.seed << ", "
                                         << (d.by_rise ? "rise" : "slope"));
-        ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, d.by_rise), w,
-                           BeatsFrom(w, 0.0), std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0,
-                           0.0, 3.0 * noise.sd);
+        ExpectEveryBeatOnItsOnset(calc, w, noise.sd, d.by_rise);
     }
 }
 
