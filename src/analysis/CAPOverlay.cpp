@@ -90,6 +90,21 @@ wxString CAPSignal::NoCycleText(double rate, float upper, float lower, long a, l
     return _("Status: no cycle found: no upstroke rises clear of the channel's noise");
 }
 
+wxString CAPSignal::NoPlateauText(const std::vector<std::vector<double>>& rows)
+{
+    // A cycle over a gap has no values at all (its period among them) and is told of apart.
+    int without = 0;
+    for (const std::vector<double>& row : rows)
+        if (row.size() > 10 && std::isfinite(row[2]) && std::isnan(row[7]))
+            ++without;
+    if (without == 0)
+        return wxString();
+    return wxString::Format(
+        wxPLURAL("; %d falls straight back to rest, with no plateau: Plto and Amp empty",
+                 "; %d fall straight back to rest, with no plateau: Plto and Amp empty", without),
+        without);
+}
+
 const std::array<const char*, CAPOverlay::kMarkers> CAPOverlay::kMarkerLabels = {"D",  "dAmax", "dAmin",
                                                                                  "R1", "R2",    "R3"};
 const std::array<int, CAPOverlay::kMarkers> CAPOverlay::kMarkerEntries = {21, 18, 20, 22, 23, 24};

@@ -85,6 +85,9 @@ public:
     // does not change, nothing rises clear of its noise, or a single action potential (a cycle
     // runs from one take-off to the next).
     wxString NoCycleText(double rate, float upper, float lower, long a, long b) const;
+    // What the status line adds for cycles (rows of FindCycles) that hold no plateau, whose
+    // plateau cells are empty: their count and why; empty where every measured cycle has one.
+    static wxString NoPlateauText(const std::vector<std::vector<double>>& rows);
 
     // Whether points a .. b (b excluded) hold a point the load found no value for.
     bool HoldsGap(long a, long b) const;

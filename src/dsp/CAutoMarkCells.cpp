@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <utility>
 
 using automark::UsableRate;
@@ -738,6 +739,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     float steep = 0.0f;
     long spike_end = iMax;
     double plateau = -std::numeric_limits<double>::infinity();
+    std::deque<float> rests;
+    std::optional<robust::NoiseOfMeans<std::deque<float>>> means_noise;
     const auto FindPlateau = [&](double half_way) {
         i50 = -1;
         repolarisation = b;
@@ -762,9 +765,34 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             steep = Steepest();
             // The steepest fall over few samples holds the noise's own; over more it comes down
             // towards the repolarisation's, which asks for more samples still, until they agree.
+            // Noise low-passed below the sampling rate (an amplifier's filter) moves neighbouring
+            // samples together, so a mean over w of them keeps more of its spread than white
+            // noise's 1 / sqrt(w): the slope's noise is read from the white SD that scatters a
+            // mean over w samples as far (robust::NoiseOfMeans), the white reading itself where
+            // the noise is white. It is read on the rest after the repolarisation, whose course
+            // hardly bends: over the whole cycle the potential's own phases bend the means (2 mV
+            // low-passed at 100 Hz read as 5 to 14 mV of white noise at 300 a minute). Past the
+            // noise's decorrelation lag a mean scatters as white noise of one SD does, whatever its
+            // span: that SD is read over twice the lag, where the short rest of a fast train holds
+            // the most independent bends (over 22 samples of a 100-sample rest, 2 mV low-passed
+            // at 100 Hz read 7 mV).
+            const long widest = std::max(w0, (lowest - iMax) / 4);
+            if (noise > 0.0 && !means_noise) {
+                // The rest of a fast train is short, and the means over it few: the rest before
+                // the take-off, as long, is read with it (the two joined where they meet, a step
+                // of a ramp's height at most, which a few bends only see).
+                const long from = end >= 0 ? end : lowest;
+                for (long i = std::max(0L, a - (b - from)); i < a; ++i)
+                    rests.push_back(At(A, i));
+                for (long i = from; i < b; ++i)
+                    rests.push_back(At(A, i));
+                means_noise.emplace(rests, 0, static_cast<long>(rests.size()), noise, widest);
+            }
             for (int pass = 0; pass < 4 && steep < 0.0f && noise > 0.0; ++pass) {
-                const double needed = std::pow(20.0 * std::sqrt(2.0) * noise * rate / -steep, 2.0 / 3.0);
-                const long wider = std::min(std::lround(std::ceil(needed)), std::max(w0, (lowest - iMax) / 4));
+                const double needed =
+                    std::pow(20.0 * std::sqrt(2.0) * means_noise->Over(std::min(w, 2 * means_noise->Lag())) * rate / -steep,
+                             2.0 / 3.0);
+                const long wider = std::min(std::lround(std::ceil(needed)), widest);
                 if (wider <= w)
                     break;
                 w = wider;

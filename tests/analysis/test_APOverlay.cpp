@@ -1217,24 +1217,31 @@ TEST(APCycles, DriftRundownAndHumOverRatesNoiseAndOpenings)
 }
 
 // Trains at 30, 120 and 300 beats a minute under rest noise from none to 2 mV, white or low-passed
-// as an amplifier's filter leaves it (at a tenth and a quarter of the sampling rate), three shapes:
+// as an amplifier's filter leaves it (at a tenth and a quarter of the sampling rate), five shapes:
 // a ventricular potential, the same with one premature beat (the fourth takes off a quarter of a
-// period early, on the rest, and the fifth comes at its own time), and a slow upstroke of 40 ms
+// period early, on the rest, and the fifth comes at its own time), a slow upstroke of 40 ms
 // from a diastolic ramp of 20 mV over its last 50 ms (0.4 mV/ms, an eighth of the upstroke's
-// steepest 3.5 mV/ms). Each at 1000 and 10 000 samples a second, two draws, the selection opening
-// at every phase of the second beat. Every beat the selection holds whole is one cycle from its
-// take-off to the next: Period the generator's interval between the two take-offs (the premature
-// beat's short one and its pause), Freq 60 over it, EDV the potential at the take-off and Amp the
-// plateau above it, within the time the clean potential takes to cross three noise SDs there.
+// steepest 3.5 mV/ms), and two without a plateau: an atrial potential falling straight from its
+// peak to the rest, and a sinoatrial one (a 20-ms upstroke from a ramp over the whole diastole).
+// Each at 1000 and 10 000 samples a second, two draws, the selection opening at every phase of the
+// second beat. Every beat the selection holds whole is one cycle from its take-off to the next:
+// Period the generator's interval between the two take-offs (the premature beat's short one and
+// its pause), Freq 60 over it, EDV the potential at the take-off and Amp the plateau above it,
+// within the time the clean potential takes to cross three noise SDs there; a potential without a
+// plateau leaves Plto and Amp empty (low-passed noise, which moves its samples together, read a
+// plateau on most atrial and sinoatrial beats) and the status says why.
 TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
 {
     enum Shape
     {
         VENTRICULAR,
         PREMATURE,
-        STEEP_DIASTOLE
+        STEEP_DIASTOLE,
+        ATRIAL,
+        SINOATRIAL
     };
-    const char* const shape_names[] = {"ventricular", "premature fourth beat", "40-ms upstroke from a steep ramp"};
+    const char* const shape_names[] = {"ventricular", "premature fourth beat", "40-ms upstroke from a steep ramp",
+                                       "atrial, no plateau", "sinoatrial, no plateau"};
     enum Opening
     {
         WHOLE,
@@ -1246,7 +1253,7 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
     const char* const openings[] = {"whole trace", "opens mid-upstroke", "opens mid-plateau",
                                     "opens mid-repolarisation", "opens on the rest"};
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
-    for (const Shape shape : {VENTRICULAR, PREMATURE, STEEP_DIASTOLE})
+    for (const Shape shape : {VENTRICULAR, PREMATURE, STEEP_DIASTOLE, ATRIAL, SINOATRIAL})
         for (const double rate : {1000.0, 10000.0})
             for (const double period : {2000.0, 500.0, 200.0})
                 for (const double cutoff_share : {0.0, 0.1, 0.25})
@@ -1254,6 +1261,11 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
                         for (unsigned seed = 1; seed <= (noise > 0.0 ? 2u : 1u); ++seed)
                             for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU, REPOLARISATION, REST}) {
                                 if (noise == 0.0 && cutoff_share > 0.0)
+                                    continue;
+                                // Without a plateau: white noise and noise low-passed at a tenth of
+                                // the sampling rate; a sinoatrial cell at 60 and 120 a minute.
+                                const bool no_plateau = shape == ATRIAL || shape == SINOATRIAL;
+                                if (no_plateau && (cutoff_share > 0.1 || (shape == SINOATRIAL && period < 500.0)))
                                     continue;
                                 SCOPED_TRACE(testing::Message()
                                              << shape_names[shape] << ", " << rate << "/s, period " << period
@@ -1276,6 +1288,14 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
                                     train.upstroke_ms = 40.0;
                                     train.ramp_mv = 20.0;
                                     train.ramp_ms = 50.0;
+                                }
+                                train.triangular = shape == ATRIAL || shape == SINOATRIAL;
+                                if (shape == SINOATRIAL) {
+                                    train.rest_mv = -65.0;
+                                    train.ramp_mv = 20.0;
+                                    train.peak_mv = 15.0;
+                                    train.upstroke_ms = 20.0;
+                                    train.ramp_ms = period - train.RepolarisationEnd();
                                 }
                                 const CAPSignal signal = LoadTrain(train);
                                 float upper = 0.0f, lower = 0.0f;
@@ -1336,7 +1356,20 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
                                         << "Freq";
                                     const double edv = spread + 0.5 + train.ramp_mv / train.ramp_ms * at_takeoff;
                                     EXPECT_NEAR(row[6], train.TakeOffMv(), edv) << "EDV";
-                                    EXPECT_NEAR(row[10], train.plateau_mv - train.TakeOffMv(), noise + 0.5 + edv) << "Amp";
+                                    if (train.triangular) {
+                                        EXPECT_TRUE(std::isnan(row[7])) << "Plto " << row[7];
+                                        EXPECT_TRUE(std::isnan(row[10])) << "Amp " << row[10];
+                                    } else {
+                                        EXPECT_NEAR(row[10], train.plateau_mv - train.TakeOffMv(), noise + 0.5 + edv)
+                                            << "Amp";
+                                    }
+                                }
+                                if (opening == WHOLE && seed == 1) {
+                                    EXPECT_EQ(CAPSignal::NoPlateauText(rows).utf8_string(),
+                                              train.triangular ? "; " + std::to_string(cycles) +
+                                                                     " fall straight back to rest, with no plateau: "
+                                                                     "Plto and Amp empty"
+                                                               : "");
                                 }
                             }
 }

@@ -283,6 +283,7 @@ void CAPcalculationsdialog::CalculateAPParametersForSelection()
         over_gaps += m_ap_signal.HoldsGap(bounds[i], bounds[i + 1]) ? 1 : 0;
     if (over_gaps > 0)
         status += wxString::Format(_("; %d over a gap in the recording have no values"), over_gaps);
+    status += CAPSignal::NoPlateauText(rows);
     m_status_label->SetLabel(status);
 
     m_cycle_bounds = bounds;
@@ -315,7 +316,8 @@ void CAPcalculationsdialog::CalculateAPParameters()
         m_status_label->SetLabel(_("Status: no cycle found"));
         return;
     }
-    m_status_label->SetLabel(wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size())));
+    m_status_label->SetLabel(wxString::Format(_("Status: %d cycles found"), static_cast<int>(rows.size())) +
+                             CAPSignal::NoPlateauText(rows));
     texts.resize(rows.size());
     m_row_values = std::move(rows);
     m_row_texts = std::move(texts);

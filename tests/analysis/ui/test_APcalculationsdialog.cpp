@@ -448,6 +448,42 @@ TEST_F(APRegularTrain, SlowUpstrokeFromARampAtHalfAMillivolt)
     Check(40.0, 20.0, "ap_slow_upstroke_noisy.png", 0.5, 2);
 }
 
+// Atrial potentials, falling straight from the peak (+30 mV) to the rest (-80 mV), under 1 mV of
+// noise low-passed at 1000 Hz (a tenth of the sampling rate, as an amplifier's filter leaves it):
+// every row's Plto and Amp cells are empty and the status says why (a plateau was read on most of
+// them when the noise's moving samples together was not counted); EDV -80 and Max 30 mV.
+TEST_F(APModule, PotentialsWithoutAPlateauLeaveItsCellsEmptyAndSayWhy)
+{
+    aptest::ApTrain train;
+    train.rate = 10000.0;
+    train.period_ms = 400.0;
+    train.count = 8;
+    train.triangular = true;
+    train.noise_mv = 1.0;
+    train.noise_cutoff_hz = 1000.0;
+    MakeRecordingOf(train);
+    CAPcalculationsdialog& d = Open();
+    Calculate(0.0f, static_cast<float>(train.Points() - 1));
+    ASSERT_EQ(d.m_num_rows, train.count - 1);
+    const CResultsTable& table = d.GetResultsTable();
+    int shown = 0;
+    for (int c = 0; c < table.Cols(); ++c) {
+        const wxString label = table.ColLabels()[static_cast<size_t>(c)].Strip(wxString::both);
+        if (label != wxT("Plto") && label != wxT("Amp"))
+            continue;
+        ++shown;
+        for (int r = 1; r <= d.m_num_rows; ++r)
+            EXPECT_EQ(table.Cell(r, c).Strip(wxString::both), wxString()) << label << " row " << r;
+    }
+    EXPECT_EQ(shown, 2);
+    for (double edv : TableColumn(wxT("EDV")))
+        EXPECT_NEAR(edv, train.rest_mv, 1.0);
+    for (double high : TableColumn(wxT("Max")))
+        EXPECT_NEAR(high, train.peak_mv, 4.0);
+    EXPECT_EQ(d.m_status_label->GetLabel().utf8_string(),
+              "Status: 7 cycles found; 7 fall straight back to rest, with no plateau: Plto and Amp empty");
+}
+
 // A calculation that finds no cycle leaves no row of the one before it: not in the table, the cycle
 // list or the rows an export writes, and says so.
 TEST_F(APModule, ACalculationFindingNoCycleEmptiesTheRows)
