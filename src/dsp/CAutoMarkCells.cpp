@@ -830,13 +830,19 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
                 --repolarisation;
         }
         // A plateau lasts a tenth of the time from the peak to the end of the repolarisation at
-        // least; the few samples of a peak's rounded top are none, and nor are the samples whose
-        // slopes reach back over the peak (w of them after it), which look level on a potential that
-        // falls straight from its peak (an atrial one under 1 mV of noise read a plateau 5 mV below
-        // its peak).
-        if (repolarisation - spike_end >= std::max({3L, (recovered - iMax) / 10, 2 * w + 1})) {
+        // least; the few samples of a peak's rounded top are none. The slope over w samples either
+        // side of each of the w samples after the peak reaches back over the upstroke, whose rise
+        // makes the fall after it look level on a potential that falls straight from its peak (an
+        // atrial one under 1 mV of noise read a plateau 5 mV below its peak): those confirm no
+        // level and are no part of the plateau. Every sample after them has its slope read on the
+        // potential after the peak alone, and the stretch of them that stays under the bound is the
+        // plateau, held to the same length as any other: asking for twice the span besides lost
+        // short plateaus once noise widened the span (2 mV low-passed at 100 Hz at 1000 samples a
+        // second widened it to 11 samples, and a plateau of 20 was asked for 23).
+        const long level_from = std::max(spike_end, iMax + w);
+        if (repolarisation - level_from >= std::max(3L, (recovered - iMax) / 10)) {
             std::vector<float> stretch;
-            for (long i = spike_end; i < repolarisation; ++i)
+            for (long i = level_from; i < repolarisation; ++i)
                 stretch.push_back(At(A, i));
             plateau = robust::Median(stretch, robust::EvenCount::UpperMiddle);
         }
