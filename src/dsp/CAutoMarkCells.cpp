@@ -768,14 +768,17 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             // Noise low-passed below the sampling rate (an amplifier's filter) moves neighbouring
             // samples together, so a mean over w of them keeps more of its spread than white
             // noise's 1 / sqrt(w): the slope's noise is read from the white SD that scatters a
-            // mean over w samples as far (robust::NoiseOfMeans), the white reading itself where
-            // the noise is white. It is read on the rest after the repolarisation, whose course
-            // hardly bends: over the whole cycle the potential's own phases bend the means (2 mV
-            // low-passed at 100 Hz read as 5 to 14 mV of white noise at 300 a minute). Past the
-            // noise's decorrelation lag a mean scatters as white noise of one SD does, whatever its
-            // span: that SD is read over twice the lag, where the short rest of a fast train holds
-            // the most independent bends (over 22 samples of a 100-sample rest, 2 mV low-passed
-            // at 100 Hz read 7 mV).
+            // mean over w samples as far (robust::NoiseOfMeans), never less than the white
+            // reading, and read on the means even where the noise's lag reads one sample (noise
+            // low-passed at a quarter of the sampling rate, taken as white, kept a third of the
+            // slope's noise and read a plateau on slow atrial trains at 1000 samples a second).
+            // It is read on the rest after the repolarisation, whose course hardly bends: over the
+            // whole cycle the potential's own phases bend the means (2 mV low-passed at 100 Hz
+            // read as 5 to 14 mV of white noise at 300 a minute). Past the noise's decorrelation
+            // lag a mean scatters as white noise of one SD does, whatever its span: that SD is
+            // read over twice the lag, where the short rest of a fast train holds the most
+            // independent bends (over 22 samples of a 100-sample rest, 2 mV low-passed at 100 Hz
+            // read 7 mV).
             const long widest = std::max(w0, (lowest - iMax) / 4);
             if (noise > 0.0 && !means_noise) {
                 // The rest of a fast train is short, and the means over it few: the rest before
@@ -789,9 +792,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
                 means_noise.emplace(rests, 0, static_cast<long>(rests.size()), noise, widest);
             }
             for (int pass = 0; pass < 4 && steep < 0.0f && noise > 0.0; ++pass) {
-                const double needed =
-                    std::pow(20.0 * std::sqrt(2.0) * means_noise->Over(std::min(w, 2 * means_noise->Lag())) * rate / -steep,
-                             2.0 / 3.0);
+                const double means = means_noise->MeasuredOver(std::min(w, 2 * means_noise->Lag()));
+                const double needed = std::pow(20.0 * std::sqrt(2.0) * means * rate / -steep, 2.0 / 3.0);
                 const long wider = std::min(std::lround(std::ceil(needed)), widest);
                 if (wider <= w)
                     break;

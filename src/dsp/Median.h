@@ -209,7 +209,8 @@ public:
         std::pair<double, double> read;
         const long lag = DecorrelationLag(trace, m_first, m_last, std::max(most_lag, 1L), &read);
         const auto [bends, longer] = read;
-        if (2 * lag <= most_lag && longer >= 0.5 * bends && longer <= 2.0 * bends)
+        m_measurable = 2 * lag <= most_lag && longer >= 0.5 * bends && longer <= 2.0 * bends;
+        if (m_measurable)
             m_lag = lag;
     }
     // A trace of white noise of SD `white`.
@@ -219,10 +220,19 @@ public:
     long Lag() const { return m_lag; }
 
     // The white-noise SD that scatters a mean over `span` samples as far as this noise does.
-    double Over(long span) const
+    double Over(long span) const { return m_lag <= 1 ? m_white : Measured(span); }
+    // As Over, but read on the means also where the noise decorrelates within a sample: noise
+    // low-passed at a quarter of the sampling rate bends over two samples about twice as far as
+    // over one, on the line between white and smooth noise, so that its lag reads one sample in
+    // some draws and two in others, and read as white it keeps a third of the spread it gives a
+    // mean. White noise reads as before (the means' spread is never taken under the white reading).
+    double MeasuredOver(long span) const { return Measured(span); }
+
+private:
+    double Measured(long span) const
     {
         span = std::max(span, 1L);
-        if (m_trace == nullptr || m_lag <= 1)
+        if (m_trace == nullptr || !m_measurable)
             return m_white;
         const long n = m_last - m_first - span + 1;
         if (n < 3)
@@ -241,11 +251,12 @@ public:
         return std::max(m_white, std::sqrt(static_cast<double>(span)) * spread);
     }
 
-private:
     const Trace* m_trace = nullptr;
     long m_first = 0, m_last = 0;
     double m_white = 0.0;
     long m_lag = 1;
+    // Whether the stretch's bends are its noise's (not its own course's, nor a train's shape).
+    bool m_measurable = false;
 };
 
 } // namespace robust

@@ -1229,7 +1229,8 @@ TEST(APCycles, DriftRundownAndHumOverRatesNoiseAndOpenings)
 // its pause), Freq 60 over it, EDV the potential at the take-off and Amp the plateau above it,
 // within the time the clean potential takes to cross three noise SDs there; a potential without a
 // plateau leaves Plto and Amp empty (low-passed noise, which moves its samples together, read a
-// plateau on most atrial and sinoatrial beats) and the status says why.
+// plateau on most atrial and sinoatrial beats, and at a quarter of the sampling rate on some beats
+// of a slow train at 1000 samples a second) and the status says why.
 TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
 {
     enum Shape
@@ -1262,10 +1263,8 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
                             for (const Opening opening : {WHOLE, UPSTROKE, PLATEAU, REPOLARISATION, REST}) {
                                 if (noise == 0.0 && cutoff_share > 0.0)
                                     continue;
-                                // Without a plateau: white noise and noise low-passed at a tenth of
-                                // the sampling rate; a sinoatrial cell at 60 and 120 a minute.
-                                const bool no_plateau = shape == ATRIAL || shape == SINOATRIAL;
-                                if (no_plateau && (cutoff_share > 0.1 || (shape == SINOATRIAL && period < 500.0)))
+                                // A sinoatrial cell at 30 and 120 a minute.
+                                if (shape == SINOATRIAL && period < 500.0)
                                     continue;
                                 SCOPED_TRACE(testing::Message()
                                              << shape_names[shape] << ", " << rate << "/s, period " << period

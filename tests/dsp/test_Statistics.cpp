@@ -376,3 +376,57 @@ TEST(RobustMedian, NoiseOfBendsAtTimeScale)
     EXPECT_LT(bends, 4.0);
     EXPECT_EQ(robust::NoiseOfBendsAtTimeScale(white, 100, 150, 25), 0.0);
 }
+
+// How far noise moves a mean over a span, as the SD of white noise that moves it as far, on
+// stretches of 2000 samples (a slow train's rest): white noise reads its own SD, and noise
+// low-passed at a quarter of the sampling rate, whose decorrelation lag reads one sample in some
+// draws and two in others, reads the SD its filter's correlation gives a mean, in every draw, where
+// taken as white it reads under half of it.
+TEST(RobustMedian, NoiseOfMeansReadsNoiseLowPassedAtAQuarterOfTheRate)
+{
+    // The closed form: white noise of SD 1 through the filter, scaled to SD 1, moves a mean over s
+    // samples by sqrt((1 + 2 sum over k < s of (1 - k / s) r(k)) / s), r the filter's
+    // autocorrelation from its impulse response.
+    testsupport::LowPass filter(1000.0, 250.0);
+    std::vector<double> h;
+    for (int i = 0; i < 2000; ++i)
+        h.push_back(filter(i == 0 ? 1.0 : 0.0));
+    const auto r = [&h](long k) {
+        double lagged = 0.0, squares = 0.0;
+        for (size_t i = 0; i < h.size(); ++i) {
+            squares += h[i] * h[i];
+            if (i + static_cast<size_t>(k) < h.size())
+                lagged += h[i] * h[i + static_cast<size_t>(k)];
+        }
+        return lagged / squares;
+    };
+    const auto Truth = [&r](long span) {
+        double sum = 1.0;
+        for (long k = 1; k < span; ++k)
+            sum += 2.0 * (1.0 - static_cast<double>(k) / static_cast<double>(span)) * r(k);
+        return std::sqrt(sum);
+    };
+    int lag_one = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::vector<double> w = testsupport::WhiteNoise(2000, 1.0, seed);
+        const std::deque<float> white(w.begin(), w.end());
+        const double white_sd = robust::NoiseOfBendsAtTimeScale(white, 0, 2000, 1);
+        const robust::NoiseOfMeans<std::deque<float>> white_means(white, 0, 2000, white_sd, 200);
+        EXPECT_EQ(white_means.Lag(), 1);
+        EXPECT_NEAR(white_means.MeasuredOver(2), 1.0, 0.1);
+        EXPECT_EQ(white_means.Over(2), white_sd);
+
+        const std::vector<double> l = testsupport::LowPassedNoise(2000, 1000.0, 250.0, 1.0, seed);
+        const std::deque<float> low(l.begin(), l.end());
+        const double neighbours = robust::NoiseOfBendsAtTimeScale(low, 0, 2000, 1);
+        const robust::NoiseOfMeans<std::deque<float>> low_means(low, 0, 2000, neighbours, 200);
+        const long span = 2 * low_means.Lag();
+        EXPECT_LT(neighbours, 0.5 * Truth(span));
+        EXPECT_NEAR(low_means.MeasuredOver(span), Truth(span), 0.25 * Truth(span)) << "over " << span;
+        lag_one += low_means.Lag() == 1 ? 1 : 0;
+    }
+    // The draws include both readings of the lag.
+    EXPECT_GT(lag_one, 0);
+    EXPECT_LT(lag_one, 8);
+}
