@@ -100,16 +100,29 @@ PlotrellaApp::PlotrellaApp()
     m_routing.BindTo(this);
     m_exiting = false;
     // A later start on the same user folder asks this program to come to the front.
-    m_document.SetComeForwardHandler([this] {
-        CallAfter([] {
-            if (!m_frame)
-                return;
-            m_frame->Iconize(false);
-            m_frame->Show();
-            m_frame->Raise();
-            m_frame->RequestUserAttention();
-        });
-    });
+    m_document.SetComeForwardHandler([this] { CallAfter([this] { ComeForward(); }); });
+}
+
+void PlotrellaApp::ComeForward()
+{
+    if (m_frame) {
+        m_frame->Iconize(false);
+        m_frame->Show();
+        m_frame->Raise();
+    }
+    // A question on screen waits for its answer before anything else can be done (before the
+    // frame exists, it is all the program shows): each comes in front of the frame, the newest on
+    // top, where the user answers it.
+    wxTopLevelWindow* front = m_frame;
+    for (wxDialog* dialog : m_ending_hook.OpenDialogs()) {
+        // A toolkit message box has its window only while it runs.
+        if (!dialog->GetHandle())
+            continue;
+        dialog->Raise();
+        front = dialog;
+    }
+    if (front)
+        front->RequestUserAttention();
 }
 
 PlotrellaApp::~PlotrellaApp()
@@ -191,6 +204,15 @@ int PlotrellaApp::CEndingHook::Enter(wxDialog* dialog)
 void PlotrellaApp::CEndingHook::Exit(wxDialog* dialog)
 {
     std::erase_if(m_open, [dialog](const wxWeakRef<wxDialog>& open) { return !open || open.get() == dialog; });
+}
+
+std::vector<wxDialog*> PlotrellaApp::CEndingHook::OpenDialogs() const
+{
+    std::vector<wxDialog*> open;
+    for (const wxWeakRef<wxDialog>& dialog : m_open)
+        if (dialog)
+            open.push_back(dialog.get());
+    return open;
 }
 
 bool PlotrellaApp::CEndingHook::AnyDialogOpen() const

@@ -25,11 +25,14 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextstyles.h>
 #include <wx/xml/xml.h>
 
 #include "app/CPtlDocument.h"
+#include "app/InstanceLock.h"
 #include "mainwindow/ui/AppEventRouting.h"
 #include "app/ui/CJournalPanel.h"
 #include "app/ui/JournalStyles.h"
@@ -596,6 +599,121 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), rows);
 }
 #endif
+
+// The question `title` is shown on screen as the program shows it; once it is, a window of
+// another program covers the screen, and a later start on `folder` asks this one to come to the
+// front. The question must then be seen in front of that window (and so must `frame_too`'s
+// frame, when the question has one behind it); it is answered with its OK button.
+struct ComeForwardSeen
+{
+    bool asked = false;
+    bool question_in_front = false;
+    bool frame_in_front = false;
+};
+void ExpectQuestionBroughtForward(const std::string& title, const wxString& folder, bool frame_too,
+                                  ComeForwardSeen& seen)
+{
+    CDialogHook::Get().Expect([=, &seen](wxDialog& dialog) -> int {
+        EXPECT_EQ(dialog.GetTitle().utf8_string(), title);
+        // The question's own colour, which neither the cover nor the frame shows.
+        const wxColour own(0, 0, 255);
+        dialog.SetBackgroundColour(own);
+        const auto near = [](const wxColour& a, const wxColour& b) {
+            return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) < 40;
+        };
+        enum class Step { Shown, Covered, InFront };
+        auto* timer = new wxTimer;
+        auto step = std::make_shared<Step>(Step::Shown);
+        auto cover = std::make_shared<wxWeakRef<wxFrame>>();
+        const auto deadline = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() +
+                                                                                      std::chrono::seconds(30));
+        timer->Bind(wxEVT_TIMER, [=, &dialog, &seen](wxTimerEvent&) {
+            const wxPoint on_question = dialog.ClientToScreen(wxPoint(4, 4));
+            const wxPoint on_frame = m_frame ? m_frame->ClientToScreen(wxPoint(4, 4)) : wxPoint();
+            const bool late = std::chrono::steady_clock::now() > *deadline;
+            bool done = late;
+            switch (*step) {
+            case Step::Shown:
+                if (!late && !(dialog.IsShownOnScreen() && near(testsupport::ScreenColourAt(on_question), own)))
+                    return;
+                if (!late) {
+                    // Another program's window over everything.
+                    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("another program"), wxPoint(0, 0), wxGetDisplaySize());
+                    auto* panel = new wxPanel(frame);
+                    panel->SetBackgroundColour(*wxRED);
+                    frame->Show();
+                    frame->Raise();
+                    *cover = frame;
+                    *step = Step::Covered;
+                }
+                break;
+            case Step::Covered:
+                if (!late && !near(testsupport::ScreenColourAt(on_question), *wxRED))
+                    return;
+                if (!late) {
+                    seen.asked = CInstanceLock::AskHolderToComeForward(folder, ::getpid(), std::chrono::seconds(10));
+                    *step = Step::InFront;
+                }
+                break;
+            case Step::InFront:
+                seen.question_in_front = near(testsupport::ScreenColourAt(on_question), own);
+                seen.frame_in_front = m_frame && !dialog.GetScreenRect().Contains(on_frame) &&
+                                      !near(testsupport::ScreenColourAt(on_frame), *wxRED);
+                done = done || (seen.question_in_front && (!frame_too || seen.frame_in_front));
+                break;
+            }
+            if (!done)
+                return;
+            timer->Stop();
+            if (cover->get())
+                cover->get()->Destroy();
+            testsupport::ClickButton(dialog, wxID_OK);
+            wxTheApp->CallAfter([timer] { delete timer; });
+        });
+        timer->Start(20);
+        return wxID_NONE;
+    });
+}
+
+// A second start while the first one still asks its questions (the first start's mode, before
+// the main frame exists; the device type, in front of it), and the question is hidden behind
+// another program's window: the second start brings it to the front, as the message it shows
+// says.
+TEST_F(StartUpTest, ASecondStartBringsTheQuestionOnScreenToTheFront)
+{
+    struct Case
+    {
+        const char* name;
+        bool first_run;
+        const char* question;
+    };
+    for (const Case& c : {Case{"before the frame", true, "Mode"}, Case{"in front of the frame", false, "Find Hardware Dialog"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        if (!c.first_run)
+            SeedLanguage();
+        ComeForwardSeen seen;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            if (c.first_run) {
+                ExpectQuestionBroughtForward(c.question, UserFolder(), false, seen);
+                testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+                ExpectHardwareChoice();
+            } else {
+                ExpectQuestionBroughtForward(c.question, UserFolder(), true, seen);
+            }
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(seen.asked);
+        EXPECT_TRUE(seen.question_in_front);
+        if (!c.first_run) {
+            EXPECT_TRUE(seen.frame_in_front);
+        }
+        Stop();
+        hook.m_titles.clear();
+    }
+}
 
 // A user folder whose lock cannot be made (here its lock file is a link): the program cannot tell
 // whether another one records there, so it says why and what to do, and ends without a window,
