@@ -394,6 +394,17 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
         m_crash_data_file.clear();
         return true;
     }
+    // Nor in one that holds no recorded data (the session ended before its first recording, or
+    // after it began a new file): an archive of it would open as an empty document that passes
+    // for the recovered recording, while data kept after an earlier crash waits to be offered.
+    // The user who asked for the data is told there is none.
+    if (!quiet && !HoldsRecordedData(PathInFolder(m_user_folder, folder))) {
+        m_crash_data_file.clear();
+        if (answer == CUiServices::ANSWER_YES)
+            Ui().ShowMessage(_("The last session left no recorded data in its working folder: there is nothing to recover."),
+                             _("Crash Recovery"));
+        return true;
+    }
     switch (answer) {
     case CUiServices::ANSWER_YES:
         // The archive there may be the only copy of a session recovered earlier and never saved.

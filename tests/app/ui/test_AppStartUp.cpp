@@ -1539,6 +1539,63 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     EXPECT_FALSE(wxDirExists(wxString::FromUTF8(kept)));
 }
 
+// Two sessions killed one after the other: the first one's recording was kept after the crash
+// (its recovery was cancelled), the second one recorded nothing before it was killed. The start
+// after them has nothing to recover of the second (Yes is told so; Escape decides nothing) and
+// offers the first one's recording, which opens whole.
+TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
+{
+    enum class Answer { Yes, Escape };
+    for (const Answer answer : {Answer::Yes, Answer::Escape}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "Escape");
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+        const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30").utf8_string();
+        doctest::LeaveRecordedBlocks(kept);
+        // What the second session left: a working folder with its settings and no block.
+        wxFileName::Mkdir(UserFile("cur_file"), 0777, wxPATH_MKDIR_FULL);
+        WriteUserFile("cur_file/acq_setting.txt", "BEGIN_ACQ_SETTINGS\nEND_ACQ_SETTINGS\n");
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        std::string told, offer;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            if (answer == Answer::Yes) {
+                testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+            } else {
+                testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Escape,
+                                                       {.message = "Try to recover Data?"});
+            }
+            testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            ExpectHardwareChoice();
+            testsupport::ExpectSingleChoice(
+                "Load last used settings",
+                {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
+                                                     "Reset to Factory Default"},
+                 .preselection = 1,
+                 .caption = "Recover or Reset Settings Dialog"});
+            testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery", .message = &offer});
+            ASSERT_TRUE(Start());
+        }
+        if (answer == Answer::Yes) {
+            EXPECT_TRUE(Contains(told, "nothing to recover")) << told;
+        }
+        EXPECT_TRUE(Contains(offer, kept)) << offer;
+        CPtlDocument& doc = *app->GetDocument();
+        ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+        EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+        const std::deque<float>& pressure =
+            doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+        ASSERT_EQ(pressure.size(), 250u);
+        EXPECT_EQ(pressure[45], 85.0f);
+        EXPECT_TRUE(doc.IsFileChanged());
+        ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+        Stop();
+        hook.m_titles.clear();
+    }
+}
+
 // A first session's journal: text typed into it is saved with the data file as XML an XML reader
 // (expat, through the toolkit) takes, and the next start that opens the file shows it.
 TEST_F(StartUpTest, AFirstSessionsJournalIsSavedWellFormedAndReopened)
