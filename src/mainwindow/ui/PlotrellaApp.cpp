@@ -112,17 +112,13 @@ void PlotrellaApp::ComeForward()
     }
     // A question on screen waits for its answer before anything else can be done (before the
     // frame exists, it is all the program shows): each comes in front of the frame, the newest on
-    // top, where the user answers it.
-    wxTopLevelWindow* front = m_frame;
-    for (wxDialog* dialog : m_ending_hook.OpenDialogs()) {
-        // A toolkit message box has its window only while it runs.
-        if (!dialog->GetHandle())
-            continue;
-        dialog->Raise();
-        front = dialog;
-    }
-    if (front)
-        front->RequestUserAttention();
+    // top, where the user answers it. A toolkit message box has its window only while it runs,
+    // and is only raised (asking attention for it reads a window of the program's own it lacks).
+    for (wxDialog* dialog : m_ending_hook.OpenDialogs())
+        if (dialog->GetHandle())
+            dialog->Raise();
+    if (m_frame)
+        m_frame->RequestUserAttention();
 }
 
 PlotrellaApp::~PlotrellaApp()

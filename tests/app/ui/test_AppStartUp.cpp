@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,6 +25,7 @@
 #include <wx/ffile.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
@@ -600,41 +602,49 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
 }
 #endif
 
-// The question `title` is shown on screen as the program shows it; once it is, a window of
-// another program covers the screen, and a later start on `folder` asks this one to come to the
-// front. The question must then be seen in front of that window (and so must `frame_too`'s
-// frame, when the question has one behind it); it is answered with its OK button.
+// The question `title` (the caption of a toolkit message box, whose window the toolkit makes and
+// draws, or the title of a dialog of the program's own) is shown on screen as the program shows
+// it; once it is, a window of another program covers the screen, and a later start on `folder`
+// asks this one to come to the front. The question must then be seen in front of that window
+// (and so must the frame, when there is one behind the question); it is answered with Cancel
+// (a message box) or OK.
 struct ComeForwardSeen
 {
     bool asked = false;
     bool question_in_front = false;
     bool frame_in_front = false;
 };
-void ExpectQuestionBroughtForward(const std::string& title, const wxString& folder, bool frame_too,
-                                  ComeForwardSeen& seen)
+void ExpectQuestionBroughtForward(const std::string& title, const wxString& folder, ComeForwardSeen& seen)
 {
     CDialogHook::Get().Expect([=, &seen](wxDialog& dialog) -> int {
-        EXPECT_EQ(dialog.GetTitle().utf8_string(), title);
-        // The question's own colour, which neither the cover nor the frame shows.
+        auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+        EXPECT_EQ((box ? box->GetCaption() : dialog.GetTitle()).utf8_string(), title);
+        // The program's own dialog gets a colour neither the cover nor the frame shows; a
+        // message box shows its own grey, where the screen shows black without it.
         const wxColour own(0, 0, 255);
-        dialog.SetBackgroundColour(own);
+        if (!box)
+            dialog.SetBackgroundColour(own);
         const auto near = [](const wxColour& a, const wxColour& b) {
             return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) < 40;
+        };
+        const auto question_seen = [=](const wxColour& colour) {
+            return box ? !near(colour, *wxBLACK) && !near(colour, *wxRED) : near(colour, own);
         };
         enum class Step { Shown, Covered, InFront };
         auto* timer = new wxTimer;
         auto step = std::make_shared<Step>(Step::Shown);
         auto cover = std::make_shared<wxWeakRef<wxFrame>>();
-        const auto deadline = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now() +
-                                                                                      std::chrono::seconds(30));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         timer->Bind(wxEVT_TIMER, [=, &dialog, &seen](wxTimerEvent&) {
+            const bool late = std::chrono::steady_clock::now() > deadline;
+            if (!dialog.GetHandle() && !late)
+                return;
             const wxPoint on_question = dialog.ClientToScreen(wxPoint(4, 4));
             const wxPoint on_frame = m_frame ? m_frame->ClientToScreen(wxPoint(4, 4)) : wxPoint();
-            const bool late = std::chrono::steady_clock::now() > *deadline;
             bool done = late;
             switch (*step) {
             case Step::Shown:
-                if (!late && !(dialog.IsShownOnScreen() && near(testsupport::ScreenColourAt(on_question), own)))
+                if (!late && !question_seen(testsupport::ScreenColourAt(on_question)))
                     return;
                 if (!late) {
                     // Another program's window over everything.
@@ -656,10 +666,10 @@ void ExpectQuestionBroughtForward(const std::string& title, const wxString& fold
                 }
                 break;
             case Step::InFront:
-                seen.question_in_front = near(testsupport::ScreenColourAt(on_question), own);
+                seen.question_in_front = question_seen(testsupport::ScreenColourAt(on_question));
                 seen.frame_in_front = m_frame && !dialog.GetScreenRect().Contains(on_frame) &&
                                       !near(testsupport::ScreenColourAt(on_frame), *wxRED);
-                done = done || (seen.question_in_front && (!frame_too || seen.frame_in_front));
+                done = done || (seen.question_in_front && (!m_frame || seen.frame_in_front));
                 break;
             }
             if (!done)
@@ -667,7 +677,15 @@ void ExpectQuestionBroughtForward(const std::string& title, const wxString& fold
             timer->Stop();
             if (cover->get())
                 cover->get()->Destroy();
-            testsupport::ClickButton(dialog, wxID_OK);
+            if (box) {
+                // The toolkit's own box answers inside the toolkit (looked up in the toolkit
+                // already loaded); Cancel, its response -6.
+                using Respond = void (*)(void*, int);
+                if (const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
+                    respond(dialog.GetHandle(), -6);
+            } else {
+                testsupport::ClickButton(dialog, wxID_OK);
+            }
             wxTheApp->CallAfter([timer] { delete timer; });
         });
         timer->Start(20);
@@ -675,41 +693,53 @@ void ExpectQuestionBroughtForward(const std::string& title, const wxString& fold
     });
 }
 
-// A second start while the first one still asks its questions (the first start's mode, before
-// the main frame exists; the device type, in front of it), and the question is hidden behind
-// another program's window: the second start brings it to the front, as the message it shows
-// says.
+// A second start while the first one still asks its questions (before its main frame exists: the
+// first start's mode, in a dialog of the program's own, or the recovery question after a crash,
+// in a toolkit message box; in front of the frame: the device type), and the question is hidden
+// behind another program's window: the second start brings it to the front, as the message it
+// shows says, and the first one goes on as the answer says.
 TEST_F(StartUpTest, ASecondStartBringsTheQuestionOnScreenToTheFront)
 {
+    enum class Kind { FirstRun, AfterACrash, Later };
     struct Case
     {
         const char* name;
-        bool first_run;
+        Kind kind;
         const char* question;
     };
-    for (const Case& c : {Case{"before the frame", true, "Mode"}, Case{"in front of the frame", false, "Find Hardware Dialog"}}) {
+    for (const Case& c : {Case{"first start", Kind::FirstRun, "Mode"},
+                          Case{"after a crash", Kind::AfterACrash, "Crash Recovery"},
+                          Case{"in front of the frame", Kind::Later, "Find Hardware Dialog"}}) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
         wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
-        if (!c.first_run)
+        if (c.kind != Kind::FirstRun)
             SeedLanguage();
+        if (c.kind == Kind::AfterACrash)
+            WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
         ComeForwardSeen seen;
+        bool frame_behind = false;
         {
             testsupport::ScopedDialogExpectations expectations;
-            if (c.first_run) {
-                ExpectQuestionBroughtForward(c.question, UserFolder(), false, seen);
+            ExpectQuestionBroughtForward(c.question, UserFolder(), seen);
+            if (c.kind == Kind::FirstRun)
                 testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+            if (c.kind == Kind::AfterACrash)
+                testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            if (c.kind != Kind::Later)
                 ExpectHardwareChoice();
-            } else {
-                ExpectQuestionBroughtForward(c.question, UserFolder(), true, seen);
-            }
+            if (c.kind == Kind::AfterACrash)
+                testsupport::ExpectSingleChoice("Load last used settings",
+                                                {.caption = "Recover or Reset Settings Dialog"});
+            frame_behind = c.kind == Kind::Later;
             ASSERT_TRUE(Start());
         }
         EXPECT_TRUE(seen.asked);
         EXPECT_TRUE(seen.question_in_front);
-        if (!c.first_run) {
+        if (frame_behind) {
             EXPECT_TRUE(seen.frame_in_front);
         }
+        ASSERT_NE(m_frame, nullptr);
         Stop();
         hook.m_titles.clear();
     }
