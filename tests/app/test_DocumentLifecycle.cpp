@@ -303,6 +303,9 @@ TEST_F(DocumentTest, RecoveryOnAFullDiskKeepsTheWorkingFolderAndSaysWhereItLies)
     EXPECT_EQ(doc->GetCrashDataFile(), U(UserFile("crash_data.tvxdata")));
     EXPECT_TRUE(again.Calls("message").empty());
     EXPECT_FALSE(wxFileExists(U(UserFile("cur_file/blk0/data.txt"))));
+    // Until the archive is opened, the folder it was made of stays aside too; then it goes.
+    EXPECT_EQ(UnrecoveredFolders(UserFolder()).size(), 2u);
+    doc->CrashArchiveTaken();
     EXPECT_EQ(UnrecoveredFolders(UserFolder()).size(), 1u);
 }
 

@@ -433,13 +433,18 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
     const Action action = chosen ? actions[static_cast<size_t>(dialog.GetSelection())] : Recover;
     // Another operation chosen after the recovery was asked for: the recovered data is not
     // opened now, and is offered at the next start.
-    if (action != Recover)
-        m_document.KeepUnopenedCrashArchive();
+    if (action != Recover && m_document.KeepUnopenedCrashArchive())
+        m_document.CrashArchiveTaken();
     switch (action) {
     case Recover:
         // The recovered document has no file name: File > Save asks where to keep it. An archive
-        // that does not open leaves a new file from the stored settings.
+        // that does not open leaves a new file from the stored settings, and the working folder
+        // it was made of where the next start offers it.
         recovered = ::m_frame->OpenFile(crash_file);
+        if (recovered)
+            m_document.CrashArchiveTaken();
+        else
+            m_document.CrashArchiveNotOpened();
         break;
     case DefaultSettings: m_document.CreateDefaultSettings(); break;
     case FactoryReset:

@@ -1626,6 +1626,104 @@ TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
     }
 }
 
+// Yes to "Try to recover Data?", then the start goes no further as the user meant: it is killed
+// while it asks which operation to perform (what is on the disk at that moment is all the next
+// start has), or the archive made of the recording does not open. The recording stays whole in
+// its working folder, moved aside where the user is told, and the next start offers it and opens
+// it whole; once the archive was opened or kept, the folder goes.
+TEST_F(StartUpTest, TheRecordingStaysUntilItsArchiveIsOpenedOrKept)
+{
+    enum class Then { KilledAtTheChoice, ArchiveDoesNotOpen };
+    for (const Then then : {Then::KilledAtTheChoice, Then::ArchiveDoesNotOpen}) {
+        SCOPED_TRACE(then == Then::KilledAtTheChoice ? "killed at the choice" : "archive does not open");
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        std::filesystem::remove_all(dir.File("at_the_choice"));
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        std::string told;
+        {
+            testsupport::GuiLogCapture log;
+            testsupport::ScopedDialogExpectations expectations;
+            testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+            testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            ExpectHardwareChoice();
+            hook.Expect([&](wxDialog& choice) {
+                // The recording, whole, lies beside the archive while the choice is asked.
+                const std::vector<std::string> kept = KeptFolders(UserFolder());
+                EXPECT_EQ(kept.size(), 1u);
+                if (kept.size() == 1u) {
+                    EXPECT_EQ(doctest::SnapshotDifferences(left, doctest::FolderSnapshot(kept[0])),
+                              std::vector<std::string>{});
+                }
+                if (then == Then::KilledAtTheChoice)
+                    std::filesystem::copy(UserFolder().utf8_string(), dir.File("at_the_choice"),
+                                          std::filesystem::copy_options::recursive);
+                else
+                    WriteUserFile("crash_data.tvxdata", "no archive any more");
+                // "Recover Data", the first entry.
+                auto* operations = dynamic_cast<wxSingleChoiceDialog*>(&choice);
+                EXPECT_EQ(choice.GetTitle(), wxT("Recover or Reset Settings Dialog"));
+                if (!operations)
+                    return wxID_CANCEL;
+                operations->SetSelection(0);
+                return wxID_OK;
+            });
+            if (then == Then::ArchiveDoesNotOpen)
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+            ASSERT_TRUE(Start());
+        }
+        CPtlDocument& doc = *app->GetDocument();
+        if (then == Then::KilledAtTheChoice) {
+            // "Recover Data" opened the archive: the folder went.
+            ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+            ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+            EXPECT_EQ(KeptFolders(UserFolder()), std::vector<std::string>{});
+        } else {
+            EXPECT_TRUE(doc.GetDataModule().m_block_list.empty());
+            const std::vector<std::string> kept = KeptFolders(UserFolder());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_TRUE(Contains(told, "was not opened")) << told;
+            EXPECT_TRUE(Contains(told, kept[0])) << told;
+        }
+        Stop();
+        if (then == Then::KilledAtTheChoice) {
+            ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+            std::filesystem::rename(dir.File("at_the_choice"), UserFolder().utf8_string());
+        }
+
+        // The next start: the killed one had recorded nothing, and the recording is offered.
+        std::string offer;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            if (then == Then::KilledAtTheChoice) {
+                testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery"});
+                testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            }
+            ExpectHardwareChoice();
+            if (then == Then::KilledAtTheChoice)
+                testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+            testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery", .message = &offer});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(Contains(offer, "2 blocks")) << offer;
+        CPtlDocument& next = *app->GetDocument();
+        ASSERT_EQ(next.GetDataModule().m_block_list.size(), 2u);
+        EXPECT_NEAR(next.GetTotalTimeInFile(), 3.8, 1e-9);
+        const std::deque<float>& pressure =
+            next.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+        ASSERT_EQ(pressure.size(), 250u);
+        EXPECT_EQ(pressure[45], 85.0f);
+        ASSERT_TRUE(next.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+        EXPECT_EQ(KeptFolders(UserFolder()), std::vector<std::string>{});
+        Stop();
+        hook.m_titles.clear();
+    }
+}
+
 // A first session's journal: text typed into it is saved with the data file as XML an XML reader
 // (expat, through the toolkit) takes, and the next start that opens the file shows it.
 TEST_F(StartUpTest, AFirstSessionsJournalIsSavedWellFormedAndReopened)
