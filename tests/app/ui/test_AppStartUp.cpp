@@ -28,6 +28,7 @@
 #include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/panel.h>
+#include <wx/statusbr.h>
 #include <wx/timer.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextstyles.h>
@@ -1612,6 +1613,8 @@ TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
             EXPECT_TRUE(Contains(told, "nothing to recover")) << told;
         }
         EXPECT_TRUE(Contains(offer, kept)) << offer;
+        EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+                  wxT("Recovered the data kept after an earlier crash: not saved yet"));
         CPtlDocument& doc = *app->GetDocument();
         ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
         EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
@@ -1679,6 +1682,8 @@ TEST_F(StartUpTest, TheRecordingStaysUntilItsArchiveIsOpenedOrKept)
         if (then == Then::KilledAtTheChoice) {
             // "Recover Data" opened the archive: the folder went.
             ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+            EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+                      wxT("Recovered the data of the last session: not saved yet"));
             ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
             EXPECT_EQ(KeptFolders(UserFolder()), std::vector<std::string>{});
         } else {
