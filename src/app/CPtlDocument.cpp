@@ -394,6 +394,17 @@ bool CPtlDocument::BackupLogFiles(bool quiet)
         m_crash_data_file.clear();
         return true;
     }
+    // Nor in one that holds no recorded data (the session ended before its first recording, or
+    // after it began a new file): an archive of it would open as an empty document that passes
+    // for the recovered recording, while data kept after an earlier crash waits to be offered.
+    // The user who asked for the data is told there is none.
+    if (!quiet && !HoldsRecordedData(PathInFolder(m_user_folder, folder))) {
+        m_crash_data_file.clear();
+        if (answer == CUiServices::ANSWER_YES)
+            Ui().ShowMessage(_("The last session left no recorded data in its working folder: there is nothing to recover."),
+                             _("Crash Recovery"));
+        return true;
+    }
     switch (answer) {
     case CUiServices::ANSWER_YES:
         // The archive there may be the only copy of a session recovered earlier and never saved.
@@ -457,6 +468,29 @@ bool CPtlDocument::KeepUnopenedCrashArchive()
                          _("The program offers it again at its next start."),
                      _("Crash Recovery"));
     return true;
+}
+
+void CPtlDocument::CrashArchiveTaken()
+{
+    if (m_held_for_archive.empty())
+        return;
+    const wxString folder = m_held_for_archive;
+    m_held_for_archive.clear();
+    if (!m_data_module.DiscardFolder(folder))
+        DocumentTrace(wxT("CPtlDocument: the recovered working folder stays: ") + folder + wxT("\n"));
+}
+
+void CPtlDocument::CrashArchiveNotOpened()
+{
+    if (m_held_for_archive.empty())
+        return;
+    // It stays excluded from this start's offers: its archive has just failed to open.
+    DocumentTrace(wxT("CPtlDocument: the crash archive did not open; the working folder stays: ") +
+                  m_held_for_archive + wxT("\n"));
+    wxString message = _("The recovered data was not opened.");
+    message << wxT("\n") << _("The recording is kept as the program left it, in the folder") << wxT("\n")
+            << m_held_for_archive << wxT("\n") << _("The program offers it again at its next start.");
+    Ui().ShowMessage(message, _("Crash Recovery"));
 }
 
 std::vector<wxString> CPtlDocument::GetUnopenedCrashArchives() const
@@ -704,6 +738,15 @@ wxString CPtlDocument::PrepareWorkingFolders()
     // A folder whose recovery did not stand for it stays when it holds recorded data.
     const bool keep_previous = !m_crash_archive_problem.empty() && exists(previous) &&
                                HoldsRecordedData(PathInFolder(m_user_folder, previous));
+    // One whose crash archive this start made stays aside until the archive is opened or kept;
+    // one that cannot be moved is cleared, and the archive alone stands for it.
+    m_held_for_archive.clear();
+    if (!keep_previous && !m_crash_data_file.empty() && exists(previous) && !unmovable(previous) &&
+        HoldsRecordedData(PathInFolder(m_user_folder, previous)))
+        m_held_for_archive = MoveAsideUnrecovered(previous);
+    if (!m_held_for_archive.empty())
+        DocumentTrace(wxT("CPtlDocument: the recovered working folder stays until its archive is taken: ") +
+                      m_held_for_archive + wxT("\n"));
     bool own_taken = false;
     if (previous == own) {
         // Otherwise the data module's start clears it.
@@ -747,13 +790,12 @@ wxString CPtlDocument::PrepareWorkingFolders()
     return own + wxT("_") + wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
 }
 
-bool CPtlDocument::KeepUnrecoveredFolder(const wxString& name, bool tell)
+wxString CPtlDocument::MoveAsideUnrecovered(const wxString& name) const
 {
     const wxString working = PathInFolder(m_user_folder, name);
     const wxString stamp = wxDateTime::Now().Format(wxT("%Y-%m-%d_%H-%M-%S"));
     // Renamed inside the user folder: no byte is copied, so a full disk does not stop it.
-    wxString kept;
-    for (int n = 1; n <= 20 && kept.empty(); ++n) {
+    for (int n = 1; n <= 20; ++n) {
         const wxString candidate =
             PathInFolder(m_user_folder, wxString::FromUTF8(UNRECOVERED_PREFIX) + stamp +
                                             (n > 1 ? wxString::Format(wxT("_%d"), n) : wxString()));
@@ -761,8 +803,15 @@ bool CPtlDocument::KeepUnrecoveredFolder(const wxString& name, bool tell)
             continue;
         if (std::rename(working.fn_str(), candidate.fn_str()) != 0)
             break;
-        kept = candidate;
+        return candidate;
     }
+    return wxString();
+}
+
+bool CPtlDocument::KeepUnrecoveredFolder(const wxString& name, bool tell)
+{
+    const wxString working = PathInFolder(m_user_folder, name);
+    const wxString kept = MoveAsideUnrecovered(name);
     DocumentTrace(wxT("CPtlDocument: unrecovered working folder kept in ") + (kept.empty() ? working : kept) +
                   wxT("\n"));
     if (!tell) {
@@ -807,6 +856,8 @@ std::vector<wxString> CPtlDocument::GetKeptFolders() const
 {
     std::vector<wxString> kept =
         KeptInUserFolder(wxString::FromUTF8(UNRECOVERED_PREFIX) + wxT("*"), wxDIR_DIRS, m_kept_this_start);
+    // The one this start's crash archive was made of is offered by the archive.
+    std::erase(kept, m_held_for_archive);
     const wxString working = m_data_module.GetTempFolder();
     for (const wxString& folder : m_unmovable_folders)
         if (folder != working && wxDirExists(folder) && HoldsRecordedData(folder))

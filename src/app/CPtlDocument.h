@@ -117,6 +117,12 @@ public:
     // under a name of its own ("unopened_crash_data_" and a date) to be offered at the next
     // start, and the user is told where. False when there was none or it could not be renamed.
     bool KeepUnopenedCrashArchive();
+    // Until this start's crash archive is opened or kept so, the working folder it was made of
+    // stays too, as a kept folder of its own (a start killed before that leaves the recording
+    // where the next start offers it). Taken: the archive stands for the folder, which goes.
+    // Not opened: the folder stays where the user is told, and the next start offers it.
+    void CrashArchiveTaken();
+    void CrashArchiveNotOpened();
     // The archives kept so, oldest first: not the one this start kept.
     std::vector<wxString> GetUnopenedCrashArchives() const;
     // Says where the archive is and asks whether to open it; true on Yes.
@@ -601,6 +607,11 @@ private:
     // lies. True when it was moved; one that could not be moved and was not told of is offered
     // under its own name (`m_unmovable_folders`).
     bool KeepUnrecoveredFolder(const wxString& name, bool tell);
+    // Renames the working folder `name` to "unrecovered_" and the date; the new path, or empty.
+    wxString MoveAsideUnrecovered(const wxString& name) const;
+    // The previous session's working folder while this start's crash archive of it is neither
+    // opened nor kept: the path it was moved to.
+    wxString m_held_for_archive;
     // The "No" to the recovery question: says what the last session's working copy `folder` holds
     // and asks to confirm its deletion. True when the user confirmed it, or when it holds nothing.
     bool ConfirmDiscardingRecording(const wxString& folder);

@@ -293,7 +293,8 @@ TEST_F(DocumentTest, RecoveryOnAFullDiskKeepsTheWorkingFolderAndSaysWhereItLies)
     // With room again, the next crash's recovery archives and empties the working folder as
     // usual, and the kept folder stays.
     doc.reset();
-    WriteAll(UserFile("cur_file/data.txt"), "1\t2\n");
+    wxFileName::Mkdir(U(UserFile("cur_file/blk0")), 0777, wxPATH_MKDIR_FULL);
+    WriteAll(UserFile("cur_file/blk0/data.txt"), "1\t2\n");
     WriteAll(UserFile("tovix.log"), "2\n");
     testsupport::FakeUiServices again;
     again.QueueAnswer(CUiServices::ANSWER_YES);
@@ -301,7 +302,10 @@ TEST_F(DocumentTest, RecoveryOnAFullDiskKeepsTheWorkingFolderAndSaysWhereItLies)
     MakeInitialized(&again);
     EXPECT_EQ(doc->GetCrashDataFile(), U(UserFile("crash_data.tvxdata")));
     EXPECT_TRUE(again.Calls("message").empty());
-    EXPECT_FALSE(wxFileExists(U(UserFile("cur_file/data.txt"))));
+    EXPECT_FALSE(wxFileExists(U(UserFile("cur_file/blk0/data.txt"))));
+    // Until the archive is opened, the folder it was made of stays aside too; then it goes.
+    EXPECT_EQ(UnrecoveredFolders(UserFolder()).size(), 2u);
+    doc->CrashArchiveTaken();
     EXPECT_EQ(UnrecoveredFolders(UserFolder()).size(), 1u);
 }
 

@@ -755,6 +755,8 @@ TEST_F(StartUpFolderTest, ASessionInAFolderOfItsOwnIsClearedAfterACleanEndAndRec
             ASSERT_EQ(doc->LoadFile(doc->GetCrashDataFile(), mismatch, true), 0);
             EXPECT_EQ(doc->m_data_module.m_block_list.size(), 2u);
             EXPECT_NEAR(doc->GetTotalTimeInFile(), 3.8, 1e-9);
+            // Opened, the archive stands for the session's folder, which goes.
+            doc->CrashArchiveTaken();
         } else {
             EXPECT_TRUE(answers.Calls("question").empty());
         }

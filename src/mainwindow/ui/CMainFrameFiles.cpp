@@ -79,7 +79,12 @@ bool CMainFrame::OpenFile(wxString path)
         break;
     }
     if (loaded) {
-        SetStatusText(recovered ? _("Recovered the data of the last session: not saved yet") : _("Loaded File: ") + loaded_name, 0);
+        // The crash archive of this start holds the last session's data; the others, data kept
+        // after an earlier crash.
+        const wxString recovered_text = path == m_doc->GetCrashDataFile()
+                                            ? _("Recovered the data of the last session: not saved yet")
+                                            : _("Recovered the data kept after an earlier crash: not saved yet");
+        SetStatusText(recovered ? recovered_text : _("Loaded File: ") + loaded_name, 0);
         m_journal_panel->LoadJournalFile(m_doc->GetJournalFilename());
     }
     NotifyFileChanged(false);

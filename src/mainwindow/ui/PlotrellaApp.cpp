@@ -100,16 +100,25 @@ PlotrellaApp::PlotrellaApp()
     m_routing.BindTo(this);
     m_exiting = false;
     // A later start on the same user folder asks this program to come to the front.
-    m_document.SetComeForwardHandler([this] {
-        CallAfter([] {
-            if (!m_frame)
-                return;
-            m_frame->Iconize(false);
-            m_frame->Show();
-            m_frame->Raise();
-            m_frame->RequestUserAttention();
-        });
-    });
+    m_document.SetComeForwardHandler([this] { CallAfter([this] { ComeForward(); }); });
+}
+
+void PlotrellaApp::ComeForward()
+{
+    if (m_frame) {
+        m_frame->Iconize(false);
+        m_frame->Show();
+        m_frame->Raise();
+    }
+    // A question on screen waits for its answer before anything else can be done (before the
+    // frame exists, it is all the program shows): each comes in front of the frame, the newest on
+    // top, where the user answers it. A toolkit message box has its window only while it runs,
+    // and is only raised (asking attention for it reads a window of the program's own it lacks).
+    for (wxDialog* dialog : m_ending_hook.OpenDialogs())
+        if (dialog->GetHandle())
+            dialog->Raise();
+    if (m_frame)
+        m_frame->RequestUserAttention();
 }
 
 PlotrellaApp::~PlotrellaApp()
@@ -191,6 +200,15 @@ int PlotrellaApp::CEndingHook::Enter(wxDialog* dialog)
 void PlotrellaApp::CEndingHook::Exit(wxDialog* dialog)
 {
     std::erase_if(m_open, [dialog](const wxWeakRef<wxDialog>& open) { return !open || open.get() == dialog; });
+}
+
+std::vector<wxDialog*> PlotrellaApp::CEndingHook::OpenDialogs() const
+{
+    std::vector<wxDialog*> open;
+    for (const wxWeakRef<wxDialog>& dialog : m_open)
+        if (dialog)
+            open.push_back(dialog.get());
+    return open;
 }
 
 bool PlotrellaApp::CEndingHook::AnyDialogOpen() const
@@ -415,13 +433,18 @@ bool PlotrellaApp::OfferRecoveryChoice(bool& recovered)
     const Action action = chosen ? actions[static_cast<size_t>(dialog.GetSelection())] : Recover;
     // Another operation chosen after the recovery was asked for: the recovered data is not
     // opened now, and is offered at the next start.
-    if (action != Recover)
-        m_document.KeepUnopenedCrashArchive();
+    if (action != Recover && m_document.KeepUnopenedCrashArchive())
+        m_document.CrashArchiveTaken();
     switch (action) {
     case Recover:
         // The recovered document has no file name: File > Save asks where to keep it. An archive
-        // that does not open leaves a new file from the stored settings.
+        // that does not open leaves a new file from the stored settings, and the working folder
+        // it was made of where the next start offers it.
         recovered = ::m_frame->OpenFile(crash_file);
+        if (recovered)
+            m_document.CrashArchiveTaken();
+        else
+            m_document.CrashArchiveNotOpened();
         break;
     case DefaultSettings: m_document.CreateDefaultSettings(); break;
     case FactoryReset:

@@ -70,6 +70,9 @@ public:
 
 private:
     void SearchHardware();
+    // What a later start's request to come to the front does: the frame comes forward, and the
+    // questions on screen in front of it.
+    void ComeForward();
     // A termination request that arrives while the start-up still asks its questions.
     void EndDuringStartUp();
     bool StartUpSteps(const wxArrayString& arguments, const wxString& program_path);
@@ -92,6 +95,8 @@ private:
         // Ends every modal dialog on screen with Cancel, the toolkit's own message boxes too.
         void EndOpenDialogs();
         bool AnyDialogOpen() const;
+        // The modal dialogs on screen, the one opened first first.
+        std::vector<wxDialog*> OpenDialogs() const;
 
     protected:
         int Enter(wxDialog* dialog) override;

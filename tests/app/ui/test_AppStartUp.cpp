@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -24,12 +25,17 @@
 #include <wx/ffile.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
+#include <wx/panel.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/richtext/richtextstyles.h>
 #include <wx/xml/xml.h>
 
 #include "app/CPtlDocument.h"
+#include "app/InstanceLock.h"
 #include "mainwindow/ui/AppEventRouting.h"
 #include "app/ui/CJournalPanel.h"
 #include "app/ui/JournalStyles.h"
@@ -596,6 +602,149 @@ TEST_F(StartUpTest, ASecondProgramStartedDuringARecordingTouchesNothingOfIt)
     EXPECT_EQ(std::count(body.begin(), body.end(), '\n'), rows);
 }
 #endif
+
+// The question `title` (the caption of a toolkit message box, whose window the toolkit makes and
+// draws, or the title of a dialog of the program's own) is shown on screen as the program shows
+// it; once it is, a window of another program covers the screen, and a later start on `folder`
+// asks this one to come to the front. The question must then be seen in front of that window
+// (and so must the frame, when there is one behind the question); it is answered with Cancel
+// (a message box) or OK.
+struct ComeForwardSeen
+{
+    bool asked = false;
+    bool question_in_front = false;
+    bool frame_in_front = false;
+};
+void ExpectQuestionBroughtForward(const std::string& title, const wxString& folder, ComeForwardSeen& seen)
+{
+    CDialogHook::Get().Expect([=, &seen](wxDialog& dialog) -> int {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(&dialog);
+        EXPECT_EQ((box ? box->GetCaption() : dialog.GetTitle()).utf8_string(), title);
+        // The program's own dialog gets a colour neither the cover nor the frame shows; a
+        // message box shows its own grey, where the screen shows black without it.
+        const wxColour own(0, 0, 255);
+        if (!box)
+            dialog.SetBackgroundColour(own);
+        const auto near = [](const wxColour& a, const wxColour& b) {
+            return std::abs(a.Red() - b.Red()) + std::abs(a.Green() - b.Green()) + std::abs(a.Blue() - b.Blue()) < 40;
+        };
+        const auto question_seen = [=](const wxColour& colour) {
+            return box ? !near(colour, *wxBLACK) && !near(colour, *wxRED) : near(colour, own);
+        };
+        enum class Step { Shown, Covered, InFront };
+        auto* timer = new wxTimer;
+        auto step = std::make_shared<Step>(Step::Shown);
+        auto cover = std::make_shared<wxWeakRef<wxFrame>>();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        timer->Bind(wxEVT_TIMER, [=, &dialog, &seen](wxTimerEvent&) {
+            const bool late = std::chrono::steady_clock::now() > deadline;
+            if (!dialog.GetHandle() && !late)
+                return;
+            const wxPoint on_question = dialog.ClientToScreen(wxPoint(4, 4));
+            const wxPoint on_frame = m_frame ? m_frame->ClientToScreen(wxPoint(4, 4)) : wxPoint();
+            bool done = late;
+            switch (*step) {
+            case Step::Shown:
+                if (!late && !question_seen(testsupport::ScreenColourAt(on_question)))
+                    return;
+                if (!late) {
+                    // Another program's window over everything.
+                    auto* frame = new wxFrame(nullptr, wxID_ANY, wxT("another program"), wxPoint(0, 0), wxGetDisplaySize());
+                    auto* panel = new wxPanel(frame);
+                    panel->SetBackgroundColour(*wxRED);
+                    frame->Show();
+                    frame->Raise();
+                    *cover = frame;
+                    *step = Step::Covered;
+                }
+                break;
+            case Step::Covered:
+                if (!late && !near(testsupport::ScreenColourAt(on_question), *wxRED))
+                    return;
+                if (!late) {
+                    seen.asked = CInstanceLock::AskHolderToComeForward(folder, ::getpid(), std::chrono::seconds(10));
+                    *step = Step::InFront;
+                }
+                break;
+            case Step::InFront:
+                seen.question_in_front = question_seen(testsupport::ScreenColourAt(on_question));
+                seen.frame_in_front = m_frame && !dialog.GetScreenRect().Contains(on_frame) &&
+                                      !near(testsupport::ScreenColourAt(on_frame), *wxRED);
+                done = done || (seen.question_in_front && (!m_frame || seen.frame_in_front));
+                break;
+            }
+            if (!done)
+                return;
+            timer->Stop();
+            if (cover->get())
+                cover->get()->Destroy();
+            if (box) {
+                // The toolkit's own box answers inside the toolkit (looked up in the toolkit
+                // already loaded); Cancel, its response -6.
+                using Respond = void (*)(void*, int);
+                if (const auto respond = reinterpret_cast<Respond>(dlsym(RTLD_DEFAULT, "gtk_dialog_response")))
+                    respond(dialog.GetHandle(), -6);
+            } else {
+                testsupport::ClickButton(dialog, wxID_OK);
+            }
+            wxTheApp->CallAfter([timer] { delete timer; });
+        });
+        timer->Start(20);
+        return wxID_NONE;
+    });
+}
+
+// A second start while the first one still asks its questions (before its main frame exists: the
+// first start's mode, in a dialog of the program's own, or the recovery question after a crash,
+// in a toolkit message box; in front of the frame: the device type), and the question is hidden
+// behind another program's window: the second start brings it to the front, as the message it
+// shows says, and the first one goes on as the answer says.
+TEST_F(StartUpTest, ASecondStartBringsTheQuestionOnScreenToTheFront)
+{
+    enum class Kind { FirstRun, AfterACrash, Later };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        const char* question;
+    };
+    for (const Case& c : {Case{"first start", Kind::FirstRun, "Mode"},
+                          Case{"after a crash", Kind::AfterACrash, "Crash Recovery"},
+                          Case{"in front of the frame", Kind::Later, "Find Hardware Dialog"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        if (c.kind != Kind::FirstRun)
+            SeedLanguage();
+        if (c.kind == Kind::AfterACrash)
+            WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        ComeForwardSeen seen;
+        bool frame_behind = false;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            ExpectQuestionBroughtForward(c.question, UserFolder(), seen);
+            if (c.kind == Kind::FirstRun)
+                testsupport::ExpectSingleChoice(0, {.caption = "Language"});
+            if (c.kind == Kind::AfterACrash)
+                testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            if (c.kind != Kind::Later)
+                ExpectHardwareChoice();
+            if (c.kind == Kind::AfterACrash)
+                testsupport::ExpectSingleChoice("Load last used settings",
+                                                {.caption = "Recover or Reset Settings Dialog"});
+            frame_behind = c.kind == Kind::Later;
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(seen.asked);
+        EXPECT_TRUE(seen.question_in_front);
+        if (frame_behind) {
+            EXPECT_TRUE(seen.frame_in_front);
+        }
+        ASSERT_NE(m_frame, nullptr);
+        Stop();
+        hook.m_titles.clear();
+    }
+}
 
 // A user folder whose lock cannot be made (here its lock file is a link): the program cannot tell
 // whether another one records there, so it says why and what to do, and ends without a window,
@@ -1419,6 +1568,165 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     testsupport::SaveShownScreenshot(m_frame, "kept_recording_opened");
     ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
     EXPECT_FALSE(wxDirExists(wxString::FromUTF8(kept)));
+}
+
+// Two sessions killed one after the other: the first one's recording was kept after the crash
+// (its recovery was cancelled), the second one recorded nothing before it was killed. The start
+// after them has nothing to recover of the second (Yes is told so; Escape decides nothing) and
+// offers the first one's recording, which opens whole.
+TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
+{
+    enum class Answer { Yes, Escape };
+    for (const Answer answer : {Answer::Yes, Answer::Escape}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "Escape");
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+        const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30").utf8_string();
+        doctest::LeaveRecordedBlocks(kept);
+        // What the second session left: a working folder with its settings and no block.
+        wxFileName::Mkdir(UserFile("cur_file"), 0777, wxPATH_MKDIR_FULL);
+        WriteUserFile("cur_file/acq_setting.txt", "BEGIN_ACQ_SETTINGS\nEND_ACQ_SETTINGS\n");
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        std::string told, offer;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            if (answer == Answer::Yes) {
+                testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+            } else {
+                testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Escape,
+                                                       {.message = "Try to recover Data?"});
+            }
+            testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            ExpectHardwareChoice();
+            testsupport::ExpectSingleChoice(
+                "Load last used settings",
+                {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
+                                                     "Reset to Factory Default"},
+                 .preselection = 1,
+                 .caption = "Recover or Reset Settings Dialog"});
+            testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery", .message = &offer});
+            ASSERT_TRUE(Start());
+        }
+        if (answer == Answer::Yes) {
+            EXPECT_TRUE(Contains(told, "nothing to recover")) << told;
+        }
+        EXPECT_TRUE(Contains(offer, kept)) << offer;
+        EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+                  wxT("Recovered the data kept after an earlier crash: not saved yet"));
+        CPtlDocument& doc = *app->GetDocument();
+        ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+        EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+        const std::deque<float>& pressure =
+            doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+        ASSERT_EQ(pressure.size(), 250u);
+        EXPECT_EQ(pressure[45], 85.0f);
+        EXPECT_TRUE(doc.IsFileChanged());
+        ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+        Stop();
+        hook.m_titles.clear();
+    }
+}
+
+// Yes to "Try to recover Data?", then the start goes no further as the user meant: it is killed
+// while it asks which operation to perform (what is on the disk at that moment is all the next
+// start has), or the archive made of the recording does not open. The recording stays whole in
+// its working folder, moved aside where the user is told, and the next start offers it and opens
+// it whole; once the archive was opened or kept, the folder goes.
+TEST_F(StartUpTest, TheRecordingStaysUntilItsArchiveIsOpenedOrKept)
+{
+    enum class Then { KilledAtTheChoice, ArchiveDoesNotOpen };
+    for (const Then then : {Then::KilledAtTheChoice, Then::ArchiveDoesNotOpen}) {
+        SCOPED_TRACE(then == Then::KilledAtTheChoice ? "killed at the choice" : "archive does not open");
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        std::filesystem::remove_all(dir.File("at_the_choice"));
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
+        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        std::string told;
+        {
+            testsupport::GuiLogCapture log;
+            testsupport::ScopedDialogExpectations expectations;
+            testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+            testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            ExpectHardwareChoice();
+            hook.Expect([&](wxDialog& choice) {
+                // The recording, whole, lies beside the archive while the choice is asked.
+                const std::vector<std::string> kept = KeptFolders(UserFolder());
+                EXPECT_EQ(kept.size(), 1u);
+                if (kept.size() == 1u) {
+                    EXPECT_EQ(doctest::SnapshotDifferences(left, doctest::FolderSnapshot(kept[0])),
+                              std::vector<std::string>{});
+                }
+                if (then == Then::KilledAtTheChoice)
+                    std::filesystem::copy(UserFolder().utf8_string(), dir.File("at_the_choice"),
+                                          std::filesystem::copy_options::recursive);
+                else
+                    WriteUserFile("crash_data.tvxdata", "no archive any more");
+                // "Recover Data", the first entry.
+                auto* operations = dynamic_cast<wxSingleChoiceDialog*>(&choice);
+                EXPECT_EQ(choice.GetTitle(), wxT("Recover or Reset Settings Dialog"));
+                if (!operations)
+                    return wxID_CANCEL;
+                operations->SetSelection(0);
+                return wxID_OK;
+            });
+            if (then == Then::ArchiveDoesNotOpen)
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery", .shown = &told});
+            ASSERT_TRUE(Start());
+        }
+        CPtlDocument& doc = *app->GetDocument();
+        if (then == Then::KilledAtTheChoice) {
+            // "Recover Data" opened the archive: the folder went.
+            ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
+            EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+                      wxT("Recovered the data of the last session: not saved yet"));
+            ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+            EXPECT_EQ(KeptFolders(UserFolder()), std::vector<std::string>{});
+        } else {
+            EXPECT_TRUE(doc.GetDataModule().m_block_list.empty());
+            const std::vector<std::string> kept = KeptFolders(UserFolder());
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_TRUE(Contains(told, "was not opened")) << told;
+            EXPECT_TRUE(Contains(told, kept[0])) << told;
+        }
+        Stop();
+        if (then == Then::KilledAtTheChoice) {
+            ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+            std::filesystem::rename(dir.File("at_the_choice"), UserFolder().utf8_string());
+        }
+
+        // The next start: the killed one had recorded nothing, and the recording is offered.
+        std::string offer;
+        {
+            testsupport::ScopedDialogExpectations expectations;
+            if (then == Then::KilledAtTheChoice) {
+                testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
+                testsupport::ExpectMessageBox(wxID_OK, {.caption = "Crash Recovery"});
+                testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
+            }
+            ExpectHardwareChoice();
+            if (then == Then::KilledAtTheChoice)
+                testsupport::ExpectSingleChoice("Load last used settings", {.caption = "Recover or Reset Settings Dialog"});
+            testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery", .message = &offer});
+            ASSERT_TRUE(Start());
+        }
+        EXPECT_TRUE(Contains(offer, "2 blocks")) << offer;
+        CPtlDocument& next = *app->GetDocument();
+        ASSERT_EQ(next.GetDataModule().m_block_list.size(), 2u);
+        EXPECT_NEAR(next.GetTotalTimeInFile(), 3.8, 1e-9);
+        const std::deque<float>& pressure =
+            next.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+        ASSERT_EQ(pressure.size(), 250u);
+        EXPECT_EQ(pressure[45], 85.0f);
+        ASSERT_TRUE(next.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
+        EXPECT_EQ(KeptFolders(UserFolder()), std::vector<std::string>{});
+        Stop();
+        hook.m_titles.clear();
+    }
 }
 
 // A first session's journal: text typed into it is saved with the data file as XML an XML reader

@@ -96,6 +96,8 @@ TEST_F(CrashRecoveryTest, ZippingShowsTheProgressDialogAndItsStopKeepsTheData)
         EXPECT_EQ(watch.m_messages, std::vector<std::string>{"Collecting Information about the last crash"});
         EXPECT_TRUE(ui_shown.progress.pictured);
         EXPECT_FALSE(doc->GetCrashDataFile().empty());
+        // Opened, the archive stands for the working folder, which goes.
+        doc->CrashArchiveTaken();
         doc.reset();
         // The next crash would keep this archive aside (and say so): the stop is shown alone.
         ASSERT_TRUE(wxRemoveFile(U(UserFile("crash_data.tvxdata"))));
