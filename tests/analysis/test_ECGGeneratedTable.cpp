@@ -50,6 +50,16 @@ enum class Shape
     Pacing,
     LongPR,
     LowVoltage,
+    RSRPrime,
+    DeltaWave,
+    STElevation,
+    STDepression,
+    UWave,
+    NotchedP,
+    BiphasicP,
+    TallT,
+    NarrowSpikes,
+    PrematureEarlyAndLate,
 };
 
 const char* NameOf(Shape s)
@@ -70,6 +80,16 @@ const char* NameOf(Shape s)
     case Shape::Pacing: return "pacing spikes";
     case Shape::LongPR: return "long PR";
     case Shape::LowVoltage: return "low voltage";
+    case Shape::RSRPrime: return "rSR' QRS";
+    case Shape::DeltaWave: return "delta wave";
+    case Shape::STElevation: return "ST elevation";
+    case Shape::STDepression: return "ST depression";
+    case Shape::UWave: return "U wave";
+    case Shape::NotchedP: return "notched P";
+    case Shape::BiphasicP: return "biphasic P";
+    case Shape::TallT: return "T taller than R";
+    case Shape::NarrowSpikes: return "narrow tall pacing spikes";
+    case Shape::PrematureEarlyAndLate: return "premature beats early and late";
     }
     return "";
 }
@@ -100,9 +120,11 @@ const Level kLevels[] = {
 
 // The ST-T stretch from the QRS end `end` (at the ST level 0): an upright T wave of 0.3 (or
 // `t_amp`) peaking at 60 % of its span; biphasic waves have two lobes of 0.2 meeting at 55 %.
-std::vector<Corner> STT(double end, const Rate& r, Shape shape, double t_amp = 0.3)
+std::vector<Corner> STT(double end, const Rate& r, Shape shape, double t_amp = 0.3, double st_level = 0.0)
 {
     const double on = end + r.st;
+    if (st_level != 0.0)
+        return {{end, st_level}, {on, st_level}, {on + 0.6 * (r.t_end - on), t_amp + st_level}, {r.t_end, 0.0}};
     const double span = r.t_end - on;
     switch (shape) {
     case Shape::BiphasicUpDown:
@@ -145,7 +167,41 @@ BeatShape ShapeOf(Shape shape, const Rate& r)
         b.st_t = STT(50.0, {r.rr, r.pr, r.st, r.t_end - (r.rr < 500.0 ? 10.0 : 0.0)}, Shape::InvertedT, 0.35);
         b.p_onset = -90.0 - std::min(r.pr, 0.225 * r.rr);
         return b;
+    case Shape::RSRPrime:
+        // Right bundle branch block: an r wave, an S wave below the level and the taller R'
+        // (the fiducial point), 100 ms in all.
+        b.qrs = {{-60.0, 0.0}, {-44.0, 0.45}, {-26.0, -0.3}, {0.0, 0.9}, {40.0, 0.0}};
+        break;
+    case Shape::DeltaWave:
+        // Pre-excitation: the QRS begins with a slow slur (a shoulder of 0.25 mV at 35 ms before
+        // R) 80 ms before R, after a short PR of 100 ms (90 at 150 bpm, lest the P wave run into
+        // the T wave before it).
+        b.qrs = {{-80.0, 0.0}, {-35.0, 0.25}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}};
+        b.st_t = STT(b.End(), r, shape);
+        b.p_onset = b.Onset() - std::min(100.0, r.pr - 40.0);
+        return b;
+    case Shape::STElevation:
+    case Shape::STDepression: {
+        // The ST segment 0.15 mV off the PR level from the J point (the QRS end) to the T wave,
+        // which ends on the PR level; a depression follows a deeper s wave.
+        const double st = shape == Shape::STElevation ? 0.15 : -0.15;
+        b.qrs = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, st > 0.0 ? -0.12 : -0.3}, {36.0, st}};
+        b.st_t = STT(b.End(), r, shape, 0.3, st);
+        b.p_onset = b.Onset() - r.pr;
+        return b;
+    }
+    case Shape::TallT:
+        // Hyperacute T waves of 1.2 mV over an R wave of 1 mV.
+        b.qrs = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}};
+        b.st_t = STT(b.End(), r, shape, 1.2);
+        b.p_onset = b.Onset() - r.pr;
+        return b;
     case Shape::Premature:
+    case Shape::PrematureEarlyAndLate:
+    case Shape::UWave:
+    case Shape::NotchedP:
+    case Shape::BiphasicP:
+    case Shape::NarrowSpikes:
     case Shape::SmallQAndS:
     case Shape::BiphasicUpDown:
     case Shape::BiphasicDownUp:
@@ -161,8 +217,41 @@ BeatShape ShapeOf(Shape shape, const Rate& r)
     b.st_t = STT(b.End(), r, shape);
     if (shape != Shape::Fibrillation)
         b.p_onset = b.Onset() - (shape == Shape::LongPR ? 280.0 : r.pr);
+    if (shape == Shape::NotchedP) {
+        // Two humps of 0.1 and 0.12 mV, 40 ms apart, over 100 ms.
+        b.p_width = 60.0;
+        b.p_amp = 0.1;
+        b.p2_delay = 40.0;
+        b.p2_width = 60.0;
+        b.p2_amp = 0.12;
+    }
+    if (shape == Shape::BiphasicP) {
+        // Up, then down below the level: 0.1 mV over 50 ms, then -0.08 mV over 50 ms.
+        b.p_width = 50.0;
+        b.p_amp = 0.1;
+        b.p2_delay = 45.0;
+        b.p2_width = 50.0;
+        b.p2_amp = -0.08;
+    }
+    if (shape == Shape::UWave && r.rr > 500.0) {
+        // A U wave of 0.08 mV over 120 ms from 30 ms after the T end; at 150 bpm the next P
+        // wave follows the T wave so closely that none is drawn.
+        b.u_onset = r.t_end + 30.0;
+        b.u_width = 120.0;
+        b.u_amp = 0.08;
+    }
     if (shape == Shape::LowVoltage)
         return b.Scaled(0.3);
+    return b;
+}
+
+// A second premature shape: a beat from another ventricular focus, wide and upright with a
+// q wave, its T wave upright.
+BeatShape OtherEctopic(const Rate& r)
+{
+    BeatShape b;
+    b.qrs = {{-55.0, 0.0}, {-30.0, -0.4}, {0.0, 1.5}, {60.0, 0.0}};
+    b.st_t = {{60.0, 0.0}, {85.0, 0.0}, {160.0, 0.4}, {std::min(r.t_end + 60.0, 0.75 * r.rr), 0.0}};
     return b;
 }
 
@@ -187,9 +276,11 @@ struct Row
 
 // The R times (ms) of a row's recording, each with its shape: 34 beats from about one R-R before
 // the recording opens. Fibrillation beats irregularly (R-R within +-25 %); every sixth beat is
-// premature (at 62 % of R-R, then a full compensatory pause) where asked for.
+// premature (at 62 % of R-R, then a full compensatory pause) where asked for, or at 55 % with its
+// pause and, three beats on, one of another shape late (at 80 %) without one.
 std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const BeatShape& normal,
-                                                          const BeatShape& ectopic, double& length)
+                                                          const BeatShape& ectopic, double& length,
+                                                          const BeatShape* other = nullptr)
 {
     const double rr = kRates[row.rate].rr;
     std::vector<std::pair<double, const BeatShape*>> beats;
@@ -198,6 +289,17 @@ std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const 
     for (int k = 0; k < 34; ++k) {
         if (row.shape == Shape::Premature && k % 6 == 5) {
             beats.emplace_back(t - 0.38 * rr, &ectopic);
+            t += rr;
+            continue;
+        }
+        if (row.shape == Shape::PrematureEarlyAndLate && other && k % 6 == 2) {
+            // Late, from another focus, and the sinus node reset by it: no compensatory pause.
+            beats.emplace_back(t - 0.2 * rr, other);
+            t += 0.8 * rr;
+            continue;
+        }
+        if (row.shape == Shape::PrematureEarlyAndLate && k % 6 == 5) {
+            beats.emplace_back(t - 0.45 * rr, &ectopic);
             t += rr;
             continue;
         }
@@ -227,7 +329,7 @@ std::vector<Row> TableRows()
 {
     std::vector<Row> rows;
     int k = 0;
-    for (int s = 0; s <= static_cast<int>(Shape::LowVoltage); ++s)
+    for (int s = 0; s <= static_cast<int>(Shape::PrematureEarlyAndLate); ++s)
         for (int rate = 0; rate < 3; ++rate)
             for (int level = 0; level < 4; ++level, ++k)
                 rows.push_back({static_cast<Shape>(s), rate, level, 0.1 + 0.23 * (k % 4)});
@@ -252,7 +354,8 @@ struct RowRun
 {
     BeatShape normal;
     BeatShape ectopic;
-    ecgsynth::Recording rec; // its beats point at `normal` and `ectopic`
+    BeatShape other_ectopic;
+    ecgsynth::Recording rec; // its beats point at `normal` and the ectopic shapes
     ecgsynth::Noise noise;   // what was added to it
     ECGSettings settings;
     Analysis a;
@@ -263,8 +366,9 @@ bool RunRow(const Row& row, RowRun& out)
     const Rate& rate = kRates[row.rate];
     out.normal = ShapeOf(row.shape, rate);
     out.ectopic = Ectopic(rate);
+    out.other_ectopic = OtherEctopic(rate);
     double length = 0.0;
-    const auto schedule = Schedule(row, out.normal, out.ectopic, length);
+    const auto schedule = Schedule(row, out.normal, out.ectopic, length, &out.other_ectopic);
     ecgsynth::Noise noise = kLevels[row.level].noise;
     noise.seed = 3u + static_cast<unsigned>(row.level) + 101u * row.draw;
     if (row.shape == Shape::Wander)
@@ -273,15 +377,19 @@ bool RunRow(const Row& row, RowRun& out)
         noise.fibrillation = 0.03;
     if (row.shape == Shape::Pacing)
         noise.spike = 0.8;
+    if (row.shape == Shape::NarrowSpikes) {
+        noise.spike = 2.0;
+        noise.spike_ms = 0.5;
+    }
     out.rec = ecgsynth::Generate(row.samples_per_s, length, schedule, noise);
     out.noise = noise;
     if (!ApplyECGPreset(0, out.settings)) // "Human"
         return false;
-    // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV where
-    // the normal beats' is 1 mV) are left out with the artifact limits, as a physiologist
+    // Identical beats five a group; premature beats of another shape (an R wave of 1.4 or 1.5 mV
+    // where the normal beats' is 1 mV) are left out with the artifact limits, as a physiologist
     // measuring the normal beats would.
     out.settings.m_average = 5;
-    if (row.shape == Shape::Premature)
+    if (row.shape == Shape::Premature || row.shape == Shape::PrematureEarlyAndLate)
         out.settings.m_max_r_amplitude = 1.2;
     Analyse(out.rec, out.settings, out.a);
     return true;
@@ -305,7 +413,34 @@ const ecgtable::StillWrong& RowsStillWrong()
         // beats aligned on their whole QRS, 0.319 (each within what the noise allows it): a QR
         // amplitude of 0.362 for 0.324, 2 uV beyond what it allows.
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
-    };
+            // NEWROWS-BEGIN
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle", {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 4", "S amp 5", "T amp 2", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "T amp 1"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "QRS 0", "QRS 1", "QRS 2", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2", "R amp 0", "R amp 1", "R amp 2", "S amp 0", "S amp 1", "S amp 2", "T amp 0", "T amp 1", "T amp 2"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 1", "R amp 2", "R amp 3", "R amp 5", "S amp 1", "S amp 3", "T amp 1", "T amp 2", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5"}},
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 0", "S amp 1", "S amp 4"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 1", "S amp 2", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 2"}},
+        {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 1", "S amp 3"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 4"}},
+        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 2", "P wave missed 0"}},
+        {"biphasic P, 150 bpm, clean, opening at 10 % of a cycle", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5"}},
+        {"biphasic P, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"Q amp 3"}},
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 2", "Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle", {"P onset 0", "P onset 1"}},
+        // NEWROWS-END
+};
     return rows;
 }
 
@@ -313,7 +448,13 @@ const ecgtable::StillWrong& RowsStillWrong()
 // a ratchet as RowsStillWrong.
 const ecgtable::StillWrong& RowsStillEmpty()
 {
-    static const ecgtable::StillWrong rows = {};
+    static const ecgtable::StillWrong rows = {
+        // NEWROWS-BEGIN
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P onset empty 0", "P onset empty 1", "P onset empty 2"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P onset empty 0", "P onset empty 1"}},
+        // NEWROWS-END
+    };
     return rows;
 }
 
@@ -422,7 +563,8 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
                 faults.True(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14]), "PR, P without a P, " + at);
             }
             // The amplitudes shown, of the P wave where one is to be found.
-            const bool regular = row.shape != Shape::Fibrillation && row.shape != Shape::Premature;
+            const bool regular = row.shape != Shape::Fibrillation && row.shape != Shape::Premature &&
+                                 row.shape != Shape::PrematureEarlyAndLate;
             ecgtable::WavePeaks peaks =
                 ecgtable::PeaksOf(*shape, rec.rate, regular ? kRates[row.rate].rr : ecgsynth::kNone);
             if (!p_shown)
@@ -503,7 +645,124 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
-    };
+            // NEWROWS-BEGIN
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QRS 5", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "S amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "T amp 1"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QRS onset 0", "QRS onset 2", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 1", "S amp 2", "S amp 3", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P amp 5", "P wave missed 0", "P wave missed 2", "QRS 0", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 5", "QT 0", "QT 2", "QT 5", "R amp 0", "R amp 2", "S amp 0", "S amp 2", "T amp 0", "T amp 2"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 4", "QT 5"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 1", "S amp 2", "S amp 4"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0", "S amp 2", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "QT 1", "T end 0", "T end 1"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 3"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 3"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 3", "P onset 4", "P wave missed 0"}},
+        {"biphasic P, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"Q amp 2", "Q amp 5"}},
+        {"biphasic P, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5"}},
+        {"biphasic P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"Q amp 2"}},
+        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QRS end 3"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P onset 0", "P onset 1"}},
+        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 0"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"QT 5", "S amp 0", "T end 5"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 5"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 4"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P onset 1", "P onset 2", "P onset 3"}},
+        {"biphasic P, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5"}},
+        {"biphasic P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P amp 0", "P amp 4"}},
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"Q amp 4", "QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P onset 0", "P onset 1"}},
+        {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QRS onset 5"}},
+        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 1", "QRS onset 2"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5", "T amp 2", "T end 3"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 0", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P wave missed 1", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 3", "QRS 5", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "QT 5", "R amp 3", "R amp 5", "S amp 1", "S amp 3", "S amp 5", "T amp 1", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 2", "S amp 2", "S amp 3", "S amp 4", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 4"}},
+        {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P onset 0"}},
+        {"notched P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"Done: Calculating Groups; left empty, as no heart has them: 2 P waves under 40 ms", "P onset 2", "P onset 3", "T amp 3"}},
+        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P onset 4", "P wave missed 1"}},
+        {"biphasic P, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 4"}},
+        {"biphasic P, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"biphasic P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P amp 0", "P amp 2", "P amp 4"}},
+        {"delta wave, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 5", "T amp 0", "T amp 3", "T amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 1", "T amp 2"}},
+        {"delta wave, 75 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 1"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P wave missed 1", "P wave missed 4", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 4", "R amp 1", "R amp 4", "S amp 1", "S amp 4", "T amp 1", "T amp 4"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 5", "S amp 0", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"S amp 3"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"T end 4"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 2"}},
+        {"biphasic P, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5"}},
+        {"biphasic P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P amp 5"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"P onset 0", "P onset 2"}},
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 5", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "T amp 2"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 0", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P amp 4", "P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 3", "QT 5"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 3", "S amp 5"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 5"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"S amp 3", "S amp 4"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 4", "T end 4"}},
+        {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 3"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"Done: Calculating Groups; left empty, as no heart has them: 1 P waves under 40 ms", "P onset 1", "P onset 3", "P onset 5"}},
+        {"biphasic P, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P amp 0", "P amp 1", "P amp 2", "P amp 3", "P amp 4", "P amp 5", "Q amp 0", "Q amp 1", "Q amp 2", "Q amp 3", "Q amp 4", "Q amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"biphasic P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"Q amp 0", "Q amp 4"}},
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"Q amp 1", "Q amp 2", "Q amp 3", "QRS 0", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "a beat invented at sample 1036", "a beat invented at sample 233", "the beat at sample 884 is missed"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 2"}},
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P wave missed 1", "P wave missed 2", "Q amp 1", "R amp 1", "S amp 1", "S amp 2"}},
+        // NEWROWS-END
+};
     return rows;
 }
 
@@ -512,7 +771,24 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
 {
     static const ecgtable::StillWrong rows = {
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 0"}},
-    };
+            // NEWROWS-BEGIN
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 0", "P onset empty 2", "P onset empty 5"}},
+        {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 0", "P onset empty 1"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P onset empty 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 1", "P onset empty 3", "P onset empty 5"}},
+        {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 5"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 0", "P onset empty 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 1", "P onset empty 4"}},
+        {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 0"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P onset empty 0", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+        // NEWROWS-END
+};
     return rows;
 }
 
