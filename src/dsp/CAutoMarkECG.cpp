@@ -2976,6 +2976,36 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                 found = j;
                 break;
             }
+        // A biphasic P wave (up, then down below the level, as the left atrium's share of it
+        // shows in some leads) ends where its second lobe is back at the level, not where the
+        // first crosses it: a lobe standing beyond the level, on the beat averaged as its flanks
+        // are, by more than a third of the first one's height (and no more than all of it: the
+        // peak is the wave's largest deflection) and by more than the averaged beats' standard
+        // errors there make (kPWaveAgreeSpreads, as a P wave must), and back at the level a PR
+        // segment (kFlatMs) before the QRS; a stretch below the level running on into the QRS is
+        // the baseline's. (Ended at the crossing, a PR segment holding the second lobe read the
+        // level 5 uV under the baseline, and every wave read against it that much off.) Without
+        // the beats' spread no lobe is one.
+        if (found >= 0) {
+            const double sense = pValue >= iso ? 1.0 : -1.0;
+            const auto off = [&](long j) { return sense * (MeanNear(f.beat, j, smooth) - iso); };
+            long deepest = found;
+            long back = -1;
+            for (long j = found; j < to; ++j) {
+                if (off(j) < off(deepest))
+                    deepest = j;
+                else if (off(j) >= 0.0 && deepest > found) {
+                    back = j;
+                    break;
+                }
+            }
+            const double first_lobe = sense * (pValue - iso);
+            if (back >= 0 && to - back >= f.Span(kFlatMs) && level_spread &&
+                static_cast<size_t>(back) < level_spread->size() && -off(deepest) > first_lobe / 3.0 &&
+                -off(deepest) <= first_lobe &&
+                -off(deepest) > kPWaveAgreeSpreads * (*level_spread)[static_cast<size_t>(deepest)])
+                found = back;
+        }
         result[28] = found >= 0 ? found : (Pi + Qi) / 2;
     }
     // P begin: searched back from the P peak to its level or to where the wave has run out; an
