@@ -413,31 +413,92 @@ const ecgtable::StillWrong& RowsStillWrong()
         // beats aligned on their whole QRS, 0.319 (each within what the noise allows it): a QR
         // amplitude of 0.362 for 0.324, 2 uV beyond what it allows.
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
-            // NEWROWS-BEGIN
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
-        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle", {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4"}},
-        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 4", "S amp 5", "T amp 2", "T amp 4", "T amp 5"}},
-        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "T amp 1"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "QRS 0", "QRS 1", "QRS 2", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2", "R amp 0", "R amp 1", "R amp 2", "S amp 0", "S amp 1", "S amp 2", "T amp 0", "T amp 1", "T amp 2"}},
-        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 1", "R amp 2", "R amp 3", "R amp 5", "S amp 1", "S amp 3", "T amp 1", "T amp 2", "T amp 3", "T amp 5"}},
-        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5"}},
+        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
+        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
+        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
+        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
+        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
+        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
+        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
+        // amplitudes off with it.
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5",
+          "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1",
+          "QT 2", "QT 3", "QT 4", "QT 5", "S amp 4", "S amp 5", "T amp 2", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "T amp 1"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "QRS 0", "QRS 1", "QRS 2", "QRS onset 0",
+          "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2", "R amp 0", "R amp 1",
+          "R amp 2", "S amp 0", "S amp 1", "S amp 2", "T amp 0", "T amp 1", "T amp 2"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 2", "QRS 3",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1",
+          "QT 2", "QT 3", "QT 5", "R amp 1", "R amp 2", "R amp 3", "R amp 5", "S amp 1", "S amp 3", "T amp 1",
+          "T amp 2", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2",
+          "QT 5"}},
+        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
+        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
+        // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
+        // down reads -0.21 to -0.28 where the averaged beat's extreme sample lies at -0.29 to -0.31: the
+        // height ecgwave::WaveHeight fits on the s wave's two sides lies inside its extreme sample by more
+        // than four times the white noise, its return side running into the flat depressed segment. Under
+        // motion at 50 bpm the T wave rising out of the depressed segment ends at 212 to 240 ms for 370, on
+        // its upstroke, past where it crosses the PR level (185 ms).
         {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 0", "S amp 1", "S amp 4"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 1", "S amp 2", "S amp 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"S amp 1", "S amp 2", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
         {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 2"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
         {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 1", "S amp 3"}},
         {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 4"}},
+        // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
+        // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
+        // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
+        // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
+        // -220, -149 for -200).
         {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"P onset 2", "P wave missed 0"}},
-        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"P onset 2", "P wave missed 0"}},
+        // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
+        // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
+        // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
+        // the same q wave after a P wave of one lobe begins at -40.
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
+        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
+        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
+        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
+        // it. A reader would leave that beat out of the P wave's average.
         {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle", {"P onset 0", "P onset 1"}},
-        // NEWROWS-END
 };
     return rows;
 }
@@ -447,11 +508,26 @@ const ecgtable::StillWrong& RowsStillWrong()
 const ecgtable::StillWrong& RowsStillEmpty()
 {
     static const ecgtable::StillWrong rows = {
-        // NEWROWS-BEGIN
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P onset empty 0", "P onset empty 1", "P onset empty 2"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P onset empty 0", "P onset empty 1"}},
-        // NEWROWS-END
+        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
+        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
+        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
+        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
+        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
+        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
+        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
+        // amplitudes off with it.
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2"}},
+        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
+        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
+        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
+        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
+        // it. A reader would leave that beat out of the P wave's average.
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"P onset empty 0", "P onset empty 1"}},
     };
     return rows;
 }
@@ -619,13 +695,15 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // the P wave, 18 uV above the rest after the T wave, where the low T wave's tail eases 23
         // ms early; the averaged beats reach only 160 ms after R, and the rest the wave meets lies
         // past them, in the windows as cut.
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"T end 0"}},
         // Under motion at 1000 samples/s one group's P onset reads -219 ms for -230: the walk's
         // -231 weighs little beside the fit of the wave's rise, -217 with a standard error of
         // 10 ms (-221 read on a flat baseline, 4 ms later read against the swing's slope, 0.8
         // uV/ms and barely two of its standard errors; the beats' own swings rise some 0.5 uV/ms
         // there).
-        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 0"}},
+        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P onset 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). On fibrillatory waves at 150 bpm what a group's average keeps
         // of them differs between the rest before the QRS and a wave's top by more than they are
@@ -640,114 +718,329 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // on R's side, lies 37 uV deep, and the two after it 16 and 29 uV: -0.159.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
-        {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
+        {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
-            // NEWROWS-BEGIN
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QRS 5", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "S amp 5"}},
-        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "T amp 1"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QRS onset 0", "QRS onset 2", "QRS onset 5"}},
-        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 1", "S amp 2", "S amp 3", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P amp 5", "P wave missed 0", "P wave missed 2", "QRS 0", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 5", "QT 0", "QT 2", "QT 5", "R amp 0", "R amp 2", "S amp 0", "S amp 2", "T amp 0", "T amp 2"}},
-        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 4", "QT 5"}},
+        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
+        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
+        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
+        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
+        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
+        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
+        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
+        // amplitudes off with it.
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"QRS 5", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "S amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5",
+          "T amp 1"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"QRS onset 0", "QRS onset 2", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "S amp 1", "S amp 2", "S amp 3", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"P amp 5", "P wave missed 0", "P wave missed 2", "QRS 0", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 5", "QT 0", "QT 2", "QT 5", "R amp 0", "R amp 2", "S amp 0", "S amp 2", "T amp 0",
+          "T amp 2"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 2", "R amp 3",
+          "R amp 4", "R amp 5", "S amp 0", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 2", "T amp 3",
+          "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 4", "QT 5"}},
+        // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
+        // down reads -0.21 to -0.28 where the averaged beat's extreme sample lies at -0.29 to -0.31: the
+        // height ecgwave::WaveHeight fits on the s wave's two sides lies inside its extreme sample by more
+        // than four times the white noise, its return side running into the flat depressed segment. Under
+        // motion at 50 bpm the T wave rising out of the depressed segment ends at 212 to 240 ms for 370, on
+        // its upstroke, past where it crosses the PR level (185 ms).
         {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 1", "S amp 2", "S amp 4"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0", "S amp 2", "S amp 4", "S amp 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QT 0", "QT 1", "T end 0", "T end 1"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"S amp 0", "S amp 2", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"QT 0", "QT 1", "T end 0", "T end 1"}},
         {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 3"}},
         {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 4", "S amp 5"}},
-        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P wave missed 3"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"P onset 3", "P onset 4", "P wave missed 0"}},
-        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"QRS end 3"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P onset 0", "P onset 1"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 3"}},
+        // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
+        // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
+        // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
+        // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
+        // -220, -149 for -200).
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P onset 3", "P onset 4", "P wave missed 0"}},
+        // Measured: at 150 bpm under motion at 1000 samples/s the T wave of 1.2 mV over an R wave of 1 mV
+        // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
+        // before the search's start, and one R wave gives way to its T wave (the beat at sample 884 missed,
+        // one invented at 1036). Not traced further at this rate; at 500 samples/s such a T wave's complex
+        // came within the refractory period of its R wave and is left out.
+        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"QRS end 3"}},
+        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
+        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
+        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
+        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
+        // it. A reader would leave that beat out of the P wave's average.
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
+         {"P onset 0", "P onset 1"}},
+        // Measured, not traced further: an rSR' QRS (r 0.45 mV at -44 ms, S -0.3 at -26, R' 0.9 at 0, from
+        // -60 to +40 ms) begins 10 to 16 ms early in one group each under hum at 150 bpm and under motion
+        // at 250 samples/s (-70, -76 ms for -60), before the r wave's half-cosine start; one group at 75
+        // bpm under hum begins its P wave 12 ms early (-232 for -220).
         {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 5"}},
-        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2",
+          "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 5", "T amp 0",
+          "T amp 1", "T amp 2", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
+        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
         {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 0"}},
         {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"QT 5", "S amp 0", "T end 5"}},
-        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"QT 5", "S amp 0", "T end 5"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
         {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 5"}},
         {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 4"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"P onset 1", "P onset 2", "P onset 3"}},
-        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P onset 0", "P onset 1"}},
-        {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QRS onset 5"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P onset 1", "P onset 2", "P onset 3"}},
+        // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
+        // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
+        // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
+        // the same q wave after a P wave of one lobe begins at -40.
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
+         {"P onset 0", "P onset 1"}},
+        {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"QRS onset 5"}},
         {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 1", "QRS onset 2"}},
-        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5", "T amp 2", "T end 3"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 0", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5", "T amp 2",
+          "T end 3"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"QRS onset 0", "QRS onset 3", "QRS onset 5"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 1"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P wave missed 1", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 3", "QRS 5", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "QT 5", "R amp 3", "R amp 5", "S amp 1", "S amp 3", "S amp 5", "T amp 1", "T amp 3", "T amp 5"}},
-        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 2", "S amp 2", "S amp 3", "S amp 4", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
-        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"QT 4", "T end 4"}},
-        {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P onset 0"}},
-        {"notched P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"Done: Calculating Groups; left empty, as no heart has them: 2 P waves under 40 ms", "P onset 2", "P onset 3", "T amp 3"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"P wave missed 1", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 3", "QRS 5", "QRS onset 1",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "QT 5", "R amp 3", "R amp 5", "S amp 1",
+          "S amp 3", "S amp 5", "T amp 1", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
+         {"P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 2", "QRS 3", "QRS 4",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 2",
+          "QT 3", "QT 4", "QT 5", "R amp 2", "S amp 2", "S amp 3", "S amp 4", "T amp 2", "T amp 3", "T amp 4",
+          "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"T end 0"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"QT 4", "T end 4"}},
+        {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P onset 0"}},
+        {"notched P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"Done: Calculating Groups; left empty, as no heart has them: 2 P waves under 40 ms", "P onset 2", "P onset 3",
+          "T amp 3"}},
         {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"P onset 4", "P wave missed 1"}},
-        {"delta wave, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 5", "T amp 0", "T amp 3", "T amp 5"}},
-        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 1", "T amp 2"}},
-        {"delta wave, 75 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P onset 4", "P wave missed 1"}},
+        {"delta wave, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
+          "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 5", "T amp 0", "T amp 3", "T amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "S amp 1", "T amp 2"}},
+        {"delta wave, 75 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 1"}},
-        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P wave missed 1", "P wave missed 4", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 4", "R amp 1", "R amp 4", "S amp 1", "S amp 4", "T amp 1", "T amp 4"}},
-        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 5", "S amp 0", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"P wave missed 1", "P wave missed 4", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 4", "R amp 1", "R amp 4", "S amp 1", "S amp 4",
+          "T amp 1", "T amp 4"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 3",
+          "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5",
+          "QT 0", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 5", "S amp 0", "S amp 3", "S amp 4", "S amp 5",
+          "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
+          "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
         {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"S amp 3"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
-        {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"T end 4"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s", {"P onset 2"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s", {"P onset 0", "P onset 2"}},
-        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
-        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 5", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "T amp 2"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 0", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 4", "T amp 5"}},
-        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
-        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P amp 4", "P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 5"}},
-        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 3", "QT 5"}},
-        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 3", "S amp 5"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
-        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 5"}},
-        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"S amp 3", "S amp 4"}},
-        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QT 4", "T end 4"}},
-        {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 3"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"Done: Calculating Groups; left empty, as no heart has them: 1 P waves under 40 ms", "P onset 1", "P onset 3", "P onset 5"}},
-        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"QRS 0", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P wave missed 0", "a beat invented at sample 1036", "a beat invented at sample 233", "the beat at sample 884 is missed"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P onset 0", "P onset 1", "P onset 2"}},
-        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s", {"P wave missed 1", "P wave missed 2", "Q amp 1", "R amp 1", "S amp 1", "S amp 2"}},
-        // NEWROWS-END
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"T end 4"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P onset 2"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"P onset 0", "P onset 2"}},
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
+         {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 5", "T amp 1", "T amp 2",
+          "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "T amp 2"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 0", "S amp 5", "T amp 0",
+          "T amp 1", "T amp 2", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 3", "QRS 4",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0",
+          "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 3", "S amp 4",
+          "S amp 5", "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P amp 4", "P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5",
+          "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 0", "R amp 1",
+          "R amp 2", "R amp 3", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0",
+          "T amp 1", "T amp 2", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 3", "QT 5"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 3", "S amp 5"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 5"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"S amp 3", "S amp 4"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"QT 4", "T end 4"}},
+        {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P onset 3"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"Done: Calculating Groups; left empty, as no heart has them: 1 P waves under 40 ms", "P onset 1", "P onset 3",
+          "P onset 5"}},
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"QRS 0", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
+          "QRS onset 5"}},
+        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "a beat invented at sample 1036", "a beat invented at sample 233",
+          "the beat at sample 884 is missed"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+         {"P onset 0", "P onset 1"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"P onset 0", "P onset 1", "P onset 2"}},
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P wave missed 1", "P wave missed 2", "Q amp 1", "R amp 1", "S amp 1", "S amp 2"}},
 };
     return rows;
 }
@@ -757,23 +1050,59 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
 {
     static const ecgtable::StillWrong rows = {
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 0"}},
-            // NEWROWS-BEGIN
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 0", "P onset empty 2", "P onset empty 5"}},
+        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
+        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
+        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
+        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
+        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
+        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
+        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
+        // amplitudes off with it.
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"P onset empty 0", "P onset empty 2", "P onset empty 5"}},
+        // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
+        // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
+        // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
+        // the same q wave after a P wave of one lobe begins at -40.
         {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 0", "P onset empty 1"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P onset empty 1"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 1", "P onset empty 3", "P onset empty 5"}},
+        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
+        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
+        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
+        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
+        // it. A reader would leave that beat out of the P wave's average.
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"P onset empty 0", "P onset empty 1"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"P onset empty 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"P onset empty 1", "P onset empty 3", "P onset empty 5"}},
+        // Measured: at 150 bpm under motion at 1000 samples/s the T wave of 1.2 mV over an R wave of 1 mV
+        // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
+        // before the search's start, and one R wave gives way to its T wave (the beat at sample 884 missed,
+        // one invented at 1036). Not traced further at this rate; at 500 samples/s such a T wave's complex
+        // came within the refractory period of its R wave and is left out.
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 5"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 0", "P onset empty 1"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 1", "P onset empty 4"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"P onset empty 0", "P onset empty 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"P onset empty 1", "P onset empty 4"}},
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 0"}},
-        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
-        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"P onset empty 0", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
-        // NEWROWS-END
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"P onset empty 0"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"P onset empty 0", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
 };
     return rows;
 }
