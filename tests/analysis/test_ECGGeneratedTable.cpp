@@ -462,11 +462,11 @@ const ecgtable::StillWrong& RowsStillWrong()
         // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
         // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
-        // down reads -0.21 to -0.28 where the averaged beat's extreme sample lies at -0.29 to -0.31: the
-        // height ecgwave::WaveHeight fits on the s wave's two sides lies inside its extreme sample by more
-        // than four times the white noise, its return side running into the flat depressed segment. Under
-        // motion at 50 bpm the T wave rising out of the depressed segment ends at 212 to 240 ms for 370, on
-        // its upstroke, past where it crosses the PR level (185 ms).
+        // down reads -0.21 to -0.28 (at 50 bpm under 10 uV of noise the last group's averaged beat lies at
+        // -0.310 at +20 ms, and its S reads -0.289; another group, its S point at +22 ms, reads -0.205): the
+        // height ecgwave::WaveHeight fits on the s wave's two sides, its return side running into the flat
+        // depressed segment. Under motion at 50 bpm the T wave rising out of the depressed segment ends at
+        // 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
         {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 0", "S amp 1", "S amp 4"}},
         {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
          {"S amp 1", "S amp 2", "S amp 5"}},
@@ -487,7 +487,9 @@ const ecgtable::StillWrong& RowsStillWrong()
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
-        // the same q wave after a P wave of one lobe begins at -40.
+        // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
+        // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
+        // noise it is judged against, parts them.
         {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
          {"Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5"}},
@@ -771,11 +773,11 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
           "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 4", "QT 5"}},
         // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
-        // down reads -0.21 to -0.28 where the averaged beat's extreme sample lies at -0.29 to -0.31: the
-        // height ecgwave::WaveHeight fits on the s wave's two sides lies inside its extreme sample by more
-        // than four times the white noise, its return side running into the flat depressed segment. Under
-        // motion at 50 bpm the T wave rising out of the depressed segment ends at 212 to 240 ms for 370, on
-        // its upstroke, past where it crosses the PR level (185 ms).
+        // down reads -0.21 to -0.28 (at 50 bpm under 10 uV of noise the last group's averaged beat lies at
+        // -0.310 at +20 ms, and its S reads -0.289; another group, its S point at +22 ms, reads -0.205): the
+        // height ecgwave::WaveHeight fits on the s wave's two sides, its return side running into the flat
+        // depressed segment. Under motion at 50 bpm the T wave rising out of the depressed segment ends at
+        // 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
         {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 1", "S amp 2", "S amp 4"}},
         {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
          {"S amp 0", "S amp 2", "S amp 4", "S amp 5"}},
@@ -865,7 +867,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
-        // the same q wave after a P wave of one lobe begins at -40.
+        // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
+        // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
+        // noise it is judged against, parts them.
         {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
          {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
@@ -1066,7 +1070,9 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
-        // the same q wave after a P wave of one lobe begins at -40.
+        // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
+        // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
+        // noise it is judged against, parts them.
         {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
         // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
         // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
