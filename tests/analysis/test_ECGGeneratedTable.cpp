@@ -510,24 +510,17 @@ const ecgtable::StillWrong& RowsStillWrong()
 const ecgtable::StillWrong& RowsStillEmpty()
 {
     static const ecgtable::StillWrong rows = {
-        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
-        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
-        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
-        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
-        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
-        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
-        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
-        // amplitudes off with it.
+        // Measured, not traced further: at 150 bpm the P wave (PR 90 ms) ends where the delta wave's slur
+        // begins, with no PR segment between, and where a group's P wave is found its onset is left empty,
+        // on a clean trace too; the QRS onset is read at the slur's shoulder (the rows still wrong).
         {"delta wave, 150 bpm, clean, opening at 10 % of a cycle",
          {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
           "P onset empty 5"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
          {"P onset empty 0", "P onset empty 1", "P onset empty 2"}},
-        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
-        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
-        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
-        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
-        // it. A reader would leave that beat out of the P wave's average.
+        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
+        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
+        // P onset.
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
          {"P onset empty 0", "P onset empty 1"}},
     };
@@ -799,7 +792,11 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
         // before the search's start, and one R wave gives way to its T wave (the beat at sample 884 missed,
         // one invented at 1036). Not traced further at this rate; at 500 samples/s such a T wave's complex
-        // came within the refractory period of its R wave and is left out.
+        // came within the refractory period of its R wave and is left out. Telling the two apart by the
+        // steeper rise over 40 ms wherever a complex within that period would take a beat's place keeps
+        // the R wave here but gives a wide notched QRS's first peak, the steeper, the place of its second,
+        // higher one (beats invented and missed at 150 bpm under noise). On draw 1 one group's QRS ends
+        // at +20 ms for +36 (not traced further).
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
         // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
@@ -1054,31 +1051,20 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
 {
     static const ecgtable::StillWrong rows = {
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 0"}},
-        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
-        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
-        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
-        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
-        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
-        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
-        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
-        // amplitudes off with it.
+        // Measured, not traced further: at 150 bpm the P wave (PR 90 ms) ends where the delta wave's slur
+        // begins, with no PR segment between, and where a group's P wave is found its onset is left empty,
+        // on a clean trace too; the QRS onset is read at the slur's shoulder (the rows still wrong).
         {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
          {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
           "P onset empty 5"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
          {"P onset empty 0", "P onset empty 2", "P onset empty 5"}},
-        // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
-        // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
-        // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
-        // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
-        // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
-        // noise it is judged against, parts them.
+        // Measured, not traced further: at 75 bpm under 10 uV of noise one group's P onset is left empty as
+        // one the noise hides.
         {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
-        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
-        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
-        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
-        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
-        // it. A reader would leave that beat out of the P wave's average.
+        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
+        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
+        // P onset.
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
          {"P onset empty 0", "P onset empty 1"}},
         {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
@@ -1091,11 +1077,8 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
          {"P onset empty 1"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
          {"P onset empty 1", "P onset empty 3", "P onset empty 5"}},
-        // Measured: at 150 bpm under motion at 1000 samples/s the T wave of 1.2 mV over an R wave of 1 mV
-        // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
-        // before the search's start, and one R wave gives way to its T wave (the beat at sample 884 missed,
-        // one invented at 1036). Not traced further at this rate; at 500 samples/s such a T wave's complex
-        // came within the refractory period of its R wave and is left out.
+        // Measured, not traced further: at 150 bpm under 10 uV of noise at 250 and 360 samples/s one
+        // group's P onset is left empty as one the noise hides.
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 5"}},
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
          {"P onset empty 0", "P onset empty 1"}},
@@ -1125,7 +1108,6 @@ TEST(ECGGeneratedTable, TheSameOnOtherDrawsOfTheNoiseAndAtOtherSamplingRates)
     ExpectEveryRowRight(OtherDrawsAndRates(), OtherRowsStillWrong(), OtherRowsStillEmpty());
 }
 
-// No group of a row's recording shows a P wave (onset or peak); the analysis is left in `run`.
 void ExpectNoGroupShowsAPWave(const Row& row, RowRun& run)
 {
     ASSERT_TRUE(RunRow(row, run));
@@ -1136,10 +1118,6 @@ void ExpectNoGroupShowsAPWave(const Row& row, RowRun& run)
             << RowName(row) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
 }
 
-// Every group of a row's recording has the wave point `entry` (26 the P onset, 27 the P peak, 29
-// the QRS onset) within `within` ms of where the generator put it (`at` of the normal beat's
-// shape, ms from R); with `p_wave`, every group shows its P wave and the status names none
-// without one.
 void ExpectEveryGroupsPoint(const Row& row, size_t entry, const std::function<double(const BeatShape&)>& at, double within,
                             bool p_wave)
 {
@@ -1159,8 +1137,6 @@ void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const Bea
     ExpectEveryGroupsPoint(row, entry, at, within, true);
 }
 
-// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
-// ms of `at` ms from R.
 void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
 {
     ExpectEveryGroupsPoint(row, entry, [at](const BeatShape&) { return at; }, tolerance, false);
@@ -1168,52 +1144,23 @@ void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tole
 
 TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
 {
-    // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
-    // beats, are no steeper than those of 25 uV of noise with 10 uV of 50 Hz hum (or of an
-    // electrode in motion): every group's QRS begins where the q wave leaves the PR level, within
-    // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         for (int rate = 0; rate < 2; ++rate)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
-    // At 360 samples/s the q wave falls 16 uV a sample, and one sample of the noise jumping 50 uV
-    // off its flank made it look steeper than the noise: the QRS began at that jump (-30.6 ms).
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         ExpectEveryGroupsPoint({shape, 2, 2, 0.56, 360.0}, 29, [](const BeatShape&) { return -40.0; }, 8.0, false);
 }
 
 TEST(ECGGeneratedTable, AnSWaveUnderMotionEndsTheQrsWhereItReturnsEvenWhereItsNadirIsASampleOfNoise)
 {
-    // An s wave of 0.12 mV (nadir 18 ms after R, back at the level at +36) at 1000 samples/s
-    // under an electrode in motion at 150 bpm: in one group's average its deepest sample is one
-    // of the noise, 40 uV below its neighbours, and the QRS ended just after it (+20 ms). Every
-    // group's QRS ends within 12 ms of +36.
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         ExpectEveryGroupsBound({shape, 2, 3, 0.79, 1000.0}, 33, 36.0, 12.0);
 }
 
 TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAllItsBeats)
 {
-    // A low-voltage lead (R 0.3 mV; a q wave of 24 uV from 40 to 26 ms before R, an s wave of 36
-    // uV 18 ms after it, back at the level at +36 ms) under an electrode in motion (about 18 uV
-    // of white noise and 22 uV of slow swings in an average of five beats) or 50 Hz hum: in one
-    // group's average the q wave does not show, or the beat stays down after the s wave, and
-    // that group's QRS began on R's upstroke (-20 ms), at a swing before the q wave (-58 ms) or
-    // ended on the s wave (+18 ms). At 50 bpm the average of all the recording's beats, which
-    // such a group gives way to, took the PR level 50 ms before the q wave, where the swings held
-    // it 15 uV high, and began at -46 ms: near enough to a group's -50 for that to stand. At 360
-    // samples/s under motion the R wave's steepest slope is hardly twice the noise's, whose
-    // slopes passed everywhere for those of one more wave of the QRS: one group's onset ran back
-    // over the whole PR segment (-122 ms). At 250 samples/s the beat smoothed over 12 ms was
-    // smoothed over 20 (5 samples), which flattened the 14-ms q wave into the swings before it:
-    // groups began at -76 ms, or on R's upstroke (-20). At 1000 samples/s one group's noise hid
-    // the q wave's first 10 ms and it began at -30 ms, on the q wave's fall, where the average of
-    // all the beats began at -45: a later onset over the PR segment every group shares is the
-    // group's noise, not a wave of its own. At 150 bpm under motion at 250 and 360 samples/s the
-    // noise and swings hid the q wave in the average of all the beats too, which began on R's
-    // upstroke (-24 ms) apart from the groups, and they kept their own: -64 to -22 ms. Every
-    // group's QRS begins within 8 ms of -40 and ends within 12 of +36.
     for (const auto& [rate, level, samples_per_s] :
          {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0}, std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
           std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}, std::tuple{0, 3, 1000.0}, std::tuple{2, 3, 360.0},
@@ -1222,17 +1169,12 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
     }
-    // At 75 bpm on other draws (motion, hum) a group began at -30 and -50 ms, 4 and 6 ms from the
-    // recording's -34 and -44, near enough to count as the same reading: it kept its own.
     ExpectEveryGroupsBound({Shape::LowVoltage, 1, 3, 0.79, 500.0, 1u}, 29, -40.0, 8.0);
     ExpectEveryGroupsBound({Shape::LowVoltage, 1, 2, 0.56, 500.0, 2u}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
 {
-    // Seventeen low-voltage beats (QRS from -40 to +36 ms, R 0.3 mV) and then seventeen with a
-    // wide notched QRS (1 mV), under 10 uV of noise: the average of all the beats
-    // is neither's, and every group made of one kind keeps that kind's bounds.
     const Rate& rate = kRates[1];
     const BeatShape low = ShapeOf(Shape::LowVoltage, rate);
     const BeatShape wide = ShapeOf(Shape::WideNotched, rate);
@@ -1253,7 +1195,6 @@ TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
     int wide_groups = 0;
     for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
         const std::vector<double>& row = a.result.m_rows[g];
-        // The R amplitude tells the kinds apart: a group of both lies between them.
         const BeatShape* kind = row[16] < 0.4 ? &low : row[16] > 0.9 ? &wide : nullptr;
         if (!kind)
             continue;
@@ -1267,11 +1208,6 @@ TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
 
 TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
 {
-    // A q wave of 24 uV over 14 ms (a low-voltage lead: 0.3 of the usual beat) under 10 uV of
-    // hum, which an average of five beats locked to it keeps whole, alone or with 5 uV of white
-    // noise: the hum's 20 uV swings within its period were taken for the least wave, the q wave
-    // was none, and the QRS began on R's upstroke, 20 to 24 ms before R. Every group's QRS
-    // begins within 8 ms of the generator's -40 ms, the recording opening at four phases of a cycle.
     for (const double mains : {50.0, 60.0})
         for (const double white : {0.0, 0.005})
             for (const int rate : {0, 2})
@@ -1303,25 +1239,12 @@ TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
 
 TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
 {
-    // The same q wave at 75 bpm under 25 uV of noise with 50 Hz hum, the recording opening at
-    // 56 % of a cycle: in one group a dip of the noise runs into the q wave's flank, and its slopes
-    // walked the onset back to -54 ms. Every group's QRS begins within 8 ms of -40 ms, whatever
-    // the T wave that follows.
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR})
         ExpectEveryGroupsBound({shape, 1, 2, 0.56}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoes)
 {
-    // A QS wave (or an R wave without a q) leaves the level along a half cosine: 5 ms after its
-    // onset it is 25 uV off the level, little more than the white noise of an electrode in motion
-    // averaged over five beats (18 uV rms), 10 ms after it 95 uV. Its slopes reach the noise's
-    // only 8 to 10 ms inside, and the beat leaves the noise later still: the onset read -40 ms
-    // for -50 (QS) and -30 for -40 (R only). Nor is the wave off the level where one sample of
-    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms), nor is a dip of
-    // the noise before an R wave a q wave because a slow swing had the beat higher 40 ms before it
-    // (150 bpm under motion: -60 ms for -40). Every group's QRS begins within 8 ms of the
-    // generator's.
     struct Case
     {
         Shape shape;
