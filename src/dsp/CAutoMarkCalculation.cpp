@@ -936,6 +936,19 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
         const long refractory =
             std::min(static_cast<long>(min_distance), std::lround(kRefractoryMs * rate / 1000.0));
+        // Nor are two complexes closer than the ventricles' refractory period two beats: the one
+        // rising less steeply is none (a T wave taller than its R wave, 150 ms after it at 150 bpm,
+        // set the detector off under an electrode in motion; its fall, slower than a QRS's, ran
+        // past the highest rate's spacing).
+        for (size_t k = 1; k < indexes.size();) {
+            if (indexes[k] - indexes[k - 1] >= refractory) {
+                ++k;
+                continue;
+            }
+            const size_t lesser = steep_rise_of(indexes[k]) < steep_rise_of(indexes[k - 1]) ? k : k - 1;
+            indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(lesser));
+            k = std::max<size_t>(k - 1, 1);
+        }
         SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, refractory);
     }
     return 0;

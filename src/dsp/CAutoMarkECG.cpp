@@ -2976,6 +2976,36 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
                 found = j;
                 break;
             }
+        // A biphasic P wave (up, then down below the level, as the left atrium's share of it
+        // shows in some leads) ends where its second lobe is back at the level, not where the
+        // first crosses it: a lobe standing beyond the level, on the beat averaged as its flanks
+        // are, by more than a third of the first one's height (and no more than all of it: the
+        // peak is the wave's largest deflection) and by more than the averaged beats' standard
+        // errors there make (kPWaveAgreeSpreads, as a P wave must), and back at the level a PR
+        // segment (kFlatMs) before the QRS; a stretch below the level running on into the QRS is
+        // the baseline's. (Ended at the crossing, a PR segment holding the second lobe read the
+        // level 5 uV under the baseline, and every wave read against it that much off.) Without
+        // the beats' spread no lobe is one.
+        if (found >= 0) {
+            const double sense = pValue >= iso ? 1.0 : -1.0;
+            const auto off = [&](long j) { return sense * (MeanNear(f.beat, j, smooth) - iso); };
+            long deepest = found;
+            long back = -1;
+            for (long j = found; j < to; ++j) {
+                if (off(j) < off(deepest))
+                    deepest = j;
+                else if (off(j) >= 0.0 && deepest > found) {
+                    back = j;
+                    break;
+                }
+            }
+            const double first_lobe = sense * (pValue - iso);
+            if (back >= 0 && to - back >= f.Span(kFlatMs) && level_spread &&
+                static_cast<size_t>(back) < level_spread->size() && -off(deepest) > first_lobe / 3.0 &&
+                -off(deepest) <= first_lobe &&
+                -off(deepest) > kPWaveAgreeSpreads * (*level_spread)[static_cast<size_t>(deepest)])
+                found = back;
+        }
         result[28] = found >= 0 ? found : (Pi + Qi) / 2;
     }
     // P begin: searched back from the P peak to its level or to where the wave has run out; an
@@ -3828,9 +3858,40 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     };
     if (lo < 1 || hi + 1 >= f.n)
         return !walk_sure;
-    const double up = crossing(lo, lo - 1);
+    double up = crossing(lo, lo - 1);
     const double down = crossing(hi, hi + 1);
-    const double span = 2.0 * (down - up); // the raised cosine's whole width, samples
+    double span = 2.0 * (down - up); // the raised cosine's whole width, samples
+    // The wave's height the fit rises to: the peak's, or a notched wave's first lobe's.
+    double lobe_height = std::fabs(height);
+    // A notched wave (two lobes, the second the higher) rises as its first lobe does, not as the
+    // whole wave's width at half its height says: a P wave whose lobes, 60 ms wide each and 40 ms
+    // apart, both stood above half the peak's height was fitted as one raised cosine 136 ms wide,
+    // which rises to half height in 34 ms where the first lobe took 17, and began 15 ms early
+    // under mains hum. Where the smoothed beat turns down between its half-height crossing and
+    // the peak by more than twice the noise beside the onset and a tenth of the wave's height,
+    // the fit is that lobe's: its top's height, and a raised cosine whose half height (where the
+    // beat crosses half that top) lies a quarter of its width before that top.
+    {
+        const auto off = [&](long k) { return sense * (MeanNear(f.beat, k, smooth) - iso); };
+        const double dip = std::max(2.0 * noise, 0.1 * std::fabs(height));
+        long top = std::max(1L, static_cast<long>(std::floor(up)));
+        for (long k = top; k < peak; ++k) {
+            if (off(k) > off(top))
+                top = k;
+            else if (off(top) - off(k) > dip) {
+                const double half = 0.5 * off(top);
+                long inside = top;
+                while (inside > 1 && off(inside - 1) > half)
+                    --inside;
+                const double a = off(inside);
+                const double b = off(inside - 1);
+                up = static_cast<double>(inside) - (a != b ? (a - half) / (a - b) : 0.0);
+                span = 4.0 * (static_cast<double>(top) - up);
+                lobe_height = off(top);
+                break;
+            }
+        }
+    }
     if (!(span > 4.0))
         return !walk_sure;
     const double two_pi = 2.0 * pi;
@@ -3889,7 +3950,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // the fitted start 5 ms late, and what the beat lay off the level was counted again as
     // doubt of the start, which left low P waves' starts empty that the fit reads within the
     // tolerance.
-    const double h = std::fabs(height);
+    const double h = lobe_height;
     const auto lift_at = [&](double t0) { // the baseline's lift that fits best with a start at t0
         double along = 0.0;
         double flats = 0.0;
@@ -4359,12 +4420,17 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // A T wave sought past the next beat's onset runs on into that beat's P-R window, where its
     // pacing spike stands: the spike is no part of the T wave (at 150 bpm and 250 samples/s a
     // 0.8-mV spike one sample wide, 10 ms after the T wave had ended, moved the T end 30 ms on,
-    // into the next P wave, and with it hid that P wave). The longer searches go on the beat with
-    // the spikes past this beat's own stretch cut off alone, as this beat's own spike was.
+    // into the next P wave, and with it hid that P wave). Nor is a spike, this beat's own or the
+    // next one's, the noise about the T end or a part of the level whose doubt may move it (at 150
+    // bpm a 2-mV spike one sample wide, 9 ms after the T end, was read as the noise of the rest
+    // after it, and this beat's own, before its P wave, as the level's doubt: the T ends were left
+    // empty). The longer searches, and whether the noise hides the T end or the level moves it,
+    // go on the beat with this beat's own spike and those past its stretch cut off alone.
     std::deque<float> t_beat;
     if (paced) {
         const std::deque<float> wide = WithoutRunsNarrowerThan(beat, SpikeWidth(rate) + 2);
-        CutPacingSpikesOnly(beat, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat);
+        if (!CutPacingSpikesOnly(unspiked, wide, f.E, n, kSpikeRFraction * std::fabs(f.At(f.R) - iso), t_beat))
+            t_beat = unspiked;
     }
     const BeatFrame tf{t_beat.empty() ? beat : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale};
     // Mains hum the average keeps whole (beats locked to it) is one sinusoid over the whole beat,
@@ -4723,7 +4789,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     }
     // 6. The points the noise hides.
     const HiddenPoints noise_hides =
-        HidePointsInNoise(spiked ? BeatFrame{unspiked, p, f.rate, f.n, f.R, f.E, f.pre, f.pr, f.qrs, f.scale} : f, result,
+        HidePointsInNoise(spiked ? BeatFrame{t_beat.empty() ? unspiked : t_beat, p, f.rate, f.n, f.R, f.E, f.pre, f.pr,
+                                             f.qrs, f.scale}
+                                 : f,
+                          result,
                           spread && spread->size() == beat.size() ? spread : nullptr,
                           onset_spread && onset_spread->size() == beat.size() ? onset_spread : nullptr,
                           t == TEndSearch::Found &&

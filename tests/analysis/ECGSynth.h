@@ -2,7 +2,8 @@
 // points (ms from the beat's R wave, mV from the baseline) joined by half cosines, so that a wave
 // leaves and rejoins the baseline with no slope at exactly its first and last corner. The QRS
 // runs from its first corner to its last, the ST-T stretch from there to the T end; the P wave
-// is a raised cosine over its own span. Around them: fibrillatory waves, a wandering baseline,
+// is a raised cosine over its own span (a notched or biphasic one adds a second raised cosine,
+// up or down, beginning part-way through the first), and a U wave one after the T wave. Around them: fibrillatory waves, a wandering baseline,
 // pacing spikes, mains hum, white noise and the slow swings of an electrode in motion, each of
 // known size.
 #pragma once
@@ -37,12 +38,25 @@ struct BeatShape
     double p_onset = kNone; // ms from R; NaN: no P wave
     double p_width = 90.0;
     double p_amp = 0.12;
+    // A second lobe of the P wave from `p2_delay` ms after its onset (0 high: none); a negative
+    // height makes the P wave biphasic.
+    double p2_delay = 0.0;
+    double p2_width = 0.0;
+    double p2_amp = 0.0;
+    // A U wave after the T wave (ms from R; 0 high: none).
+    double u_onset = kNone;
+    double u_width = 0.0;
+    double u_amp = 0.0;
 
     double Onset() const { return qrs.front().t; }
     double End() const { return qrs.back().t; }
     double TEnd() const { return st_t.empty() ? kNone : st_t.back().t; }
     double First() const { return std::isfinite(p_onset) ? std::min(p_onset, Onset()) : Onset(); }
-    double Last() const { return st_t.empty() ? End() : TEnd(); }
+    double Last() const
+    {
+        const double last = st_t.empty() ? End() : TEnd();
+        return std::isfinite(u_onset) ? std::max(last, u_onset + u_width) : last;
+    }
     BeatShape Scaled(double k) const
     {
         BeatShape s = *this;
@@ -51,6 +65,8 @@ struct BeatShape
         for (Corner& c : s.st_t)
             c.v *= k;
         s.p_amp *= k;
+        s.p2_amp *= k;
+        s.u_amp *= k;
         return s;
     }
 };
@@ -67,11 +83,23 @@ inline double Through(const std::vector<Corner>& corners, double t)
     return 0.0;
 }
 
+// A raised cosine of `amp` over (from, from + width); 0 outside it.
+inline double RaisedCosine(double from, double width, double amp, double t)
+{
+    if (!(amp != 0.0 && t > from && t < from + width))
+        return 0.0;
+    return amp * 0.5 * (1.0 - std::cos(2.0 * kPi * (t - from) / width));
+}
+
 inline double BeatAt(const BeatShape& s, double t)
 {
     double y = 0.0;
-    if (std::isfinite(s.p_onset) && t > s.p_onset && t < s.p_onset + s.p_width)
-        y += s.p_amp * 0.5 * (1.0 - std::cos(2.0 * kPi * (t - s.p_onset) / s.p_width));
+    if (std::isfinite(s.p_onset)) {
+        y += RaisedCosine(s.p_onset, s.p_width, s.p_amp, t);
+        y += RaisedCosine(s.p_onset + s.p2_delay, s.p2_width, s.p2_amp, t);
+    }
+    if (std::isfinite(s.u_onset))
+        y += RaisedCosine(s.u_onset, s.u_width, s.u_amp, t);
     if (t >= s.Onset() && t <= s.End())
         y += Through(s.qrs, t);
     else if (!s.st_t.empty() && t > s.End() && t <= s.TEnd())
@@ -87,7 +115,8 @@ struct Noise
     double motion = 0.0;       // standard deviation of swings below 4 Hz (an electrode moving)
     double wander = 0.0;       // amplitude of a baseline wandering at 0.15 and 0.33 Hz (each)
     double fibrillation = 0.0; // amplitude of fibrillatory waves at 5 to 7 Hz
-    double spike = 0.0;        // height of a 2-ms pacing spike 6 ms before each P wave
+    double spike = 0.0;        // height of a pacing spike 6 ms before each P wave
+    double spike_ms = 2.0;     // its width
     unsigned seed = 1;
 };
 
@@ -125,8 +154,9 @@ inline Recording Generate(double rate, double length_ms, const std::vector<std::
             v[static_cast<size_t>(i)] += BeatAt(*shape, ms_of(i - r));
         if (noise.spike != 0.0 && std::isfinite(shape->p_onset)) {
             const double at = r_ms + shape->p_onset - 6.0;
-            for (long i = std::max(0L, std::lround((at - 1.0) * rate / 1000.0));
-                 i < n && ms_of(i) < at + 1.0; ++i)
+            const double half = 0.5 * noise.spike_ms;
+            for (long i = std::max(0L, std::lround((at - half) * rate / 1000.0));
+                 i < n && ms_of(i) < at + half; ++i)
                 v[static_cast<size_t>(i)] += noise.spike;
         }
     }

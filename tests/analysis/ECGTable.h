@@ -115,7 +115,8 @@ inline std::vector<int> MatchBeats(const ecgsynth::Recording& rec, const Analysi
 
 // The peak of each wave the generator draws in `shape`, against its baseline (mV): the R at the
 // fiducial point (a QS or rS lead's deepest point, where the Q and S points lie too), the q and s
-// waves of an upright QRS (its lowest corners before and after R), a T wave of one lobe (its
+// waves of an upright QRS (its lowest corners before and after R; a q wave only as its first
+// deflection, not the S wave between an r and an R'), a T wave of one lobe (its
 // furthest corner) and the P wave (its raised cosine's top); NaN for a wave the shape lacks. At a
 // regular rhythm (`rr` ms; NaN for none) the beats before and after add to each wave what they
 // draw there (the next P wave on a T wave), and the T and P waves' tops are those of the sum. With
@@ -164,10 +165,12 @@ inline WavePeaks PeaksOf(const ecgsynth::BeatShape& shape, double samples_per_s,
     if (r > 0.0) {
         const ecgsynth::Corner* q = nullptr;
         const ecgsynth::Corner* s = nullptr;
+        bool upright_before = false; // a q wave is the first deflection: none after an r wave
         for (const ecgsynth::Corner& c : shape.qrs) {
             const ecgsynth::Corner*& wave = c.t < 0.0 ? q : s;
-            if (c.t != 0.0 && c.v < 0.0 && (!wave || c.v < wave->v))
+            if (c.t != 0.0 && c.v < 0.0 && (!wave || c.v < wave->v) && !(c.t < 0.0 && upright_before))
                 wave = &c;
+            upright_before = upright_before || (c.t < 0.0 && c.v > 0.0);
         }
         if (q)
             out.q = peak(q->t, q->v);
@@ -184,7 +187,7 @@ inline WavePeaks PeaksOf(const ecgsynth::BeatShape& shape, double samples_per_s,
     if (one_lobe && furthest && furthest->v != 0.0)
         out.t = top(shape.End(), shape.TEnd(), furthest->v);
     if (std::isfinite(shape.p_onset))
-        out.p = top(shape.p_onset, shape.p_onset + shape.p_width, 1.0);
+        out.p = top(shape.p_onset, shape.p_onset + std::max(shape.p_width, shape.p2_delay + shape.p2_width), 1.0);
     return out;
 }
 

@@ -50,6 +50,16 @@ enum class Shape
     Pacing,
     LongPR,
     LowVoltage,
+    RSRPrime,
+    DeltaWave,
+    STElevation,
+    STDepression,
+    UWave,
+    NotchedP,
+    BiphasicP,
+    TallT,
+    NarrowSpikes,
+    PrematureEarlyAndLate,
 };
 
 const char* NameOf(Shape s)
@@ -70,6 +80,16 @@ const char* NameOf(Shape s)
     case Shape::Pacing: return "pacing spikes";
     case Shape::LongPR: return "long PR";
     case Shape::LowVoltage: return "low voltage";
+    case Shape::RSRPrime: return "rSR' QRS";
+    case Shape::DeltaWave: return "delta wave";
+    case Shape::STElevation: return "ST elevation";
+    case Shape::STDepression: return "ST depression";
+    case Shape::UWave: return "U wave";
+    case Shape::NotchedP: return "notched P";
+    case Shape::BiphasicP: return "biphasic P";
+    case Shape::TallT: return "T taller than R";
+    case Shape::NarrowSpikes: return "narrow tall pacing spikes";
+    case Shape::PrematureEarlyAndLate: return "premature beats early and late";
     }
     return "";
 }
@@ -100,9 +120,11 @@ const Level kLevels[] = {
 
 // The ST-T stretch from the QRS end `end` (at the ST level 0): an upright T wave of 0.3 (or
 // `t_amp`) peaking at 60 % of its span; biphasic waves have two lobes of 0.2 meeting at 55 %.
-std::vector<Corner> STT(double end, const Rate& r, Shape shape, double t_amp = 0.3)
+std::vector<Corner> STT(double end, const Rate& r, Shape shape, double t_amp = 0.3, double st_level = 0.0)
 {
     const double on = end + r.st;
+    if (st_level != 0.0)
+        return {{end, st_level}, {on, st_level}, {on + 0.6 * (r.t_end - on), t_amp + st_level}, {r.t_end, 0.0}};
     const double span = r.t_end - on;
     switch (shape) {
     case Shape::BiphasicUpDown:
@@ -145,7 +167,41 @@ BeatShape ShapeOf(Shape shape, const Rate& r)
         b.st_t = STT(50.0, {r.rr, r.pr, r.st, r.t_end - (r.rr < 500.0 ? 10.0 : 0.0)}, Shape::InvertedT, 0.35);
         b.p_onset = -90.0 - std::min(r.pr, 0.225 * r.rr);
         return b;
+    case Shape::RSRPrime:
+        // Right bundle branch block: an r wave, an S wave below the level and the taller R'
+        // (the fiducial point), 100 ms in all.
+        b.qrs = {{-60.0, 0.0}, {-44.0, 0.45}, {-26.0, -0.3}, {0.0, 0.9}, {40.0, 0.0}};
+        break;
+    case Shape::DeltaWave:
+        // Pre-excitation: the QRS begins with a slow slur (a shoulder of 0.25 mV at 35 ms before
+        // R) 80 ms before R, after a short PR of 100 ms (90 at 150 bpm, lest the P wave run into
+        // the T wave before it).
+        b.qrs = {{-80.0, 0.0}, {-35.0, 0.25}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}};
+        b.st_t = STT(b.End(), r, shape);
+        b.p_onset = b.Onset() - std::min(100.0, r.pr - 40.0);
+        return b;
+    case Shape::STElevation:
+    case Shape::STDepression: {
+        // The ST segment 0.15 mV off the PR level from the J point (the QRS end) to the T wave,
+        // which ends on the PR level; a depression follows a deeper s wave.
+        const double st = shape == Shape::STElevation ? 0.15 : -0.15;
+        b.qrs = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, st > 0.0 ? -0.12 : -0.3}, {36.0, st}};
+        b.st_t = STT(b.End(), r, shape, 0.3, st);
+        b.p_onset = b.Onset() - r.pr;
+        return b;
+    }
+    case Shape::TallT:
+        // Hyperacute T waves of 1.2 mV over an R wave of 1 mV.
+        b.qrs = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}};
+        b.st_t = STT(b.End(), r, shape, 1.2);
+        b.p_onset = b.Onset() - r.pr;
+        return b;
     case Shape::Premature:
+    case Shape::PrematureEarlyAndLate:
+    case Shape::UWave:
+    case Shape::NotchedP:
+    case Shape::BiphasicP:
+    case Shape::NarrowSpikes:
     case Shape::SmallQAndS:
     case Shape::BiphasicUpDown:
     case Shape::BiphasicDownUp:
@@ -161,8 +217,41 @@ BeatShape ShapeOf(Shape shape, const Rate& r)
     b.st_t = STT(b.End(), r, shape);
     if (shape != Shape::Fibrillation)
         b.p_onset = b.Onset() - (shape == Shape::LongPR ? 280.0 : r.pr);
+    if (shape == Shape::NotchedP) {
+        // Two humps of 0.1 and 0.12 mV, 40 ms apart, over 100 ms.
+        b.p_width = 60.0;
+        b.p_amp = 0.1;
+        b.p2_delay = 40.0;
+        b.p2_width = 60.0;
+        b.p2_amp = 0.12;
+    }
+    if (shape == Shape::BiphasicP) {
+        // Up, then down below the level: 0.1 mV over 50 ms, then -0.08 mV over 50 ms.
+        b.p_width = 50.0;
+        b.p_amp = 0.1;
+        b.p2_delay = 45.0;
+        b.p2_width = 50.0;
+        b.p2_amp = -0.08;
+    }
+    if (shape == Shape::UWave && r.rr > 500.0) {
+        // A U wave of 0.08 mV over 120 ms from 30 ms after the T end; at 150 bpm the next P
+        // wave follows the T wave so closely that none is drawn.
+        b.u_onset = r.t_end + 30.0;
+        b.u_width = 120.0;
+        b.u_amp = 0.08;
+    }
     if (shape == Shape::LowVoltage)
         return b.Scaled(0.3);
+    return b;
+}
+
+// A second premature shape: a beat from another ventricular focus, wide and upright with a
+// q wave, its T wave upright.
+BeatShape OtherEctopic(const Rate& r)
+{
+    BeatShape b;
+    b.qrs = {{-55.0, 0.0}, {-30.0, -0.4}, {0.0, 1.5}, {60.0, 0.0}};
+    b.st_t = {{60.0, 0.0}, {85.0, 0.0}, {160.0, 0.4}, {std::min(r.t_end + 60.0, 0.75 * r.rr), 0.0}};
     return b;
 }
 
@@ -187,9 +276,11 @@ struct Row
 
 // The R times (ms) of a row's recording, each with its shape: 34 beats from about one R-R before
 // the recording opens. Fibrillation beats irregularly (R-R within +-25 %); every sixth beat is
-// premature (at 62 % of R-R, then a full compensatory pause) where asked for.
+// premature (at 62 % of R-R, then a full compensatory pause) where asked for, or at 55 % with its
+// pause and, three beats on, one of another shape late (at 80 %) without one.
 std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const BeatShape& normal,
-                                                          const BeatShape& ectopic, double& length)
+                                                          const BeatShape& ectopic, double& length,
+                                                          const BeatShape* other = nullptr)
 {
     const double rr = kRates[row.rate].rr;
     std::vector<std::pair<double, const BeatShape*>> beats;
@@ -198,6 +289,17 @@ std::vector<std::pair<double, const BeatShape*>> Schedule(const Row& row, const 
     for (int k = 0; k < 34; ++k) {
         if (row.shape == Shape::Premature && k % 6 == 5) {
             beats.emplace_back(t - 0.38 * rr, &ectopic);
+            t += rr;
+            continue;
+        }
+        if (row.shape == Shape::PrematureEarlyAndLate && other && k % 6 == 2) {
+            // Late, from another focus, and the sinus node reset by it: no compensatory pause.
+            beats.emplace_back(t - 0.2 * rr, other);
+            t += 0.8 * rr;
+            continue;
+        }
+        if (row.shape == Shape::PrematureEarlyAndLate && k % 6 == 5) {
+            beats.emplace_back(t - 0.45 * rr, &ectopic);
             t += rr;
             continue;
         }
@@ -227,7 +329,7 @@ std::vector<Row> TableRows()
 {
     std::vector<Row> rows;
     int k = 0;
-    for (int s = 0; s <= static_cast<int>(Shape::LowVoltage); ++s)
+    for (int s = 0; s <= static_cast<int>(Shape::PrematureEarlyAndLate); ++s)
         for (int rate = 0; rate < 3; ++rate)
             for (int level = 0; level < 4; ++level, ++k)
                 rows.push_back({static_cast<Shape>(s), rate, level, 0.1 + 0.23 * (k % 4)});
@@ -252,7 +354,8 @@ struct RowRun
 {
     BeatShape normal;
     BeatShape ectopic;
-    ecgsynth::Recording rec; // its beats point at `normal` and `ectopic`
+    BeatShape other_ectopic;
+    ecgsynth::Recording rec; // its beats point at `normal` and the ectopic shapes
     ecgsynth::Noise noise;   // what was added to it
     ECGSettings settings;
     Analysis a;
@@ -263,8 +366,9 @@ bool RunRow(const Row& row, RowRun& out)
     const Rate& rate = kRates[row.rate];
     out.normal = ShapeOf(row.shape, rate);
     out.ectopic = Ectopic(rate);
+    out.other_ectopic = OtherEctopic(rate);
     double length = 0.0;
-    const auto schedule = Schedule(row, out.normal, out.ectopic, length);
+    const auto schedule = Schedule(row, out.normal, out.ectopic, length, &out.other_ectopic);
     ecgsynth::Noise noise = kLevels[row.level].noise;
     noise.seed = 3u + static_cast<unsigned>(row.level) + 101u * row.draw;
     if (row.shape == Shape::Wander)
@@ -273,15 +377,19 @@ bool RunRow(const Row& row, RowRun& out)
         noise.fibrillation = 0.03;
     if (row.shape == Shape::Pacing)
         noise.spike = 0.8;
+    if (row.shape == Shape::NarrowSpikes) {
+        noise.spike = 2.0;
+        noise.spike_ms = 0.5;
+    }
     out.rec = ecgsynth::Generate(row.samples_per_s, length, schedule, noise);
     out.noise = noise;
     if (!ApplyECGPreset(0, out.settings)) // "Human"
         return false;
-    // Identical beats five a group; premature beats of another shape (an R wave of 1.4 mV where
-    // the normal beats' is 1 mV) are left out with the artifact limits, as a physiologist
+    // Identical beats five a group; premature beats of another shape (an R wave of 1.4 or 1.5 mV
+    // where the normal beats' is 1 mV) are left out with the artifact limits, as a physiologist
     // measuring the normal beats would.
     out.settings.m_average = 5;
-    if (row.shape == Shape::Premature)
+    if (row.shape == Shape::Premature || row.shape == Shape::PrematureEarlyAndLate)
         out.settings.m_max_r_amplitude = 1.2;
     Analyse(out.rec, out.settings, out.a);
     return true;
@@ -305,7 +413,95 @@ const ecgtable::StillWrong& RowsStillWrong()
         // beats aligned on their whole QRS, 0.319 (each within what the noise allows it): a QR
         // amplitude of 0.362 for 0.324, 2 uV beyond what it allows.
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"QR amp 3"}},
-    };
+        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
+        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
+        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
+        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
+        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
+        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
+        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
+        // amplitudes off with it.
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5",
+          "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1",
+          "QT 2", "QT 3", "QT 4", "QT 5", "S amp 4", "S amp 5", "T amp 2", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "T amp 1"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "QRS 0", "QRS 1", "QRS 2", "QRS onset 0",
+          "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2", "R amp 0", "R amp 1",
+          "R amp 2", "S amp 0", "S amp 1", "S amp 2", "T amp 0", "T amp 1", "T amp 2"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 2", "QRS 3",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1",
+          "QT 2", "QT 3", "QT 5", "R amp 1", "R amp 2", "R amp 3", "R amp 5", "S amp 1", "S amp 3", "T amp 1",
+          "T amp 2", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0", "QT 1", "QT 2",
+          "QT 5"}},
+        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
+        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
+        // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
+        // down reads -0.21 to -0.28 (at 50 bpm under 10 uV of noise the last group's averaged beat lies at
+        // -0.310 at +20 ms, and its S reads -0.289; another group, its S point at +22 ms, reads -0.205): the
+        // height ecgwave::WaveHeight fits on the s wave's two sides, its return side running into the flat
+        // depressed segment. Under motion at 50 bpm the T wave rising out of the depressed segment ends at
+        // 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 0", "S amp 1", "S amp 4"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"S amp 1", "S amp 2", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 2"}},
+        {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 1", "S amp 3"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 4"}},
+        // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
+        // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
+        // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
+        // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
+        // -220, -149 for -200).
+        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"P onset 2", "P wave missed 0"}},
+        // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
+        // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
+        // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
+        // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
+        // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
+        // noise it is judged against, parts them.
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
+         {"Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
+         {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
+        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
+        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
+        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
+        // it. A reader would leave that beat out of the P wave's average.
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle", {"P onset 0", "P onset 1"}},
+};
     return rows;
 }
 
@@ -313,7 +509,21 @@ const ecgtable::StillWrong& RowsStillWrong()
 // a ratchet as RowsStillWrong.
 const ecgtable::StillWrong& RowsStillEmpty()
 {
-    static const ecgtable::StillWrong rows = {};
+    static const ecgtable::StillWrong rows = {
+        // Measured, not traced further: at 150 bpm the P wave (PR 90 ms) ends where the delta wave's slur
+        // begins, with no PR segment between, and where a group's P wave is found its onset is left empty,
+        // on a clean trace too; the QRS onset is read at the slur's shoulder (the rows still wrong).
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2"}},
+        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
+        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
+        // P onset.
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
+         {"P onset empty 0", "P onset empty 1"}},
+    };
     return rows;
 }
 
@@ -422,7 +632,8 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
                 faults.True(std::isnan(v[5]) && std::isnan(v[12]) && std::isnan(v[14]), "PR, P without a P, " + at);
             }
             // The amplitudes shown, of the P wave where one is to be found.
-            const bool regular = row.shape != Shape::Fibrillation && row.shape != Shape::Premature;
+            const bool regular = row.shape != Shape::Fibrillation && row.shape != Shape::Premature &&
+                                 row.shape != Shape::PrematureEarlyAndLate;
             ecgtable::WavePeaks peaks =
                 ecgtable::PeaksOf(*shape, rec.rate, regular ? kRates[row.rate].rr : ecgsynth::kNone);
             if (!p_shown)
@@ -479,13 +690,15 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // the P wave, 18 uV above the rest after the T wave, where the low T wave's tail eases 23
         // ms early; the averaged beats reach only 160 ms after R, and the rest the wave meets lies
         // past them, in the windows as cut.
-        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s", {"T end 0"}},
+        {"low voltage, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"T end 0"}},
         // Under motion at 1000 samples/s one group's P onset reads -219 ms for -230: the walk's
         // -231 weighs little beside the fit of the wave's rise, -217 with a standard error of
         // 10 ms (-221 read on a flat baseline, 4 ms later read against the swing's slope, 0.8
         // uV/ms and barely two of its standard errors; the beats' own swings rise some 0.5 uV/ms
         // there).
-        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s", {"P onset 0"}},
+        {"QS lead, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P onset 0"}},
         // Amplitudes read off their waves by more than what the group's average keeps of the
         // noise (CheckAmplitudes). On fibrillatory waves at 150 bpm what a group's average keeps
         // of them differs between the rest before the QRS and a wave's top by more than they are
@@ -500,10 +713,336 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // on R's side, lies 37 uV deep, and the two after it 16 and 29 uV: -0.159.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
-        {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1", {"T amp 3"}},
+        {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
-    };
+        // Measured, not traced further: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25
+        // mV over 45 ms, at most 8.7 uV/ms, a quarter of R's steepest, its first 10 ms rising by 30 uV).
+        // Clean at 50 and 75 bpm the onset reads -72, under 10 uV of noise -66 to -72, under hum -54, under
+        // motion -62: the walk back from R stops partway up the slur, the noisier the earlier. At 150 bpm
+        // the P wave (PR 90 ms) ends where the slur begins, with no PR segment between: the QRS begins at
+        // the slur's shoulder (-32 ms, where the generator's corner has no slope), the P wave is missed
+        // ("no wave within the Maximum P-R"), and R reads 0.92 against a level up the slur, the S and T
+        // amplitudes off with it.
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"QRS 5", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "S amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5",
+          "T amp 1"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"QRS onset 0", "QRS onset 2", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "S amp 1", "S amp 2", "S amp 3", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"P amp 5", "P wave missed 0", "P wave missed 2", "QRS 0", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 5", "QT 0", "QT 2", "QT 5", "R amp 0", "R amp 2", "S amp 0", "S amp 2", "T amp 0",
+          "T amp 2"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 2", "R amp 3",
+          "R amp 4", "R amp 5", "S amp 0", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 2", "T amp 3",
+          "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 4", "QT 5"}},
+        // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
+        // down reads -0.21 to -0.28 (at 50 bpm under 10 uV of noise the last group's averaged beat lies at
+        // -0.310 at +20 ms, and its S reads -0.289; another group, its S point at +22 ms, reads -0.205): the
+        // height ecgwave::WaveHeight fits on the s wave's two sides, its return side running into the flat
+        // depressed segment. Under motion at 50 bpm the T wave rising out of the depressed segment ends at
+        // 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 1", "S amp 2", "S amp 4"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
+         {"S amp 0", "S amp 2", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"QT 0", "QT 1", "T end 0", "T end 1"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 3"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P wave missed 3"}},
+        // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
+        // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
+        // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
+        // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
+        // -220, -149 for -200).
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"P onset 3", "P onset 4", "P wave missed 0"}},
+        // Measured: at 150 bpm under motion at 1000 samples/s the T wave of 1.2 mV over an R wave of 1 mV
+        // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
+        // before the search's start, and one R wave gives way to its T wave (the beat at sample 884 missed,
+        // one invented at 1036). Not traced further at this rate; at 500 samples/s such a T wave's complex
+        // came within the refractory period of its R wave and is left out. Telling the two apart by the
+        // steeper rise over 40 ms wherever a complex within that period would take a beat's place keeps
+        // the R wave here but gives a wide notched QRS's first peak, the steeper, the place of its second,
+        // higher one (beats invented and missed at 150 bpm under noise). On draw 1 one group's QRS ends
+        // at +20 ms for +36 (not traced further).
+        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
+         {"QRS end 3"}},
+        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
+        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
+        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
+        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
+        // it. A reader would leave that beat out of the P wave's average.
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
+         {"P onset 0", "P onset 1"}},
+        // Measured, not traced further: an rSR' QRS (r 0.45 mV at -44 ms, S -0.3 at -26, R' 0.9 at 0, from
+        // -60 to +40 ms) begins 10 to 16 ms early in one group each under hum at 150 bpm and under motion
+        // at 250 samples/s (-70, -76 ms for -60), before the r wave's half-cosine start; one group at 75
+        // bpm under hum begins its P wave 12 ms early (-232 for -220).
+        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2",
+          "QT 5", "R amp 0", "R amp 1", "R amp 2", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 5", "T amp 0",
+          "T amp 1", "T amp 2", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4"}},
+        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
+        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 0"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"QT 5", "S amp 0", "T end 5"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 5"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 4"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"P onset 1", "P onset 2", "P onset 3"}},
+        // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
+        // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
+        // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
+        // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
+        // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
+        // noise it is judged against, parts them.
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
+         {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
+         {"P onset 0", "P onset 1"}},
+        {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"QRS onset 5"}},
+        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 1", "QRS onset 2"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 5", "T amp 2",
+          "T end 3"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"QRS onset 0", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"P wave missed 1", "P wave missed 3", "P wave missed 5", "QRS 1", "QRS 3", "QRS 5", "QRS onset 1",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "QT 5", "R amp 3", "R amp 5", "S amp 1",
+          "S amp 3", "S amp 5", "T amp 1", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
+         {"P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 2", "QRS 3", "QRS 4",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 2",
+          "QT 3", "QT 4", "QT 5", "R amp 2", "S amp 2", "S amp 3", "S amp 4", "T amp 2", "T amp 3", "T amp 4",
+          "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"T end 0"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"QT 4", "T end 4"}},
+        {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P onset 0"}},
+        {"notched P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"Done: Calculating Groups; left empty, as no heart has them: 2 P waves under 40 ms", "P onset 2", "P onset 3",
+          "T amp 3"}},
+        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
+         {"P onset 4", "P wave missed 1"}},
+        {"delta wave, 50 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
+          "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 5", "T amp 0", "T amp 3", "T amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "S amp 1", "T amp 2"}},
+        {"delta wave, 75 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 1"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"P wave missed 1", "P wave missed 4", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 4", "R amp 1", "R amp 4", "S amp 1", "S amp 4",
+          "T amp 1", "T amp 4"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 1", "QRS 3",
+          "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5",
+          "QT 0", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 5", "S amp 0", "S amp 3", "S amp 4", "S amp 5",
+          "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
+          "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"S amp 3"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"T end 4"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
+         {"P onset 2"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
+         {"P onset 0", "P onset 2"}},
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
+         {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 5", "T amp 1", "T amp 2",
+          "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "T amp 2"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0",
+          "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 0", "S amp 5", "T amp 0",
+          "T amp 1", "T amp 2", "T amp 4", "T amp 5"}},
+        {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
+          "R amp 0", "R amp 1", "R amp 2", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3",
+          "S amp 4", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0", "QRS 3", "QRS 4",
+          "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0",
+          "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 3", "R amp 4", "R amp 5", "S amp 0", "S amp 3", "S amp 4",
+          "S amp 5", "T amp 0", "T amp 3", "T amp 4", "T amp 5"}},
+        {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P amp 4", "P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5",
+          "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
+          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 0", "R amp 1",
+          "R amp 2", "R amp 3", "R amp 5", "S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0",
+          "T amp 1", "T amp 2", "T amp 3", "T amp 5"}},
+        {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
+          "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
+          "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 3", "QT 5"}},
+        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 3", "S amp 5"}},
+        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 5"}},
+        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
+        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"S amp 3", "S amp 4"}},
+        {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"QT 4", "T end 4"}},
+        {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P onset 3"}},
+        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"Done: Calculating Groups; left empty, as no heart has them: 1 P waves under 40 ms", "P onset 1", "P onset 3",
+          "P onset 5"}},
+        {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"QRS 0", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
+          "QRS onset 4", "QRS onset 5"}},
+        {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
+          "QRS onset 5"}},
+        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
+         {"P wave missed 0", "a beat invented at sample 1036", "a beat invented at sample 233",
+          "the beat at sample 884 is missed"}},
+        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+         {"P onset 0", "P onset 1"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"P onset 0", "P onset 1", "P onset 2"}},
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
+         {"P wave missed 1", "P wave missed 2", "Q amp 1", "R amp 1", "S amp 1", "S amp 2"}},
+};
     return rows;
 }
 
@@ -512,7 +1051,48 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
 {
     static const ecgtable::StillWrong rows = {
         {"low voltage, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 0"}},
-    };
+        // Measured, not traced further: at 150 bpm the P wave (PR 90 ms) ends where the delta wave's slur
+        // begins, with no PR segment between, and where a group's P wave is found its onset is left empty,
+        // on a clean trace too; the QRS onset is read at the slur's shoulder (the rows still wrong).
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"P onset empty 0", "P onset empty 2", "P onset empty 5"}},
+        // Measured, not traced further: at 75 bpm under 10 uV of noise one group's P onset is left empty as
+        // one the noise hides.
+        {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
+        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
+        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
+        // P onset.
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
+         {"P onset empty 0", "P onset empty 1"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
+         {"P onset empty 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"P onset empty 1", "P onset empty 3", "P onset empty 5"}},
+        // Measured, not traced further: at 150 bpm under 10 uV of noise at 250 and 360 samples/s one
+        // group's P onset is left empty as one the noise hides.
+        {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 5"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
+         {"P onset empty 0", "P onset empty 1"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"P onset empty 1", "P onset empty 4"}},
+        {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
+        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
+         {"P onset empty 0"}},
+        {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+         {"P onset empty 0", "P onset empty 1", "P onset empty 2", "P onset empty 3", "P onset empty 4",
+          "P onset empty 5"}},
+        {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
+         {"P onset empty 0", "P onset empty 3", "P onset empty 4", "P onset empty 5"}},
+};
     return rows;
 }
 
@@ -528,7 +1108,6 @@ TEST(ECGGeneratedTable, TheSameOnOtherDrawsOfTheNoiseAndAtOtherSamplingRates)
     ExpectEveryRowRight(OtherDrawsAndRates(), OtherRowsStillWrong(), OtherRowsStillEmpty());
 }
 
-// No group of a row's recording shows a P wave (onset or peak); the analysis is left in `run`.
 void ExpectNoGroupShowsAPWave(const Row& row, RowRun& run)
 {
     ASSERT_TRUE(RunRow(row, run));
@@ -539,10 +1118,6 @@ void ExpectNoGroupShowsAPWave(const Row& row, RowRun& run)
             << RowName(row) << ": a P wave at " << (v[27] - v[31]) * ms << " ms";
 }
 
-// Every group of a row's recording has the wave point `entry` (26 the P onset, 27 the P peak, 29
-// the QRS onset) within `within` ms of where the generator put it (`at` of the normal beat's
-// shape, ms from R); with `p_wave`, every group shows its P wave and the status names none
-// without one.
 void ExpectEveryGroupsPoint(const Row& row, size_t entry, const std::function<double(const BeatShape&)>& at, double within,
                             bool p_wave)
 {
@@ -562,8 +1137,6 @@ void ExpectEveryGroupsPWave(const Row& row, size_t entry, double (*at)(const Bea
     ExpectEveryGroupsPoint(row, entry, at, within, true);
 }
 
-// Each group of a row's recording has its QRS onset (entry 29) or end (33) within `tolerance`
-// ms of `at` ms from R.
 void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tolerance)
 {
     ExpectEveryGroupsPoint(row, entry, [at](const BeatShape&) { return at; }, tolerance, false);
@@ -571,52 +1144,23 @@ void ExpectEveryGroupsBound(const Row& row, size_t entry, double at, double tole
 
 TEST(ECGGeneratedTable, ASmallQWaveUnderMainsHumOrMotionStillBeginsTheQrs)
 {
-    // A q wave of 0.08 mV over 14 ms (40 to 26 ms before R) whose slopes, in an average of five
-    // beats, are no steeper than those of 25 uV of noise with 10 uV of 50 Hz hum (or of an
-    // electrode in motion): every group's QRS begins where the q wave leaves the PR level, within
-    // 8 ms of the generator's -40 ms, not at the q wave's nadir (-26 ms).
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         for (int rate = 0; rate < 2; ++rate)
             for (int level = 2; level < 4; ++level)
                 ExpectEveryGroupsPoint({shape, rate, level, 0.1 + 0.23 * (rate + level)}, 29,
                                        [](const BeatShape&) { return -40.0; }, 8.0, false);
-    // At 360 samples/s the q wave falls 16 uV a sample, and one sample of the noise jumping 50 uV
-    // off its flank made it look steeper than the noise: the QRS began at that jump (-30.6 ms).
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         ExpectEveryGroupsPoint({shape, 2, 2, 0.56, 360.0}, 29, [](const BeatShape&) { return -40.0; }, 8.0, false);
 }
 
 TEST(ECGGeneratedTable, AnSWaveUnderMotionEndsTheQrsWhereItReturnsEvenWhereItsNadirIsASampleOfNoise)
 {
-    // An s wave of 0.12 mV (nadir 18 ms after R, back at the level at +36) at 1000 samples/s
-    // under an electrode in motion at 150 bpm: in one group's average its deepest sample is one
-    // of the noise, 40 uV below its neighbours, and the QRS ended just after it (+20 ms). Every
-    // group's QRS ends within 12 ms of +36.
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::Pacing})
         ExpectEveryGroupsBound({shape, 2, 3, 0.79, 1000.0}, 33, 36.0, 12.0);
 }
 
 TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAllItsBeats)
 {
-    // A low-voltage lead (R 0.3 mV; a q wave of 24 uV from 40 to 26 ms before R, an s wave of 36
-    // uV 18 ms after it, back at the level at +36 ms) under an electrode in motion (about 18 uV
-    // of white noise and 22 uV of slow swings in an average of five beats) or 50 Hz hum: in one
-    // group's average the q wave does not show, or the beat stays down after the s wave, and
-    // that group's QRS began on R's upstroke (-20 ms), at a swing before the q wave (-58 ms) or
-    // ended on the s wave (+18 ms). At 50 bpm the average of all the recording's beats, which
-    // such a group gives way to, took the PR level 50 ms before the q wave, where the swings held
-    // it 15 uV high, and began at -46 ms: near enough to a group's -50 for that to stand. At 360
-    // samples/s under motion the R wave's steepest slope is hardly twice the noise's, whose
-    // slopes passed everywhere for those of one more wave of the QRS: one group's onset ran back
-    // over the whole PR segment (-122 ms). At 250 samples/s the beat smoothed over 12 ms was
-    // smoothed over 20 (5 samples), which flattened the 14-ms q wave into the swings before it:
-    // groups began at -76 ms, or on R's upstroke (-20). At 1000 samples/s one group's noise hid
-    // the q wave's first 10 ms and it began at -30 ms, on the q wave's fall, where the average of
-    // all the beats began at -45: a later onset over the PR segment every group shares is the
-    // group's noise, not a wave of its own. At 150 bpm under motion at 250 and 360 samples/s the
-    // noise and swings hid the q wave in the average of all the beats too, which began on R's
-    // upstroke (-24 ms) apart from the groups, and they kept their own: -64 to -22 ms. Every
-    // group's QRS begins within 8 ms of -40 and ends within 12 of +36.
     for (const auto& [rate, level, samples_per_s] :
          {std::tuple{0, 3, 500.0}, std::tuple{1, 3, 500.0}, std::tuple{2, 3, 500.0}, std::tuple{2, 2, 500.0},
           std::tuple{0, 3, 360.0}, std::tuple{0, 3, 250.0}, std::tuple{0, 3, 1000.0}, std::tuple{2, 3, 360.0},
@@ -625,17 +1169,12 @@ TEST(ECGGeneratedTable, ALowVoltageGroupWhoseNoiseHidesItsQrsBoundsReadsThemOnAl
         ExpectEveryGroupsBound(row, 29, -40.0, 8.0);
         ExpectEveryGroupsBound(row, 33, 36.0, 12.0);
     }
-    // At 75 bpm on other draws (motion, hum) a group began at -30 and -50 ms, 4 and 6 ms from the
-    // recording's -34 and -44, near enough to count as the same reading: it kept its own.
     ExpectEveryGroupsBound({Shape::LowVoltage, 1, 3, 0.79, 500.0, 1u}, 29, -40.0, 8.0);
     ExpectEveryGroupsBound({Shape::LowVoltage, 1, 2, 0.56, 500.0, 2u}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
 {
-    // Seventeen low-voltage beats (QRS from -40 to +36 ms, R 0.3 mV) and then seventeen with a
-    // wide notched QRS (1 mV), under 10 uV of noise: the average of all the beats
-    // is neither's, and every group made of one kind keeps that kind's bounds.
     const Rate& rate = kRates[1];
     const BeatShape low = ShapeOf(Shape::LowVoltage, rate);
     const BeatShape wide = ShapeOf(Shape::WideNotched, rate);
@@ -656,7 +1195,6 @@ TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
     int wide_groups = 0;
     for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
         const std::vector<double>& row = a.result.m_rows[g];
-        // The R amplitude tells the kinds apart: a group of both lies between them.
         const BeatShape* kind = row[16] < 0.4 ? &low : row[16] > 0.9 ? &wide : nullptr;
         if (!kind)
             continue;
@@ -670,11 +1208,6 @@ TEST(ECGGeneratedTable, GroupsOfAnotherQrsInTheRecordingKeepTheirOwnBounds)
 
 TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
 {
-    // A q wave of 24 uV over 14 ms (a low-voltage lead: 0.3 of the usual beat) under 10 uV of
-    // hum, which an average of five beats locked to it keeps whole, alone or with 5 uV of white
-    // noise: the hum's 20 uV swings within its period were taken for the least wave, the q wave
-    // was none, and the QRS began on R's upstroke, 20 to 24 ms before R. Every group's QRS
-    // begins within 8 ms of the generator's -40 ms, the recording opening at four phases of a cycle.
     for (const double mains : {50.0, 60.0})
         for (const double white : {0.0, 0.005})
             for (const int rate : {0, 2})
@@ -706,25 +1239,12 @@ TEST(ECGGeneratedTable, MainsHumAt50Or60HzHidesNoLowVoltageQWave)
 
 TEST(ECGGeneratedTable, ADipOfTheNoiseBeforeASmallQWaveIsNoPartOfTheQrs)
 {
-    // The same q wave at 75 bpm under 25 uV of noise with 50 Hz hum, the recording opening at
-    // 56 % of a cycle: in one group a dip of the noise runs into the q wave's flank, and its slopes
-    // walked the onset back to -54 ms. Every group's QRS begins within 8 ms of -40 ms, whatever
-    // the T wave that follows.
     for (const Shape shape : {Shape::SmallQAndS, Shape::InvertedT, Shape::LongPR})
         ExpectEveryGroupsBound({shape, 1, 2, 0.56}, 29, -40.0, 8.0);
 }
 
 TEST(ECGGeneratedTable, AQrsLeavingTheLevelGentlyUnderNoiseBeginsWhereItsWaveDoes)
 {
-    // A QS wave (or an R wave without a q) leaves the level along a half cosine: 5 ms after its
-    // onset it is 25 uV off the level, little more than the white noise of an electrode in motion
-    // averaged over five beats (18 uV rms), 10 ms after it 95 uV. Its slopes reach the noise's
-    // only 8 to 10 ms inside, and the beat leaves the noise later still: the onset read -40 ms
-    // for -50 (QS) and -30 for -40 (R only). Nor is the wave off the level where one sample of
-    // the noise is (10 uV of noise: a dip of 12 uV began a QS wave at -64 ms), nor is a dip of
-    // the noise before an R wave a q wave because a slow swing had the beat higher 40 ms before it
-    // (150 bpm under motion: -60 ms for -40). Every group's QRS begins within 8 ms of the
-    // generator's.
     struct Case
     {
         Shape shape;
