@@ -2617,26 +2617,34 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // Relaxation fits from the steepest fall, on the derivative of this pass.
     {
         const double offset = pMin < 0.0f ? 2.0 * std::fabs(pMin) : 0.0;
-        std::vector<double> time, level, slope;
+        std::vector<double> time, level;
         int m = 0;
-        // The exponentials are fitted to the pressure samples; the straight line of the slope
-        // against the pressure (Glantz) pairs each slope with the pressure of its own moment.
-        std::vector<double> paired;
+        // The exponentials are fitted to the pressure samples from the moment of the steepest
+        // fall: the derivative found lowest at iDPmin is the slope two and a half samples before
+        // it, so the fall is followed from the first sample after that moment (iDPmin - 2). Begun
+        // at iDPmin itself, the fit lost the fall's first samples, the ones that fix its constant
+        // best: at eight samples a constant, a third of the constant's fall and half the
+        // precision under noise. The straight line of the slope against the pressure (Glantz)
+        // pairs each slope from iDPmin on with the pressure of its own moment.
+        std::vector<double> paired, slopes;
         bool turned = false;
-        const long fall_end = FallEnd(P, iDPmin, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
-        for (long j = iDPmin; j < fall_end; ++j) {
+        const long first = std::max(a, iDPmin - 2);
+        const long fall_end = FallEnd(P, first, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
+        for (long j = first; j < fall_end; ++j) {
             ++m;
             level.push_back(At(P, j) + offset);
-            paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
-            slope.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
             time.push_back(m * ms);
             out[37] = j;
         }
-        RelaxationConstants t = FitRelaxation(time, level, slope);
-        if (time.size() >= 3) {
-            const double span = time.back() - time.front();
-            t.glantz = FitSlopeAgainstLevel(paired, slope, span / static_cast<double>(time.size() - 1), span,
-                                            t.glantz_fault);
+        for (long j = iDPmin; j < fall_end; ++j) {
+            paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
+            slopes.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
+        }
+        std::vector<double> unpaired; // the slopes are fitted apart from the exponentials, below
+        RelaxationConstants t = FitRelaxation(time, level, unpaired);
+        if (slopes.size() >= 3) {
+            const double span = static_cast<double>(slopes.size() - 1) * ms;
+            t.glantz = FitSlopeAgainstLevel(paired, slopes, ms, span, t.glantz_fault);
         }
         if (turned)
             KeepOnlyALastingFall(t);
