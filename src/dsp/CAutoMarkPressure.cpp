@@ -2358,6 +2358,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     long iDPmax = a, iDPmin = a;
     double maxPower = 0.0;
     double area = 0.0;
+    double steepestStep = 0.0; // the steepest fall between neighbouring samples, per second
     double prevP = At(P, a);
     double prevV = At(V, a);
     for (long i = a; i < b; ++i) {
@@ -2410,6 +2411,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             iDPmin = i;
         }
         area += (p + prevP) * (prevV - v) / 2.0;
+        steepestStep = std::min(steepestStep, (p - prevP) * rate);
         prevP = p;
         prevV = v;
     }
@@ -2515,10 +2517,19 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // several samples into the fall, made the slope taken back from there spread more), as the
     // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
     // derivative's, which the relaxation fits start from.
+    // On a trace whose noise is negligible beside the fall (the difference of two samples
+    // within half a percent of it), no smoothing is needed: dP/dt min is the steepest fall
+    // between neighbouring samples. A relaxation rounds into its steepest fall over a few
+    // milliseconds, a mouse's over a few samples at 2000 a second, where the three-sample
+    // derivative's span of five samples averages the slope over the rounding and the fall after
+    // it (it read 0.89 of the steepest at eight samples a time constant, the difference of
+    // neighbours 0.98).
     {
         float slope = static_cast<float>(dpMin);
         double level = 0.0;
         const double noise = SampleNoise(P, a, b);
+        if (steepestStep < 0.0 && noise * std::sqrt(2.0) * rate <= 0.005 * -steepestStep)
+            slope = static_cast<float>(steepestStep);
         const long peak = std::clamp(ejection_end, a, iDPmin);
         SteepestFallThroughNoise(P, peak, FallLeavesPeak(P, peak, iDPmin, pMax - pMin, noise, rate), b, edp + fit_level,
                                  noise, OnceNoise(P, a, b, rate), rate, slope, level);

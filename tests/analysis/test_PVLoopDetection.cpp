@@ -776,6 +776,39 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
         }
 }
 
+// dP/dt min of clean loops whose relaxation rounds into its fall (PhasedPvLoop's
+// relaxation_onset_ms, a tenth and a fifth of tau) from 40 to 600 a minute at 500 to 4000 samples
+// a second, 8 to 30 samples a time constant: the steepest slope of the generator's pressure, and
+// no less steep than the recording's samples can show it, the worse of the two sample intervals
+// that end and begin at that moment (the samples may fall either side of it). The three-sample
+// derivative, which spans five samples, read 0.89 of it at eight samples a tau; the difference of
+// neighbours is within 2 %.
+TEST(PVLoopDetection, DpDtMinOfACleanRelaxationThatRoundsIntoItsFall)
+{
+    constexpr LoopRate kHearts[] = {{1500.0, 45.0, 500.0}, {1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0},
+                                    {100.0, 4.0, 2000.0}, {100.0, 4.0, 4000.0}};
+    for (const LoopRate& r : kHearts)
+        for (const double share : {0.1, 0.2}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms at "
+                                            << r.rate << "/s, onset " << share << " tau");
+            testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, 0.0);
+            loop.relaxation_onset_ms = share * r.tau_ms;
+            const double truth = loop.DpDtMin(), at = loop.SteepestFallMs(), dt = 1000.0 / r.rate;
+            ASSERT_GT(at, dt);
+            const double sampled = std::max(loop.Relaxation(88.0, at + dt) - loop.Relaxation(88.0, at),
+                                            loop.Relaxation(88.0, at) - loop.Relaxation(88.0, at - dt)) /
+                                   dt * 1000.0;
+            CPVLoopDetection d;
+            d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+            ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+            ASSERT_EQ(d.NumCycles(), 5);
+            for (const std::vector<double>& row : d.CycleValues()) {
+                EXPECT_GE(row[8], truth * (1.0 + 1e-4)) << "dP/dt min steeper than the pressure's";
+                EXPECT_LE(row[8], sampled * (1.0 - 1e-4)) << "dP/dt min less steep than the samples show";
+            }
+        }
+}
+
 // Tau Logistic through 0.5 to 2 mmHg of pressure noise, from a slow heart sampled slowly (40 a
 // minute, tau 45 ms, 500 a second: 22 samples a tau) to a mouse's at 2000 a second (600 a
 // minute, tau 4 ms: 8 samples a tau), 23 noise draws of five loops each. The least-squares
