@@ -2415,6 +2415,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         prevP = p;
         prevV = v;
     }
+    // The three-sample derivative's lowest value, before dP/dt min is read through the noise.
+    const double dpLowest = dpMin;
     // Through white noise the derivative's largest value is the noise's highest draw: dP/dt max
     // is then read on lines along the contraction (see SteepestRiseThroughNoise), from the loop's
     // lowest pressure before its peak. That reading takes the derivative at k as the slope of
@@ -2625,21 +2627,64 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             out[26] = static_cast<float>((k - es) * 1000.0f / rate);
     }
 
+    // Where the fall is steepest: the derivative's lowest sample, iDPmin, where its noise is small
+    // beside that slope. Where it is not (a tenth of the slope or more: 1 mmHg at 4000 a second
+    // is over half a 45-ms relaxation's steepest slope), that sample is the noise's lowest draw,
+    // anywhere on the fall, and the fits started from it read Tau Logistic and Glantz half to
+    // twice the constant or left them empty in a third of the loops. The fall is then located on
+    // the difference of the means of k samples k apart, the three-sample derivative's own form,
+    // k grown by half until its noise is within a tenth of the steepest slope it reads (the
+    // Glantz line then takes its slopes from the same differences). `fall_from` is the sample
+    // whose three-sample derivative is the slope of that moment, as iDPmin is for its own.
+    long fall_from = iDPmin;
+    long k = 3;
+    // The difference of the means of k samples k apart ending at sample i, per second.
+    const auto MeansSlope = [&](long i) {
+        const size_t end = static_cast<size_t>(i - a + 1), w = static_cast<size_t>(k);
+        return ((sumP[end] - sumP[end - w]) - (sumP[end - w] - sumP[end - 2 * w])) / static_cast<double>(k * k) *
+               rate;
+    };
+    {
+        const double noise = SampleNoise(P, a, b);
+        // The lowest difference is itself pulled down by the noise, the more so the shorter k:
+        // k grows until its noise is within a tenth of the lowest difference it reads.
+        const auto Noise = [&](long w) {
+            return noise * std::sqrt(2.0 / static_cast<double>(w)) / static_cast<double>(w) * rate;
+        };
+        double lowest = dpLowest;
+        long at = iDPmin;
+        while (Noise(k) > 0.1 * std::fabs(lowest) && k < (b - a) / 8) {
+            k = std::max(k + 1, (3 * k) / 2);
+            lowest = 0.0;
+            at = -1;
+            for (long i = a + 2 * k - 1; i < b; ++i) {
+                const double d = MeansSlope(i);
+                if (at < 0 || d < lowest) {
+                    lowest = d;
+                    at = i;
+                }
+            }
+        }
+        // The difference at i is the slope at i - k + 0.5; the three-sample derivative's of
+        // that moment is two and a half samples on.
+        if (k > 3 && at >= 0)
+            fall_from = std::clamp(at - k + 3, a, b - 1);
+    }
     // Relaxation fits from the steepest fall, on the derivative of this pass.
     {
         const double offset = pMin < 0.0f ? 2.0 * std::fabs(pMin) : 0.0;
         std::vector<double> time, level;
         int m = 0;
         // The exponentials are fitted to the pressure samples from the moment of the steepest
-        // fall: the derivative found lowest at iDPmin is the slope two and a half samples before
-        // it, so the fall is followed from the first sample after that moment (iDPmin - 2). Begun
-        // at iDPmin itself, the fit lost the fall's first samples, the ones that fix its constant
-        // best: at eight samples a constant, a third of the constant's fall and half the
-        // precision under noise. The straight line of the slope against the pressure (Glantz)
-        // pairs each slope from iDPmin on with the pressure of its own moment.
+        // fall: the derivative found lowest at fall_from is the slope two and a half samples
+        // before it, so the fall is followed from the first sample after that moment
+        // (fall_from - 2). Begun at fall_from itself, the fit lost the fall's first samples, the
+        // ones that fix its constant best: at eight samples a constant, a third of the constant's
+        // fall and half the precision under noise. The straight line of the slope against the
+        // pressure (Glantz) pairs each slope from fall_from on with the pressure of its own moment.
         std::vector<double> paired, slopes;
         bool turned = false;
-        const long first = std::max(a, iDPmin - 2);
+        const long first = std::max(a, fall_from - 2);
         const long fall_end = FallEnd(P, first, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
         for (long j = first; j < fall_end; ++j) {
             ++m;
@@ -2647,9 +2692,19 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             time.push_back(m * ms);
             out[37] = j;
         }
-        for (long j = iDPmin; j < fall_end; ++j) {
-            paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
-            slopes.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
+        // Where the three-sample derivative is too noisy, the slopes are the differences of
+        // the means of k samples k apart that located the fall, each with the pressure of its
+        // moment (the mean of the two samples either side of it, as the register's centre is).
+        if (k == 3) {
+            for (long j = fall_from; j < fall_end; ++j) {
+                paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
+                slopes.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
+            }
+        } else {
+            for (long j = std::max(fall_from + k - 3, a + 2 * k - 1); j < fall_end; ++j) {
+                paired.push_back((static_cast<double>(At(P, j - k)) + At(P, j - k + 1)) / 2.0 + offset);
+                slopes.push_back(MeansSlope(j) / 1000.0);
+            }
         }
         std::vector<double> unpaired; // the slopes are fitted apart from the exponentials, below
         RelaxationConstants t = FitRelaxation(time, level, unpaired);

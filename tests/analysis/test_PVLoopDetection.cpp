@@ -809,22 +809,26 @@ TEST(PVLoopDetection, DpDtMinOfACleanRelaxationThatRoundsIntoItsFall)
         }
 }
 
-// Tau Logistic through 0.5 to 2 mmHg of pressure noise, from a slow heart sampled slowly (40 a
-// minute, tau 45 ms, 500 a second: 22 samples a tau) to a mouse's at 2000 a second (600 a
-// minute, tau 4 ms: 8 samples a tau), 23 noise draws of five loops each. The least-squares
-// exponential over the whole fall, from its onset down to 5 mmHg above EDP, has the standard
-// error FallFitErrorsPerMmHg gives; the loops' root-mean-square error is held within 1.75 of it
-// up to 1 mmHg (the smoothed derivative places the steepest fall a few samples into it, so the
-// fit has fewer of the first samples than the whole fall) and 2.5 at 2 mmHg, where that error,
-// linear in the noise, understates the spread (the fall's end, 5 mmHg over a noisy EDP, moves
-// too); no loop is left without a constant but for one in twenty. A fit that began at the
-// sample where the lagging derivative is lowest (two and a half samples after the slope it
-// reads) read the mouse's tau 2.5 of those errors off at 0.5 and 1 mmHg, and left 7 of 115 loops
-// empty at 2 mmHg.
-TEST(PVLoopDetection, TauLogisticThroughNoiseAtFewSamplesATau)
+// Tau Logistic and Tau Glantz through 0.5 to 2 mmHg of pressure noise, from a mouse's heart at
+// 2000 samples a second (600 a minute, tau 4 ms: 8 samples a tau) to slow hearts sampled fast
+// (40 and 60 a minute, tau 45 and 30 ms, 4000 a second: 180 and 120 samples a tau), 23 noise
+// draws of five loops each. The least-squares exponential over the whole fall, from its onset
+// down to 5 mmHg above EDP, has the standard error FallFitErrorsPerMmHg gives; Tau Logistic's
+// root-mean-square error over the loops is held within 1.75 of it up to 1 mmHg (the smoothed
+// derivative places the steepest fall a few samples into it, so the fit has fewer of the first
+// samples than the whole fall) and 2.5 at 2 mmHg, where that error, linear in the noise,
+// understates the spread (the fall's end, 5 mmHg over a noisy EDP, moves too); Tau Glantz's,
+// whose slopes are noisier than the pressures the exponential fits, within 3 of it. No loop is
+// left without either but for one in twenty. A fit that began at the sample where the lagging
+// derivative is lowest (two and a half samples after the slope it reads) read the mouse's tau
+// 2.5 of those errors off at 0.5 and 1 mmHg and left 7 of 115 loops empty at 2 mmHg; at 4000 a
+// second, where 1 mmHg on the three-sample derivative is over half the slope of a 45-ms fall,
+// its lowest sample lay anywhere on the fall: 40 and 38 of 115 loops without Tau Logistic and
+// Glantz, the others' Glantz 4.3 errors off.
+TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
 {
-    constexpr LoopRate kHearts[] = {
-        {1500.0, 45.0, 500.0}, {1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0}, {100.0, 4.0, 2000.0}};
+    constexpr LoopRate kHearts[] = {{1500.0, 45.0, 500.0},  {1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0},
+                                    {100.0, 4.0, 2000.0},   {1500.0, 45.0, 4000.0}, {1000.0, 30.0, 4000.0}};
     constexpr int kLoops = 7;
     for (const LoopRate& r : kHearts)
         for (const double noise : {0.5, 1.0, 2.0}) {
@@ -832,8 +836,15 @@ TEST(PVLoopDetection, TauLogisticThroughNoiseAtFewSamplesATau)
                                             << r.rate << "/s, noise " << noise << " mmHg");
             const double per_tau = r.tau_ms * r.rate / 1000.0;
             const double standard_error = noise * FallFitErrorsPerMmHg(per_tau).tau;
-            double squares = 0.0;
-            int shown = 0, empty = 0;
+            struct Constant
+            {
+                const char* name;
+                size_t entry;
+                double allowed;
+                double squares = 0.0;
+                int shown = 0, empty = 0;
+            };
+            Constant constants[] = {{"Tau Logistic", 24, noise > 1.0 ? 2.5 : 1.75}, {"Tau Glantz", 25, 3.0}};
             for (unsigned seed = 1; seed <= 23u; ++seed) {
                 const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
                 CPVLoopDetection d;
@@ -841,19 +852,21 @@ TEST(PVLoopDetection, TauLogisticThroughNoiseAtFewSamplesATau)
                        static_cast<float>(r.rate));
                 ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
                 ASSERT_EQ(d.NumCycles(), 5);
-                for (const std::vector<double>& row : d.CycleValues()) {
-                    if (row[24] == -1.0) {
-                        ++empty;
-                        continue;
+                for (const std::vector<double>& row : d.CycleValues())
+                    for (Constant& c : constants) {
+                        if (row[c.entry] == -1.0) {
+                            ++c.empty;
+                            continue;
+                        }
+                        c.squares += std::pow(row[c.entry] / r.tau_ms - 1.0, 2.0);
+                        ++c.shown;
                     }
-                    squares += std::pow(row[24] / r.tau_ms - 1.0, 2.0);
-                    ++shown;
-                }
             }
-            ASSERT_GT(shown, 0);
-            EXPECT_LE(std::sqrt(squares / shown), (noise > 1.0 ? 2.5 : 1.75) * standard_error)
-                << "Tau Logistic's RMS error";
-            EXPECT_LE(20 * empty, shown + empty) << empty << " loops without Tau Logistic";
+            for (const Constant& c : constants) {
+                ASSERT_GT(c.shown, 0) << c.name;
+                EXPECT_LE(std::sqrt(c.squares / c.shown), c.allowed * standard_error) << c.name << "'s RMS error";
+                EXPECT_LE(20 * c.empty, c.shown + c.empty) << c.empty << " loops without " << c.name;
+            }
         }
 }
 
