@@ -1016,6 +1016,36 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                     EXPECT_NEAR(ees, kEes, ees_resolution) << "Ees";
                     EXPECT_NEAR(relations.m_v0, kV0, v0_resolution) << "V0";
                     EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
+                    // PVA and PE of each loop from the heart's own relations, ESPVR 2 (V - 15) and
+                    // EDPVR 0.5 exp(beta V): the area under the ESPVR from where the two meet up to
+                    // ESV, plus the work from end-diastole to end-systole (the ejection's (EDV -
+                    // ESV)(ESP + 20 / pi)), less the area under the EDPVR from their meeting up to
+                    // EDV; PE is PVA less the loop's work (the ejection's less the filling's, from
+                    // the loop before's ESV at 2 mmHg up to EDP). Relations read within the
+                    // resolutions above move PE, about Ees (ESV - V0)^2 / 2, by its share of Ees
+                    // and twice V0's of ESV - V0, and PVA by as much.
+                    constexpr double kEnergy = 1.33e-4; // mmHg uL as mJ
+                    double meet = kV0; // Newton's steps from V0, where the EDPVR is still flat
+                    for (int step = 0; step < 50; ++step)
+                        meet -= (kEes * (meet - kV0) - 0.5 * std::exp(beta_true * meet)) /
+                                (kEes - 0.5 * beta_true * std::exp(beta_true * meet));
+                    for (int k = 1; k <= 10; ++k) {
+                        SCOPED_TRACE(testing::Message() << "loop " << k);
+                        const std::vector<double>& row = rows[static_cast<size_t>(k - 1)];
+                        const double edv_k = loop.Edv(k), esv_k = loop.Esv(k), esp_k = loop.Esp(k);
+                        const double under_espvr = kEes * ((esv_k - kV0) * (esv_k - kV0) - (meet - kV0) * (meet - kV0)) / 2.0;
+                        const double ejection = (edv_k - esv_k) * (esp_k + 20.0 / M_PI);
+                        const double under_edpvr = 0.5 / beta_true * (std::exp(beta_true * edv_k) - std::exp(beta_true * meet));
+                        const double pva = kEnergy * (under_espvr + ejection - under_edpvr);
+                        const double sw =
+                            kEnergy * (ejection - (edv_k - loop.Esv(k - 1)) * (2.0 + loop.Edp(k)) / 2.0);
+                        const double pe = pva - sw;
+                        const double pe_allowed =
+                            kEnergy * kEes * (esv_k - kV0) * (esv_k - kV0) / 2.0 *
+                            (ees_resolution / kEes + 2.0 * v0_resolution / (esv_k - kV0));
+                        EXPECT_NEAR(row[CPVLoopRelations::PVA], pva, pe_allowed + 0.005 * pva) << "PVA";
+                        EXPECT_NEAR(row[CPVLoopRelations::PE], pe, pe_allowed + 0.005 * pva) << "PE";
+                    }
                     continue;
                 }
                 // Ten loops' scatter has eight degrees of freedom: six standard errors leave three
