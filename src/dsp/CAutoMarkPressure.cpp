@@ -2639,11 +2639,13 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     long fall_from = iDPmin;
     long k = 3;
     // The difference of the means of k samples k apart ending at sample i, per second.
-    const auto MeansSlope = [&](long i) {
-        const size_t end = static_cast<size_t>(i - a + 1), w = static_cast<size_t>(k);
-        return ((sumP[end] - sumP[end - w]) - (sumP[end - w] - sumP[end - 2 * w])) / static_cast<double>(k * k) *
-               rate;
+    const auto MeansSlope = [&](long i, long width) {
+        const size_t end = static_cast<size_t>(i - a + 1), w = static_cast<size_t>(width);
+        return ((sumP[end] - sumP[end - w]) - (sumP[end - w] - sumP[end - 2 * w])) /
+               static_cast<double>(width * width) * rate;
     };
+    // The width of the differences the Glantz line takes its slopes from.
+    long glantz_k = 3;
     {
         const double noise = SampleNoise(P, a, b);
         // The lowest difference is itself pulled down by the noise, the more so the shorter k:
@@ -2658,7 +2660,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             lowest = 0.0;
             at = -1;
             for (long i = a + 2 * k - 1; i < b; ++i) {
-                const double d = MeansSlope(i);
+                const double d = MeansSlope(i, k);
                 if (at < 0 || d < lowest) {
                     lowest = d;
                     at = i;
@@ -2669,6 +2671,15 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // that moment is two and a half samples on.
         if (k > 3 && at >= 0)
             fall_from = std::clamp(at - k + 3, a, b - 1);
+        glantz_k = k;
+        // Where the three-sample derivative's noise is well within the slope, the Glantz line
+        // takes the narrowest differences whose noise is too: the five samples the derivative
+        // spans average the slope over much of a fall of a few samples a constant (at five
+        // samples a constant Glantz read 17 % long, at four its stretch was too short to read
+        // one), and the difference of two neighbours reads a falling exponential's slope
+        // against the mean of the two to a part in 12 (samples a constant)^2.
+        while (glantz_k > 1 && Noise(glantz_k - 1) <= 0.1 * std::fabs(lowest))
+            --glantz_k;
     }
     // Relaxation fits from the steepest fall, on the derivative of this pass.
     {
@@ -2695,15 +2706,16 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // Where the three-sample derivative is too noisy, the slopes are the differences of
         // the means of k samples k apart that located the fall, each with the pressure of its
         // moment (the mean of the two samples either side of it, as the register's centre is).
-        if (k == 3) {
+        if (glantz_k == 3) {
             for (long j = fall_from; j < fall_end; ++j) {
                 paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
                 slopes.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
             }
         } else {
-            for (long j = std::max(fall_from + k - 3, a + 2 * k - 1); j < fall_end; ++j) {
-                paired.push_back((static_cast<double>(At(P, j - k)) + At(P, j - k + 1)) / 2.0 + offset);
-                slopes.push_back(MeansSlope(j) / 1000.0);
+            const long w = glantz_k;
+            for (long j = std::max(fall_from + w - 3, a + 2 * w - 1); j < fall_end; ++j) {
+                paired.push_back((static_cast<double>(At(P, j - w)) + At(P, j - w + 1)) / 2.0 + offset);
+                slopes.push_back(MeansSlope(j, w) / 1000.0);
             }
         }
         std::vector<double> unpaired; // the slopes are fitted apart from the exponentials, below

@@ -824,14 +824,14 @@ TEST(PVLoopDetection, DpDtMinOfACleanRelaxationThatRoundsIntoItsFall)
 // 2.5 of those errors off at 0.5 and 1 mmHg and left 7 of 115 loops empty at 2 mmHg; at 4000 a
 // second, where 1 mmHg on the three-sample derivative is over half the slope of a 45-ms fall,
 // its lowest sample lay anywhere on the fall: 40 and 38 of 115 loops without Tau Logistic and
-// Glantz, the others' Glantz 4.3 errors off.
+// Glantz, the others' Glantz 4.3 errors off. Clean, both within 1 %.
 TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
 {
     constexpr LoopRate kHearts[] = {{1500.0, 45.0, 500.0},  {1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0},
                                     {100.0, 4.0, 2000.0},   {1500.0, 45.0, 4000.0}, {1000.0, 30.0, 4000.0}};
     constexpr int kLoops = 7;
     for (const LoopRate& r : kHearts)
-        for (const double noise : {0.5, 1.0, 2.0}) {
+        for (const double noise : {0.0, 0.5, 1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms at "
                                             << r.rate << "/s, noise " << noise << " mmHg");
             const double per_tau = r.tau_ms * r.rate / 1000.0;
@@ -845,7 +845,7 @@ TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
                 int shown = 0, empty = 0;
             };
             Constant constants[] = {{"Tau Logistic", 24, noise > 1.0 ? 2.5 : 1.75}, {"Tau Glantz", 25, 3.0}};
-            for (unsigned seed = 1; seed <= 23u; ++seed) {
+            for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
                 const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
                 CPVLoopDetection d;
                 d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
@@ -864,8 +864,39 @@ TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
             }
             for (const Constant& c : constants) {
                 ASSERT_GT(c.shown, 0) << c.name;
-                EXPECT_LE(std::sqrt(c.squares / c.shown), c.allowed * standard_error) << c.name << "'s RMS error";
+                EXPECT_LE(std::sqrt(c.squares / c.shown), noise > 0.0 ? c.allowed * standard_error : 0.01)
+                    << c.name << "'s RMS error";
                 EXPECT_LE(20 * c.empty, c.shown + c.empty) << c.empty << " loops without " << c.name;
+            }
+        }
+}
+
+// A mouse's heart sampled at 1000 a second (600 and 400 a minute, tau 4 and 5 ms: 4 and 5
+// samples a time constant, a fall of some 12 samples to 5 mmHg over EDP) reads Tau Logistic and
+// Tau Glantz within 1 % clean, and shows Tau Glantz in every loop under 0.5 mmHg of noise. The
+// Glantz line's slopes from the three-sample derivative, which spans five samples, read 17 % long
+// at 5 samples a tau and none at 4 (the stretch left after its first five samples was shorter
+// than the constant), and none in 35 and 114 of 115 loops under 0.5 mmHg.
+TEST(PVLoopDetection, RelaxationConstantsOfAFallOfFewSamples)
+{
+    constexpr LoopRate kMice[] = {{150.0, 5.0, 1000.0}, {100.0, 4.0, 1000.0}};
+    for (const LoopRate& r : kMice)
+        for (const double noise : {0.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms, noise "
+                                            << noise << " mmHg");
+            for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+                ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                ASSERT_EQ(d.NumCycles(), 5);
+                for (const std::vector<double>& row : d.CycleValues()) {
+                    EXPECT_NE(row[25], -1.0) << "Tau Glantz, seed " << seed;
+                    if (noise == 0.0) {
+                        EXPECT_NEAR(row[24], r.tau_ms, 0.01 * r.tau_ms) << "Tau Logistic";
+                        EXPECT_NEAR(row[25], r.tau_ms, 0.01 * r.tau_ms) << "Tau Glantz";
+                    }
+                }
             }
         }
 }
