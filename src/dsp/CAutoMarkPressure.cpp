@@ -2358,7 +2358,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     long iDPmax = a, iDPmin = a;
     double maxPower = 0.0;
     double area = 0.0;
-    double steepestStep = 0.0; // the steepest fall between neighbouring samples, per second
     double prevP = At(P, a);
     double prevV = At(V, a);
     for (long i = a; i < b; ++i) {
@@ -2411,7 +2410,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             iDPmin = i;
         }
         area += (p + prevP) * (prevV - v) / 2.0;
-        steepestStep = std::min(steepestStep, (p - prevP) * rate);
         prevP = p;
         prevV = v;
     }
@@ -2484,8 +2482,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             ed = HingeCorner(Single, std::max(a, edWide - 2 * span), std::min(b - 1, edWide + 2 * span),
                              edWide - span, edWide + span);
     }
-    // The ejection's end, where the relaxation sets off.
-    const long ejection_end = es;
     if (es_algorithm == 1)
         es = iPmax;
     else if (es_algorithm == 2)
@@ -2513,30 +2509,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     };
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
-    // Through white noise the derivative's lowest value is the noise's lowest draw: dP/dt min is
-    // then read off the exponential fitted to the relaxation from where the fall has left the
-    // ejection's end (see FallLeavesPeak; the derivative's lowest sample, which the noise moves
-    // several samples into the fall, made the slope taken back from there spread more), as the
-    // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
-    // derivative's, which the relaxation fits start from.
-    // On a trace whose noise is negligible beside the fall (the difference of two samples
-    // within half a percent of it), no smoothing is needed: dP/dt min is the steepest fall
-    // between neighbouring samples. A relaxation rounds into its steepest fall over a few
-    // milliseconds, a mouse's over a few samples at 2000 a second, where the three-sample
-    // derivative's span of five samples averages the slope over the rounding and the fall after
-    // it (it read 0.89 of the steepest at eight samples a time constant, the difference of
-    // neighbours 0.98).
-    {
-        float slope = static_cast<float>(dpMin);
-        double level = 0.0;
-        const double noise = SampleNoise(P, a, b);
-        if (steepestStep < 0.0 && noise * std::sqrt(2.0) * rate <= 0.005 * -steepestStep)
-            slope = static_cast<float>(steepestStep);
-        const long peak = std::clamp(ejection_end, a, iDPmin);
-        SteepestFallThroughNoise(P, peak, FallLeavesPeak(P, peak, iDPmin, pMax - pMin, noise, rate), b, edp + fit_level,
-                                 noise, OnceNoise(P, a, b, rate), rate, slope, level);
-        dpMin = slope;
-    }
+    // dP/dt min (entry 8) is read with the fall's location below.
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
     const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);
@@ -2586,7 +2559,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     out[5] = pMax;
     out[6] = pMin;
     out[7] = dpMax;
-    out[8] = dpMin;
     out[9] = vMax;
     out[10] = vMin;
     out[11] = esv;
@@ -2680,6 +2652,25 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // against the mean of the two to a part in 12 (samples a constant)^2.
         while (glantz_k > 1 && Noise(glantz_k - 1) <= 0.1 * std::fabs(lowest))
             --glantz_k;
+        // dP/dt min is the lowest difference of the means of w samples w apart, w the fewest (grown
+        // by half) whose noise is within a twentieth of the slope it reads: on a clean trace the
+        // difference of neighbours, no smoothing being needed. A relaxation rounds into its
+        // steepest fall over a few milliseconds, a mouse's over a few samples at 2000 a second:
+        // the three-sample derivative's span of five samples read 0.89 of it at eight samples a
+        // time constant (neighbours 0.98), and the exponential fitted to the fall, taken back to
+        // where it leaves the ejection, read 1.3 to 1.45 of it under 0.5 and 1 mmHg of noise, as
+        // steep as a corner no heart has (the lowest of the differences about the steepest fall
+        // stands a few of their SDs below it: 0.9 to 1.02 of it on average now).
+        long w = 1;
+        double reading = 0.0;
+        for (;; w = std::max(w + 1, (3 * w) / 2)) {
+            reading = 0.0;
+            for (long i = a + 2 * w - 1; i < b; ++i)
+                reading = std::min(reading, MeansSlope(i, w));
+            if (Noise(w) <= 0.05 * std::fabs(reading) || 8 * w >= b - a)
+                break;
+        }
+        out[8] = reading;
     }
     // Relaxation fits from the steepest fall, on the derivative of this pass.
     {

@@ -720,16 +720,14 @@ TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
 // largest value would be its noise's highest draw, some 2 SDs of 0.27 mmHg x rate over the true
 // slope; and over the fifteen loops of a rate and a noise it reads the slope within 1 % on
 // average (the line at the centre of the steepest ones read it 1.3 to 2.3 % high at 0.6 and
-// 1 mmHg: on a straight contraction the steepest line is the one the noise tilts up most). The relaxation
-// 2 + 88 exp(-t / tau) is steepest where it leaves the ejection, -88 / tau (the derivative's
-// lowest value read as little as 0.76 of it: its smoothing over six samples takes off more than
-// the noise's lowest draw adds). Through noise dP/dt min is the slope, taken back to the corner
-// where the fall sets off, of the exponential fitted from where the fall has come down 5 % of the
-// swing and three noise SDs from the ejection's end (about a tenth of tau in) down to 5 mmHg over
-// EDP: within 2 % and four SDs of that reading, the fit's (FallFitErrorsPerMmHg) and the corner's,
-// found through the noise within a sample per mmHg (the exponential's change over it). The fit
-// once started at the derivative's lowest sample, which the noise moved up to 8 samples into the
-// fall: its slope, taken back that far, spread 6.7 % at 16 samples a tau and 1 mmHg instead of 4.9.
+// 1 mmHg: on a straight contraction the steepest line is the one the noise tilts up most). The
+// relaxation rounds into its fall as a heart's does (relaxation_onset_ms a tenth of tau), and
+// dP/dt min is its steepest slope, PhasedPvLoop::DpDtMin, some 0.77 of 88 / tau. Through noise it
+// is read within 20 %: on differences of means whose noise is a twentieth of the slope, the lowest
+// of those about the steepest fall stands up to three of their SDs below it, and their span
+// averages the rounded slope. On a relaxation with a corner, -88 / tau, the exponential fitted to
+// the fall and taken back to where it leaves the ejection read the corner's slope; on one that
+// rounds into its fall it read 1.3 to 1.45 of the steepest slope.
 TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
 {
     constexpr int kLoops = 7;
@@ -741,16 +739,15 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
             const double h = std::floor(middle / 3.0);
             const double line_sd = noise * r.rate / std::sqrt(h * (h + 1.0) * (2.0 * h + 1.0) / 3.0);
             const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
-            const double fall = -88.0 / (r.tau_ms / 1000.0);
-            const double per_tau = r.tau_ms * r.rate / 1000.0;
-            const double fit_sd = noise * FallFitErrorsPerMmHg(per_tau, static_cast<int>(std::ceil(0.1 * per_tau))).onset_slope;
-            const double fall_allowed = 0.02 + 4.0 * std::hypot(fit_sd, std::expm1(noise / per_tau));
+
             double sum = 0.0, squares = 0.0;
             int count = 0;
             for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
                 SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise
                                                 << " mmHg, seed " << seed);
-                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                loop.relaxation_onset_ms = 0.1 * r.tau_ms;
+                const double fall = loop.DpDtMin();
                 CPVLoopDetection d;
                 d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
                        static_cast<float>(r.rate));
@@ -762,7 +759,7 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
                     squares += row[7] * row[7];
                     ++count;
                     if (noise > 0.0) {
-                        EXPECT_NEAR(row[8] / fall, 1.0, fall_allowed) << "dP/dt min";
+                        EXPECT_NEAR(row[8] / fall, 1.0, 0.2) << "dP/dt min";
                     }
                 }
             }
