@@ -120,6 +120,16 @@ bool AllFinite(std::initializer_list<double> values)
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
 
+// The least slope over the loops' end-systolic volumes of the relation P = a V^2 + b V + c
+// (a = 0 for a line): its slope 2 a V + b at the smallest or the largest ESV.
+double LeastSlopeOverEsvs(double a, double b, const std::vector<double>& esv)
+{
+    if (esv.empty())
+        return b;
+    const auto [low, high] = std::minmax_element(esv.begin(), esv.end());
+    return std::min(2.0 * a * *low + b, 2.0 * a * *high + b);
+}
+
 } // namespace
 
 CPVAxisRanges::CPVAxisRanges()
@@ -455,6 +465,8 @@ bool CPVLoopRelations::FitSingleBeat(const FitLists& lists, const CPVLoopInput& 
             return false;
         }
         const double ees = sum / n;
+        if (!RisesOverTheEsvs(0.0, ees, lists.esv))
+            return false;
         const double b = -v0 * ees;
         SampleCurve([=](double x) { return ees * x + b; }, in.scale, limit, m_espvr_curve);
         m_fit_report_text = wxT("ESPVR:\n  Equation: \tP = ") + Fixed(ees, 6) + wxT("*V + ") + Fixed(b, 6) +
@@ -477,6 +489,8 @@ bool CPVLoopRelations::FitSingleBeat(const FitLists& lists, const CPVLoopInput& 
             return false;
         }
         const double a = fit.slope, b = fit.intercept, c = -(a * v0 * v0 + b * v0);
+        if (!RisesOverTheEsvs(a, b, lists.esv))
+            return false;
         SampleCurve([=](double v) { return a * v * v + b * v + c; }, in.scale, limit, m_espvr_curve);
         m_fit_report_text = QuadraticText(a, b, c, fit.sse, v0);
         SetEspvr(Fixed(a, 6) + wxT("*V*V + ") + Fixed(b, 6) + wxT("*V + ") + Fixed(c, 6));
@@ -537,6 +551,8 @@ bool CPVLoopRelations::FitOcclusion(const FitLists& lists, const CPVLoopInput& i
                                                              order + 1));
         return false;
     }
+    if (!RisesOverTheEsvs(in.quadratic ? c[2] : 0.0, c[1], lists.esv))
+        return false;
     if (!in.quadratic) {
         const double ees = c[1], b = c[0];
         if (ees != 0.0)
@@ -604,6 +620,16 @@ bool CPVLoopRelations::FitOcclusion(const FitLists& lists, const CPVLoopInput& i
 wxString CPVLoopRelations::NoEspvrText(const wxString& reason)
 {
     return wxString::Format(_("PVA, PE and Eff empty: no ESPVR, %s"), reason);
+}
+
+bool CPVLoopRelations::RisesOverTheEsvs(double a, double b, const std::vector<double>& esv)
+{
+    const double least = LeastSlopeOverEsvs(a, b, esv);
+    if (least > 0.0)
+        return true;
+    m_relation_status = NoEspvrText(wxString::Format(
+        _("the end-systolic pressures do not rise with the end-systolic volumes (slope %s)"), Fixed(least, 3)));
+    return false;
 }
 
 void CPVLoopRelations::CalculatePVA(std::vector<std::vector<double>>& rows)

@@ -208,6 +208,11 @@ private:
     void SetEspvr(const wxString& text);
     // The status of rows without PVA, PE and efficiency: no ESPVR, for `reason`.
     static wxString NoEspvrText(const wxString& reason);
+    // An end-systolic pressure-volume relation rises with the volume: a ventricle that holds
+    // more at end-systole does so at a higher pressure. A relation P = a V^2 + b V + c (a = 0
+    // for a line) whose slope is zero or below anywhere over the loops' ESVs `esv` is no heart's:
+    // false, with the reason in the status.
+    bool RisesOverTheEsvs(double a, double b, const std::vector<double>& esv);
     void SetEdpvr(const wxString& text);
     // The relation y(x) sampled across the PV graph; `limit` the largest volume drawn.
     void SampleCurve(const std::function<double(double)>& relation, const CPVScale& scale, double limit,

@@ -471,10 +471,12 @@ public:
     // minimum, 3 dP/dt maximum. Without an ECG end-diastole is the onset of contraction, the
     // sample of the smallest P/V ratio. maxPwr is the largest ventricular power: the pressure times
     // the flow it ejects (-dV/dt while the volume falls), each slope with the pressure of its own
-    // moment, as Tau Glantz pairs them. Under noise dP/dt max and min are read through it as the
-    // blood-pressure cycle reads them. A relaxation constant whose fit does not converge or lies
-    // outside the fitted stretch is -1; `fits`, when given, receives the three fits with the
-    // reason of each.
+    // moment, as Tau Glantz pairs them. Under noise dP/dt max is read through it as the
+    // blood-pressure cycle reads it; dP/dt min is the lowest difference of means of samples as
+    // many apart, as few as its noise allows (neighbours on a clean trace), and the relaxation
+    // fits start where those differences put the steepest fall. A relaxation constant whose fit
+    // does not converge or lies outside the fitted stretch is -1; `fits`, when given, receives
+    // the three fits with the reason of each.
     // The ratio that finds end-diastole and end-systole, and the flow of maxPwr, are read over
     // spans that grow with the trace's noise and the loop's length.
     // Entry 28 is the loop's area, entry 38 the same with its sign: the work the ventricle did on

@@ -2413,6 +2413,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         prevP = p;
         prevV = v;
     }
+    // The three-sample derivative's lowest value, before dP/dt min is read through the noise.
+    const double dpLowest = dpMin;
     // Through white noise the derivative's largest value is the noise's highest draw: dP/dt max
     // is then read on lines along the contraction (see SteepestRiseThroughNoise), from the loop's
     // lowest pressure before its peak. That reading takes the derivative at k as the slope of
@@ -2480,8 +2482,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             ed = HingeCorner(Single, std::max(a, edWide - 2 * span), std::min(b - 1, edWide + 2 * span),
                              edWide - span, edWide + span);
     }
-    // The ejection's end, where the relaxation sets off.
-    const long ejection_end = es;
     if (es_algorithm == 1)
         es = iPmax;
     else if (es_algorithm == 2)
@@ -2509,21 +2509,7 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     };
     const float esp = PressureTo(es);
     const float edp = PressureTo(ed);
-    // Through white noise the derivative's lowest value is the noise's lowest draw: dP/dt min is
-    // then read off the exponential fitted to the relaxation from where the fall has left the
-    // ejection's end (see FallLeavesPeak; the derivative's lowest sample, which the noise moves
-    // several samples into the fall, made the slope taken back from there spread more), as the
-    // blood-pressure cycle reads it (see SteepestFallThroughNoise). Its index stays the
-    // derivative's, which the relaxation fits start from.
-    {
-        float slope = static_cast<float>(dpMin);
-        double level = 0.0;
-        const double noise = SampleNoise(P, a, b);
-        const long peak = std::clamp(ejection_end, a, iDPmin);
-        SteepestFallThroughNoise(P, peak, FallLeavesPeak(P, peak, iDPmin, pMax - pMin, noise, rate), b, edp + fit_level,
-                                 noise, OnceNoise(P, a, b, rate), rate, slope, level);
-        dpMin = slope;
-    }
+    // dP/dt min (entry 8) is read with the fall's location below.
     // The volumes are the means over the span from each point: both lie in an isovolumic phase.
     const auto VolumeFrom = [&](long from) { return MeanOver(V, from, std::min(from + span, n)); };
     const float esv = VolumeFrom(es);
@@ -2573,7 +2559,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     out[5] = pMax;
     out[6] = pMin;
     out[7] = dpMax;
-    out[8] = dpMin;
     out[9] = vMax;
     out[10] = vMin;
     out[11] = esv;
@@ -2614,29 +2599,121 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
             out[26] = static_cast<float>((k - es) * 1000.0f / rate);
     }
 
+    // Where the fall is steepest: the derivative's lowest sample, iDPmin, where its noise is small
+    // beside that slope. Where it is not (a tenth of the slope or more: 1 mmHg at 4000 a second
+    // is over half a 45-ms relaxation's steepest slope), that sample is the noise's lowest draw,
+    // anywhere on the fall, and the fits started from it read Tau Logistic and Glantz half to
+    // twice the constant or left them empty in a third of the loops. The fall is then located on
+    // the difference of the means of k samples k apart, the three-sample derivative's own form,
+    // k grown by half until its noise is within a tenth of the steepest slope it reads (the
+    // Glantz line then takes its slopes from the same differences). `fall_from` is the sample
+    // whose three-sample derivative is the slope of that moment, as iDPmin is for its own.
+    long fall_from = iDPmin;
+    long k = 3;
+    // The difference of the means of k samples k apart ending at sample i, per second.
+    const auto MeansSlope = [&](long i, long width) {
+        const size_t end = static_cast<size_t>(i - a + 1), w = static_cast<size_t>(width);
+        return ((sumP[end] - sumP[end - w]) - (sumP[end - w] - sumP[end - 2 * w])) /
+               static_cast<double>(width * width) * rate;
+    };
+    // The width of the differences the Glantz line takes its slopes from.
+    long glantz_k = 3;
+    {
+        const double noise = SampleNoise(P, a, b);
+        // The lowest difference is itself pulled down by the noise, the more so the shorter k:
+        // k grows until its noise is within a tenth of the lowest difference it reads.
+        const auto Noise = [&](long w) {
+            return noise * std::sqrt(2.0 / static_cast<double>(w)) / static_cast<double>(w) * rate;
+        };
+        double lowest = dpLowest;
+        long at = iDPmin;
+        while (Noise(k) > 0.1 * std::fabs(lowest) && k < (b - a) / 8) {
+            k = std::max(k + 1, (3 * k) / 2);
+            lowest = 0.0;
+            at = -1;
+            for (long i = a + 2 * k - 1; i < b; ++i) {
+                const double d = MeansSlope(i, k);
+                if (at < 0 || d < lowest) {
+                    lowest = d;
+                    at = i;
+                }
+            }
+        }
+        // The difference at i is the slope at i - k + 0.5; the three-sample derivative's of
+        // that moment is two and a half samples on.
+        if (k > 3 && at >= 0)
+            fall_from = std::clamp(at - k + 3, a, b - 1);
+        glantz_k = k;
+        // Where the three-sample derivative's noise is well within the slope, the Glantz line
+        // takes the narrowest differences whose noise is too: the five samples the derivative
+        // spans average the slope over much of a fall of a few samples a constant (at five
+        // samples a constant Glantz read 17 % long, at four its stretch was too short to read
+        // one), and the difference of two neighbours reads a falling exponential's slope
+        // against the mean of the two to a part in 12 (samples a constant)^2.
+        while (glantz_k > 1 && Noise(glantz_k - 1) <= 0.1 * std::fabs(lowest))
+            --glantz_k;
+        // dP/dt min is the lowest difference of the means of w samples w apart, w the fewest (grown
+        // by half) whose noise is within a twentieth of the slope it reads: on a clean trace the
+        // difference of neighbours, no smoothing being needed. A relaxation rounds into its
+        // steepest fall over a few milliseconds, a mouse's over a few samples at 2000 a second:
+        // the three-sample derivative's span of five samples read 0.89 of it at eight samples a
+        // time constant (neighbours 0.98), and the exponential fitted to the fall, taken back to
+        // where it leaves the ejection, read 1.3 to 1.45 of it under 0.5 and 1 mmHg of noise, as
+        // steep as a corner no heart has (the lowest of the differences about the steepest fall
+        // stands a few of their SDs below it: 0.9 to 1.02 of it on average now).
+        long w = 1;
+        double reading = 0.0;
+        for (;; w = std::max(w + 1, (3 * w) / 2)) {
+            reading = 0.0;
+            for (long i = a + 2 * w - 1; i < b; ++i)
+                reading = std::min(reading, MeansSlope(i, w));
+            if (Noise(w) <= 0.05 * std::fabs(reading) || 8 * w >= b - a)
+                break;
+        }
+        out[8] = reading;
+    }
     // Relaxation fits from the steepest fall, on the derivative of this pass.
     {
         const double offset = pMin < 0.0f ? 2.0 * std::fabs(pMin) : 0.0;
-        std::vector<double> time, level, slope;
+        std::vector<double> time, level;
         int m = 0;
-        // The exponentials are fitted to the pressure samples; the straight line of the slope
-        // against the pressure (Glantz) pairs each slope with the pressure of its own moment.
-        std::vector<double> paired;
+        // The exponentials are fitted to the pressure samples from the moment of the steepest
+        // fall: the derivative found lowest at fall_from is the slope two and a half samples
+        // before it, so the fall is followed from the first sample after that moment
+        // (fall_from - 2). Begun at fall_from itself, the fit lost the fall's first samples, the
+        // ones that fix its constant best: at eight samples a constant, a third of the constant's
+        // fall and half the precision under noise. The straight line of the slope against the
+        // pressure (Glantz) pairs each slope from fall_from on with the pressure of its own moment.
+        std::vector<double> paired, slopes;
         bool turned = false;
-        const long fall_end = FallEnd(P, iDPmin, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
-        for (long j = iDPmin; j < fall_end; ++j) {
+        const long first = std::max(a, fall_from - 2);
+        const long fall_end = FallEnd(P, first, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
+        for (long j = first; j < fall_end; ++j) {
             ++m;
             level.push_back(At(P, j) + offset);
-            paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
-            slope.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
             time.push_back(m * ms);
             out[37] = j;
         }
-        RelaxationConstants t = FitRelaxation(time, level, slope);
-        if (time.size() >= 3) {
-            const double span = time.back() - time.front();
-            t.glantz = FitSlopeAgainstLevel(paired, slope, span / static_cast<double>(time.size() - 1), span,
-                                            t.glantz_fault);
+        // Where the three-sample derivative is too noisy, the slopes are the differences of
+        // the means of k samples k apart that located the fall, each with the pressure of its
+        // moment (the mean of the two samples either side of it, as the register's centre is).
+        if (glantz_k == 3) {
+            for (long j = fall_from; j < fall_end; ++j) {
+                paired.push_back(centre[static_cast<size_t>(j - a)] + offset);
+                slopes.push_back(dpdt[static_cast<size_t>(j - a)] / 1000.0);
+            }
+        } else {
+            const long w = glantz_k;
+            for (long j = std::max(fall_from + w - 3, a + 2 * w - 1); j < fall_end; ++j) {
+                paired.push_back((static_cast<double>(At(P, j - w)) + At(P, j - w + 1)) / 2.0 + offset);
+                slopes.push_back(MeansSlope(j, w) / 1000.0);
+            }
+        }
+        std::vector<double> unpaired; // the slopes are fitted apart from the exponentials, below
+        RelaxationConstants t = FitRelaxation(time, level, unpaired);
+        if (slopes.size() >= 3) {
+            const double span = static_cast<double>(slopes.size() - 1) * ms;
+            t.glantz = FitSlopeAgainstLevel(paired, slopes, ms, span, t.glantz_fault);
         }
         if (turned)
             KeepOnlyALastingFall(t);

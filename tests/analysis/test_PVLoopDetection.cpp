@@ -720,16 +720,14 @@ TEST(PVLoopDetection, ThreeLoopsInAllAreThreeLoopsAndNoiseNone)
 // largest value would be its noise's highest draw, some 2 SDs of 0.27 mmHg x rate over the true
 // slope; and over the fifteen loops of a rate and a noise it reads the slope within 1 % on
 // average (the line at the centre of the steepest ones read it 1.3 to 2.3 % high at 0.6 and
-// 1 mmHg: on a straight contraction the steepest line is the one the noise tilts up most). The relaxation
-// 2 + 88 exp(-t / tau) is steepest where it leaves the ejection, -88 / tau (the derivative's
-// lowest value read as little as 0.76 of it: its smoothing over six samples takes off more than
-// the noise's lowest draw adds). Through noise dP/dt min is the slope, taken back to the corner
-// where the fall sets off, of the exponential fitted from where the fall has come down 5 % of the
-// swing and three noise SDs from the ejection's end (about a tenth of tau in) down to 5 mmHg over
-// EDP: within 2 % and four SDs of that reading, the fit's (FallFitErrorsPerMmHg) and the corner's,
-// found through the noise within a sample per mmHg (the exponential's change over it). The fit
-// once started at the derivative's lowest sample, which the noise moved up to 8 samples into the
-// fall: its slope, taken back that far, spread 6.7 % at 16 samples a tau and 1 mmHg instead of 4.9.
+// 1 mmHg: on a straight contraction the steepest line is the one the noise tilts up most). The
+// relaxation rounds into its fall as a heart's does (relaxation_onset_ms a tenth of tau), and
+// dP/dt min is its steepest slope, PhasedPvLoop::DpDtMin, some 0.77 of 88 / tau. Through noise it
+// is read within 20 %: on differences of means whose noise is a twentieth of the slope, the lowest
+// of those about the steepest fall stands up to three of their SDs below it, and their span
+// averages the rounded slope. On a relaxation with a corner, -88 / tau, the exponential fitted to
+// the fall and taken back to where it leaves the ejection read the corner's slope; on one that
+// rounds into its fall it read 1.3 to 1.45 of the steepest slope.
 TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
 {
     constexpr int kLoops = 7;
@@ -741,16 +739,15 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
             const double h = std::floor(middle / 3.0);
             const double line_sd = noise * r.rate / std::sqrt(h * (h + 1.0) * (2.0 * h + 1.0) / 3.0);
             const double allowed = noise > 0.0 ? 0.02 * truth + 3.0 * line_sd : 0.001 * truth;
-            const double fall = -88.0 / (r.tau_ms / 1000.0);
-            const double per_tau = r.tau_ms * r.rate / 1000.0;
-            const double fit_sd = noise * FallFitErrorsPerMmHg(per_tau, static_cast<int>(std::ceil(0.1 * per_tau))).onset_slope;
-            const double fall_allowed = 0.02 + 4.0 * std::hypot(fit_sd, std::expm1(noise / per_tau));
+
             double sum = 0.0, squares = 0.0;
             int count = 0;
             for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
                 SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, noise " << noise
                                                 << " mmHg, seed " << seed);
-                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                loop.relaxation_onset_ms = 0.1 * r.tau_ms;
+                const double fall = loop.DpDtMin();
                 CPVLoopDetection d;
                 d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
                        static_cast<float>(r.rate));
@@ -762,7 +759,7 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
                     squares += row[7] * row[7];
                     ++count;
                     if (noise > 0.0) {
-                        EXPECT_NEAR(row[8] / fall, 1.0, fall_allowed) << "dP/dt min";
+                        EXPECT_NEAR(row[8] / fall, 1.0, 0.2) << "dP/dt min";
                     }
                 }
             }
@@ -773,6 +770,131 @@ TEST(PVLoopDetection, DpDtMaxAndMinReadTheLoopsSlopesThroughNoise)
                 std::sqrt(std::max(0.0, squares / count - mean * mean) / std::max(1, count - 1));
             EXPECT_NEAR(mean, truth, noise > 0.0 ? 0.01 * truth + 3.0 * standard_error : 0.001 * truth)
                 << "mean dP/dt max, period " << r.period_ms << " ms, noise " << noise << " mmHg";
+        }
+}
+
+// dP/dt min of clean loops whose relaxation rounds into its fall (PhasedPvLoop's
+// relaxation_onset_ms, a tenth and a fifth of tau) from 40 to 600 a minute at 500 to 4000 samples
+// a second, 8 to 30 samples a time constant: the steepest slope of the generator's pressure, and
+// no less steep than the recording's samples can show it, the worse of the two sample intervals
+// that end and begin at that moment (the samples may fall either side of it). The three-sample
+// derivative, which spans five samples, read 0.89 of it at eight samples a tau; the difference of
+// neighbours is within 2 %.
+TEST(PVLoopDetection, DpDtMinOfACleanRelaxationThatRoundsIntoItsFall)
+{
+    constexpr LoopRate kHearts[] = {{1500.0, 45.0, 500.0}, {1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0},
+                                    {100.0, 4.0, 2000.0}, {100.0, 4.0, 4000.0}};
+    for (const LoopRate& r : kHearts)
+        for (const double share : {0.1, 0.2}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms at "
+                                            << r.rate << "/s, onset " << share << " tau");
+            testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, 0.0);
+            loop.relaxation_onset_ms = share * r.tau_ms;
+            const double truth = loop.DpDtMin(), at = loop.SteepestFallMs(), dt = 1000.0 / r.rate;
+            ASSERT_GT(at, dt);
+            const double sampled = std::max(loop.Relaxation(88.0, at + dt) - loop.Relaxation(88.0, at),
+                                            loop.Relaxation(88.0, at) - loop.Relaxation(88.0, at - dt)) /
+                                   dt * 1000.0;
+            CPVLoopDetection d;
+            d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+            ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+            ASSERT_EQ(d.NumCycles(), 5);
+            for (const std::vector<double>& row : d.CycleValues()) {
+                EXPECT_GE(row[8], truth * (1.0 + 1e-4)) << "dP/dt min steeper than the pressure's";
+                EXPECT_LE(row[8], sampled * (1.0 - 1e-4)) << "dP/dt min less steep than the samples show";
+            }
+        }
+}
+
+// Tau Logistic and Tau Glantz through 0.5 to 2 mmHg of pressure noise, from a mouse's heart at
+// 2000 samples a second (600 a minute, tau 4 ms: 8 samples a tau) to slow hearts sampled fast
+// (40 and 60 a minute, tau 45 and 30 ms, 4000 a second: 180 and 120 samples a tau), 23 noise
+// draws of five loops each. The least-squares exponential over the whole fall, from its onset
+// down to 5 mmHg above EDP, has the standard error FallFitErrorsPerMmHg gives; Tau Logistic's
+// root-mean-square error over the loops is held within 1.75 of it up to 1 mmHg (the smoothed
+// derivative places the steepest fall a few samples into it, so the fit has fewer of the first
+// samples than the whole fall) and 2.5 at 2 mmHg, where that error, linear in the noise,
+// understates the spread (the fall's end, 5 mmHg over a noisy EDP, moves too); Tau Glantz's,
+// whose slopes are noisier than the pressures the exponential fits, within 3 of it. No loop is
+// left without either but for one in twenty. A fit that began at the sample where the lagging
+// derivative is lowest (two and a half samples after the slope it reads) read the mouse's tau
+// 2.5 of those errors off at 0.5 and 1 mmHg and left 7 of 115 loops empty at 2 mmHg; at 4000 a
+// second, where 1 mmHg on the three-sample derivative is over half the slope of a 45-ms fall,
+// its lowest sample lay anywhere on the fall: 40 and 38 of 115 loops without Tau Logistic and
+// Glantz, the others' Glantz 4.3 errors off. Clean, both within 1 %.
+TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
+{
+    constexpr LoopRate kHearts[] = {{1500.0, 45.0, 500.0},  {1000.0, 30.0, 1000.0}, {200.0, 8.0, 2000.0},
+                                    {100.0, 4.0, 2000.0},   {1500.0, 45.0, 4000.0}, {1000.0, 30.0, 4000.0}};
+    constexpr int kLoops = 7;
+    for (const LoopRate& r : kHearts)
+        for (const double noise : {0.0, 0.5, 1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms at "
+                                            << r.rate << "/s, noise " << noise << " mmHg");
+            const double per_tau = r.tau_ms * r.rate / 1000.0;
+            const double standard_error = noise * FallFitErrorsPerMmHg(per_tau).tau;
+            struct Constant
+            {
+                const char* name;
+                size_t entry;
+                double allowed;
+                double squares = 0.0;
+                int shown = 0, empty = 0;
+            };
+            Constant constants[] = {{"Tau Logistic", 24, noise > 1.0 ? 2.5 : 1.75}, {"Tau Glantz", 25, 3.0}};
+            for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(kLoops), loop.Volume(kLoops), {}, 120.0, 0.0, 150.0, 0.0,
+                       static_cast<float>(r.rate));
+                ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                ASSERT_EQ(d.NumCycles(), 5);
+                for (const std::vector<double>& row : d.CycleValues())
+                    for (Constant& c : constants) {
+                        if (row[c.entry] == -1.0) {
+                            ++c.empty;
+                            continue;
+                        }
+                        c.squares += std::pow(row[c.entry] / r.tau_ms - 1.0, 2.0);
+                        ++c.shown;
+                    }
+            }
+            for (const Constant& c : constants) {
+                ASSERT_GT(c.shown, 0) << c.name;
+                EXPECT_LE(std::sqrt(c.squares / c.shown), noise > 0.0 ? c.allowed * standard_error : 0.01)
+                    << c.name << "'s RMS error";
+                EXPECT_LE(20 * c.empty, c.shown + c.empty) << c.empty << " loops without " << c.name;
+            }
+        }
+}
+
+// A mouse's heart sampled at 1000 a second (600 and 400 a minute, tau 4 and 5 ms: 4 and 5
+// samples a time constant, a fall of some 12 samples to 5 mmHg over EDP) reads Tau Logistic and
+// Tau Glantz within 1 % clean, and shows Tau Glantz in every loop under 0.5 mmHg of noise. The
+// Glantz line's slopes from the three-sample derivative, which spans five samples, read 17 % long
+// at 5 samples a tau and none at 4 (the stretch left after its first five samples was shorter
+// than the constant), and none in 35 and 114 of 115 loops under 0.5 mmHg.
+TEST(PVLoopDetection, RelaxationConstantsOfAFallOfFewSamples)
+{
+    constexpr LoopRate kMice[] = {{150.0, 5.0, 1000.0}, {100.0, 4.0, 1000.0}};
+    for (const LoopRate& r : kMice)
+        for (const double noise : {0.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms, noise "
+                                            << noise << " mmHg");
+            for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+                ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                ASSERT_EQ(d.NumCycles(), 5);
+                for (const std::vector<double>& row : d.CycleValues()) {
+                    EXPECT_NE(row[25], -1.0) << "Tau Glantz, seed " << seed;
+                    if (noise == 0.0) {
+                        EXPECT_NEAR(row[24], r.tau_ms, 0.01 * r.tau_ms) << "Tau Logistic";
+                        EXPECT_NEAR(row[25], r.tau_ms, 0.01 * r.tau_ms) << "Tau Glantz";
+                    }
+                }
+            }
         }
 }
 
@@ -922,6 +1044,36 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                     EXPECT_NEAR(ees, kEes, ees_resolution) << "Ees";
                     EXPECT_NEAR(relations.m_v0, kV0, v0_resolution) << "V0";
                     EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
+                    // PVA and PE of each loop from the heart's own relations, ESPVR 2 (V - 15) and
+                    // EDPVR 0.5 exp(beta V): the area under the ESPVR from where the two meet up to
+                    // ESV, plus the work from end-diastole to end-systole (the ejection's (EDV -
+                    // ESV)(ESP + 20 / pi)), less the area under the EDPVR from their meeting up to
+                    // EDV; PE is PVA less the loop's work (the ejection's less the filling's, from
+                    // the loop before's ESV at 2 mmHg up to EDP). Relations read within the
+                    // resolutions above move PE, about Ees (ESV - V0)^2 / 2, by its share of Ees
+                    // and twice V0's of ESV - V0, and PVA by as much.
+                    constexpr double kEnergy = 1.33e-4; // mmHg uL as mJ
+                    double meet = kV0; // Newton's steps from V0, where the EDPVR is still flat
+                    for (int step = 0; step < 50; ++step)
+                        meet -= (kEes * (meet - kV0) - 0.5 * std::exp(beta_true * meet)) /
+                                (kEes - 0.5 * beta_true * std::exp(beta_true * meet));
+                    for (int k = 1; k <= 10; ++k) {
+                        SCOPED_TRACE(testing::Message() << "loop " << k);
+                        const std::vector<double>& row = rows[static_cast<size_t>(k - 1)];
+                        const double edv_k = loop.Edv(k), esv_k = loop.Esv(k), esp_k = loop.Esp(k);
+                        const double under_espvr = kEes * ((esv_k - kV0) * (esv_k - kV0) - (meet - kV0) * (meet - kV0)) / 2.0;
+                        const double ejection = (edv_k - esv_k) * (esp_k + 20.0 / M_PI);
+                        const double under_edpvr = 0.5 / beta_true * (std::exp(beta_true * edv_k) - std::exp(beta_true * meet));
+                        const double pva = kEnergy * (under_espvr + ejection - under_edpvr);
+                        const double sw =
+                            kEnergy * (ejection - (edv_k - loop.Esv(k - 1)) * (2.0 + loop.Edp(k)) / 2.0);
+                        const double pe = pva - sw;
+                        const double pe_allowed =
+                            kEnergy * kEes * (esv_k - kV0) * (esv_k - kV0) / 2.0 *
+                            (ees_resolution / kEes + 2.0 * v0_resolution / (esv_k - kV0));
+                        EXPECT_NEAR(row[CPVLoopRelations::PVA], pva, pe_allowed + 0.005 * pva) << "PVA";
+                        EXPECT_NEAR(row[CPVLoopRelations::PE], pe, pe_allowed + 0.005 * pva) << "PE";
+                    }
                     continue;
                 }
                 // Ten loops' scatter has eight degrees of freedom: six standard errors leave three

@@ -237,6 +237,59 @@ TEST(PVLoopRelations, SingleBeatModeUsesTheStoredV0AndAmplitude)
     EXPECT_EQ(loops.Update(r), CPVLoopRelations::TABLE);
 }
 
+// No ventricle's end-systolic pressure falls, or stays, as its end-systolic volume grows: loops
+// whose end-systolic points lie on a falling or a flat line, or on a parabola that turns over
+// within their ESVs, fitted by occlusion or as single beats against a V0 above their ESVs, have no
+// ESPVR: PVA, PE and Eff are empty and the status gives the relation's least slope. A falling line
+// read PVA 0.22 to 0.26 with PE below 0 and Eff 156 to 197 %. A rising one keeps them.
+TEST(PVLoopRelations, AnEspvrThatDoesNotRiseIsNoHeartsAndLeavesPvaEmpty)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<double(double)> esp;
+        bool quadratic, single_beat;
+        const char* slope; // the least slope over the ESVs 30 to 60, as the status gives it
+    };
+    const Case cases[] = {
+        {"falling line", [](double v) { return 200.0 - 2.0 * v; }, false, false, "-2.000"},
+        {"flat line", [](double) { return 80.0; }, false, false, "0.000"},
+        // 100 - 0.02 (V - 40)^2: rising to 40 uL, falling from there (slope -0.8 at 60).
+        {"parabola turning over at 40 uL", [](double v) { return 100.0 - 0.02 * (v - 40.0) * (v - 40.0); }, true,
+         false, "-0.800"},
+        // ESP / (ESV - V0) with ESP = 2 (ESV - 10) and V0 = 70 above every ESV: -1, -2, -4 and -10.
+        {"single beats against V0 70 uL", EspLinear, false, true, "-4.250"},
+        {"rising line", EspLinear, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelLoops loops(kEsv, kEdv, c.esp, EdpExponential(kEdv));
+        loops.in.quadratic = c.quadratic;
+        CPVLoopRelations r;
+        if (c.single_beat) {
+            r.m_use_occlusion = true;
+            r.m_v0 = 70.0;
+            r.m_edpvr_amplitude = 0.5;
+        }
+        const CPVLoopRelations::Outcome outcome = loops.Update(r);
+        if (!c.slope) {
+            EXPECT_EQ(outcome, CPVLoopRelations::COMPLETE);
+            EXPECT_EQ(r.m_relation_status, wxString());
+            for (const auto& row : loops.rows)
+                EXPECT_NE(row[CPVLoopRelations::PVA], -1.0);
+            continue;
+        }
+        EXPECT_EQ(outcome, CPVLoopRelations::TABLE);
+        for (const auto& row : loops.rows)
+            for (const size_t k : {CPVLoopRelations::PVA, CPVLoopRelations::PE, CPVLoopRelations::EFFICIENCY})
+                EXPECT_EQ(row[k], -1.0) << "entry " << k;
+        EXPECT_EQ(r.m_relation_status,
+                  wxString::FromUTF8("PVA, PE and Eff empty: no ESPVR, the end-systolic pressures do not rise with "
+                                     "the end-systolic volumes (slope ") +
+                      wxString::FromUTF8(c.slope) + wxT(")"));
+    }
+}
+
 TEST(PVLoopRelations, PvaFromTheRelationsMatchesAHandComputation)
 {
     RelLoops loops({50.0, 50.0}, {100.0, 50.0}, [](double) { return 80.0; }, {1.0, 1.0});

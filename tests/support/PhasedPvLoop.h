@@ -45,6 +45,12 @@ inline PvSample PhasedPvLoopAt(long i, bool linear_relaxation)
 // `regurgitation_ul` the mitral valve leaks: the volume falls by that much, linearly, over the
 // isovolumic contraction, before the pressure has risen, and the ejection takes the rest of the
 // stroke. Without either the loop is the steady one above, sample for sample.
+// With `relaxation_onset_ms` (r, shorter than tau) the relaxation sets off without a corner, as a
+// heart's does (and as any band-limited recording shows it): the slope of the exponential passed
+// through a first-order lag of time constant r from the ejection's end, P = 2 + A (tau e^(-t/tau)
+// - r e^(-t/r)) / (tau - r) + s r (1 - e^(-t/r)), A the fall's amplitude and s the ejection's
+// slope at its end, so that the pressure and its slope run on from the ejection; dP/dt is then
+// steepest a little into the fall (DpDtMin), less steep than A / tau.
 struct PhasedPvLoop
 {
     double period_ms = 1000.0;
@@ -56,6 +62,7 @@ struct PhasedPvLoop
     unsigned seed = 1;
     double preload_fall_ul = 0.0;
     double regurgitation_ul = 0.0;
+    double relaxation_onset_ms = 0.0;
 
     static constexpr double kEes = 2.0, kV0 = 15.0, kEa = 1.5, kEdpAmplitude = 0.5;
     static double EdpBeta() { return std::log(16.0) / 120.0; }
@@ -80,7 +87,7 @@ struct PhasedPvLoop
                 return {edp + (esp - edp) * (f - 0.5) / 0.05, edv - regurgitation_ul * (f - 0.5) / 0.05};
             if (f < 0.8)
                 return {esp + 10.0 * std::sin(pi * (f - 0.55) / 0.25), leaked - (leaked - esv) * (f - 0.55) / 0.25};
-            return {2.0 + (esp - 2.0) * std::exp(-(f - 0.8) * period_ms / tau_ms), esv};
+            return {Relaxation(esp - 2.0, (f - 0.8) * period_ms), esv};
         }
         const double f = std::fmod(t + offset_ms, period_ms) / period_ms;
         if (f < 0.5)
@@ -89,8 +96,51 @@ struct PhasedPvLoop
             return {8.0 + 82.0 * (f - 0.5) / 0.05, 120.0};
         if (f < 0.8)
             return {90.0 + 10.0 * std::sin(pi * (f - 0.55) / 0.25), 120.0 - 60.0 * (f - 0.55) / 0.25};
-        return {2.0 + 88.0 * std::exp(-(f - 0.8) * period_ms / tau_ms), 60.0};
+        return {Relaxation(88.0, (f - 0.8) * period_ms), 60.0};
     }
+    // The relaxation `ms` after the ejection's end, falling by `amplitude` towards 2 mmHg.
+    double Relaxation(double amplitude, double ms) const
+    {
+        const double r = relaxation_onset_ms;
+        if (r <= 0.0)
+            return 2.0 + amplitude * std::exp(-ms / tau_ms);
+        return 2.0 + amplitude * (tau_ms * std::exp(-ms / tau_ms) - r * std::exp(-ms / r)) / (tau_ms - r) +
+               EjectionEndSlope() * r * (1.0 - std::exp(-ms / r));
+    }
+    // The ejection's slope as it ends, mmHg/ms: 90 + 10 sin over a quarter of the period.
+    double EjectionEndSlope() const { return -10.0 * 3.14159265358979323846 / (0.25 * period_ms); }
+    // The slope of the steady loop's relaxation `ms` after the ejection's end, mmHg/ms: -88 / tau
+    // e^(-t/tau), or with `relaxation_onset_ms` -88 (e^(-t/tau) - e^(-t/r)) / (tau - r) +
+    // s e^(-t/r).
+    double RelaxationSlope(double ms) const
+    {
+        const double r = relaxation_onset_ms;
+        if (r <= 0.0)
+            return -88.0 / tau_ms * std::exp(-ms / tau_ms);
+        return -88.0 * (std::exp(-ms / tau_ms) - std::exp(-ms / r)) / (tau_ms - r) +
+               EjectionEndSlope() * std::exp(-ms / r);
+    }
+    // When the steady loop's relaxation falls steepest, ms after the ejection's end: at its
+    // corner, or with `relaxation_onset_ms` where RelaxationSlope is least, found on a grid of a
+    // thousandth of r over ten of r and refined by the parabola through the least and its
+    // neighbours.
+    double SteepestFallMs() const
+    {
+        const double r = relaxation_onset_ms;
+        if (r <= 0.0)
+            return 0.0;
+        const double step = r / 1000.0;
+        int best = 1;
+        for (int k = 1; k < 10000; ++k)
+            if (RelaxationSlope(k * step) < RelaxationSlope(best * step))
+                best = k;
+        const double lo = RelaxationSlope((best - 1) * step), mid = RelaxationSlope(best * step),
+                     hi = RelaxationSlope((best + 1) * step);
+        const double curvature = lo - 2.0 * mid + hi;
+        return (best + (curvature > 0.0 ? 0.5 * (lo - hi) / curvature : 0.0)) * step;
+    }
+    // dP/dt min of the steady loop, mmHg/s.
+    double DpDtMin() const { return RelaxationSlope(SteepestFallMs()) * 1000.0; }
     // When loop k starts, ms after the first sample.
     double LoopStart(int k) const { return k * period_ms - offset_ms; }
     long Points(int loops) const { return std::lround(loops * period_ms * rate / 1000.0); }
