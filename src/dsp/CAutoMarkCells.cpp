@@ -1612,7 +1612,8 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
 // entry; `c` are the samples from `a` and `sums` their running sums (one more); `noise` is the
-// noise of the samples from `a` to `b`, `means_noise` how far it moves a mean or a slope over a span.
+// noise of the samples from `a` to `b` about the transient's own curve, `means_noise` how far the
+// noise moves a mean or a slope over a span.
 void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
                       float rate, long a, long b, double base, double noise, const NoiseOfMeans& means_noise,
                       float& high, long& peak, float& low, bool base_on_decay)
@@ -1991,14 +1992,19 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
     // The samples' noise over the transient (its peak, its start and its decay are read through it).
-    const double noise =
-        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
+    const double noise = TraceNoise(C, a, b, noise_half);
+    // The peak's shape is fitted to the samples of its top, and what the fit leaves is judged
+    // against their noise about the transient's own curve: about their running mean a fast
+    // decay's bend reads as noise (at ten a second a clean train's 50-ms decays read as 1 % of
+    // their height, and their peaks were fitted as noisy ones, Max 0.3 to 0.5 nM low).
+    const double top_noise = TraceNoiseAboutCurve(C, a, b, noise_half);
     const double largest = high;
     // How far that noise moves a mean or a slope over a span, read over the transient and the
     // 100 ms before it, where its baseline is judged.
     const NoiseOfMeans means_noise(C, std::max(0L, a - std::lround(0.1 * rate)), b, noise,
                                    std::max(1L, std::lround(0.1 * rate)));
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, means_noise, high, iMax, low, baseline_on_decay);
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, top_noise, means_noise, high, iMax, low, baseline_on_decay);
     // The fit level, a part of the height from the baseline to the largest sample, is that part
     // of the height read through the noise: the largest sample of a noisy top is its highest
     // draw, two to three noise SDs up.

@@ -1226,13 +1226,15 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // through the 50 ms before the onset, which lies below the decay's bend at its end: Min
         // 1.0 nM low at 5 Hz on a clean trace, 5.8 times its allowance; the decay's exponential
         // carried on to the onset reads it to a hundredth of a nM. Max still reads the sharp top
-        // of the 50-ms row: at 10 Hz a clean trace's decays bend by a percent of the amplitude
-        // over the 25 ms its noise is read on, which the peak's fit then reads through (0.3 to
-        // 0.5 nM low, 0.16 % of the amplitude). At 10 Hz the level is carried on from 48 samples
-        // of decay, and in draw 4 at 3 % noise it read Min 29 nM (3.3 noise SDs) low, 1.04 times
-        // four of the standard errors such a fit leaves there.
+        // of the 50-ms row under noise (at 10 Hz up to 1.6 times its tolerance at 1 %). A clean
+        // trace reads its peak sample: its decays bend away from their running mean over 25 ms
+        // by a percent of the amplitude, which read as noise had the peak fitted as a noisy one
+        // (0.3 to 0.5 nM low); the top is judged against the noise about the trace's curve. At 10
+        // Hz the level is carried on from 48 samples of decay, and in draw 4 at 3 % noise it read
+        // Min 29 nM (3.3 noise SDs) low, 1.04 times four of the standard errors such a fit leaves
+        // there.
         {"5 Hz, tau 50 ms", 1000.0, 50.0, 200.0, 20.0, 0.0, {"Max"}},
-        {"10 Hz, tau 50 ms", 1000.0, 50.0, 100.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
+        {"10 Hz, tau 50 ms", 1000.0, 50.0, 100.0, 20.0, 0.0, {"Max", "Min"}},
         // Ten a second with a 300-ms decay: each decay is cut after 80 ms, under a third of its
         // constant, and the trace climbs to a plateau of fused transients. A clean trace reads
         // every constant; from 1 % noise the 80 samples no longer fix one to 5 % and the status
@@ -1438,6 +1440,33 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
             EXPECT_GT(ratio, 1.0) << c.name << ": " << column << " now reads right in every row";
         }
     }
+}
+
+// A clean fast train, each transient rising on the last one's decay: Max is the peak sample and
+// Min the sample at the onset in every row. At 10 Hz the 50-ms decays bend away from their
+// running mean by a percent of the amplitude, and read as noise they had the peak fitted as a
+// noisy one: Max 0.3 to 0.5 nM low.
+TEST(CATransientAnalysis, ACleanFastTrainReadsItsPeakAndOnsetSamples)
+{
+    for (const Shape& shape : {Shape{100.0, 50.0}, Shape{100.0, 300.0}, Shape{200.0, 50.0}, Shape{200.0, 100.0},
+                               Shape{500.0, 50.0}})
+        for (const double rise : {10.0, 20.0}) {
+            catest::CaTrain train = TableTrain(shape, rise, 0.0, 1);
+            train.count = 8;
+            SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms << ", rise "
+                                            << rise);
+            const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+            ASSERT_EQ(r.NumTransients(), train.count - 1);
+            for (int k = 0; k < r.NumTransients(); ++k) {
+                SCOPED_TRACE(k);
+                const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                double peak = 0.0;
+                for (double t = train.Onset(k); t < train.Onset(k + 1); t += 1.0)
+                    peak = std::max(peak, train.Clean(t));
+                EXPECT_NEAR(row[3], peak, 0.01) << "Max";
+                EXPECT_NEAR(row[4], train.Clean(train.Onset(k)), 0.01) << "Min";
+            }
+        }
 }
 
 // At 1 Hz a 300-ms decay still falls 4.8 nM over the 100 ms before the next onset, near the
