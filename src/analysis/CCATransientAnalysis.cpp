@@ -415,8 +415,19 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
         const double above = rises[0].baseline - level;
         const double height = m_values[static_cast<size_t>(rises[0].peak)] - rises[0].baseline;
-        if (std::isfinite(level) && above > 0.02 * height &&
-            above > 3.0 * std::hypot(level_error, error / std::sqrt(2.0))) {
+        const double margin = 3.0 * std::hypot(level_error, error / std::sqrt(2.0));
+        const bool on_tail = std::isfinite(level) && above > 0.02 * height && above > margin;
+        // A baseline the selection's start cuts short to under half the window's samples (its
+        // slope's noise nearly three times a whole window's) is too short to show that it does
+        // not fall (at 10 Hz a selection opening half-way down a 300-ms decay leaves 22 samples
+        // falling 1.2 nM a sample, under five SDs of their slope's noise at 2 % noise): it is a
+        // rest only where the decays fix the level they head to well enough to tell a tail of a
+        // fiftieth of the rise from none. Where they do not, the rise is read as riding on a
+        // decay, and the rest is not known (taken for a rest, the train's decays were fitted
+        // towards a level 430 nM above the one they head to: Tau W 109 to 130 for 300).
+        const bool cut_short = 2 * rises[0].baseline_samples < window &&
+                               !(std::isfinite(level) && margin <= 0.02 * height);
+        if (on_tail || cut_short) {
             found = calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate,
                                         window, nullptr, true);
             with_baseline();

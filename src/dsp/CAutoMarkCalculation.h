@@ -101,6 +101,9 @@ public:
         bool from_rest = false;
         // The baseline is the exponential of the decay it rises on, carried on to the onset.
         bool on_decay = false;
+        // How many samples before the rise its baseline was read from (fewer than the window
+        // where the stretch's start or the last peak cuts it short).
+        long baseline_samples = 0;
     };
     // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
     // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over

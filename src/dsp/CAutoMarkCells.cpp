@@ -1282,6 +1282,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                                                   ? std::max(foot - half, std::min(foot, bound + 3))
                                                   : foot - half);
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
+        rise.baseline_samples = std::max(0L, base_end - base_begin);
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
             // A baseline that runs back to the last peak is that peak's decay, however short: its

@@ -1241,11 +1241,11 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // says so. Max reads the sharp top as above (1.04 times its tolerance at 1 %). A
         // selection that opens half-way down a decay holds 22 samples of baseline before the
         // next rise, whose fall (1.2 nM a sample) stays under five SDs of a slope over so few
-        // at 2 and 3 % noise: that rise is taken for one from rest, and the decays after it are
-        // fitted towards its level, 430 nM above the rest they head to (Tau W 109 and 130 for
-        // 300 in draw 5 at 2 %).
-        {"10 Hz", 1000.0, 300.0, 100.0, 20.0, 0.0, {"Max", "Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0, {},
-         0.0, true, 0.0, 0.0},
+        // at 2 and 3 % noise, and the train's 80-ms decays do not fix the level they head to:
+        // the rest is not known and the constants are empty, the status saying so. Taken for a
+        // rise from rest, the decays after it were fitted towards its level, 430 nM above the
+        // rest they head to (Tau W 109 and 130 for 300 in draw 5 at 2 %).
+        {"10 Hz", 1000.0, 300.0, 100.0, 20.0, 0.0, {"Max"}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 0.0},
     };
     enum From
     {
