@@ -1625,6 +1625,42 @@ TEST(CATransientAnalysis, ASelectionOpeningJustBeforeATransientAtRestUnderBleach
         }
 }
 
+// A selection that opens a few samples before an onset of a train at rest between its transients
+// (2 Hz with 100-ms decays, 0.5 Hz with 300-ms decays, noise 0 to 3 %, ten draws): the baseline's few samples tell no rest from a tail, but the train's decays fix the
+// level they return to, and that is the rest. Every transient but the last gives a row, and its
+// constants are the generator's. Read from the mean of the 6 samples before an onset (lifted
+// 8 nM by a noise draw at 3 %, in draw 1 at 2 Hz) the first rise was taken for one on a tail,
+// its baseline a line through those samples carried 54 nM down, and its constants read 170 to
+// 213 ms for 100.
+TEST(CATransientAnalysis, ASelectionOpeningAFewSamplesBeforeAnOnsetKeepsTheTrainsRest)
+{
+    for (const Shape& shape : {Shape{500.0, 100.0}, Shape{2000.0, 300.0}})
+        for (const double before_ms : {25.0, 40.0})
+            for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
+                for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
+                    catest::CaTrain train = TableTrain(shape, 20.0, noise_percent, seed);
+                    train.count = 8;
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", opens " << before_ms << " ms before an onset, noise "
+                                                    << noise_percent << " %, seed " << seed);
+                    const CCATransientAnalysis::Result r =
+                        Loaded(train).Analyse(train.Onset(2) - before_ms, static_cast<double>(train.Points()), {});
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
+                    ASSERT_EQ(r.NumTransients(), train.count - 3);
+                    const double tolerance = TauTolerance(shape);
+                    for (size_t i = 0; i < r.m_rows.size(); ++i) {
+                        SCOPED_TRACE(testing::Message() << "row " << i);
+                        for (const size_t column : {13, 14, 15}) {
+                            EXPECT_NE(r.m_rows[i][column], -1.0) << "Tau column " << column;
+                            if (r.m_rows[i][column] != -1.0) {
+                                EXPECT_NEAR(r.m_rows[i][column], shape.tau_ms, tolerance * shape.tau_ms)
+                                    << "Tau column " << column;
+                            }
+                        }
+                    }
+                }
+}
+
 // A transient that rises `delay_ms` after the peak of the one before it, among regular ones far
 // enough apart that each decays completely (tau 200 and 600 ms, sampled at 1000 and 2000 a
 // second, noise 0 to 3 % of the amplitude, three draws). The cut-short decay lasts less than its
