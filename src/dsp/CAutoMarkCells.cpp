@@ -1998,8 +1998,13 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     // The peak's shape is fitted to the samples of its top, and what the fit leaves is judged
     // against their noise about the transient's own curve: about their running mean a fast
     // decay's bend reads as noise (at ten a second a clean train's 50-ms decays read as 1 % of
-    // their height, and their peaks were fitted as noisy ones, Max 0.3 to 0.5 nM low).
-    const double top_noise = TraceNoiseAboutCurve(C, a, b, noise_half);
+    // their height, and their peaks were fitted as noisy ones, Max 0.3 to 0.5 nM low). Read only
+    // where the running mean's reading has the top fitted at all (ReadPeakAndStart reads a top
+    // whose noise is under half a percent of its height sample by sample), which it over-reads
+    // by the curve: white noise reads alike either way.
+    const double top_noise = noise > 0.005 * (static_cast<double>(high) - base)
+                                 ? TraceNoiseAboutCurve(C, a, b, noise_half)
+                                 : noise;
     const double largest = high;
     // How far that noise moves a mean or a slope over a span, read over the transient and the
     // 100 ms before it, where its baseline is judged.
