@@ -412,11 +412,31 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         const RestLine line = TrainRestLine(m_values, spans, 0, 0, false);
         const double level = line.found ? line.At(rises[0].onset) : std::numeric_limits<double>::quiet_NaN();
         const double level_error = line.found ? line.ErrorAt(rises[0].onset) : 0.0;
-        const double error = result.m_noise * std::sqrt(2.0 / static_cast<double>(window));
+        // The baseline's noise is that of a mean of its own samples, fewer than the window's where
+        // the selection cuts it short.
+        const long held = std::clamp(rises[0].baseline_samples, 1L, window);
+        const double error = result.m_noise / std::sqrt(static_cast<double>(held));
         const double above = rises[0].baseline - level;
         const double height = m_values[static_cast<size_t>(rises[0].peak)] - rises[0].baseline;
-        if (std::isfinite(level) && above > 0.02 * height &&
-            above > 3.0 * std::hypot(level_error, error / std::sqrt(2.0))) {
+        const double margin = 3.0 * std::hypot(level_error, error);
+        const bool on_tail = std::isfinite(level) && above > 0.02 * height && above > margin;
+        // A baseline the selection's start cuts short to under half the window's samples (its
+        // slope's noise nearly three times a whole window's) is too short to show that it does
+        // not fall (at 10 Hz a selection opening half-way down a 300-ms decay leaves 22 samples
+        // falling 1.2 nM a sample, under five SDs of their slope's noise at 2 % noise): it is a
+        // rest only where the decays fix the level they head to well enough to tell a tail of a
+        // fiftieth of the rise from none, and that level is then the rest, surer than the mean
+        // of so few samples (at 2 Hz a selection opening 25 ms before an onset leaves 6, whose
+        // mean a noise draw lifted 8 nM, 2.3 of its SDs: taken for a rise on a tail, its baseline
+        // was a line through those 6 samples carried 54 nM down, and its decay read 213 ms for
+        // 100). Where the decays do not fix the level, the rise is read as riding on a decay, and
+        // the rest is not known (taken for a rest, the train's decays were fitted towards a
+        // level 430 nM above the one they head to: Tau W 109 to 130 for 300).
+        const bool short_baseline = 2 * rises[0].baseline_samples < window;
+        const bool level_fixed = std::isfinite(level) && 3.0 * level_error <= 0.02 * height;
+        if (short_baseline && level_fixed && !on_tail) {
+            rises[0].baseline = level;
+        } else if (on_tail || (short_baseline && !level_fixed)) {
             found = calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate,
                                         window, nullptr, true);
             with_baseline();

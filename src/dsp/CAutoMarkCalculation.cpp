@@ -530,8 +530,10 @@ double RecordingStep(long n, Sample x)
 
 // TraceNoise over the n samples `x` (read in order, x(j) the j-th) whose running means over `half`
 // samples either side are mean(j), as TraceNoise works them out.
+// `variance` is that of a sample's deviation from its mean under unit white noise; by default
+// that of a running mean over 2 half + 1 samples that holds the sample itself.
 template <typename Sample, typename Mean>
-double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
+double NoiseAboutMeans(long n, long half, Sample x, Mean mean, double variance = 0.0)
 {
     // Whether the samples of a mean's window differ: the last sample that differs from the one
     // before, up to the window's end, walked along with the windows.
@@ -560,9 +562,11 @@ double NoiseAboutMeans(long n, long half, Sample x, Mean mean)
         return 0.0;
     // The deviation from a mean that holds the sample itself has the variance (1 - 1/span).
     const double span = static_cast<double>(2 * half + 1);
+    if (!(variance > 0.0))
+        variance = 1.0 - 1.0 / span;
     const double median = deviations.size() >= 16384 ? UpperMedianOfNonNegative(deviations)
                                                       : robust::Median(deviations, robust::EvenCount::UpperMiddle);
-    double noise = 1.4826 * median / std::sqrt(1.0 - 1.0 / span);
+    double noise = 1.4826 * median / std::sqrt(variance);
     noise = std::max(noise, RecordingStep(n, x) / std::sqrt(12.0));
     return std::isfinite(noise) ? noise : 0.0;
 }
@@ -589,6 +593,51 @@ double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long fir
             const long hi = std::min(n, j + half + 1);
             return (sums[static_cast<size_t>(hi)] - sums[static_cast<size_t>(lo)]) / static_cast<double>(hi - lo);
         });
+}
+
+double CAutoMarkCalculation::TraceNoiseAboutCurve(const std::deque<float>& trace, long first, long last, long half)
+{
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(trace.size()));
+    half = std::max(half, 1L);
+    const long span = 2 * half + 1;
+    // The curve's bend is read from the means half + 1 samples either side, near enough to
+    // follow a fast decay's bend, not its kinks (its onset, its peak): the curve reaches 2 half + 1
+    // samples either side of a sample, and a stretch that holds fewer samples that far in from
+    // both ends than that reach is read about the running mean.
+    const long step = half + 1;
+    const long reach = step + half;
+    const long n = last - first;
+    if (n < 3 * reach + 1)
+        return TraceNoise(trace, first, last, half);
+    const std::vector<float> x(trace.begin() + first, trace.begin() + last);
+    std::vector<double> sums(static_cast<size_t>(n) + 1, 0.0);
+    for (long j = 0; j < n; ++j)
+        sums[static_cast<size_t>(j) + 1] = sums[static_cast<size_t>(j)] + x[static_cast<size_t>(j)];
+    const double width = static_cast<double>(span);
+    const auto mean = [&](long j) {
+        return (sums[static_cast<size_t>(j + half + 1)] - sums[static_cast<size_t>(j - half)]) / width;
+    };
+    // The running mean of a curve lies off it by its bend times half (half + 1) / 6; the bend is
+    // the second difference of the means `step` apart, which a quadratic's means share.
+    const double bias = static_cast<double>(half * (half + 1)) / 6.0 / static_cast<double>(step * step);
+    const auto curve = [&](long j) {
+        return mean(j) - bias * (mean(j + step) - 2.0 * mean(j) + mean(j - step));
+    };
+    // The deviation's variance under unit white noise: the sum of the squares of its weights.
+    std::vector<double> weights(static_cast<size_t>(2 * reach + 1), 0.0);
+    weights[static_cast<size_t>(reach)] = 1.0;
+    for (long k = -half; k <= half; ++k) {
+        weights[static_cast<size_t>(reach + k)] -= (1.0 + 2.0 * bias) / width;
+        weights[static_cast<size_t>(reach + k + step)] += bias / width;
+        weights[static_cast<size_t>(reach + k - step)] += bias / width;
+    }
+    double variance = 0.0;
+    for (const double w : weights)
+        variance += w * w;
+    return NoiseAboutMeans(
+        n - 2 * reach, reach, [&x, reach](long j) { return x[static_cast<size_t>(j + reach)]; },
+        [&curve, reach](long j) { return curve(j + reach); }, variance);
 }
 
 double CAutoMarkCalculation::TraceNoise(const std::deque<float>& trace, long first, long last, long half,

@@ -101,6 +101,9 @@ public:
         bool from_rest = false;
         // The baseline is the exponential of the decay it rises on, carried on to the onset.
         bool on_decay = false;
+        // How many samples before the rise its baseline was read from (fewer than the window
+        // where the stretch's start or the last peak cuts it short).
+        long baseline_samples = 0;
     };
     // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
     // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over
@@ -146,6 +149,15 @@ public:
     // that has them does not work them out again.
     static double TraceNoise(const std::deque<float>& trace, long first, long last, long half,
                              const std::vector<double>& means);
+    // The noise of the samples [first, last) about the trace's own local curve, not its running
+    // mean: each sample's deviation from the running mean over 2 half + 1 samples less that mean's
+    // own lie off a curve (its bend, the second difference of the means half + 1 apart, times
+    // half (half + 1) / 6), read as TraceNoise reads the deviations. The running mean of a curved
+    // stretch lies off its samples by the curve's bend: the 50-ms decays of a clean train at ten
+    // a second read as noise of 1 % of their height about it, and a hundredth of that about their
+    // curve. White noise reads its own SD either way. A stretch of fewer than three times the
+    // curve's reach (2 half + 1 samples either side) is read about the running mean.
+    static double TraceNoiseAboutCurve(const std::deque<float>& trace, long first, long last, long half);
     // The beats of a pressure wave, read from the samples [first, last) only (last < 0: the
     // data's end): one boundary per pulse, the foot of its upstroke, strictly inside
     // (first, last), ascending. A pulse is judged against the pulses around it, not against the

@@ -1318,6 +1318,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                                                   ? std::max(foot - half, std::min(foot, bound + 3))
                                                   : foot - half);
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
+        rise.baseline_samples = std::max(0L, base_end - base_begin);
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
             // A baseline that runs back to the last peak is that peak's decay, however short: its
@@ -1648,7 +1649,8 @@ double DecayOffset(const std::vector<double>& level, double first, double step, 
 // percent of the height is read sample by sample: a clean transient's Max is its peak sample and
 // its Min the sample at its onset. `high` and `peak` hold the largest sample and its index on
 // entry; `c` are the samples from `a` and `sums` their running sums (one more); `noise` is the
-// noise of the samples from `a` to `b`, `means_noise` how far it moves a mean or a slope over a span.
+// noise of the samples from `a` to `b` about the transient's own curve, `means_noise` how far the
+// noise moves a mean or a slope over a span.
 void ReadPeakAndStart(const std::deque<float>& C, const std::vector<double>& c, const std::vector<double>& sums,
                       float rate, long a, long b, double base, double noise, const NoiseOfMeans& means_noise,
                       float& high, long& peak, float& low, bool base_on_decay)
@@ -2027,14 +2029,24 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
     float low = At(C, a);
     const double base = std::isfinite(baseline) ? baseline : static_cast<double>(low);
     // The samples' noise over the transient (its peak, its start and its decay are read through it).
-    const double noise =
-        TraceNoise(C, a, b, std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2));
+    const long noise_half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
+    const double noise = TraceNoise(C, a, b, noise_half);
+    // The peak's shape is fitted to the samples of its top, and what the fit leaves is judged
+    // against their noise about the transient's own curve: about their running mean a fast
+    // decay's bend reads as noise (at ten a second a clean train's 50-ms decays read as 1 % of
+    // their height, and their peaks were fitted as noisy ones, Max 0.3 to 0.5 nM low). Read only
+    // where the running mean's reading has the top fitted at all (ReadPeakAndStart reads a top
+    // whose noise is under half a percent of its height sample by sample), which it over-reads
+    // by the curve: white noise reads alike either way.
+    const double top_noise = noise > 0.005 * (static_cast<double>(high) - base)
+                                 ? TraceNoiseAboutCurve(C, a, b, noise_half)
+                                 : noise;
     const double largest = high;
     // How far that noise moves a mean or a slope over a span, read over the transient and the
     // 100 ms before it, where its baseline is judged.
     const NoiseOfMeans means_noise(C, std::max(0L, a - std::lround(0.1 * rate)), b, noise,
                                    std::max(1L, std::lround(0.1 * rate)));
-    ReadPeakAndStart(C, c, prefix, rate, a, b, base, noise, means_noise, high, iMax, low, baseline_on_decay);
+    ReadPeakAndStart(C, c, prefix, rate, a, b, base, top_noise, means_noise, high, iMax, low, baseline_on_decay);
     // The fit level, a part of the height from the baseline to the largest sample, is that part
     // of the height read through the noise: the largest sample of a noisy top is its highest
     // draw, two to three noise SDs up.

@@ -1226,24 +1226,26 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // through the 50 ms before the onset, which lies below the decay's bend at its end: Min
         // 1.0 nM low at 5 Hz on a clean trace, 5.8 times its allowance; the decay's exponential
         // carried on to the onset reads it to a hundredth of a nM. Max still reads the sharp top
-        // of the 50-ms row: at 10 Hz a clean trace's decays bend by a percent of the amplitude
-        // over the 25 ms its noise is read on, which the peak's fit then reads through (0.3 to
-        // 0.5 nM low, 0.16 % of the amplitude). At 10 Hz the level is carried on from 48 samples
-        // of decay, and in draw 4 at 3 % noise it read Min 29 nM (3.3 noise SDs) low, 1.04 times
-        // four of the standard errors such a fit leaves there.
+        // of the 50-ms row under noise (at 10 Hz up to 1.6 times its tolerance at 1 %). A clean
+        // trace reads its peak sample: its decays bend away from their running mean over 25 ms
+        // by a percent of the amplitude, which read as noise had the peak fitted as a noisy one
+        // (0.3 to 0.5 nM low); the top is judged against the noise about the trace's curve. At 10
+        // Hz the level is carried on from 48 samples of decay, and in draw 4 at 3 % noise it read
+        // Min 29 nM (3.3 noise SDs) low, 1.04 times four of the standard errors such a fit leaves
+        // there.
         {"5 Hz, tau 50 ms", 1000.0, 50.0, 200.0, 20.0, 0.0, {"Max"}},
-        {"10 Hz, tau 50 ms", 1000.0, 50.0, 100.0, 20.0, 0.0, {"Max", "Min", "Amplitude"}},
+        {"10 Hz, tau 50 ms", 1000.0, 50.0, 100.0, 20.0, 0.0, {"Max", "Min"}},
         // Ten a second with a 300-ms decay: each decay is cut after 80 ms, under a third of its
         // constant, and the trace climbs to a plateau of fused transients. A clean trace reads
         // every constant; from 1 % noise the 80 samples no longer fix one to 5 % and the status
         // says so. Max reads the sharp top as above (1.04 times its tolerance at 1 %). A
         // selection that opens half-way down a decay holds 22 samples of baseline before the
         // next rise, whose fall (1.2 nM a sample) stays under five SDs of a slope over so few
-        // at 2 and 3 % noise: that rise is taken for one from rest, and the decays after it are
-        // fitted towards its level, 430 nM above the rest they head to (Tau W 109 and 130 for
-        // 300 in draw 5 at 2 %).
-        {"10 Hz", 1000.0, 300.0, 100.0, 20.0, 0.0, {"Max", "Tau W", "Tau L", "Tau G"}, 300.0, 5, 0.0, 500.0, {},
-         0.0, true, 0.0, 0.0},
+        // at 2 and 3 % noise, and the train's 80-ms decays do not fix the level they head to:
+        // the rest is not known and the constants are empty, the status saying so. Taken for a
+        // rise from rest, the decays after it were fitted towards its level, 430 nM above the
+        // rest they head to (Tau W 109 and 130 for 300 in draw 5 at 2 %).
+        {"10 Hz", 1000.0, 300.0, 100.0, 20.0, 0.0, {"Max"}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 0.0},
     };
     enum From
     {
@@ -1440,6 +1442,33 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
     }
 }
 
+// A clean fast train, each transient rising on the last one's decay: Max is the peak sample and
+// Min the sample at the onset in every row. At 10 Hz the 50-ms decays bend away from their
+// running mean by a percent of the amplitude, and read as noise they had the peak fitted as a
+// noisy one: Max 0.3 to 0.5 nM low.
+TEST(CATransientAnalysis, ACleanFastTrainReadsItsPeakAndOnsetSamples)
+{
+    for (const Shape& shape : {Shape{100.0, 50.0}, Shape{100.0, 300.0}, Shape{200.0, 50.0}, Shape{200.0, 100.0},
+                               Shape{500.0, 50.0}})
+        for (const double rise : {10.0, 20.0}) {
+            catest::CaTrain train = TableTrain(shape, rise, 0.0, 1);
+            train.count = 8;
+            SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms << ", rise "
+                                            << rise);
+            const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+            ASSERT_EQ(r.NumTransients(), train.count - 1);
+            for (int k = 0; k < r.NumTransients(); ++k) {
+                SCOPED_TRACE(k);
+                const std::vector<double>& row = r.m_rows[static_cast<size_t>(k)];
+                double peak = 0.0;
+                for (double t = train.Onset(k); t < train.Onset(k + 1); t += 1.0)
+                    peak = std::max(peak, train.Clean(t));
+                EXPECT_NEAR(row[3], peak, 0.01) << "Max";
+                EXPECT_NEAR(row[4], train.Clean(train.Onset(k)), 0.01) << "Min";
+            }
+        }
+}
+
 // At 1 Hz a 300-ms decay still falls 4.8 nM over the 100 ms before the next onset, near the
 // errors that tell a falling baseline from a flat one: which way a draw goes is the noise's, and
 // Min, the level the transient rises from, lies within 0.75 noise SDs of the generator's in every
@@ -1594,6 +1623,42 @@ TEST(CATransientAnalysis, ASelectionOpeningJustBeforeATransientAtRestUnderBleach
                     EXPECT_NEAR(r.m_rows[i][column], train.tau_ms, 0.01 * train.tau_ms) << "Tau column " << column;
             }
         }
+}
+
+// A selection that opens a few samples before an onset of a train at rest between its transients
+// (2 Hz with 100-ms decays, 0.5 Hz with 300-ms decays, noise 0 to 3 %, ten draws): the baseline's few samples tell no rest from a tail, but the train's decays fix the
+// level they return to, and that is the rest. Every transient but the last gives a row, and its
+// constants are the generator's. Read from the mean of the 6 samples before an onset (lifted
+// 8 nM by a noise draw at 3 %, in draw 1 at 2 Hz) the first rise was taken for one on a tail,
+// its baseline a line through those samples carried 54 nM down, and its constants read 170 to
+// 213 ms for 100.
+TEST(CATransientAnalysis, ASelectionOpeningAFewSamplesBeforeAnOnsetKeepsTheTrainsRest)
+{
+    for (const Shape& shape : {Shape{500.0, 100.0}, Shape{2000.0, 300.0}})
+        for (const double before_ms : {25.0, 40.0})
+            for (const double noise_percent : {0.0, 1.0, 2.0, 3.0})
+                for (unsigned seed = 1; seed <= (noise_percent > 0.0 ? 10u : 1u); ++seed) {
+                    catest::CaTrain train = TableTrain(shape, 20.0, noise_percent, seed);
+                    train.count = 8;
+                    SCOPED_TRACE(testing::Message() << "period " << shape.period_ms << ", tau " << shape.tau_ms
+                                                    << ", opens " << before_ms << " ms before an onset, noise "
+                                                    << noise_percent << " %, seed " << seed);
+                    const CCATransientAnalysis::Result r =
+                        Loaded(train).Analyse(train.Onset(2) - before_ms, static_cast<double>(train.Points()), {});
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
+                    ASSERT_EQ(r.NumTransients(), train.count - 3);
+                    const double tolerance = TauTolerance(shape);
+                    for (size_t i = 0; i < r.m_rows.size(); ++i) {
+                        SCOPED_TRACE(testing::Message() << "row " << i);
+                        for (const size_t column : {13, 14, 15}) {
+                            EXPECT_NE(r.m_rows[i][column], -1.0) << "Tau column " << column;
+                            if (r.m_rows[i][column] != -1.0) {
+                                EXPECT_NEAR(r.m_rows[i][column], shape.tau_ms, tolerance * shape.tau_ms)
+                                    << "Tau column " << column;
+                            }
+                        }
+                    }
+                }
 }
 
 // A transient that rises `delay_ms` after the peak of the one before it, among regular ones far

@@ -465,6 +465,46 @@ TEST(AutoMarkDetectors, NanDetectorStillAdvances)
     SUCCEED();
 }
 
+// The noise about a trace's own curve. A clean train of fast decays (a 50-ms exponential from
+// 300 over 100 samples, each rising again in 20, at 1000 a second) bends away from its running
+// mean over 25 samples by a good part of a nM, which TraceNoise reads as noise; about the curve
+// it reads a hundredth of that. White noise of SD 3 on a smooth decay reads its SD; on the train,
+// whose onsets and peaks are kinks no curve follows, it reads a third over it (4.0), where about
+// the running mean it reads nearly twice it (5.9).
+TEST(AutoMarkNoise, AboutItsCurveAFastDecayIsNoNoise)
+{
+    std::deque<float> train;
+    for (int i = 0; i < 1000; ++i) {
+        const int phase = i % 100;
+        const double u = 1.0 - phase / 20.0;
+        train.push_back(static_cast<float>(phase < 20 ? 100.0 + 300.0 * (1.0 - u * u)
+                                                      : 100.0 + 300.0 * std::exp(-(phase - 20) / 50.0)));
+    }
+    for (long k = 0; k < 10; ++k) {
+        const long a = 100 * k, b = a + 100;
+        EXPECT_GT(CAutoMarkCalculation::TraceNoise(train, a, b, 12), 1.5) << "transient " << k;
+        EXPECT_LT(CAutoMarkCalculation::TraceNoiseAboutCurve(train, a, b, 12), 0.15) << "transient " << k;
+    }
+    std::mt19937 random(5);
+    std::normal_distribution<double> gauss(0.0, 3.0);
+    std::deque<float> noisy = train;
+    for (float& v : noisy)
+        v += static_cast<float>(gauss(random));
+    double curve = 0.0, mean = 0.0;
+    for (long k = 0; k < 10; ++k) {
+        curve += CAutoMarkCalculation::TraceNoiseAboutCurve(noisy, 100 * k, 100 * k + 100, 12) / 10.0;
+        mean += CAutoMarkCalculation::TraceNoise(noisy, 100 * k, 100 * k + 100, 12) / 10.0;
+    }
+    EXPECT_LT(curve, 1.5 * 3.0);
+    EXPECT_GT(mean, 1.7 * 3.0);
+    std::deque<float> decay;
+    for (int i = 0; i < 1000; ++i)
+        decay.push_back(static_cast<float>(100.0 + 300.0 * std::exp(-i / 300.0) + gauss(random)));
+    EXPECT_NEAR(CAutoMarkCalculation::TraceNoiseAboutCurve(decay, 0, 1000, 12), 3.0, 0.3);
+    // A stretch too short for the curve's reach is read about the running mean.
+    EXPECT_EQ(CAutoMarkCalculation::TraceNoiseAboutCurve(noisy, 0, 70, 12), CAutoMarkCalculation::TraceNoise(noisy, 0, 70, 12));
+}
+
 // The noise a trace is read to carry. A clean trace of straight pieces carries none, however
 // evenly it steps from sample to sample (a filling's 0.6 uL, an ejection's -1.2 uL, a flat
 // relaxation, with and without a leak's -0.6 uL), and white noise on such a ramp reads as its SD;
