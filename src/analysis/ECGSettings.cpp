@@ -218,6 +218,14 @@ double ECGPresetLongestRt(const std::vector<double>& p)
     return PresetValueHeld(p, 5);
 }
 
+double ECGSlowestHeartRate()
+{
+    double slowest = std::numeric_limits<double>::infinity();
+    for (const EcgPreset& preset : kEcgPresets)
+        slowest = std::min(slowest, preset.slowest);
+    return slowest;
+}
+
 double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)
 {
     if (const double preset = ECGPresetQrsWidth(p); std::isfinite(preset))

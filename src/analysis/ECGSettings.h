@@ -81,6 +81,9 @@ double ECGSpeciesQrsWidth(const std::vector<double>& params, double heart_rate);
 double ECGPresetQrsWidth(const std::vector<double>& params);
 // The longest R-T (ms) of the species' preset the record holds; NaN where it holds none.
 double ECGPresetLongestRt(const std::vector<double>& params);
+// The slowest rate (bpm) at which the heart of any species of the presets beats: every stretch
+// of the recording one R-R at that rate long holds a QRS wherever a heart beats.
+double ECGSlowestHeartRate();
 
 // The settings report of a stored record: the channel title, the selection start (when valid)
 // and, for a selection between cursors, its duration and stop time.
