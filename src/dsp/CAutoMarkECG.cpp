@@ -59,6 +59,14 @@ BeatGeometry MakeGeometry(const std::vector<double>& p, float rate, double size_
     return g;
 }
 
+// The typical QRS width setting (ms) in samples at `rate`: no QRS is wider than the longest a
+// heart makes (at the dialog's 1000 ms the QRS was sought through the T wave, and no group kept
+// one).
+double TypicalQrsSamples(double setting_ms, double rate)
+{
+    return std::min(setting_ms, CAutoMarkCalculation::kECGLongestQrsMs) * rate / 1000.0;
+}
+
 // Reads a position stored in the result vector: truncated, kept inside the beat.
 long Position(double stored, long n)
 {
@@ -4295,7 +4303,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate))
         return 0;
     const BeatGeometry g = MakeGeometry(p, rate, std::numeric_limits<double>::max());
-    const double qrs = p[5] * rate / 1000.0;
+    const double qrs = TypicalQrsSamples(p[5], rate);
     if (!g.valid || g.r0 >= n || !std::isfinite(qrs)) {
         std::fill(result.begin() + 5, result.end(), 0.0);
         return 0;
@@ -6362,7 +6370,7 @@ bool CAutoMarkCalculation::QrsWavesWithinNoise(const std::deque<float>& beat, fl
     if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate))
         return false;
     const BeatGeometry g = MakeGeometry(p, rate, std::numeric_limits<double>::max());
-    const double qrs = p[5] * rate / 1000.0;
+    const double qrs = TypicalQrsSamples(p[5], rate);
     if (!g.valid || g.r0 >= n || !std::isfinite(qrs))
         return false;
     const BeatFrame f{
