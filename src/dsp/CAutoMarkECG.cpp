@@ -90,31 +90,18 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
     // against the mean of the samples around it (a window's sum moved along the whole stretch).
     const long stride = std::max(1L, (last - first) / 100000);
     const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
-    // Samples within the mean's reach of a held run: [first, last) offsets marked +1 where such a
-    // stretch begins and -1 where it ends.
+    // The stretches within the mean's reach of a held run, in order.
     const long held_least = std::max(3L, std::lround(kECGLongestQrsMs * rate / 1000.0));
-    std::vector<int> held_marks(static_cast<size_t>(last - first) + 1, 0);
-    bool any_held = false;
+    std::vector<std::pair<long, long>> near_held;
     for (long i = first; i < last;) {
         long j = i + 1;
         while (j < last && data[static_cast<size_t>(j)] == data[static_cast<size_t>(i)])
             ++j;
-        if (j - i > held_least) {
-            ++held_marks[static_cast<size_t>(std::max(first, i - half) - first)];
-            --held_marks[static_cast<size_t>(std::min(last, j + half) - first)];
-            any_held = true;
-        }
+        if (j - i > held_least)
+            near_held.emplace_back(i - half, j + half);
         i = j;
     }
-    std::vector<char> near_held;
-    if (any_held) {
-        near_held.assign(static_cast<size_t>(last - first), 0);
-        int depth = 0;
-        for (long i = first; i < last; ++i) {
-            depth += held_marks[static_cast<size_t>(i - first)];
-            near_held[static_cast<size_t>(i - first)] = depth > 0 ? 1 : 0;
-        }
-    }
+    size_t next_held = 0;
     std::vector<float> values;
     values.reserve(static_cast<size_t>((last - first) / stride + 1));
     double sum = 0.0;
@@ -132,8 +119,10 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
                 sum -= data[static_cast<size_t>(lo)];
                 --count;
             }
-        if (count > 0 && std::isfinite(data[static_cast<size_t>(i)]) &&
-            (near_held.empty() || near_held[static_cast<size_t>(i - first)] == 0))
+        while (next_held < near_held.size() && near_held[next_held].second <= i)
+            ++next_held;
+        const bool held = next_held < near_held.size() && near_held[next_held].first <= i;
+        if (count > 0 && std::isfinite(data[static_cast<size_t>(i)]) && !held)
             values.push_back(static_cast<float>(data[static_cast<size_t>(i)] - sum / static_cast<double>(count)));
     }
     if (values.size() < 3)
