@@ -6,9 +6,11 @@
 
 #include <wx/intl.h>
 
+#include "analysis/ECGSettings.h"
 #include "common/NumberText.h"
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CTvxDerivative.h"
+#include "dsp/Median.h"
 #include "dsp/SampleGaps.h"
 
 namespace
@@ -54,6 +56,44 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& lead, float rate, 
     clean.CalcDerivative(smooth, derivative, rate, 3, static_cast<unsigned>(n), 0);
     t.m_derivative_max = clean.Max();
     t.m_derivative_min = clean.Min();
+    // The slopes are those of the QRS complexes, not of the one jump of an electrode that pops
+    // or of an amplifier driven to its limit and back, whose edges are far steeper than any
+    // QRS. Each stretch of the slowest heart's R-R holds a QRS; the extremes are the largest of
+    // the stretches' extremes that lie with the others (within three standard deviations of
+    // their spread, read as their median absolute deviation, of their median), which on a
+    // recording without a jump is its own extreme. A recording of fewer than three such
+    // stretches keeps its own extremes.
+    const double stretch = 60.0 / ECGSlowestHeartRate() * static_cast<double>(rate);
+    const size_t stretches = std::isfinite(stretch) && stretch >= 1.0
+                                 ? static_cast<size_t>(static_cast<double>(n) / stretch)
+                                 : 0;
+    if (stretches >= 3) {
+        std::vector<double> highs;
+        std::vector<double> lows;
+        for (size_t k = 0; k < stretches; ++k) {
+            double high = 0.0;
+            double low = 0.0;
+            for (size_t i = k * n / stretches; i < (k + 1) * n / stretches; ++i) {
+                const double d = derivative[i];
+                high = std::max(high, d);
+                low = std::min(low, d);
+            }
+            highs.push_back(high);
+            lows.push_back(-low);
+        }
+        const auto typical_largest = [](const std::vector<double>& extremes) {
+            std::vector<double> values = extremes;
+            const double median = robust::Median(values);
+            const double bound = median + 3.0 * robust::MedianAbsoluteDeviation(values) / 0.6745;
+            double largest = 0.0;
+            for (const double v : extremes)
+                if (v <= bound)
+                    largest = std::max(largest, v);
+            return largest;
+        };
+        t.m_derivative_max = typical_largest(highs);
+        t.m_derivative_min = -typical_largest(lows);
+    }
     t.m_upper = static_cast<float>(t.m_derivative_max / divisor);
     t.m_lower = static_cast<float>(t.m_derivative_min / divisor);
     return t;

@@ -18,9 +18,11 @@
 
 #include "dsp/CECGClassifierData.h"
 
-// The R-wave thresholds of the detection: the extremes of the channel's smoothed derivative
-// (over the whole series) divided by the sensitivity, which is kept within 2 to 100. The
-// derivative itself goes to `derivative` when one is given.
+// The R-wave thresholds of the detection: the extremes of the smoothed derivative of the lead the
+// search reads (without its pacing spikes), where the series holds three or more stretches of
+// the slowest heart's R-R the largest of the stretches' extremes that lies with the others (a
+// jump of the electrode sets none), divided by the sensitivity, which is kept within 2 to 100.
+// The channel's own derivative goes to `derivative` when one is given.
 struct ECGThresholds
 {
     double m_derivative_max = 0.0;

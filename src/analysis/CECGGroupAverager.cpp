@@ -835,7 +835,7 @@ double CECGGroupAverager::QrsOverScatter(const std::vector<int>& beat_indices, d
     if (length < 3)
         return kNoValue;
     const long n = static_cast<long>(length);
-    const double width = params[5] * rate / 1000.0;
+    const double width = ECGTypicalQrsWidth(params) * rate / 1000.0;
     const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
     if (!(std::isfinite(width) && width > 0.0 && std::isfinite(r) && r >= 0.0 && r < static_cast<double>(n)))
         return kNoValue;
@@ -925,8 +925,14 @@ bool CECGGroupAverager::RepeatsOneQrs(const std::vector<double>& params) const
     return std::isnan(score) || score >= kECGLeastQrsOverScatter;
 }
 
-CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& params) const
+CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>& settings) const
 {
+    // The beats are read at the heart's typical QRS width: a preset's species keeps its own after
+    // the width setting moved (a mouse's QRS read over 35 ms took its T wave in, and a QT of 70 ms
+    // showed for 35), and no width is narrower or wider than a heart's.
+    std::vector<double> params = settings;
+    if (params.size() > 5)
+        params[5] = ECGTypicalQrsWidth(settings);
     Result result;
     if (!RepeatsOneQrs(params)) {
         result.m_no_repeating_qrs = true;

@@ -7,6 +7,7 @@
 #include <wx/intl.h>
 
 #include "common/NumberText.h"
+#include "dsp/CAutoMarkCalculation.h"
 
 namespace
 {
@@ -216,6 +217,30 @@ double ECGPresetQrsWidth(const std::vector<double>& p)
 double ECGPresetLongestRt(const std::vector<double>& p)
 {
     return PresetValueHeld(p, 5);
+}
+
+double ECGTypicalQrsWidth(const std::vector<double>& p)
+{
+    if (const double preset = ECGPresetQrsWidth(p); std::isfinite(preset))
+        return preset;
+    // Rates several presets share: the narrowest of those species, as their limits are.
+    double narrowest = std::numeric_limits<double>::infinity();
+    for (const EcgPreset& preset : kEcgPresets)
+        if (EcgEntry(p, 3) == preset.values[0] && EcgEntry(p, 4) == preset.values[1])
+            narrowest = std::min(narrowest, static_cast<double>(preset.values[2]));
+    if (std::isfinite(narrowest))
+        return narrowest;
+    for (const EcgPreset& preset : kEcgPresets)
+        narrowest = std::min(narrowest, static_cast<double>(preset.values[2]));
+    return std::clamp(EcgEntry(p, 5), narrowest, CAutoMarkCalculation::kECGLongestQrsMs);
+}
+
+double ECGSlowestHeartRate()
+{
+    double slowest = std::numeric_limits<double>::infinity();
+    for (const EcgPreset& preset : kEcgPresets)
+        slowest = std::min(slowest, preset.slowest);
+    return slowest;
 }
 
 double ECGSpeciesQrsWidth(const std::vector<double>& p, double heart_rate)

@@ -81,6 +81,15 @@ double ECGSpeciesQrsWidth(const std::vector<double>& params, double heart_rate);
 double ECGPresetQrsWidth(const std::vector<double>& params);
 // The longest R-T (ms) of the species' preset the record holds; NaN where it holds none.
 double ECGPresetLongestRt(const std::vector<double>& params);
+// The typical QRS width (ms) a heart's beats are read at: that of the species whose preset the
+// record holds (ECGPresetQrsWidth), else the narrowest of the species whose rate limits it holds,
+// else the width setting within the narrowest QRS of the presets' species and the longest a
+// heart makes (at the dialog's 1 ms a clean human lead read
+// as noise alone: no QRS repeated over a sample either side of R).
+double ECGTypicalQrsWidth(const std::vector<double>& params);
+// The slowest rate (bpm) at which the heart of any species of the presets beats: every stretch
+// of the recording one R-R at that rate long holds a QRS wherever a heart beats.
+double ECGSlowestHeartRate();
 
 // The settings report of a stored record: the channel title, the selection start (when valid)
 // and, for a selection between cursors, its duration and stop time.

@@ -21,11 +21,15 @@ constexpr int CODE_TOO_FEW_POINTS = 20;
 // and the steep return of its S wave).
 constexpr double kQrsJoinMs = 40.0;
 // No QRS complex lasts longer than this.
-constexpr double kQrsLongestMs = 200.0;
+constexpr double kQrsLongestMs = CAutoMarkCalculation::kECGLongestQrsMs;
 // Of two complexes closer than the highest rate allows, the beat is the one standing higher above
 // the lowest value of the 100 ms before it: the R wave, not the noise on the T wave before it nor
 // the first peak of a notched QRS.
 constexpr double kQrsRiseMs = 100.0;
+// A QRS rises over several samples at any rate a laboratory samples its species at; a complex
+// that makes more than this share of its rise between two samples is a jump (an electrode that
+// pops, an amplifier driven to its limit or back from it).
+constexpr double kJumpShareOfRise = 0.75;
 // A complex rising less than a third as high as the complexes' median rise is the noise's. That
 // rise is the R wave's own: over the 40 ms before the complex's peak, on the lead averaged over
 // 4 ms either side, where a QRS keeps its height and the noise of an electrode in motion (single
@@ -771,9 +775,10 @@ namespace {
 // where a highest rate of 200 bpm spaces beats 300 ms apart): a gap is searched from the
 // ventricles' refractory period (`refractory`) after the beat before it to the same before the
 // beat after it.
-template <typename Rise, typename Value>
+template <typename Rise, typename Value, typename Jump>
 void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const Value& value, long reach,
-                           double typical, long first, long end, long refractory)
+                           double typical, long first, long end, long refractory, const Jump& jump_at,
+                           long jump_reach)
 {
     if (indexes.size() < 3 || !(typical > 0.0))
         return;
@@ -792,23 +797,36 @@ void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const
             const long b = indexes[k];
             if (!(static_cast<double>(b - a) > (k == 0 ? 1.0 : kSearchBackSpacings) * median))
                 continue;
-            long best = -1;
-            double steepest = 0.0;
-            for (long j = std::max(first, k == 0 ? a : a + refractory); j < std::min(end, b - refractory); ++j) {
-                const double rise = rise_of(j);
-                if (rise > steepest) {
-                    steepest = rise;
-                    best = j;
+            // A jump of the electrode is no missed beat: the steepest rise is sought again away
+            // from each jump found (a few at most in one gap).
+            std::vector<std::pair<long, long>> jumps;
+            for (int tries = 0; tries < 4; ++tries) {
+                long best = -1;
+                double steepest = 0.0;
+                for (long j = std::max(first, k == 0 ? a : a + refractory); j < std::min(end, b - refractory); ++j) {
+                    if (std::any_of(jumps.begin(), jumps.end(),
+                                    [j](const std::pair<long, long>& s) { return j >= s.first && j < s.second; }))
+                        continue;
+                    const double rise = rise_of(j);
+                    if (rise > steepest) {
+                        steepest = rise;
+                        best = j;
+                    }
                 }
+                if (best < 0 || !(steepest >= kSearchBackRiseFraction * typical))
+                    break;
+                long top = best;
+                for (long j = std::max(first, best - reach); j <= std::min(end - 1, best + reach); ++j)
+                    if (value(j) > value(top))
+                        top = j;
+                if (jump_at(top)) {
+                    jumps.emplace_back(top - jump_reach, top + jump_reach);
+                    continue;
+                }
+                if (top > first && top > a && top < b)
+                    found.push_back(static_cast<int>(top));
+                break;
             }
-            if (best < 0 || !(steepest >= kSearchBackRiseFraction * typical))
-                continue;
-            long top = best;
-            for (long j = std::max(first, best - reach); j <= std::min(end - 1, best + reach); ++j)
-                if (value(j) > value(top))
-                    top = j;
-            if (top > first && top > a && top < b)
-                found.push_back(static_cast<int>(top));
         }
         if (found.empty())
             return;
@@ -877,6 +895,28 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             lowest = std::min(lowest, sign * data[static_cast<size_t>(k)]);
         return sign * data[static_cast<size_t>(j)] - lowest;
     };
+    // A point whose rise over the 100 ms before it (at least over the detector's span) is made
+    // mostly between two samples, and not undone within the longest QRS as a wave wrapped beyond
+    // the unit's range is, lies on a jump.
+    const auto value_at = [&](long j) { return static_cast<double>(sign * data[static_cast<size_t>(j)]); };
+    const auto jump_within = [&](long j) {
+        double steepest = 0.0;
+        long at = -1;
+        double lowest = value_at(j);
+        for (long k = std::max(1L, j - std::max(rise_span, 6L)); k <= j; ++k) {
+            lowest = std::min(lowest, value_at(k - 1));
+            if (const double step = value_at(k) - value_at(k - 1); step > steepest) {
+                steepest = step;
+                at = k;
+            }
+        }
+        if (!(steepest > kJumpShareOfRise * (value_at(j) - lowest)))
+            return false;
+        for (long k = std::max(1L, at - longest); k < std::min(end, at + longest); ++k)
+            if (value_at(k - 1) - value_at(k) > 0.5 * steepest)
+                return false;
+        return true;
+    };
     while (i < end && !(d >= H))
         step();
     while (i < end) {
@@ -885,6 +925,7 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         long scan = std::max(static_cast<long>(first), i - 2);
         const long rise = i;
         long fall = i;
+        bool cut = false;
         for (;;) {
             while (i < end && d >= L && i - rise < longest)
                 step();
@@ -894,14 +935,35 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
                     maximum = sign * data[static_cast<size_t>(scan)];
                     cand = scan;
                 }
-            if (d >= L)
-                break; // cut off at `longest`
+            if (d >= L) {
+                cut = i < end; // cut off at `longest`
+                break;
+            }
             while (i < end && !(d >= H) && i - fall < joined)
                 step();
             if (i >= end || !(d >= H))
                 break;
         }
-        if (cand > first && fall > next && cand < end) {
+        // A complex along which the lead rose all through the longest QRS (the detector never
+        // turned below 0) is the slow return after a jump or a swing of the baseline: a QRS turns
+        // within it. One that makes most of its rise between two samples, and does not jump back
+        // within the longest QRS as a wave wrapped beyond the unit's range does, is the jump.
+        // Neither is a beat, nor takes a beat's place.
+        const auto rose_throughout = [&]() {
+            // The detector reads six samples: over fewer it shows no turn.
+            if (!cut || fall - rise <= 6)
+                return false;
+            for (long j = std::max(rise, 5L); j < fall; ++j) {
+                const double turn = value_at(j) + value_at(j - 1) + value_at(j - 2) - value_at(j - 3) -
+                                    value_at(j - 4) - value_at(j - 5);
+                if (!(turn > 0.0))
+                    return false;
+            }
+            return true;
+        };
+        if (cand > first && cand < end && (rose_throughout() || jump_within(cand))) {
+            // neither a beat nor one in place of the last
+        } else if (cand > first && fall > next && cand < end) {
             indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
             ReportCycle(progress, found);
@@ -998,7 +1060,8 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             indexes.erase(indexes.begin() + static_cast<std::ptrdiff_t>(lesser));
             k = std::max<size_t>(k - 1, 1);
         }
-        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, refractory);
+        SearchBackMissedBeats(indexes, steep_rise_of, value, steep_half, typical_rise, first, end, refractory,
+                              jump_within, longest);
     }
     return 0;
 }

@@ -236,7 +236,11 @@ public:
     // 200 ms around it, at `rate` samples per second), the lead's deepest deflections below its median
     // (its 0.5th percentile) reach further than its highest above it (its 99.5th percentile). A QRS fills about a
     // tenth of every beat, so these percentiles lie on the QRS whichever way it points, however
-    // far a breath or a moving electrode carries the baseline.
+    // far a breath or a moving electrode carries the baseline. A stretch the amplifier held at
+    // one value for longer than the longest QRS (kECGLongestQrsMs: its limit, not the heart's)
+    // and the samples whose mean reaches it are left out: its edges are deeper or higher than
+    // any QRS.
+    static constexpr double kECGLongestQrsMs = 200.0;
     static bool ECGQRSIsNegative(const std::deque<float>& data, long first, long last, double rate);
 
     // The ECG without its pacing spikes: every peak and trough no wider than a 2-ms spike's

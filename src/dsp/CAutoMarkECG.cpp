@@ -59,6 +59,14 @@ BeatGeometry MakeGeometry(const std::vector<double>& p, float rate, double size_
     return g;
 }
 
+// The typical QRS width setting (ms) in samples at `rate`: no QRS is wider than the longest a
+// heart makes (at the dialog's 1000 ms the QRS was sought through the T wave, and no group kept
+// one).
+double TypicalQrsSamples(double setting_ms, double rate)
+{
+    return std::min(setting_ms, CAutoMarkCalculation::kECGLongestQrsMs) * rate / 1000.0;
+}
+
 // Reads a position stored in the result vector: truncated, kept inside the beat.
 long Position(double stored, long n)
 {
@@ -82,6 +90,18 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
     // against the mean of the samples around it (a window's sum moved along the whole stretch).
     const long stride = std::max(1L, (last - first) / 100000);
     const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
+    // The stretches within the mean's reach of a held run, in order.
+    const long held_least = std::max(3L, std::lround(kECGLongestQrsMs * rate / 1000.0));
+    std::vector<std::pair<long, long>> near_held;
+    for (long i = first; i < last;) {
+        long j = i + 1;
+        while (j < last && data[static_cast<size_t>(j)] == data[static_cast<size_t>(i)])
+            ++j;
+        if (j - i > held_least)
+            near_held.emplace_back(i - half, j + half);
+        i = j;
+    }
+    size_t next_held = 0;
     std::vector<float> values;
     values.reserve(static_cast<size_t>((last - first) / stride + 1));
     double sum = 0.0;
@@ -99,7 +119,10 @@ bool CAutoMarkCalculation::ECGQRSIsNegative(const std::deque<float>& data, long 
                 sum -= data[static_cast<size_t>(lo)];
                 --count;
             }
-        if (count > 0 && std::isfinite(data[static_cast<size_t>(i)]))
+        while (next_held < near_held.size() && near_held[next_held].second <= i)
+            ++next_held;
+        const bool held = next_held < near_held.size() && near_held[next_held].first <= i;
+        if (count > 0 && std::isfinite(data[static_cast<size_t>(i)]) && !held)
             values.push_back(static_cast<float>(data[static_cast<size_t>(i)] - sum / static_cast<double>(count)));
     }
     if (values.size() < 3)
@@ -4330,7 +4353,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate))
         return 0;
     const BeatGeometry g = MakeGeometry(p, rate, std::numeric_limits<double>::max());
-    const double qrs = p[5] * rate / 1000.0;
+    const double qrs = TypicalQrsSamples(p[5], rate);
     if (!g.valid || g.r0 >= n || !std::isfinite(qrs)) {
         std::fill(result.begin() + 5, result.end(), 0.0);
         return 0;
@@ -6405,7 +6428,7 @@ bool CAutoMarkCalculation::QrsWavesWithinNoise(const std::deque<float>& beat, fl
     if (p.size() < ECG_PARAM_COUNT || !UsableRate(rate))
         return false;
     const BeatGeometry g = MakeGeometry(p, rate, std::numeric_limits<double>::max());
-    const double qrs = p[5] * rate / 1000.0;
+    const double qrs = TypicalQrsSamples(p[5], rate);
     if (!g.valid || g.r0 >= n || !std::isfinite(qrs))
         return false;
     const BeatFrame f{

@@ -95,6 +95,39 @@ TEST(ECGDetection, FlatChannelFindsNoBeatAndNoGroup)
     EXPECT_EQ(c.GroupCount(), 0);
 }
 
+TEST(ECGDetection, AJumpOfTheElectrodeOrAClippedStretchSetsNoThreshold)
+{
+    // 40 s at 75 bpm, 1000 samples/s, 10 uV of noise. An electrode that pops jumps by 5 mV in
+    // one sample and decays over a second; an amplifier driven to its limit holds the trace at
+    // 5 mV for half a second and drops back. Either edge is steeper than any QRS: the thresholds
+    // stay those of the same lead without it (where each had been the jump's, and no beat was
+    // found at all).
+    std::vector<long> truth;
+    for (long r = 500; r < 40000; r += 800)
+        truth.push_back(r);
+    signals::EcgOptions o;
+    o.noise = 0.01;
+    const std::deque<float> ecg = signals::Ecg(40000, truth, o);
+    const ECGThresholds plain = ECGDetectionThresholds(ecg, 1000.0f, 2.0);
+    ASSERT_GT(plain.m_upper, 0.0f);
+    ASSERT_LT(plain.m_lower, 0.0f);
+    for (const bool clipped : {false, true})
+        for (const double sign : {1.0, -1.0}) {
+            std::deque<float> lead = ecg;
+            for (long i = 20300; i < 40000; ++i) {
+                const double t = static_cast<double>(i - 20300) / 1000.0;
+                if (!clipped)
+                    lead[static_cast<size_t>(i)] += static_cast<float>(sign * 5.0 * std::exp(-t / 0.3));
+                else if (t < 0.5)
+                    lead[static_cast<size_t>(i)] = static_cast<float>(sign * 5.0);
+            }
+            const ECGThresholds t = ECGDetectionThresholds(lead, 1000.0f, 2.0);
+            const std::string what = std::string(clipped ? "clipped at " : "a jump of ") + (sign > 0 ? "+5" : "-5");
+            EXPECT_NEAR(t.m_upper, plain.m_upper, 0.05 * plain.m_upper) << what;
+            EXPECT_NEAR(t.m_lower, plain.m_lower, 0.05 * -plain.m_lower) << what;
+        }
+}
+
 TEST(ECGDetection, Record100AgainstItsReferenceBeats)
 {
     const std::string dir = testsupport::PhysioNetDir() + "/";

@@ -65,6 +65,18 @@ const Species kSpecies[] = {
      {{60.0, 110.0, 40.0, 240.0}, {120.0, 95.0, 30.0, 200.0}, {180.0, 80.0, 15.0, 170.0}}, {500.0, 1000.0}},
 };
 
+// A human beat of 76 ms (small q and s), its PR, ST and QT as a sinus rhythm has them at 50, 75
+// and 150 bpm, under the "Human" preset.
+const Species kHuman = {"human",
+                        0,
+                        {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, -0.12}, {36.0, 0.0}},
+                        90.0,
+                        0.12,
+                        0.3,
+                        0.6,
+                        {{50.0, 180.0, 70.0, 410.0}, {75.0, 160.0, 60.0, 370.0}, {150.0, 130.0, 30.0, 255.0}},
+                        {500.0, 500.0}};
+
 BeatShape ShapeOf(const Species& s, const Rate& r)
 {
     BeatShape b;
@@ -354,4 +366,134 @@ TEST(ECGSpeciesTable, MainsHumLockedToAGuineaPigsBeatsMovesNoPOnsetAtAnyOpening)
                     << name << ", group " << g << ": " << status;
         }
     }
+}
+
+TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
+{
+    // The disturbances of a lead in a laboratory, on each species' beat at its preset: a
+    // baseline that wanders by more than the QRS (a sine of 0.05 to 1 Hz, 0.5 to 3 mV peak, under
+    // R waves of 0.3 to 2 mV), leads upright and inverted, an electrode that pops (a jump of 2
+    // or 5 mV decaying over a second, 140 ms after an R wave) and an amplifier held at its limit
+    // for half a second between two beats, under 10 uV of noise. Every beat is found once, none
+    // at the jump or the clip's edges, and every group's heart rate is the generator's. (A jump
+    // had set the R-wave thresholds above every QRS: no beat at all; a clip's edges had turned
+    // the lead's polarity, and each edge made a beat.)
+    struct Case
+    {
+        int species; // in kSpecies; -1: a human heart (the "Human" preset)
+        int rate;    // of the species' three
+        double scale;
+        double wander_hz;
+        double wander_mv;
+        double pop_mv; // 0: none
+        double clip_mv; // 0: none
+    };
+    const Case cases[] = {
+        {-1, 1, 0.3, 0.05, 3.0, 0.0, 0.0},  {-1, 1, -0.3, 0.05, 3.0, 0.0, 0.0}, {-1, 1, 1.0, 0.2, 3.0, 0.0, 0.0},
+        {-1, 1, -1.0, 0.2, 3.0, 0.0, 0.0},  {-1, 1, 0.3, 0.5, 1.5, 0.0, 0.0},   {-1, 1, -2.0, 0.5, 3.0, 0.0, 0.0},
+        {-1, 1, 1.0, 1.0, 1.5, 0.0, 0.0},   {-1, 0, 0.5, 0.3, 2.0, 0.0, 0.0},   {-1, 2, -0.5, 0.3, 2.0, 0.0, 0.0},
+        {-1, 1, 0.3, 0.0, 0.0, 5.0, 0.0},   {-1, 1, -0.3, 0.0, 0.0, 5.0, 0.0},  {-1, 1, 1.0, 0.0, 0.0, -5.0, 0.0},
+        {-1, 1, -1.0, 0.0, 0.0, 2.0, 0.0},  {-1, 1, 0.3, 0.0, 0.0, 0.0, 5.0},   {-1, 1, -0.3, 0.0, 0.0, 0.0, 5.0},
+        {-1, 1, 1.0, 0.0, 0.0, 0.0, -5.0},  {-1, 1, -1.0, 0.0, 0.0, 0.0, -5.0}, {0, 1, 0.5, 1.0, 1.0, 0.0, 0.0},
+        {0, 2, -0.5, 0.3, 1.0, 0.0, 0.0},   {1, 0, 0.5, 1.0, 1.0, 0.0, 0.0},    {1, 2, -0.5, 0.3, 1.0, 0.0, 0.0},
+        {2, 0, -0.5, 0.3, 1.0, 0.0, 0.0},   {2, 2, 0.5, 0.5, 1.0, 0.0, 0.0},    {3, 0, 0.5, 0.3, 1.0, 0.0, 0.0},
+        {3, 2, -0.5, 0.5, 1.0, 0.0, 0.0},   {3, 1, 1.0, 0.0, 0.0, 5.0, 0.0},
+    };
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        const Case& k = cases[c];
+        const speciestable::Species& species = k.species < 0 ? speciestable::kHuman : speciestable::kSpecies[k.species];
+        const speciestable::Rate& rate = species.rates[k.rate];
+        const ecgsynth::BeatShape beat = speciestable::ShapeOf(species, rate).Scaled(k.scale);
+        const double rr = 60000.0 / rate.bpm;
+        const double phase = 0.1 + 0.23 * static_cast<double>(c % 4);
+        std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+        double t = -phase * rr;
+        for (int b = 0; b < 34; ++b, t += rr)
+            schedule.emplace_back(t, &beat);
+        ecgsynth::Noise noise;
+        noise.white = 0.01;
+        noise.seed = 11u + static_cast<unsigned>(c);
+        const double samples_per_s = species.samples_per_s[1];
+        ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+        // The jump 140 ms after the 16th beat's R, the clip from 150 ms after it for 500 ms.
+        const double r16 = schedule[16].first / 1000.0;
+        for (size_t i = 0; i < rec.ecg.size(); ++i) {
+            const double s = static_cast<double>(i) / samples_per_s;
+            double y = rec.ecg[i] + k.wander_mv * std::sin(2.0 * ecgsynth::kPi * k.wander_hz * s + 0.7);
+            if (k.pop_mv != 0.0 && s >= r16 + 0.14)
+                y += k.pop_mv * std::exp(-(s - r16 - 0.14) / 0.3);
+            if (k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.65)
+                y = k.clip_mv;
+            rec.ecg[i] = static_cast<float>(y);
+        }
+        ECGSettings settings;
+        ASSERT_TRUE(ApplyECGPreset(species.preset, settings));
+        settings.m_average = 5;
+        ecgtable::Analysis a;
+        ecgtable::Analyse(rec, settings, a);
+        const std::string name = std::string(species.name) + " at " + std::to_string(static_cast<int>(rate.bpm)) +
+                                 " bpm, R " + std::to_string(k.scale) + " mV, wander " + std::to_string(k.wander_mv) +
+                                 " mV at " + std::to_string(k.wander_hz) + " Hz, jump " + std::to_string(k.pop_mv) +
+                                 " mV, clip " + std::to_string(k.clip_mv) + " mV";
+        ecgtable::RowFaults faults;
+        const double ms = 1000.0 / samples_per_s;
+        const long within = std::max(1L, std::lround(0.5 * (beat.End() - beat.Onset()) / ms));
+        ecgtable::MatchBeats(rec, a, settings.m_max_rate, within, name, faults);
+        const std::vector<std::vector<double>>& rows = a.result.m_rows;
+        if (rows.size() < 5u)
+            faults.Add(name, ": ", rows.size(), " groups");
+        for (size_t g = 0; g < rows.size(); ++g)
+            faults.Near(rows[g][2], rate.bpm, rate.bpm * ms / rr, "heart rate, " + name + ", group " + std::to_string(g));
+        for (const std::string& f : faults.Faults())
+            ADD_FAILURE() << f;
+    }
+}
+
+TEST(ECGSpeciesTable, EachPresetReadsItsHeartAtEveryQrsWidthSetting)
+{
+    // Each species' preset loaded, then the typical QRS width moved to the dialog's least (1 ms),
+    // its opening value (35 ms) and its most (1000 ms): the beats are its species' still, and
+    // each group's QRS and QT are the generator's within the species' tolerances, as at the
+    // preset's own width. (At 1 ms a clean human lead read as noise alone, no group; at 1000 ms
+    // the QRS was sought through the T wave and no group kept its QT; a mouse at 35 ms read a QT
+    // of 70 ms for 35.) A rat's rate limits are a rabbit's too: at a rabbit's 35 ms the record
+    // holds a rabbit, whose limits empty a rat's QRS with the reason; that width is left out.
+    std::vector<std::pair<const speciestable::Species*, int>> hearts = {{&speciestable::kHuman, 0},
+                                                                         {&speciestable::kHuman, 1}};
+    for (const speciestable::Species& s : speciestable::kSpecies)
+        for (int rate = 0; rate < 3; rate += 2)
+            hearts.emplace_back(&s, rate);
+    for (const auto& [species, rate_index] : hearts)
+        for (const int width : {0, 1, 35, 1000}) {
+            if (width == 35 && species->preset == 2)
+                continue;
+            const speciestable::Rate& rate = species->rates[rate_index];
+            const ecgsynth::BeatShape beat = speciestable::ShapeOf(*species, rate);
+            const double rr = 60000.0 / rate.bpm;
+            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+            double t = -0.3 * rr;
+            for (int b = 0; b < 34; ++b, t += rr)
+                schedule.emplace_back(t, &beat);
+            ecgsynth::Noise noise;
+            noise.white = 0.005;
+            const double samples_per_s = species->samples_per_s[1];
+            const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(species->preset, settings));
+            settings.m_average = 5;
+            if (width > 0)
+                settings.m_qrs_width = width;
+            ecgtable::Analysis a;
+            ecgtable::Analyse(rec, settings, a);
+            const std::string name = std::string(species->name) + " at " +
+                                     std::to_string(static_cast<int>(rate.bpm)) + " bpm, QRS width " +
+                                     (width > 0 ? std::to_string(width) + " ms" : std::string("of the preset"));
+            const speciestable::Tolerances tol = speciestable::TolerancesOf(beat, rate.qt, samples_per_s);
+            ASSERT_GE(a.result.m_rows.size(), 5u) << name << ": " << a.status.utf8_string();
+            for (size_t g = 0; g < a.result.m_rows.size(); ++g) {
+                const std::vector<double>& v = a.result.m_rows[g];
+                EXPECT_NEAR(v[6], beat.End() - beat.Onset(), tol.qrs) << name << ", group " << g;
+                EXPECT_NEAR(v[7], rate.qt, tol.qt) << name << ", group " << g << ": " << a.status.utf8_string();
+            }
+        }
 }

@@ -305,15 +305,16 @@ TEST(AutoMarkDetectors, DequeMinimumOverALaterRange)
 TEST(AutoMarkDetectors, MaximaFromTheDerivative)
 {
     CAutoMarkCalculation calc;
-    // Square wave 0/9 of period 40, high from 20: at rate 9 the derivative peaks at 27 two
-    // samples after each rising edge and is back to 0 five samples after it.
+    // A wave of period 40, 0 up to 19, rising by 3 a sample to 9 at 22 and high up to 39: at
+    // rate 9 the derivative peaks at 27 on each rise and is back to 0 five samples after it. (A
+    // rise made in one sample is a jump, no beat.)
     std::deque<float> square;
     for (int k = 0; k < 200; ++k)
-        square.push_back(k % 40 >= 20 ? 9.0f : 0.0f);
+        square.push_back(static_cast<float>(std::clamp(3 * (k % 40 - 19), 0, 9)));
     std::vector<int> r;
     testsupport::RecordingProgress progress;
     calc.FindMaxVctrIndicesFromDerivative(square, r, 20.0f, 5.0f, 0, -1, 40, &progress, 9.0f);
-    EXPECT_EQ(r, (std::vector<int>{20, 60, 100, 140, 180}));
+    EXPECT_EQ(r, (std::vector<int>{22, 62, 102, 142, 182}));
     EXPECT_EQ(progress.labelTexts.size(), 5u);
     EXPECT_EQ(progress.labelTexts.back(), "Found cycle# 5");
     std::deque<float> tiny(5, 1.0f);
@@ -326,7 +327,7 @@ TEST(AutoMarkDetectors, MaximaFromTheDerivative)
         gapped[static_cast<size_t>(k)] = std::numeric_limits<float>::quiet_NaN();
     gapped[150] = std::numeric_limits<float>::quiet_NaN();
     calc.FindMaxVctrIndicesFromDerivative(gapped, r, 20.0f, 5.0f, 0, -1, 40, nullptr, 9.0f);
-    EXPECT_EQ(r, (std::vector<int>{20, 60, 140, 180}));
+    EXPECT_EQ(r, (std::vector<int>{22, 62, 142, 182}));
 }
 
 TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat)
