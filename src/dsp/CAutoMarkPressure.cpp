@@ -1090,10 +1090,11 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<double> beat_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
         // The same from the pairs that rise alike only (NaN where there is none).
         std::vector<double> alike_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
-        // The root mean square of the difference of the pair's smoothed slopes over the span
+        // The root mean square of the difference of a pair's smoothed slopes over the span
         // compared, and the pair's spread as a share of what a straight course at that slope
-        // makes over the span (see kStraightCourseShare): the least of either pair (NaN where
-        // none, or where the beats are identical).
+        // makes over the span (see kStraightCourseShare): the least of either pair, so that the
+        // rule below holds only where both pairs say so (NaN where none, or where the slopes do
+        // not differ).
         std::vector<double> slope_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
         std::vector<double> course_share(beat.size(), std::numeric_limits<double>::quiet_NaN());
         std::vector<float> differences;
@@ -1401,7 +1402,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             for (size_t k = a; k < b; ++k)
                 if (rise[kept[beat[k]]] >= pulse_bar)
                     steeps.push_back(steep[kept[beat[k]]]);
-            const bool short_of_course = MedianOf(shares) >= kStraightCourseShare;
+            // Identical beats (a clean trace) have no noise to fall short of.
+            const bool short_of_course = beats_noise > 0.0 && MedianOf(shares) >= kStraightCourseShare;
             if (usable[i] && !few && !leave_shape &&
                 (typical_rise < kSymmetricClearOfNoise * beats_noise || short_of_course))
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
