@@ -576,6 +576,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     std::vector<float> size;
     std::vector<float> rise;
     std::vector<float> rise_low, rise_high; // the smoothed pressure at the run's start and top
+    std::vector<long> run_end;              // the run's last sample
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
     const auto P = [&pressure](long j) { return pressure[static_cast<size_t>(j)]; };
@@ -594,6 +595,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 top = j;
         }
         at.push_back(top);
+        run_end.push_back(j);
         steep.push_back(S(top));
         {
             // The rise of the smoothed pressure over the run, which spans `width` samples
@@ -889,6 +891,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 beats.insert(beats.begin() + static_cast<std::ptrdiff_t>(q) + 1, best);
                 ++q;
             }
+        // An upstroke that does not time the beats (a wiggle of noise late in a diastole, or one
+        // rising less than half the typical pulse) is a beat where the beat after it does not
+        // take its place, rising farther within the refractory spacing; but where the stretch
+        // ends within that spacing after the last one, no beat could take its place, and it is no
+        // beat (under 3 mmHg of noise below 8 and 20 Hz at 40 to 600 a minute, windows ending 0.75
+        // to 0.95 of a period after the last onset read a wiggle there as a beat in 316 of 1440
+        // recordings). One where the rhythm puts the next beat stays: a period after the one
+        // before, or half of one (the weak beat of an alternating rhythm whose strong beats alone
+        // time it), within kWaveDelayAlike of the period or the slope's width; an upstroke still
+        // rising where the slope stops being known has its steepest point cut off by the end, and
+        // is where the rhythm puts it where that time comes before the end.
+        if (judged && beats.size() >= 2 && !timing[beats.back()] &&
+            static_cast<double>(last - at[beats.back()]) < refractory[beats.back()]) {
+            const size_t i = beats.back();
+            const double before = static_cast<double>(at[beats[beats.size() - 2]]);
+            const double within = std::max(static_cast<double>(width), kWaveDelayAlike * Period(i));
+            const bool cut = run_end[i] + 1 + width >= last;
+            const auto PutBy = [&](double due) {
+                return std::abs(static_cast<double>(at[i]) - due) <= within ||
+                       (cut && static_cast<double>(at[i]) < due && due - within <= static_cast<double>(last));
+            };
+            if (!PutBy(before + Period(i)) && !PutBy(before + Period(i) / 2.0))
+                beats.pop_back();
+        }
         return beats;
     };
 

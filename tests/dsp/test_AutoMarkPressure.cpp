@@ -911,6 +911,31 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                 }
 }
 
+// A window that ends late in a diastole, 0.85 of a period after the last onset, ends on no beat:
+// a wiggle of the noise there, which the next beat would have taken the place of inside a
+// recording, was a beat of its own (under 3 mmHg below 8 and 20 Hz at 40 to 180 a minute, by
+// slope and by rise: 210 of 1440 recordings had a beat too many at the end). Every beat once, on
+// its onset.
+TEST(AutoMarkBP, PressureBeatsOfAWindowThatEndsLateInADiastole)
+{
+    const CAutoMarkCalculation calc;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        for (const double bpm : {40.0, 75.0, 180.0})
+            for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
+                for (const double cutoff : {8.0, 20.0}) {
+                    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, cutoff};
+                    const double period = 60.0 / bpm;
+                    const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 1.15) * period,
+                                                                  PRESSURE_RATE, shape, noise, seed);
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bpm << " per minute, "
+                                                        << ShapeName(shape) << ", below " << cutoff << " Hz, "
+                                                        << (by_rise ? "rise" : "slope"));
+                        ExpectEveryBeatOnItsOnset(calc, w, noise.sd, by_rise);
+                    }
+                }
+}
+
 // A dicrotic wave that noise lifts to half the pulse a third of the cycle after its beat is no
 // beat: 180 a minute under 3 mmHg low-passed at 20 Hz, on the draws where it rose by 20.5 to
 // 21.2 mmHg of 40 (each was a beat of its own: 62 feet for 61 beats), every beat once, by slope
