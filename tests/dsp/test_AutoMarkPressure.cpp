@@ -914,8 +914,8 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
 // A window that ends late in a diastole, 0.85 of a period after the last onset, ends on no beat:
 // a wiggle of the noise there, which the next beat would have taken the place of inside a
 // recording, was a beat of its own (under 3 mmHg below 8 and 20 Hz at 40 to 180 a minute, by
-// slope and by rise: 210 of 1440 recordings had a beat too many at the end). Every beat once, on
-// its onset.
+// slope and by rise: 28 of the 108 recordings here, and 222 of 1440 at 40 to 600 a minute below 3
+// to 20 Hz, had a beat too many at the end). Every beat once, on its onset.
 TEST(AutoMarkBP, PressureBeatsOfAWindowThatEndsLateInADiastole)
 {
     const CAutoMarkCalculation calc;
