@@ -896,12 +896,13 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // take its place, rising farther within the refractory spacing; but where the stretch
         // ends within that spacing after the last one, no beat could take its place, and it is no
         // beat (under 3 mmHg of noise below 3 to 20 Hz at 40 to 600 a minute, windows ending 0.85
-        // and 0.95 of a period after the last onset read a wiggle there as a beat in 222 and 339 of
-        // 1440 recordings, now 2; clean or under 1.5 mmHg in 62 and 94, now none). One where the rhythm puts the next beat stays: a period after the one
-        // before, or half of one (the weak beat of an alternating rhythm whose strong beats alone
-        // time it), within kWaveDelayAlike of the period or the slope's width; an upstroke still
-        // rising where the slope stops being known has its steepest point cut off by the end, and
-        // is where the rhythm puts it where that time comes before the end.
+        // and 0.95 of a period after the last onset read a wiggle there as a beat in 222 and 339
+        // of 1440 recordings, now 2; clean or under 1.5 mmHg in 62 and 94, now none). One where
+        // the rhythm puts the next beat stays: a period after the one before, or half of one (the
+        // weak beat of an alternating rhythm whose strong beats alone time it), within
+        // kWaveDelayAlike of the period or the slope's width; an upstroke still rising where the
+        // slope stops being known has its steepest point cut off by the end, and is where the
+        // rhythm puts it where that time comes before the end.
         if (judged && beats.size() >= 2 && !timing[beats.back()] &&
             static_cast<double>(last - at[beats.back()]) < refractory[beats.back()]) {
             const size_t i = beats.back();
