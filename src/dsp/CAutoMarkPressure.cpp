@@ -1425,7 +1425,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     slope_noises.push_back(static_cast<float>(slope_noise[k]));
             }
             steeps.clear();
-            const double pulse_bar = std::max(kUpstrokeClearOfNoise * beats_noise, std::max(pulses_bar, timing_rise / 2.0));
+            const double pulse_bar =
+                std::max({kUpstrokeClearOfNoise * beats_noise, pulses_bar, timing_rise / 2.0});
             for (size_t k = a; k < b; ++k)
                 if (rise[kept[beat[k]]] >= pulse_bar)
                     steeps.push_back(steep[kept[beat[k]]]);
@@ -1435,7 +1436,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 (typical_rise < kSymmetricClearOfNoise * beats_noise || short_of_course))
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
-            if (usable[i] && short_of_course && !(MedianOf(steeps) >= kSteeperThanSlopeNoise * MedianOf(slope_noises)))
+            if (usable[i] && short_of_course &&
+                !(MedianOf(steeps) >= kSteeperThanSlopeNoise * MedianOf(slope_noises)))
                 usable[i] = false;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
