@@ -717,27 +717,40 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
                 }
     // Two seconds below 3 Hz on which "beats" of the noise's small wiggles, a few tens of ms
     // long, were as alike as a pulse's over the stretch compared, while the noise's slow part
-    // (all of its 1 to 5 mmHg) lay in how differently they rose: 2 to 9 "beats" each.
+    // (all of its 1 to 5 mmHg) lay in how differently they rose: 2 to 9 "beats" each. Then 2 to
+    // 6 s below 3 to 20 Hz whose "beats" rose 6 to 40 times as far as their pairs' spread, read
+    // over spans whose difference runs nearly straight, and peaked early enough to pass as pulses
+    // where the rise alone let them be judged: 3 to 16 "beats" each, by slope or by rise.
     const struct
     {
+        double seconds;
         double rate;
+        double cutoff;
         unsigned seed;
-    } rose_apart[] = {{1000.0, 26u},   {1000.0, 96u},   {1000.0, 429u},  {1000.0, 437u},  {1000.0, 777u},
-                      {1000.0, 906u},  {1000.0, 1015u}, {1000.0, 1129u}, {1000.0, 1402u}, {1000.0, 1601u},
-                      {1000.0, 1973u}, {1000.0, 2082u}, {1000.0, 2118u}, {1000.0, 2186u}, {125.0, 903u},
-                      {125.0, 907u},   {125.0, 2032u},  {125.0, 2258u},  {125.0, 2740u},  {125.0, 2888u},
-                      {250.0, 115u},   {250.0, 273u},   {250.0, 2800u}};
-    for (const auto& run : rose_apart) {
+    } runs[] = {{2.0, 1000.0, 3.0, 26u},   {2.0, 1000.0, 3.0, 96u},   {2.0, 1000.0, 3.0, 429u},
+                {2.0, 1000.0, 3.0, 437u},  {2.0, 1000.0, 3.0, 777u},  {2.0, 1000.0, 3.0, 906u},
+                {2.0, 1000.0, 3.0, 1015u}, {2.0, 1000.0, 3.0, 1129u}, {2.0, 1000.0, 3.0, 1402u},
+                {2.0, 1000.0, 3.0, 1601u}, {2.0, 1000.0, 3.0, 1973u}, {2.0, 1000.0, 3.0, 2082u},
+                {2.0, 1000.0, 3.0, 2118u}, {2.0, 1000.0, 3.0, 2186u}, {2.0, 125.0, 3.0, 903u},
+                {2.0, 125.0, 3.0, 907u},   {2.0, 125.0, 3.0, 2032u},  {2.0, 125.0, 3.0, 2258u},
+                {2.0, 125.0, 3.0, 2740u},  {2.0, 125.0, 3.0, 2888u},  {2.0, 250.0, 3.0, 115u},
+                {2.0, 250.0, 3.0, 273u},   {2.0, 250.0, 3.0, 2800u},  {2.0, 125.0, 3.0, 295u},
+                {2.0, 125.0, 8.0, 1026u},  {2.0, 125.0, 20.0, 2470u}, {2.0, 250.0, 3.0, 136u},
+                {2.0, 250.0, 8.0, 1394u},  {2.0, 1000.0, 3.0, 297u},  {2.0, 1000.0, 3.0, 1557u},
+                {3.0, 125.0, 3.0, 1501u},  {3.0, 125.0, 8.0, 237u},   {3.0, 1000.0, 3.0, 505u},
+                {4.0, 250.0, 3.0, 666u},   {4.0, 1000.0, 3.0, 956u},  {6.0, 125.0, 3.0, 312u},
+                {6.0, 1000.0, 3.0, 600u}};
+    for (const auto& run : runs) {
         const double sd = run.seed % 3 == 0 ? 1.0 : run.seed % 3 == 1 ? 3.0 : 5.0;
-        const std::vector<double> noise =
-            testsupport::LowPassedNoise(static_cast<size_t>(2.0 * run.rate), run.rate, 3.0, sd, run.seed);
+        const std::vector<double> noise = testsupport::LowPassedNoise(static_cast<size_t>(run.seconds * run.rate),
+                                                                      run.rate, run.cutoff, sd, run.seed);
         std::deque<float> p;
         for (const double v : noise)
             p.push_back(static_cast<float>(80.0 + v));
         for (const bool by_rise : {false, true})
             EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, run.rate, by_rise).empty())
-                << "2 s at " << run.rate << " per s, " << sd << " mmHg below 3 Hz, seed " << run.seed << ", "
-                << (by_rise ? "rise" : "slope");
+                << run.seconds << " s at " << run.rate << " per s, " << sd << " mmHg below " << run.cutoff
+                << " Hz, seed " << run.seed << ", " << (by_rise ? "rise" : "slope");
     }
 }
 
@@ -894,6 +907,31 @@ TEST(AutoMarkBP, PressureBeatsOverATableOfWaves)
                         ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
                                            BeatsFrom(w, 0.0), tolerance, 0.0,
                                            noise.kind == NoiseKind::LowPassed ? 3.0 * noise.sd : 0.0);
+                    }
+                }
+}
+
+// A window that ends late in a diastole, 0.85 of a period after the last onset, ends on no beat:
+// a wiggle of the noise there, which the next beat would have taken the place of inside a
+// recording, was a beat of its own (under 3 mmHg below 8 and 20 Hz at 40 to 180 a minute, by
+// slope and by rise: 28 of the 108 recordings here, and 222 of 1440 at 40 to 600 a minute below 3
+// to 20 Hz, had a beat too many at the end). Every beat once, on its onset.
+TEST(AutoMarkBP, PressureBeatsOfAWindowThatEndsLateInADiastole)
+{
+    const CAutoMarkCalculation calc;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        for (const double bpm : {40.0, 75.0, 180.0})
+            for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak})
+                for (const double cutoff : {8.0, 20.0}) {
+                    const pulsetest::Noise noise{NoiseKind::LowPassed, 3.0, cutoff};
+                    const double period = 60.0 / bpm;
+                    const pulsetest::Wave w = pulsetest::MakeWave(bpm, (std::floor(20.0 / period) + 1.15) * period,
+                                                                  PRESSURE_RATE, shape, noise, seed);
+                    for (const bool by_rise : {false, true}) {
+                        SCOPED_TRACE(testing::Message() << "seed " << seed << ", " << bpm << " per minute, "
+                                                        << ShapeName(shape) << ", below " << cutoff << " Hz, "
+                                                        << (by_rise ? "rise" : "slope"));
+                        ExpectEveryBeatOnItsOnset(calc, w, noise.sd, by_rise);
                     }
                 }
 }
