@@ -1077,6 +1077,32 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 leak = middle;
         }
     }
+    // Where the volume's noise is mostly not white, the inspiration's own flow rises from its
+    // beginning about as a line (the least-squares line through a half-sine from where it first
+    // reaches a third of its peak to where it last lies under two thirds meets no flow about 1.5 %
+    // of the inspiration before it begins): a beginning further back than where that line meets
+    // the drift's flow `base` (or the flow where the walk ended, where that is lower: a leak's wave
+    // falling through the pause), by more than the time the line takes to rise by kFootNoise
+    // deviations of the pause's flow noise, lies in the pause. A wander of such a noise above the
+    // level an inspiration leaves a pause at, falling the further back it goes, took the walk
+    // there: up to 0.65 of an inspiration early under noise of 5 % of the peak flow low-passed at
+    // 2 Hz. Neither crossing is one of the noise's: a third of the peak is many of its
+    // deviations. The earliest beginning for a walk that ended at `onset`, of an inspiration of
+    // peak flow `peak` at `peak_at` (`onset` where the line is not read).
+    const auto RiseLineMeets = [&](long onset, double peak, long peak_at, double base) {
+        const double third = base + (peak - base) / 3.0, two_thirds = base + 2.0 * (peak - base) / 3.0;
+        long t1 = onset;
+        while (t1 < peak_at && flow[static_cast<size_t>(t1)] < third)
+            ++t1;
+        long t2 = peak_at;
+        while (t2 > t1 && !(flow[static_cast<size_t>(t2 - 1)] < two_thirds))
+            --t2;
+        const automark::StraightLine line = automark::FitStraightLine(flow, t1, t2);
+        if (!(t2 < peak_at && t2 - t1 >= 2 && line.slope > 0.0))
+            return onset;
+        const double meets = line.centre - (line.mean - base) / line.slope;
+        return std::min(static_cast<long>(std::floor(meets - kFootNoise * pause_flow_noise / line.slope)), t1);
+    };
     for (const Inspiration& in : inspirations) {
         floor = std::max(floor, in.after);
         long onset = Leaves(in, floor);
@@ -1175,32 +1201,9 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             while (onset > first && Mean(onset - 1) > leaves)
                 --onset;
         }
-        // Where the volume's noise is mostly not white, the inspiration's own flow rises from its
-        // beginning about as a line (the least-squares line through a half-sine from where it
-        // first reaches a third of its peak to where it last lies under two thirds meets no flow
-        // about 1.5 % of the inspiration before it begins): a beginning further back than where
-        // that line meets the drift's flow (or the flow where the walk ended, where that is lower:
-        // a leak's wave falling through the pause), by more than the time the line takes to rise
-        // by kFootNoise deviations of the pause's flow noise, lies in the pause. A wander of such a
-        // noise above the level an inspiration leaves a pause at, falling the further back it
-        // goes, took the walk there: up to 0.65 of an inspiration early under noise of 5 % of the
-        // peak flow low-passed at 2 Hz. Neither crossing is one of the noise's: a third of the
-        // peak is many of its deviations.
         if (!white) {
             const double base = std::min(drift * rate, static_cast<double>(flow[static_cast<size_t>(onset)]));
-            const double third = base + (in.peak - base) / 3.0, two_thirds = base + 2.0 * (in.peak - base) / 3.0;
-            long t1 = onset;
-            while (t1 < in.peak_at && flow[static_cast<size_t>(t1)] < third)
-                ++t1;
-            long t2 = in.peak_at;
-            while (t2 > t1 && !(flow[static_cast<size_t>(t2 - 1)] < two_thirds))
-                --t2;
-            const automark::StraightLine line = automark::FitStraightLine(flow, t1, t2);
-            if (t2 < in.peak_at && t2 - t1 >= 2 && line.slope > 0.0) {
-                const double meets = line.centre - (line.mean - base) / line.slope;
-                const long earliest = static_cast<long>(std::floor(meets - kFootNoise * pause_flow_noise / line.slope));
-                onset = std::max(onset, std::min(earliest, t1));
-            }
+            onset = std::max(onset, RiseLineMeets(onset, in.peak, in.peak_at, base));
         }
         // Air back after a cough that still comes back as the inspiration sets in hides where it
         // sets in: the flow does not fall to the pause's level between them, and the walk stopped
@@ -1305,6 +1308,16 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         if (falling < 0.0) {
             while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
                 --c.onset;
+            // Not back past where the line through its rise meets the drift's flow (see
+            // RiseLineMeets): integrated noise wanders from level to level as a drift does.
+            if (!white) {
+                long peak_at = from;
+                for (long j = from; j < c.top_at; ++j)
+                    if (flow[static_cast<size_t>(j)] > flow[static_cast<size_t>(peak_at)])
+                        peak_at = j;
+                const double base = std::min(falling, static_cast<double>(flow[static_cast<size_t>(c.onset)]));
+                c.onset = std::clamp(RiseLineMeets(c.onset, c.peak, peak_at, base), c.onset, from);
+            }
         } else {
             while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
                 ++c.onset;
