@@ -2001,27 +2001,48 @@ double FlowOffset(const std::vector<float>& flow)
     // draw over a million samples (2 sqrt(2 ln 10^6) = 10.5): where that is more than a tenth of
     // the range, the flow must swing by that much. Under noise of 5 % of the peak flow an inspiratory
     // hold's noise crossed the level, the whole breaths were counted from inside a hold, and
-    // the offset, a part-breath's net flow in it, read every VT 9 % high.
-    const double margin = std::max(0.1 * (static_cast<double>(*high) - *low), 12.0 * WhiteNoisePart(flow));
-    long from = -1, to = -1;
-    for (const int way : {1, -1}) {
-        long first = -1, last = -1;
-        bool armed = false;
-        for (std::size_t i = 0; i < flow.size(); ++i) {
-            const double beyond = way * (flow[i] - level);
-            if (beyond < -margin)
-                armed = true;
-            else if (armed && beyond >= 0.0) {
-                armed = false;
-                if (first < 0)
-                    first = static_cast<long>(i);
-                last = static_cast<long>(i);
+    // the offset, a part-breath's net flow in it, read every VT 9 % high. Cross finds the first
+    // and the last crossing, the way that spans more, and how many there are that way.
+    long from = -1, to = -1, crossings = 0;
+    const auto Cross = [&](double margin) {
+        from = -1;
+        to = -1;
+        crossings = 0;
+        for (const int way : {1, -1}) {
+            long first = -1, last = -1, count = 0;
+            bool armed = false;
+            for (std::size_t i = 0; i < flow.size(); ++i) {
+                const double beyond = way * (flow[i] - level);
+                if (beyond < -margin)
+                    armed = true;
+                else if (armed && beyond >= 0.0) {
+                    armed = false;
+                    if (first < 0)
+                        first = static_cast<long>(i);
+                    last = static_cast<long>(i);
+                    ++count;
+                }
+            }
+            if (first >= 0 && last - first > to - from) {
+                from = first;
+                to = last;
+                crossings = count;
             }
         }
-        if (first >= 0 && last - first > to - from) {
-            from = first;
-            to = last;
-        }
+    };
+    const double margin = std::max(0.1 * (static_cast<double>(*high) - *low), 12.0 * WhiteNoisePart(flow));
+    Cross(margin);
+    // A flow channel's noise low-passed by its amplifier has little white part (under noise of 5 %
+    // of the peak flow low-passed at 10 to 40 Hz a hold's noise still crossed the level, and VTs
+    // read 10 to 12 % high): its deviation is also read on the flow's bends over a fiftieth of the
+    // breaths found (as robust::NoiseOfBendsAtTimeScale reads them, from the quieter ones, which a
+    // breath's flow, bending little over that time, leaves to the noise), and the crossings are
+    // sought again where that asks for a wider swing.
+    if (crossings >= 2) {
+        const long lag = std::max(1L, (to - from) / (crossings - 1) / 50);
+        const double bent = 12.0 * robust::NoiseOfBendsAtTimeScale(flow, 0L, static_cast<long>(flow.size()), lag);
+        if (bent > margin)
+            Cross(bent);
     }
     if (to <= from)
         return 0.0;
