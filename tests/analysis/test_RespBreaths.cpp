@@ -1336,7 +1336,9 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
 // levels a breath apart scatter by far more than like breaths' rises differ (a 500-mL breath under
 // 5 % of PIF at 2 Hz rose by 15 times the levels' scatter, and no breath was read). A human of
 // 0.5 L at 6, 15 and 30 breaths a minute (at 100 and 1000 points a second) and a rat of 2 mL at 60
-// (in mL/s, at 1000) with an expiratory pause, under 1, 2 and 5 % of PIF, over three draws: every
+// (in mL/s, at 1000) with an expiratory pause, and with an inspiratory hold under noise low-passed
+// at 5 Hz and above (whose noise crossed the level the flow's offset is read between, and VTs read
+// 10 to 12 % high), under 1, 2 and 5 % of PIF, over three draws: every
 // breath once, beginning where its inspiration does (within 2 % of a breath, two samples and the
 // time its flow takes to rise by five deviations of the noise: the flow's noise read as white, a
 // thousandth of what it is, let the walk to a beginning follow the noise's wander through the
@@ -1358,17 +1360,24 @@ TEST(RespBreaths, BreathsOfALowPassedFlowChannel)
                          {"human", 15.0, 0.5, 1000.0, "L/s", 1.0}, {"human", 30.0, 0.5, 1000.0, "L/s", 1.0},
                          {"rat", 60.0, 2.0, 1000.0, "mL/s", 0.001}};
     for (const Species& sp : species)
+        for (const bool hold : {false, true})
         for (const double cutoff : {2.0, 5.0, 15.0, 40.0})
             for (const double noise : {0.01, 0.02, 0.05})
                 for (const unsigned seed : {1u, 2u, 3u}) {
-                    if (2.0 * cutoff >= 0.8 * sp.rate)
+                    if (2.0 * cutoff >= 0.8 * sp.rate || (hold && cutoff < 5.0))
                         continue;
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute at " << sp.rate
-                                                    << " points a second, noise " << noise * 100.0
-                                                    << " % of PIF low-passed at " << cutoff << " Hz, seed " << seed);
+                                                    << " points a second, " << (hold ? "an inspiratory hold" : "a pause")
+                                                    << ", noise " << noise * 100.0 << " % of PIF low-passed at " << cutoff
+                                                    << " Hz, seed " << seed);
                     breathtest::Pattern p;
                     p.per_minute = sp.per_minute;
                     p.tidal = sp.tidal;
+                    if (hold) {
+                        p.hold = 0.15;
+                        p.expiration = 0.4;
+                        p.pause = 0.15;
+                    }
                     const breathtest::PatternTrace t =
                         breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
                     const double pif = t.breaths[0].peak_inspiratory_flow;
