@@ -25,6 +25,9 @@ constexpr double kOnsetNoise = 4.0;
 // The walk back from the peak flow passes dips of the flow where the volume lies more than this
 // part of the way up the inspiration.
 constexpr double kFootPart = 0.25;
+// The walk down an inspiration's foot stops where the flow comes within this many deviations of
+// the pause's flow noise of the drift's flow: below that, its fall is the noise's.
+constexpr double kFootNoise = 2.0;
 // Under noise, the onset is then taken back to where the volume in means (of up to kOnsetMeanSpan
 // times the flow's span, as many as bring their noise to kOnsetMeanPart of the breath's volume)
 // leaves the pause's level by kOnsetMeanNoise times their noise. The pause's level is the middle
@@ -732,6 +735,9 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     float high = 0.0f, low = 0.0f;
     Thresholds(smallest, largest, high, low);
     const double flow_noise = SpanFlowNoise(noise, half, rate);
+    // The flow's noise where it leaves a pause: read as white from the volume's sample-to-sample
+    // noise until the pauses are found, then as the flow's own scatter in them (see below).
+    double pause_flow_noise = flow_noise;
 
     // Each inspiration begins where its flow leaves the level of the pause before it (walking back
     // from its rise, not past the expiration before it), then back while the volume keeps
@@ -740,6 +746,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
     std::vector<Candidate> candidates;
+    // Whether the volume's noise is mostly white (see kWhiteLeast).
+    const bool white = !(WhiteNoisePart(v) < kWhiteLeast * noise);
     long floor = 0;
     // The longest means the onset is placed on: a twentieth of the typical breath.
     const long longest = std::max(1L, std::lround(static_cast<double>(half) * kOnsetMeanSpan));
@@ -1024,6 +1032,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         std::vector<double> slopes;
         double sd_sum = 0.0;
         long floor = 0;
+        std::vector<double> bends;
         for (const Inspiration& in : inspirations) {
             floor = std::max(floor, in.after);
             double slope = 0.0, sd = 0.0;
@@ -1032,8 +1041,34 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 slopes.push_back(slope);
                 sd_sum += sd;
             }
+            // The pause runs from where the flow, after the expiration's most negative, first
+            // comes back to no flow, up to the beginning (over kPauseSearch spans at most); the
+            // flow's bends over two spans there, x[k + 2 h] - 2 x[k] + x[k - 2 h] (over which
+            // the flow of white noise is independent, and a breath's flow bends little), are
+            // gathered over every pause long enough to hold one (an expiration that runs into
+            // the next inspiration leaves none).
+            long trough = floor;
+            for (long k = floor; k < onset; ++k)
+                if (flow[static_cast<size_t>(k)] < flow[static_cast<size_t>(trough)])
+                    trough = k;
+            long from = trough;
+            while (from < onset && flow[static_cast<size_t>(from)] < 0.0f)
+                ++from;
+            from = std::max(from, onset - kPauseSearch * half);
+            for (long k = from + 2 * half; k + 2 * half < onset; ++k)
+                bends.push_back(static_cast<double>(flow[static_cast<size_t>(k + 2 * half)]) -
+                                2.0 * flow[static_cast<size_t>(k)] + flow[static_cast<size_t>(k - 2 * half)]);
             floor = in.expiration;
         }
+        // A flow's noise that is not white (a flow channel's, low-passed by its amplifier's filter
+        // and integrated to the volume) keeps its deviation over the flow's span, where white
+        // noise's falls with the span's root: read as white from the volume's sample-to-sample
+        // noise it was a thousandth of what it is, and the walk to a beginning went on down the
+        // noise's wander through the pause (0.2 of an inspiration early under noise of 0.5 % of
+        // the peak flow low-passed at 5 Hz). The pauses show the flow's noise as it is, white or
+        // not: their bends' deviation, as robust::NoiseOfBendsAtTimeScale reads it.
+        if (bends.size() >= 16)
+            pause_flow_noise = std::max(flow_noise, robust::NoiseOfChanges(bends) / std::sqrt(3.0));
         if (!slopes.empty()) {
             const double middle = robust::Median(slopes, robust::EvenCount::UpperMiddle);
             const double count = static_cast<double>(slopes.size());
@@ -1042,6 +1077,32 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 leak = middle;
         }
     }
+    // Where the volume's noise is mostly not white, the inspiration's own flow rises from its
+    // beginning about as a line (the least-squares line through a half-sine from where it first
+    // reaches a third of its peak to where it last lies under two thirds meets no flow about 1.5 %
+    // of the inspiration before it begins): a beginning further back than where that line meets
+    // the drift's flow `base` (or the flow where the walk ended, where that is lower: a leak's wave
+    // falling through the pause), by more than the time the line takes to rise by kFootNoise
+    // deviations of the pause's flow noise, lies in the pause. A wander of such a noise above the
+    // level an inspiration leaves a pause at, falling the further back it goes, took the walk
+    // there: up to 0.65 of an inspiration early under noise of 5 % of the peak flow low-passed at
+    // 2 Hz. Neither crossing is one of the noise's: a third of the peak is many of its
+    // deviations. The earliest beginning for a walk that ended at `onset`, of an inspiration of
+    // peak flow `peak` at `peak_at` (`onset` where the line is not read).
+    const auto RiseLineMeets = [&](long onset, double peak, long peak_at, double base) {
+        const double third = base + (peak - base) / 3.0, two_thirds = base + 2.0 * (peak - base) / 3.0;
+        long t1 = onset;
+        while (t1 < peak_at && flow[static_cast<size_t>(t1)] < third)
+            ++t1;
+        long t2 = peak_at;
+        while (t2 > t1 && !(flow[static_cast<size_t>(t2 - 1)] < two_thirds))
+            --t2;
+        const automark::StraightLine line = automark::FitStraightLine(flow, t1, t2);
+        if (!(t2 < peak_at && t2 - t1 >= 2 && line.slope > 0.0))
+            return onset;
+        const double meets = line.centre - (line.mean - base) / line.slope;
+        return std::min(static_cast<long>(std::floor(meets - kFootNoise * pause_flow_noise / line.slope)), t1);
+    };
     for (const Inspiration& in : inspirations) {
         floor = std::max(floor, in.after);
         long onset = Leaves(in, floor);
@@ -1056,8 +1117,11 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // It walks down the foot of the inspiration, where the flow falls the further back it
         // goes: a flow channel's noise low-passed and integrated to the volume leaves little noise
         // from one sample to the next, and the walk went on down the wander of the pause before.
+        // It stops where the flow comes within kFootNoise deviations of the pause's flow noise of
+        // the drift's flow (the first sample, which has no flow of its own, aside).
         while (onset > floor && v[static_cast<size_t>(onset - 1)] < v[static_cast<size_t>(onset)] - noise - drift &&
-               flow[static_cast<size_t>(onset - 1)] <= flow[static_cast<size_t>(onset)])
+               flow[static_cast<size_t>(onset - 1)] <= flow[static_cast<size_t>(onset)] &&
+               (onset == 1 || flow[static_cast<size_t>(onset - 1)] - drift * rate > kFootNoise * pause_flow_noise))
             --onset;
         // Under noise the flow reaches that level late in a slow-rising inspiration: back on to
         // where the volume, in means of as many samples as bring their noise to a small part of
@@ -1136,6 +1200,10 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 robust::Median(near, robust::EvenCount::UpperMiddle) + kOnsetMeanNoise * std::max(spread, own);
             while (onset > first && Mean(onset - 1) > leaves)
                 --onset;
+        }
+        if (!white) {
+            const double base = std::min(drift * rate, static_cast<double>(flow[static_cast<size_t>(onset)]));
+            onset = std::max(onset, RiseLineMeets(onset, in.peak, in.peak_at, base));
         }
         // Air back after a cough that still comes back as the inspiration sets in hides where it
         // sets in: the flow does not fall to the pause's level between them, and the walk stopped
@@ -1240,6 +1308,16 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         if (falling < 0.0) {
             while (c.onset > candidates[k - 1].top_at && flow[static_cast<size_t>(c.onset - 1)] > level)
                 --c.onset;
+            // Not back past where the line through its rise meets the drift's flow (see
+            // RiseLineMeets): integrated noise wanders from level to level as a drift does.
+            if (!white) {
+                long peak_at = from;
+                for (long j = from; j < c.top_at; ++j)
+                    if (flow[static_cast<size_t>(j)] > flow[static_cast<size_t>(peak_at)])
+                        peak_at = j;
+                const double base = std::min(falling, static_cast<double>(flow[static_cast<size_t>(c.onset)]));
+                c.onset = std::clamp(RiseLineMeets(c.onset, c.peak, peak_at, base), c.onset, from);
+            }
         } else {
             while (c.onset + 1 < c.top_at && flow[static_cast<size_t>(c.onset)] < level)
                 ++c.onset;
@@ -1923,27 +2001,48 @@ double FlowOffset(const std::vector<float>& flow)
     // draw over a million samples (2 sqrt(2 ln 10^6) = 10.5): where that is more than a tenth of
     // the range, the flow must swing by that much. Under noise of 5 % of the peak flow an inspiratory
     // hold's noise crossed the level, the whole breaths were counted from inside a hold, and
-    // the offset, a part-breath's net flow in it, read every VT 9 % high.
-    const double margin = std::max(0.1 * (static_cast<double>(*high) - *low), 12.0 * WhiteNoisePart(flow));
-    long from = -1, to = -1;
-    for (const int way : {1, -1}) {
-        long first = -1, last = -1;
-        bool armed = false;
-        for (std::size_t i = 0; i < flow.size(); ++i) {
-            const double beyond = way * (flow[i] - level);
-            if (beyond < -margin)
-                armed = true;
-            else if (armed && beyond >= 0.0) {
-                armed = false;
-                if (first < 0)
-                    first = static_cast<long>(i);
-                last = static_cast<long>(i);
+    // the offset, a part-breath's net flow in it, read every VT 9 % high. Cross finds the first
+    // and the last crossing, the way that spans more, and how many there are that way.
+    long from = -1, to = -1, crossings = 0;
+    const auto Cross = [&](double margin) {
+        from = -1;
+        to = -1;
+        crossings = 0;
+        for (const int way : {1, -1}) {
+            long first = -1, last = -1, count = 0;
+            bool armed = false;
+            for (std::size_t i = 0; i < flow.size(); ++i) {
+                const double beyond = way * (flow[i] - level);
+                if (beyond < -margin)
+                    armed = true;
+                else if (armed && beyond >= 0.0) {
+                    armed = false;
+                    if (first < 0)
+                        first = static_cast<long>(i);
+                    last = static_cast<long>(i);
+                    ++count;
+                }
+            }
+            if (first >= 0 && last - first > to - from) {
+                from = first;
+                to = last;
+                crossings = count;
             }
         }
-        if (first >= 0 && last - first > to - from) {
-            from = first;
-            to = last;
-        }
+    };
+    const double margin = std::max(0.1 * (static_cast<double>(*high) - *low), 12.0 * WhiteNoisePart(flow));
+    Cross(margin);
+    // A flow channel's noise low-passed by its amplifier has little white part (under noise of 5 %
+    // of the peak flow low-passed at 10 to 40 Hz a hold's noise still crossed the level, and VTs
+    // read 10 to 12 % high): its deviation is also read on the flow's bends over a fiftieth of the
+    // breaths found (as robust::NoiseOfBendsAtTimeScale reads them, from the quieter ones, which a
+    // breath's flow, bending little over that time, leaves to the noise), and the crossings are
+    // sought again where that asks for a wider swing.
+    if (crossings >= 2) {
+        const long lag = std::max(1L, (to - from) / (crossings - 1) / 50);
+        const double bent = 12.0 * robust::NoiseOfBendsAtTimeScale(flow, 0L, static_cast<long>(flow.size()), lag);
+        if (bent > margin)
+            Cross(bent);
     }
     if (to <= from)
         return 0.0;

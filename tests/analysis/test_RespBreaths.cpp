@@ -1331,60 +1331,87 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
                 }
 }
 
-// A flow channel whose noise an amplifier's filter low-passed (at 2, 15 and 40 Hz), integrated to
-// its volume: the integrated noise wanders further the longer it runs, so the end-expiratory
+// A flow channel whose noise an amplifier's filter low-passed (at 2, 5, 15 and 40 Hz), integrated
+// to its volume: the integrated noise wanders further the longer it runs, so the end-expiratory
 // levels a breath apart scatter by far more than like breaths' rises differ (a 500-mL breath under
 // 5 % of PIF at 2 Hz rose by 15 times the levels' scatter, and no breath was read). A human of
-// 0.5 L at 6, 15 and 30 breaths a minute with an expiratory pause, under 1, 2 and 5 % of PIF, over
-// three draws: every breath once, VT within five deviations of the noise's walk over a breath and
-// PIF within 1.5 % and four deviations of the noise over a tenth of the inspiration, both from
-// the noise's deviation and its correlation time (the integral of its autocorrelation: a sum of
-// m samples has m times that times its variance, and a mean over fewer samples keeps all of it).
-// The same noise alone on a flat flow channel holds no breath, and says so.
+// 0.5 L at 6, 15 and 30 breaths a minute (at 100 and 1000 points a second) and a rat of 2 mL at 60
+// (in mL/s, at 1000) with an expiratory pause, and with an inspiratory hold under noise low-passed
+// at 5 Hz and above (whose noise crossed the level the flow's offset is read between, and VTs read
+// 10 to 12 % high), under 1, 2 and 5 % of PIF, over three draws: every
+// breath once, beginning where its inspiration does (within 2 % of a breath, two samples and the
+// time its flow takes to rise by five deviations of the noise: the flow's noise read as white, a
+// thousandth of what it is, let the walk to a beginning follow the noise's wander through the
+// pause, up to 0.65 of an inspiration early), VT within five deviations of the noise's walk over
+// a breath and PIF within 1.5 % and four deviations of the noise over a tenth of the inspiration,
+// both from the noise's deviation and its correlation time (the integral of its autocorrelation: a
+// sum of m samples has m times that times its variance, and a mean over fewer samples keeps all of
+// it). The same noise alone on a flat flow channel holds no breath, and says so.
 TEST(RespBreaths, BreathsOfALowPassedFlowChannel)
 {
-    for (const double rate : {100.0, 1000.0})
-        for (const double per_minute : {6.0, 15.0, 30.0})
-            for (const double cutoff : {2.0, 15.0, 40.0})
-                for (const double noise : {0.01, 0.02, 0.05})
-                    for (const unsigned seed : {1u, 2u, 3u}) {
-                        if (2.0 * cutoff >= 0.8 * rate)
-                            continue;
-                        SCOPED_TRACE(testing::Message() << per_minute << " a minute at " << rate << " points a second, noise "
-                                                        << noise * 100.0 << " % of PIF low-passed at " << cutoff
-                                                        << " Hz, seed " << seed);
-                        breathtest::Pattern p;
-                        p.per_minute = per_minute;
-                        p.tidal = 0.5;
-                        const breathtest::PatternTrace t =
-                            breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / per_minute, rate);
-                        const double pif = t.breaths[0].peak_inspiratory_flow;
-                        const double sd = noise * pif;
-                        const std::vector<double> drawn = testsupport::LowPassedNoise(t.clean.size(), rate, cutoff, sd, seed);
-                        std::vector<float> volume;
-                        wxString unit, note;
-                        breathtest::Trace integrated;
-                        ASSERT_TRUE(CRespBreaths::FlowVolume(wxT("L/s"), PatternFlow(t, p, rate, 1.0, drawn), rate, volume,
-                                                             unit, note));
-                        integrated.samples.assign(volume.begin(), volume.end());
-                        const long n = static_cast<long>(volume.size());
-                        const double together = testsupport::LowPassCorrelationSamples(rate, cutoff);
-                        const double walk = sd / rate * std::sqrt(t.period * together);
-                        const double peak_noise = sd * std::sqrt(std::min(1.0, together / (0.1 * p.inspiration * t.period)));
-                        const Found f = FindBreaths(integrated, 0, n, rate, 1.0);
-                        EXPECT_TRUE(f.above_noise);
-                        ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
-                        for (size_t r = 0; r < f.rows.size(); ++r) {
-                            SCOPED_TRACE(testing::Message() << "breath " << r);
-                            EXPECT_NEAR(f.rows[r][4], p.tidal, 2e-3 * p.tidal + 5.0 * walk) << "VT";
-                            EXPECT_NEAR(f.rows[r][5], pif, 0.015 * pif + 4.0 * peak_noise) << "PIF";
-                        }
-                        // The noise alone.
-                        std::vector<float> flat(drawn.begin(), drawn.end());
-                        ASSERT_TRUE(CRespBreaths::FlowVolume(wxT("L/s"), flat, rate, volume, unit, note));
-                        integrated.samples.assign(volume.begin(), volume.end());
-                        const Found none = FindBreaths(integrated, 0, n, rate, 1.0);
-                        EXPECT_TRUE(none.rows.empty());
-                        EXPECT_FALSE(none.above_noise);
+    struct Species
+    {
+        const char* name;
+        double per_minute, tidal, rate; // tidal in the flow's volume unit
+        const char* unit;
+        double litres; // a unit of the volume
+    } const species[] = {{"human", 6.0, 0.5, 100.0, "L/s", 1.0},   {"human", 15.0, 0.5, 100.0, "L/s", 1.0},
+                         {"human", 30.0, 0.5, 100.0, "L/s", 1.0},  {"human", 6.0, 0.5, 1000.0, "L/s", 1.0},
+                         {"human", 15.0, 0.5, 1000.0, "L/s", 1.0}, {"human", 30.0, 0.5, 1000.0, "L/s", 1.0},
+                         {"rat", 60.0, 2.0, 1000.0, "mL/s", 0.001}};
+    for (const Species& sp : species)
+        for (const bool hold : {false, true})
+        for (const double cutoff : {2.0, 5.0, 15.0, 40.0})
+            for (const double noise : {0.01, 0.02, 0.05})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    if (2.0 * cutoff >= 0.8 * sp.rate || (hold && cutoff < 5.0))
+                        continue;
+                    SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute at " << sp.rate
+                                                    << " points a second, " << (hold ? "an inspiratory hold" : "a pause")
+                                                    << ", noise " << noise * 100.0 << " % of PIF low-passed at " << cutoff
+                                                    << " Hz, seed " << seed);
+                    breathtest::Pattern p;
+                    p.per_minute = sp.per_minute;
+                    p.tidal = sp.tidal;
+                    if (hold) {
+                        p.hold = 0.15;
+                        p.expiration = 0.4;
+                        p.pause = 0.15;
                     }
+                    const breathtest::PatternTrace t =
+                        breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
+                    const double pif = t.breaths[0].peak_inspiratory_flow;
+                    const double sd = noise * pif;
+                    const std::vector<double> drawn =
+                        testsupport::LowPassedNoise(t.clean.size(), sp.rate, cutoff, sd, seed);
+                    std::vector<float> volume;
+                    wxString unit, note;
+                    breathtest::Trace integrated;
+                    ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(sp.unit), PatternFlow(t, p, sp.rate, 1.0, drawn),
+                                                         sp.rate, volume, unit, note));
+                    integrated.samples.assign(volume.begin(), volume.end());
+                    const long n = static_cast<long>(volume.size());
+                    const double in = p.inspiration * t.period;
+                    const double together = testsupport::LowPassCorrelationSamples(sp.rate, cutoff);
+                    const double walk = sd / sp.rate * std::sqrt(t.period * together);
+                    const double peak_noise = sd * std::sqrt(std::min(1.0, together / (0.1 * in)));
+                    // The half-sine flow pif sin(pi s / in) reaches five deviations of the noise.
+                    const double placed = 0.02 * t.period + 2.0 + in / M_PI * std::asin(std::min(1.0, 5.0 * noise));
+                    const Found f = FindBreaths(integrated, 0, n, sp.rate, sp.litres);
+                    EXPECT_TRUE(f.above_noise);
+                    ASSERT_EQ(f.rows.size() + 1, t.breaths.size());
+                    for (size_t r = 0; r < f.rows.size(); ++r) {
+                        SCOPED_TRACE(testing::Message() << "breath " << r);
+                        EXPECT_NEAR(f.bounds[r], t.breaths[r].onset, placed) << "beginning";
+                        EXPECT_NEAR(f.rows[r][4], p.tidal * sp.litres, (2e-3 * p.tidal + 5.0 * walk) * sp.litres) << "VT";
+                        EXPECT_NEAR(f.rows[r][5], pif * sp.litres, (0.015 * pif + 4.0 * peak_noise) * sp.litres) << "PIF";
+                    }
+                    // The noise alone.
+                    std::vector<float> flat(drawn.begin(), drawn.end());
+                    ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(sp.unit), flat, sp.rate, volume, unit, note));
+                    integrated.samples.assign(volume.begin(), volume.end());
+                    const Found none = FindBreaths(integrated, 0, n, sp.rate, sp.litres);
+                    EXPECT_TRUE(none.rows.empty());
+                    EXPECT_FALSE(none.above_noise);
+                }
 }
