@@ -351,6 +351,17 @@ protected:
     {
         testsupport::ExpectSingleChoice(0, {.caption = "Find Hardware Dialog"});
     }
+    // The settings question of a start with nothing recovered: it opens on the last used settings,
+    // which are taken.
+    static void ExpectLastUsedSettings()
+    {
+        testsupport::ExpectSingleChoice(
+            "Load last used settings",
+            {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
+                                                 "Reset to Factory Default"},
+             .preselection = 1,
+             .caption = "Recover or Reset Settings Dialog"});
+    }
     // The files of the working folder, by path, with their bytes.
     std::map<wxString, std::string> WorkingFolder() const
     {
@@ -1319,12 +1330,7 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
             testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
             ExpectHardwareChoice();
             // Nothing was recovered: nothing to recover is offered.
-            testsupport::ExpectSingleChoice(
-                "Load last used settings",
-                {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
-                                                     "Reset to Factory Default"},
-                 .preselection = 1,
-                 .caption = "Recover or Reset Settings Dialog"});
+            ExpectLastUsedSettings();
             ASSERT_TRUE(Start());
         }
         EXPECT_EQ(question, "Try to recover Data?");
@@ -1600,12 +1606,7 @@ TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
             }
             testsupport::ExpectMessageBox(wxID_NO, {.caption = "Bug Report"});
             ExpectHardwareChoice();
-            testsupport::ExpectSingleChoice(
-                "Load last used settings",
-                {.entries = std::vector<std::string>{"Load default settings", "Load last used settings",
-                                                     "Reset to Factory Default"},
-                 .preselection = 1,
-                 .caption = "Recover or Reset Settings Dialog"});
+            ExpectLastUsedSettings();
             testsupport::ExpectSingleChoice("Recover it now", {.caption = "Crash Recovery", .message = &offer});
             ASSERT_TRUE(Start());
         }
