@@ -6215,10 +6215,22 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
     // flattens the wave beyond the notch (a notched QRS's first peak, 35 % of R above the notch,
     // averaged over 11 ms either side stood less than a quarter of R above it, and R's reach ran
     // on over the first peak, which drew R's fitted top 10 ms past R and 4 to 7 % low).
+    // Where the flank has come a quarter of the crest nearer the level and then settles on a shelf
+    // off it (over the second half of the walk it comes nearer by less than a tenth of the crest;
+    // the crest is the highest of the means walked over, not the extreme sample, which the noise
+    // lifts off a broad top such as a T wave's and so would take that top for a shelf),
+    // the wave's reach ends where the shelf begins: an s wave returning to a depressed ST segment
+    // is over there, and the shelf, fitted as the wave's side, drew its top towards the segment
+    // (an s wave of 0.30 mV returning to a segment 0.15 mV down read 0.21 to 0.28 deep). A flank
+    // that eases into the level as any wave's does, convex or straight, still comes nearer by a
+    // quarter of the height and more over each such half.
+    std::vector<double> offs;
+    const double white = WhiteNoise(beat, 1, n - 1);
     const auto reach = [&](long top, int step, double floor, double height) {
         long last = 0;
         long nearest = 0;
         double nearest_value = std::numeric_limits<double>::infinity();
+        offs.assign(1, height);
         for (long d = 1;; ++d) {
             const long k = top + step * d;
             if (k < 0 || k >= n)
@@ -6226,6 +6238,29 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
             const double off = sign * (MeanNear(beat, k, std::max(1L, d / 4)) - level);
             if (!(off > floor))
                 break;
+            offs.push_back(off);
+            const double half_way = offs[static_cast<size_t>(d / 2)];
+            const double crest = *std::max_element(offs.begin() + 1, offs.begin() + d / 2 + 1);
+            // The two means' difference carries the white noise of their samples: a tenth of the
+            // crest that three of its standard deviations reach tells no shelf from a flank.
+            const double apart = white * std::sqrt(1.0 / static_cast<double>(2 * std::max(1L, d / 8) + 1) +
+                                                   1.0 / static_cast<double>(2 * std::max(1L, d / 4) + 1));
+            if (d >= 4 && half_way <= 0.75 * crest && half_way - off < 0.1 * crest && 3.0 * apart < 0.1 * crest) {
+                // A shelf goes on past d: the mean over the next d / 2 samples lies no nearer the
+                // level either (a flank that only looked flat between two means the noise moved,
+                // or a hum's step on it, comes on nearer there).
+                double sum = 0.0;
+                long count = 0;
+                for (long e = d + 1; e <= d + d / 2; ++e) {
+                    const long i = top + step * e;
+                    if (i < 0 || i >= n)
+                        break;
+                    sum += at(i);
+                    ++count;
+                }
+                if (count == d / 2 && half_way - sign * (sum / static_cast<double>(count) - level) < 0.1 * crest)
+                    return d / 2;
+            }
             if (off < nearest_value) {
                 nearest_value = off;
                 nearest = d;
@@ -6368,7 +6403,7 @@ double WaveHeight(const std::deque<float>& beat, long j, double level, bool roun
         const long wide_right = (reach(top, 1, 0.2 * height, height) + 1) / 2;
         if (wide_left >= 1 && wide_right >= 1 && wide_left + wide_right >= 3) {
             const double wide = sign * fit(top, wide_left, wide_right);
-            const double noise = WhiteNoise(beat, 1, n - 1);
+            const double noise = white;
             if (std::fabs(height - wide) <= 2.0 * noise && (wide < height || read_on > 1))
                 height = wide;
         }

@@ -461,21 +461,11 @@ const ecgtable::StillWrong& RowsStillWrong()
         // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
         // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
-        // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
-        // down reads -0.21 to -0.28 (at 50 bpm under 10 uV of noise the last group's averaged beat lies at
-        // -0.310 at +20 ms, and its S reads -0.289; another group, its S point at +22 ms, reads -0.205): the
-        // height ecgwave::WaveHeight fits on the s wave's two sides, its return side running into the flat
-        // depressed segment. Under motion at 50 bpm the T wave rising out of the depressed segment ends at
-        // 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
-        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 0", "S amp 1", "S amp 4"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
-         {"S amp 1", "S amp 2", "S amp 5"}},
+        // Measured, not traced further: under motion at 50 bpm the T wave rising out of an ST segment 0.15
+        // mV down ends at 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
-        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 2"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
-        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"S amp 1", "S amp 3"}},
-        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"S amp 4"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
         // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
         // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
@@ -740,7 +730,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
           "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
-          "S amp 1", "S amp 2", "S amp 3", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
+          "S amp 0", "S amp 1", "S amp 2", "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 3", "T amp 4",
+          "T amp 5"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
           "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
@@ -759,26 +750,16 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 0", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
           "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "R amp 0", "R amp 2", "R amp 3",
-          "R amp 4", "R amp 5", "S amp 0", "S amp 2", "S amp 3", "S amp 4", "S amp 5", "T amp 0", "T amp 2", "T amp 3",
-          "T amp 4", "T amp 5"}},
+          "R amp 4", "R amp 5", "S amp 0", "S amp 2", "S amp 3", "S amp 4", "T amp 0", "T amp 2", "T amp 3", "T amp 4",
+          "T amp 5"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "QRS 0",
           "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 4", "QT 5"}},
-        // Measured, not traced further: an s wave of 0.30 mV at +18 ms returning to an ST segment 0.15 mV
-        // down reads -0.21 to -0.28 (at 50 bpm under 10 uV of noise the last group's averaged beat lies at
-        // -0.310 at +20 ms, and its S reads -0.289; another group, its S point at +22 ms, reads -0.205): the
-        // height ecgwave::WaveHeight fits on the s wave's two sides, its return side running into the flat
-        // depressed segment. Under motion at 50 bpm the T wave rising out of the depressed segment ends at
-        // 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
-        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 1", "S amp 2", "S amp 4"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1",
-         {"S amp 0", "S amp 2", "S amp 4", "S amp 5"}},
+        // Measured, not traced further: under motion at 50 bpm the T wave rising out of an ST segment 0.15
+        // mV down ends at 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QT 0", "QT 1", "T end 0", "T end 1"}},
-        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 3"}},
-        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
-        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"S amp 0", "S amp 4", "S amp 5"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
@@ -849,16 +830,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
         // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
-        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 0"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-         {"QT 5", "S amp 0", "T end 5"}},
-        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-         {"S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
-         {"S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"S amp 5"}},
-        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 4"}},
+         {"QT 5", "T end 5"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"P onset 1", "P onset 2", "P onset 3"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
@@ -951,7 +924,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 5", "QRS 0",
           "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"S amp 3"}},
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -964,23 +936,33 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5"}},
+        // Measured: the S amp keys of the delta wave rows under hum or motion read the s wave against a
+        // level 0.05 to 0.11 mV above the PR segment (the level these rows still misread), -0.15 to -0.24
+        // for -0.12, as deep as the averaged beat's s wave lies below that level; the level the s wave
+        // returns to, 0.1 mV below the level read, was taken as the wave's flank and drew the fit's top
+        // towards it, which made up for the level by chance. Likewise under motion at 1000 samples/s the
+        // first group of the premature beats' row reads its S -0.233 against a level 0.084 up, its ST
+        // segment 0.127 below that level.
+        {"premature beats of another shape, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, "
+         "1000 samples/s",
+         {"S amp 0"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
          {"P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4", "P wave missed 5", "QRS 0",
           "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
-          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 5", "T amp 1", "T amp 2",
-          "T amp 3", "T amp 4", "T amp 5"}},
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 3", "S amp 5", "T amp 1",
+          "T amp 2", "T amp 3", "T amp 4", "T amp 5"}},
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
           "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5",
-          "T amp 2"}},
+          "S amp 0", "S amp 1", "T amp 2"}},
         {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 4", "P wave missed 5", "QRS 0",
           "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
-          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 0", "S amp 5", "T amp 0",
-          "T amp 1", "T amp 2", "T amp 4", "T amp 5"}},
+          "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 4", "QT 5", "S amp 0", "S amp 2", "S amp 4",
+          "S amp 5", "T amp 0", "T amp 1", "T amp 2", "T amp 4", "T amp 5"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
           "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
@@ -1006,20 +988,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 0", "P wave missed 1", "P wave missed 2", "P wave missed 3", "P wave missed 4",
           "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 3", "QT 5"}},
-        {"ST depression, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"S amp 0", "S amp 1", "S amp 3", "S amp 5"}},
-        {"ST depression, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-         {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
-        {"ST depression, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"S amp 0", "S amp 1", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-         {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 5"}},
-        {"ST depression, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"S amp 0", "S amp 1", "S amp 2", "S amp 3", "S amp 4", "S amp 5"}},
-        {"ST depression, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-         {"S amp 3", "S amp 4"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QT 4", "T end 4"}},
         {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",

@@ -1769,6 +1769,51 @@ TEST(AutoMarkECG, ASmallSharpQOrSWaveUnderNoiseIsReadOnItsTopNotAtItsDeepestSamp
         }
 }
 
+TEST(AutoMarkECG, AnSWaveReturningToADepressedSTSegmentIsReadOnItsOwnFlanks)
+{
+    // An s wave of 0.30 mV 18 ms after R returning to an ST segment 0.15 mV below the level at 36
+    // ms, flat to 100 ms and back at the level at 160 ms (half cosines through those corners), at
+    // sampling rates that put a sample within a millisecond of its nadir.
+    // The segment is no flank of the s wave: clean, S reads its 0.30 mV within 1 %; under the 11 uV
+    // a sample that an average of five beats keeps of 25 uV of white noise, each of 100 draws
+    // within three and a half of those 11 uV of it. Before, the segment, fitted as the s wave's
+    // return side, drew its top towards it: 0.21 to 0.29 deep.
+    const double sd = 0.025 / std::sqrt(5.0);
+    const std::vector<std::pair<double, double>> shape = {{-40.0, 0.0}, {-26.0, -0.08}, {0.0, 1.0}, {18.0, -0.3},
+                                                          {36.0, -0.15}, {100.0, -0.15}, {160.0, 0.0}};
+    for (const double rate : {360.0, 500.0, 1000.0}) {
+        const long n = std::lround(0.6 * rate);
+        const long r = n / 2;
+        const long s = r + std::lround(0.018 * rate);
+        const auto beat_with = [&](const std::vector<double>& noise) {
+            std::deque<float> beat;
+            for (long i = 0; i < n; ++i) {
+                const double y = HalfCosines(1000.0 * static_cast<double>(i - r) / rate, shape);
+                beat.push_back(static_cast<float>(y + (noise.empty() ? 0.0 : noise[static_cast<size_t>(i)])));
+            }
+            return beat;
+        };
+        // The deepest sample within 2 samples of the s wave's nadir.
+        const auto deepest = [&](const std::deque<float>& beat) {
+            long j = s - 2;
+            for (long i = s - 2; i <= s + 2; ++i)
+                if (beat[static_cast<size_t>(i)] < beat[static_cast<size_t>(j)])
+                    j = i;
+            return j;
+        };
+        const std::string at = std::to_string(static_cast<int>(rate)) + " samples/s";
+        const std::deque<float> clean = beat_with({});
+        EXPECT_NEAR(ecgwave::WaveHeight(clean, deepest(clean), 0.0), -0.3, 0.003) << at;
+        double worst = 0.0;
+        for (int k = 0; k < 100; ++k) {
+            const std::deque<float> beat =
+                beat_with(testsupport::WhiteNoise(static_cast<size_t>(n), sd, 900u + static_cast<unsigned>(k)));
+            worst = std::max(worst, std::fabs(ecgwave::WaveHeight(beat, deepest(beat), 0.0) + 0.3));
+        }
+        EXPECT_LT(worst, 3.5 * sd) << at;
+    }
+}
+
 TEST(AutoMarkECG, ANotchedRWaveIsReadOnItsOwnApexNotOverTheNotch)
 {
     // A wide notched QRS of half cosines: a first peak of 0.85 mV 45 ms before R, a notch of 0.5
