@@ -250,7 +250,12 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // a fiftieth of its upstroke's slope) carries the rest's level on along its slope: held
         // level, its samples left it at once and the take-off stayed where the walk back had
         // stopped, a millisecond before a 20-ms upstroke at 10 000 samples a second.
-        const double per_sample = static_cast<double>(diastolic) / rate;
+        // On a ramp the walk holds the take-off's level: the upstroke leaves the ramp's line below
+        // it (a half cosine rises from it more slowly than the ramp at first), so that samples
+        // the ramp's slope carried on would be walked past the take-off (1.5 ms up a 50-ms
+        // upstroke from a 20-mV ramp at 10 000 samples a second, noise-free); a sample above that
+        // level lies past it.
+        const double per_sample = ramp ? 0.0 : static_cast<double>(diastolic) / rate;
         const double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
         const auto Rest = [&](long j) { return level + per_sample * (static_cast<double>(j) - centre) + near; };
         const long last = std::min(ramp ? steep_part : steepest, t + 2 * m);
