@@ -218,14 +218,13 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     // the samples while they stay at the rest's level (the mean of the m + 1 samples to the take-off)
     // within two noise SDs and a ten-thousandth of the upstroke's rise: at most 2 m samples, to the
     // last one the upstroke has not yet lifted. A walk that the bound `lo` stopped keeps its
-    // take-off. So does a walk along a pacemaker's ramp (a diastolic slope of more than a fiftieth
-    // of the upstroke's) where it passed no sample of the foot, the slope coming down to the
-    // diastolic one, but no further on than the steep part it walked back through: noise
-    // low-passed below the sampling rate rises over several samples in a row, and one such rise
-    // into the upstroke's foot carried the walk back 7 ms along the ramp (1 mV low-passed at
-    // 100 Hz, 1000 samples a second); past the steep part the samples of a slow upstroke, held
-    // flat for a few samples by the noise, stand no further from the ramp than the noise, and the
-    // walk on would follow them up the upstroke.
+    // take-off. On a pacemaker's ramp (a diastolic slope of more than a fiftieth of the
+    // upstroke's) the walk on runs no further than the steep part the walk came back through, and
+    // not at all where the walk stopped there: noise low-passed below the sampling rate rises over
+    // several samples in a row, and one such rise into the upstroke's foot carried the walk back
+    // 7 ms along the ramp (1 mV low-passed at 100 Hz, 1000 samples a second); past the steep part
+    // the samples of a slow upstroke, held flat for a few samples by the noise, stand no further
+    // from the ramp than the noise, and the walk on would follow them up the upstroke.
     const long m = std::max(w, 3L);
     const bool ramp = diastolic > excess / 50.0f;
     if (t > lo && t > from + m && !(ramp && t >= steep_part)) {
