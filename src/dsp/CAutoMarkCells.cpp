@@ -208,6 +208,7 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     long t = steepest;
     while (t > lo && Slope(t) > diastolic + excess / 20.0f)
         --t;
+    const long steep_part = t;
     while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
         --t;
     // A slope over w samples either side (the derivative's span of six, for a fast upstroke)
@@ -216,12 +217,17 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     // potential left the rest, a fast one at 1000 samples a second under 0.5 mV up to 4. On along
     // the samples while they stay at the rest's level (the mean of the m + 1 samples to the take-off)
     // within two noise SDs and a ten-thousandth of the upstroke's rise: at most 2 m samples, to the
-    // last one the upstroke has not yet lifted. A pacemaker's ramp (a diastolic slope of more than
-    // a fiftieth of the upstroke's) keeps the walk's take-off, where the slope leaves the
-    // diastolic one (a half cosine rises from it more slowly than the ramp at first), and so does
-    // a walk that the bound `lo` stopped.
+    // last one the upstroke has not yet lifted. A walk that the bound `lo` stopped keeps its
+    // take-off. On a pacemaker's ramp (a diastolic slope of more than a fiftieth of the
+    // upstroke's) the walk on runs no further than the steep part the walk came back through, and
+    // not at all where the walk stopped there: noise low-passed below the sampling rate rises over
+    // several samples in a row, and one such rise into the upstroke's foot carried the walk back
+    // 7 ms along the ramp (1 mV low-passed at 100 Hz, 1000 samples a second); past the steep part
+    // the samples of a slow upstroke, held flat for a few samples by the noise, stand no further
+    // from the ramp than the noise, and the walk on would follow them up the upstroke.
     const long m = std::max(w, 3L);
-    if (diastolic <= excess / 50.0f && t > lo && t > from + m) {
+    const bool ramp = diastolic > excess / 50.0f;
+    if (t > lo && t > from + m && !(ramp && t >= steep_part)) {
         const long noise_half = std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2);
         const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
         const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
@@ -243,10 +249,15 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // a fiftieth of its upstroke's slope) carries the rest's level on along its slope: held
         // level, its samples left it at once and the take-off stayed where the walk back had
         // stopped, a millisecond before a 20-ms upstroke at 10 000 samples a second.
-        const double per_sample = static_cast<double>(diastolic) / rate;
+        // On a ramp the walk holds the take-off's level: the upstroke leaves the ramp's line below
+        // it (a half cosine rises from it more slowly than the ramp at first), so that samples
+        // the ramp's slope carried on would be walked past the take-off (1.5 ms up a 50-ms
+        // upstroke from a 20-mV ramp at 10 000 samples a second, noise-free); a sample above that
+        // level lies past it.
+        const double per_sample = ramp ? 0.0 : static_cast<double>(diastolic) / rate;
         const double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
         const auto Rest = [&](long j) { return level + per_sample * (static_cast<double>(j) - centre) + near; };
-        const long last = std::min(steepest, t + 2 * m);
+        const long last = std::min(ramp ? steep_part : steepest, t + 2 * m);
         while (t < last && (At(A, t + 1) <= Rest(t + 1) || (t + 2 <= last && At(A, t + 2) <= Rest(t + 2))))
             ++t;
     }

@@ -1,6 +1,7 @@
 // A synthetic train of cardiac action potentials for the action-potential module's tests.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -96,6 +97,10 @@ struct ApTrain
         return from + (to - from) * (1.0 - std::cos(3.14159265358979323846 * s / duration)) / 2.0;
     }
     double TakeOffMv() const { return rest_mv + ramp_mv; }
+    // How long the ramp before a take-off `gap` ms after the last one rises: `ramp_ms`, or the whole
+    // diastole where that is shorter (a ramp cannot set in before the repolarisation has ended: cut
+    // at its end, it would jump up by the part it missed, steeper than any upstroke).
+    double RampMs(double gap, double apd = 1.0) const { return std::min(ramp_ms, gap - RepolarisationEnd(apd)); }
     double TakeOff(int k) const { return first_ms + k * period_ms - (k == early ? early_ms : 0.0); }
     double SpikeEnd() const { return upstroke_ms + 0.05 * period_ms; }
     // The duration scale of beat k: 1 without alternans.
@@ -145,17 +150,21 @@ struct ApTrain
             return plateau_mv;
         if (s < RepolarisationEnd(apd))
             return HalfCosine(plateau_mv, rest_mv, s - PlateauEnd(apd), RepolarisationEnd(apd) - PlateauEnd(apd));
-        const double ramp_from = (std::isnan(gap) ? period_ms : gap) - ramp_ms;
-        if (ramp_mv > 0.0 && s >= ramp_from)
-            return rest_mv + ramp_mv * (s - ramp_from) / ramp_ms;
+        const double next = std::isnan(gap) ? period_ms : gap;
+        const double ramp = RampMs(next, apd);
+        if (ramp_mv > 0.0 && s >= next - ramp)
+            return rest_mv + ramp_mv * (s - next + ramp) / ramp;
         return rest_mv;
     }
     // The recording at `t` ms: the rest (with its ramp) before the first take-off.
     double Clean(double t) const
     {
         const double s = t - first_ms;
-        if (s < 0.0)
-            return (ramp_mv > 0.0 && s >= -ramp_ms ? rest_mv + ramp_mv * (s + ramp_ms) / ramp_ms : rest_mv) + Drift(t);
+        if (s < 0.0) {
+            // The ramp into the first take-off rises as it would after a beat a period before.
+            const double ramp = RampMs(period_ms);
+            return (ramp_mv > 0.0 && s >= -ramp ? rest_mv + ramp_mv * (s + ramp) / ramp : rest_mv) + Drift(t);
+        }
         int k = static_cast<int>(std::floor(s / period_ms));
         if (k + 1 == early && t >= TakeOff(early))
             k = early;

@@ -1372,3 +1372,61 @@ TEST(APCycles, PrematureBeatsSteepDiastolesAndFilteredNoise)
                                 }
                             }
 }
+
+// A 30-ms upstroke from a gentle pacemaker's ramp (10 mV over 100 ms) under noise low-passed at a
+// tenth and a quarter of the sampling rate, and a 25-ms upstroke from a ramp of 25 mV asked to rise
+// over 300 ms, longer than the diastole at these periods (the train lets it rise over the whole
+// diastole). Noise low-passed below the sampling rate rises over several samples in a row; one such
+// rise into the upstroke's foot held the take-off 5 to 7 ms early on the ramp. The take-off lies
+// where the upstroke leaves the ramp: no earlier than a millisecond (or a tenth of the upstroke)
+// before it, no later than that after the upstroke has risen by three noise SDs.
+TEST(APCycles, TakeOffOnARampUnderFilteredNoise)
+{
+    struct Shape
+    {
+        const char* name;
+        double rate, upstroke_ms, ramp_mv, ramp_ms;
+    };
+    const Shape shapes[] = {{"30-ms upstroke, gentle ramp", 1000.0, 30.0, 10.0, 100.0},
+                            {"25-ms upstroke, ramp longer than the diastole", 10000.0, 25.0, 25.0, 300.0}};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const Shape& shape : shapes)
+        for (const double period : {1333.0, 400.0, 200.0})
+            for (const double cutoff_share : {0.0, 0.1, 0.25})
+                for (const double noise : {0.3, 1.0})
+                    for (unsigned seed = 31; seed <= 32; ++seed) {
+                        SCOPED_TRACE(testing::Message() << shape.name << ", period " << period << " ms, noise "
+                                                        << noise << " mV low-passed at " << cutoff_share
+                                                        << " of the rate (0: white), seed " << seed);
+                        aptest::ApTrain train;
+                        train.rate = shape.rate;
+                        train.period_ms = period;
+                        train.count = 7;
+                        train.noise_mv = noise;
+                        train.noise_cutoff_hz = cutoff_share * shape.rate;
+                        train.seed = seed;
+                        train.upstroke_ms = shape.upstroke_ms;
+                        train.ramp_mv = shape.ramp_mv;
+                        train.ramp_ms = shape.ramp_ms;
+                        const CAPSignal signal = LoadTrain(train);
+                        float upper = 0.0f, lower = 0.0f;
+                        signal.Thresholds(2.0, upper, lower);
+                        std::vector<int> bounds;
+                        std::vector<std::vector<double>> rows;
+                        const int cycles =
+                            signal.FindCycles(params, shape.rate, upper, lower, 0, signal.Size(), bounds, rows);
+                        ASSERT_EQ(cycles, train.count - 1);
+                        const double ramp_slope = train.ramp_mv / train.RampMs(period);
+                        for (int k = 0; k < cycles; ++k) {
+                            SCOPED_TRACE(testing::Message() << "beat " << k);
+                            const std::vector<double>& row = rows[static_cast<size_t>(k)];
+                            const double t0 = train.TakeOff(k);
+                            const double at_takeoff = train.StaysWithin(t0, 3.0 * noise, 1.0, 0.05) +
+                                                      std::max(1000.0 / shape.rate + 1.0, shape.upstroke_ms / 10.0);
+                            EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                            EXPECT_NEAR(row[2] * 1000.0, period, 2.0 * at_takeoff) << "Period";
+                            EXPECT_NEAR(row[6], train.TakeOffMv(), 3.0 * noise + 0.5 + ramp_slope * at_takeoff)
+                                << "EDV";
+                        }
+                    }
+}
