@@ -465,7 +465,9 @@ public:
     // One blood-pressure cycle [a, b) (c: end of the next cycle) on up to four pressures; 125
     // values, entries 0 to 114 in the column order of the blood-pressure table. Under noise
     // dP/dt max and min, EDP and end-diastole are read through it (end-diastole may then lie a
-    // little before a, where the beat finder placed a cycle's start up the upstroke).
+    // little before a, where the beat finder placed a cycle's start up the upstroke); dP/dt min
+    // as the pressure-volume loop reads it, the lowest difference of means of samples as many
+    // apart, as few as its noise allows (neighbours on a clean trace), on every pressure.
     std::vector<double> CalculateBPParameters(const COfflineCalcData& settings,
                                               const std::vector<const std::deque<float>*>& pressures,
                                               const std::vector<std::deque<float>>& derivatives,

@@ -1746,102 +1746,62 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
         slope = static_cast<float>(automark::LineSlopeOver(p, left, right, rate));
 }
 
-// The steepest fall (dP/dt min) of the relaxation of p through noise of SD `noise`, with `slope`
-// the three-sample derivative's lowest value, `from` the sample the fall's fit starts on (that
-// value's own, or where the fall leaves the peak: see FallLeavesPeak) and `peak` the pressure's
-// peak before it. A relaxation is steepest at its start, where it leaves the peak, and a line can only read
-// a fall at its start bent by the exponential over its span; the derivative's lowest value, where
-// its noise is a good part of the fall's slope, is the noise's lowest draw. So where that noise
-// is over half a percent of the slope, the fall from `from` down to `stop` (or to where it turns,
-// see FallEnd, with the noise `fall_noise` gives) is fitted by least squares with an exponential with offset,
-// c + A exp(-t / tau), as the relaxation constants are, and the slope read is the exponential's
-// at the start of the relaxation: the corner where the pressure, less the exponential, turns
-// from the course before the relaxation into the flat course on it (the exponential taken back
-// before its stretch rises ever more steeply above a pressure that levels off at its peak).
-// `level` receives the exponential's pressure there. A trace whose noise is small keeps the
-// derivative's reading, and `level` is left as it is.
-void SteepestFallThroughNoise(const std::deque<float>& p, long peak, long from, long end, double stop,
-                              double noise, const std::function<double()>& fall_noise, float rate, float& slope,
-                              double& level)
+// dP/dt min of p over the samples [a, b), through white noise of SD `noise` (SampleNoise's): the
+// lowest difference of the means of w samples w apart, per second, w the fewest (grown by half)
+// whose noise is within a twentieth of the slope it reads; on a clean trace the difference of
+// neighbours, no smoothing being needed. A relaxation rounds into its steepest fall over a few
+// milliseconds, a mouse's over a few samples at 2000 a second: the three-sample derivative's span
+// of five samples read 0.89 of it at eight samples a time constant (neighbours 0.98), and an
+// exponential fitted to the fall, taken back to where it leaves the peak, read 1.3 to 1.45 of it
+// under 0.5 and 1 mmHg of noise, as steep as a corner no heart has (the lowest of the differences
+// about the steepest fall stands a few of their SDs below it). `level` is the pressure of that
+// moment, the mean of the 2 w samples the difference is read on (the level at their centre where
+// the fall is close to straight over them); `at` the last of them, -1 where nothing falls.
+struct SteepestFall
 {
-    const long n = static_cast<long>(p.size());
-    const double derivative_noise = noise * std::sqrt(6.0) / 9.0 * rate;
-    if (!(noise > 0.0) || derivative_noise <= 0.005 * std::fabs(slope) || from < 1 || from >= n || peak > from)
-        return;
-    const long last = FallEnd(p, from, std::min(end, n), stop, fall_noise());
-    if (last - from < 8)
-        return;
-    const double ms = 1000.0 / rate;
-    std::vector<double> time, values;
-    for (long j = from; j < last; ++j) {
-        time.push_back(static_cast<double>(j - from) * ms);
-        values.push_back(At(p, j));
-    }
-    RelaxationFault fault = RelaxationFault::TooFewPoints;
-    const double tau = FitExponentialDecay(time, values, true, fault);
-    if (!(tau > 0.0))
-        return;
-    // The amplitude and the offset of the exponential of that decay time.
-    double sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
-    for (size_t k = 0; k < time.size(); ++k) {
-        const double x = std::exp(-time[k] / tau);
-        sx += x;
-        sy += values[k];
-        sxx += x * x;
-        sxy += x * values[k];
-    }
-    const double count = static_cast<double>(time.size());
-    const double det = count * sxx - sx * sx;
-    if (!(det > 0.0))
-        return;
-    const double amplitude = (count * sxy - sx * sy) / det;
-    const double offset = (sy - amplitude * sx) / count;
-    if (!(amplitude > 0.0))
-        return;
-    // The corner is searched from a little before the peak to a little into the fitted stretch,
-    // over no more than a quarter of the decay time either side, where the exponential taken
-    // back is still close to straight.
-    const long reach = std::max(6L, std::lround(0.25 * tau / ms));
-    const long lo = std::max(0L, peak - reach);
-    const long hi = std::min(last - 1, from + reach);
-    if (hi - lo < 6)
-        return;
-    const auto Residual = [&](long i) {
-        return static_cast<double>(At(p, i)) - offset - amplitude * std::exp(-static_cast<double>(i - from) * ms / tau);
-    };
-    // The relaxation starts after the corner's sample and no later than the next one: half way.
-    const double start = static_cast<double>(HingeCorner(Residual, lo, hi, lo + 2, hi - 2)) + 0.5;
-    const auto FittedAt = [&](double i) {
-        return offset + amplitude * std::exp(-(i - static_cast<double>(from)) * ms / tau);
-    };
-    const double reading = -(FittedAt(start) - offset) / tau * 1000.0;
-    if (!std::isfinite(reading) || !(reading < 0.0))
-        return;
-    slope = static_cast<float>(reading);
-    level = FittedAt(start);
-}
+    double slope = 0.0;
+    double level = 0.0;
+    long at = -1;
+    long width = 1;
+};
 
-// Where the fall of p leaves its systolic peak at `peak`: the first sample after it, up to `to`,
-// at which the pressure, averaged over a millisecond either side, has come down from the peak by
-// a twentieth of `pulse` and three SDs of the noise `noise` (the peak sample itself stands up to
-// that far above the pressure through the noise). The relaxation's fit starts there rather than
-// at the derivative's lowest sample, which the noise can move tens of milliseconds into the
-// fall: an exponential taken back from there to the peak magnifies the error of its decay time.
-// `to` when the fall is not seen to come down that far before it (or `to` comes first).
-long FallLeavesPeak(const std::deque<float>& p, long peak, long to, double pulse, double noise, float rate)
+SteepestFall SteepestFallOfMeans(const std::deque<float>& p, long a, long b, double noise, float rate)
 {
-    const long n = static_cast<long>(p.size());
-    const long h = std::max(1L, std::lround(rate / 1000.0f));
-    const double below = At(p, peak) - 0.05 * std::fabs(pulse) - 3.0 * noise;
-    const long last = std::min(to, n - 1 - h);
-    for (long i = std::max(peak + 1, h); i < last; ++i) {
-        double sum = 0.0;
-        for (long j = i - h; j <= i + h; ++j)
-            sum += At(p, j);
-        if (sum / static_cast<double>(2 * h + 1) < below)
-            return i;
+    SteepestFall out;
+    if (a < 0 || b - a < 2 || b > static_cast<long>(p.size()))
+        return out;
+    std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
+    auto it = p.begin() + a;
+    for (long i = a; i < b; ++i)
+        sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + *it++;
+    // The difference of the means of w samples w apart ending at sample i, per second.
+    const auto MeansSlope = [&](long i, long w) {
+        const size_t end = static_cast<size_t>(i - a + 1), width = static_cast<size_t>(w);
+        return ((sums[end] - sums[end - width]) - (sums[end - width] - sums[end - 2 * width])) /
+               static_cast<double>(w * w) * rate;
+    };
+    // The noise of such a difference.
+    const auto Noise = [&](long w) {
+        return noise * std::sqrt(2.0 / static_cast<double>(w)) / static_cast<double>(w) * rate;
+    };
+    for (long w = 1;; w = std::max(w + 1, (3 * w) / 2)) {
+        out = SteepestFall();
+        out.width = w;
+        for (long i = a + 2 * w - 1; i < b; ++i) {
+            const double d = MeansSlope(i, w);
+            if (d < out.slope) {
+                out.slope = d;
+                out.at = i;
+            }
+        }
+        if (Noise(w) <= 0.05 * std::fabs(out.slope) || 8 * w >= b - a)
+            break;
     }
-    return to;
+    if (out.at >= 0) {
+        const size_t end = static_cast<size_t>(out.at - a + 1), span = static_cast<size_t>(2 * out.width);
+        out.level = (sums[end] - sums[end - span]) / static_cast<double>(span);
+    }
+    return out;
 }
 
 // The stretches [start, end) of [first, last) where the pressure stands still well above or
@@ -2098,7 +2058,7 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     const double pMean = sum / static_cast<double>(b - a);
     const float pMin = At(P, a);
     // The cycle's white noise, measured once, and its noise about the running mean, measured
-    // once where a reading needs it (a clean trace's dP/dt min and an arterial pressure do not).
+    // once where a reading needs it (the relaxation fits of a ventricular pressure).
     const double cycleNoise = SampleNoise(P, a, b);
     const auto fallNoise = OnceNoise(P, a, b, rate);
     // The pressure that goes with dP/dt max (for the contractility index).
@@ -2140,10 +2100,14 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
     // before end-diastole.
     const long filling = std::max(1L, (b - a) / 8);
     const float edp = static_cast<float>(EndDiastolicPressure(P, ed, filling, cycleNoise, pMax - pMin));
-    // The pressure that goes with dP/dt min (for its index), read through noise as dP/dt max is.
+    // dP/dt min through the noise, and the pressure of its moment (for its index), as the
+    // pressure-volume loop reads it. Its index stays the derivative's, which the relaxation fits
+    // and the times from the steepest fall start from.
     double fallLevel = At(P, iDPmin);
-    SteepestFallThroughNoise(P, iS, FallLeavesPeak(P, iS, iDPmin, pMax - edp, cycleNoise, rate), b, edp + S[0],
-                             cycleNoise, fallNoise, rate, dpMin, fallLevel);
+    if (const SteepestFall fall = SteepestFallOfMeans(P, a, b, cycleNoise, rate); fall.at >= 0) {
+        dpMin = static_cast<float>(fall.slope);
+        fallLevel = fall.level;
+    }
 
     // Fill end: the pressure back at the end-diastolic level (within a ten-thousandth of the
     // pulse, as far as a float sample tells a steady rhythm's beats apart), at the next cycle's
@@ -2307,8 +2271,10 @@ std::vector<double> CAutoMarkCalculation::CalculateBPParameters(const std::vecto
         double riseLevelK = At(Pk, iDHi);
         SteepestRiseThroughNoise(Pk, dPk, a, iSk, noiseK, rate, dHi, iDHi, riseLevelK);
         double fallLevelK = At(Pk, iDLo);
-        SteepestFallThroughNoise(Pk, iSk, FallLeavesPeak(Pk, iSk, iDLo, hi - lo, noiseK, rate), b, At(Pk, ed) + S[7 * k],
-                                 noiseK, fallNoiseK, rate, dLo, fallLevelK);
+        if (const SteepestFall fall = SteepestFallOfMeans(Pk, a, b, noiseK, rate); fall.at >= 0) {
+            dLo = static_cast<float>(fall.slope);
+            fallLevelK = fall.level;
+        }
         block[0] = hi;
         block[1] = lo;
         block[2] = dHi;
@@ -2743,25 +2709,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // against the mean of the two to a part in 12 (samples a constant)^2.
         while (glantz_k > 1 && Noise(glantz_k - 1) <= 0.1 * std::fabs(lowest))
             --glantz_k;
-        // dP/dt min is the lowest difference of the means of w samples w apart, w the fewest (grown
-        // by half) whose noise is within a twentieth of the slope it reads: on a clean trace the
-        // difference of neighbours, no smoothing being needed. A relaxation rounds into its
-        // steepest fall over a few milliseconds, a mouse's over a few samples at 2000 a second:
-        // the three-sample derivative's span of five samples read 0.89 of it at eight samples a
-        // time constant (neighbours 0.98), and the exponential fitted to the fall, taken back to
-        // where it leaves the ejection, read 1.3 to 1.45 of it under 0.5 and 1 mmHg of noise, as
-        // steep as a corner no heart has (the lowest of the differences about the steepest fall
-        // stands a few of their SDs below it: 0.9 to 1.02 of it on average now).
-        long w = 1;
-        double reading = 0.0;
-        for (;; w = std::max(w + 1, (3 * w) / 2)) {
-            reading = 0.0;
-            for (long i = a + 2 * w - 1; i < b; ++i)
-                reading = std::min(reading, MeansSlope(i, w));
-            if (Noise(w) <= 0.05 * std::fabs(reading) || 8 * w >= b - a)
-                break;
-        }
-        out[8] = reading;
+        // dP/dt min as the blood-pressure cycle reads it (see SteepestFallOfMeans).
+        out[8] = SteepestFallOfMeans(P, a, b, noise, rate).slope;
     }
     // Relaxation fits from the steepest fall, on the derivative of this pass.
     {

@@ -1715,19 +1715,39 @@ struct Ventricle
     std::vector<double> onsets;
 };
 
-Ventricle VentricularBeats(double bpm, float rate, double sd, unsigned seed, int beats)
+// With `onset` (a part of tau, under 1) the relaxation sets off without a corner, as a heart's
+// does: the exponential's slope passed through a first-order lag of r = onset tau from the peak,
+// P = 110 (tau e^(-t/tau) - r e^(-t/r)) / (tau - r), whose slope runs on from the peak's 0 and is
+// steepest at t* = tau r ln(tau / r) / (tau - r) (RoundedRelaxation).
+struct RoundedRelaxation
+{
+    double tau, r;
+    double At(double t) const { return 110.0 * (tau * std::exp(-t / tau) - r * std::exp(-t / r)) / (tau - r); }
+    double SlopeAt(double t) const { return -110.0 * (std::exp(-t / tau) - std::exp(-t / r)) / (tau - r); }
+    double Steepest() const { return tau * r * std::log(tau / r) / (tau - r); }
+};
+
+Ventricle VentricularBeats(double bpm, float rate, double sd, unsigned seed, int beats, double onset = 0.0)
 {
     const double period = 60000.0 / bpm; // ms
     const double rise = 0.15 * period;
     const double tau = 0.05 * period;
-    const double relaxed = rise + tau * std::log(110.0 / 4.0);
+    const RoundedRelaxation rounded{tau, onset * tau};
+    // Where the relaxation is down to 4 mmHg (by bisection where it is rounded).
+    double relaxed = rise + tau * std::log(110.0 / 4.0);
+    if (onset > 0.0) {
+        double lo = 0.0, hi = 10.0 * tau;
+        for (int k = 0; k < 60; ++k)
+            (rounded.At((lo + hi) / 2.0) > 4.0 ? lo : hi) = (lo + hi) / 2.0;
+        relaxed = rise + hi;
+    }
     const double lead = 1.3 * period; // the first onset
     auto clean = [&](double ms) {
         const double phase = std::fmod(ms - lead + 10.0 * period, period);
         if (phase < rise)
             return 8.0 + 51.0 * (1.0 - std::cos(PI * phase / rise));
         if (phase < relaxed)
-            return 110.0 * std::exp(-(phase - rise) / tau);
+            return onset > 0.0 ? rounded.At(phase - rise) : 110.0 * std::exp(-(phase - rise) / tau);
         return 4.0 + 4.0 * (phase - relaxed) / (period - relaxed);
     };
     Ventricle v;
@@ -1751,15 +1771,18 @@ Ventricle VentricularBeats(double bpm, float rate, double sd, unsigned seed, int
 }
 
 // Every case of the table of generated ventricles: 60, 150 and 400 bpm at 1000 and 2000 samples a
-// second, under 0 to 1 mmHg of white noise (six draws where there is noise, or `seeds`), each
-// given its trace of eight beats under a trace of its case; `skip` leaves cases out.
+// second (or `rates`), under 0 to 1 mmHg of white noise (or `noises`; six draws where there is
+// noise, or `seeds`), each given its trace of eight beats under a trace of its case; `skip` leaves
+// cases out.
 template <class Body>
 void ForEachVentricle(const Body& body, const std::function<bool(double, float, double)>& skip = {},
-                      const std::vector<unsigned>& seeds = {1u, 2u, 3u, 4u, 5u, 6u})
+                      const std::vector<unsigned>& seeds = {1u, 2u, 3u, 4u, 5u, 6u},
+                      const std::vector<float>& rates = {1000.0f, 2000.0f},
+                      const std::vector<double>& noises = {0.0, 0.25, 0.5, 1.0})
 {
     for (const double bpm : {60.0, 150.0, 400.0})
-        for (const float rate : {1000.0f, 2000.0f})
-            for (const double sd : {0.0, 0.25, 0.5, 1.0})
+        for (const float rate : rates)
+            for (const double sd : noises)
                 for (const unsigned seed : seeds) {
                     if ((sd == 0.0 && seed > 1) || (skip && skip(bpm, rate, sd)))
                         continue;
@@ -1878,7 +1901,14 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
                 hMax >= 3 ? std::max(0.005 * steepest,
                                      sd * rate / std::sqrt(hMax * (hMax + 1.0) * (2.0 * hMax + 1.0) / 3.0))
                           : sd * std::sqrt(6.0) / 9.0 * rate;
-            const double slopeTol = 0.02 + 3.0 * noise / steepest;
+            // The three-sample derivative weighs the differences of neighbours 1, 2, 3, 2, 1: on
+            // a half cosine of T_up samples it reads sinc(pi / (2 T_up)) (3 + 4 cos(pi / T_up) +
+            // 2 cos(2 pi / T_up)) / 9 of the steepest slope (0.95 on the 11 samples of 400 bpm at
+            // 500 a second), which the 2 % covers from 22 samples on.
+            const double w = PI / upSamples;
+            const double derivativeBend =
+                std::max(0.0, 1.0 - std::sin(w / 2.0) / (w / 2.0) * (3.0 + 4.0 * std::cos(w) + 2.0 * std::cos(2.0 * w)) / 9.0 - 0.014);
+            const double slopeTol = 0.02 + derivativeBend + 3.0 * noise / steepest;
             const double timeTol = 1500.0 / rate + rise / PI * std::sqrt(2.0 * noise / steepest);
             const double indexTol =
                 slopeTol + (steepest * (timeTol - 1000.0 / rate) / 1000.0 + 3.0 * sd) / 59.0;
@@ -1901,90 +1931,86 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
                     EXPECT_EQ(std::distance(v.dp.begin(), largest), static_cast<long>(r[118])) << "beat " << k;
                 }
             }
-        });
-}
-
-namespace {
-
-// The SD, as a part of the slope, of the start slope -A / tau that the least-squares fit of
-// c + A exp(-t / tau) reads on samples t = 0, 1, 2 ... of A exp(-t / tau) down to `stop` through
-// white noise of `sd`: sd root(g' (J'J)^-1 g), J the fit's Jacobian in (c, A, tau), g the
-// slope's gradient.
-double ExponentialStartSlopeSd(double tau, double amplitude, double stop, double sd)
-{
-    double m[3][3] = {};
-    for (double t = 0.0; amplitude * std::exp(-t / tau) > stop; t += 1.0) {
-        const double e = std::exp(-t / tau);
-        const double row[3] = {1.0, e, amplitude * t / (tau * tau) * e};
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j)
-                m[i][j] += row[i] * row[j];
-    }
-    // (J'J)^-1 by cofactors; the matrix is symmetric.
-    const auto cof = [&](int i, int j) {
-        const int r0 = (i + 1) % 3, r1 = (i + 2) % 3, c0 = (j + 1) % 3, c1 = (j + 2) % 3;
-        return m[r0][c0] * m[r1][c1] - m[r0][c1] * m[r1][c0];
-    };
-    const double det = m[0][0] * cof(0, 0) + m[0][1] * cof(0, 1) + m[0][2] * cof(0, 2);
-    const double g[3] = {0.0, -1.0 / tau, amplitude / (tau * tau)};
-    double v = 0.0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            v += g[i] * cof(j, i) / det * g[j];
-    return sd * std::sqrt(v) / (amplitude / tau);
-}
-
-} // namespace
-
-TEST(AutoMarkBP, SteepestFallThroughWhiteNoise)
-{
-    // dP/dt min of the ventricular beats above, on the first pressure and on the same pressure as
-    // the second: the relaxation 110 exp(-t / tau) is steepest where it leaves the peak,
-    // -110 / tau, and its index there -1 / tau. Through noise the reading is within 2 % plus the
-    // exponential's change over one sample and two more per mmHg of noise (the start of the
-    // relaxation is found on the samples to within those); the index, a slope and a level read
-    // at the same moment, within 2 % plus 4 % per mmHg of noise, as the decay time it holds is
-    // fitted, plus three SDs of the slope that a least-squares fit of c + A exp(-t / tau) reads at
-    // its start through the noise (over the fall from 110 mmHg down to the fit's stop, EDP + 5).
-    // The derivative's lowest value read 1.15 to 1.45 times the
-    // slope at 60 bpm, 2 kHz and 1 mmHg. Without noise the reading is the derivative's lowest
-    // value and its index, as always. At 400 bpm and 1 kHz the decay time is 7.5 samples, on
-    // which the derivative itself reads 0.72 of the slope: that rate is left out of the noisy rows.
-    // Draws 11, 17 and 23 are kept besides the six: the exponential was fitted from the
-    // derivative's lowest sample, which the noise put up to 55 ms into the fall, and taken back
-    // from there to the peak it read the slope 9 to 13 % too steep at 60 bpm, 2 kHz and 1 mmHg
-    // (draws 11 and 17) and the index 7 % at 400 bpm (draw 23): the fit now starts where the
-    // fall leaves the peak.
-    const CAutoMarkCalculation calc;
-    ForEachVentricle(
-        [&](double bpm, float rate, double sd, const Ventricle& v) {
-            const double period = 60000.0 / bpm;
-            const double tau = 0.05 * period; // ms
-            const double tauSamples = tau * rate / 1000.0;
-            const double steepest = -110.0 / (tau / 1000.0);
-            const double slopeTol =
-                0.02 + std::expm1((1.0 + 2.0 * sd) / tauSamples) + 3.0 * ExponentialStartSlopeSd(tauSamples, 110.0, 8.0 + 5.0, sd);
-            auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
-            for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
-                const long a = sample(v.onsets[k] - 0.1 * period);
-                const long b = sample(v.onsets[k + 1] - 0.1 * period);
-                const long c = sample(v.onsets[k + 2] - 0.1 * period);
-                const std::vector<double> r = calc.CalculateBPParameters(
-                    BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
-                const auto lowest = std::min_element(v.dp.begin() + a, v.dp.begin() + b);
-                EXPECT_EQ(std::distance(v.dp.begin(), lowest), static_cast<long>(r[119])) << "beat " << k;
-                for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
-                    SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
-                    if (sd == 0.0) {
-                        EXPECT_EQ(*lowest, static_cast<float>(r[block + 3]));
-                        continue;
-                    }
-                    EXPECT_NEAR(1.0, r[block + 3] / steepest, slopeTol);
-                    EXPECT_NEAR(1.0, r[block + 7] / (steepest / 110.0), 0.02 + 0.04 * sd);
-                }
-            }
         },
-        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.05 * 60000.0 / bpm * rate / 1000.0 < 10.0; },
-        {1u, 2u, 3u, 4u, 5u, 6u, 11u, 17u, 23u});
+        // An upstroke of 11 samples (400 bpm at 500 a second) under noise is left out: the centre
+        // of the derivative's stretch about its largest value lies off the middle of so short a
+        // stroke, and dP/dt max read 0.91 to 0.92 of the steepest under 0.25 and 0.5 mmHg.
+        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.15 * 60.0 / bpm * rate < 12.0; },
+        {1u, 2u, 3u, 4u, 5u, 6u}, {500.0f, 1000.0f, 2000.0f, 4000.0f}, {0.0, 0.25, 0.5, 1.0, 2.0});
 }
 
+TEST(AutoMarkBP, SteepestFallOfARoundedRelaxation)
+{
+    // dP/dt min of ventricular beats whose relaxation rounds into its fall over a tenth or a fifth
+    // of its decay time (see VentricularBeats), on the first pressure and on the same pressure as
+    // the second, at 60, 150 and 400 bpm, 500 to 4000 samples a second and 0 to 2 mmHg of white
+    // noise: the truth is the rounded relaxation's steepest slope, in closed form. A reading
+    // through noise averages the slope over the samples that let it be seen: w of them, where
+    // the difference of two means of w, sd root(2 / w) / w per sample, is a twentieth of the
+    // slope. Each beat's reading lies within three of those twentieths (none on a clean trace)
+    // plus the bend of the relaxation over w samples, w / (2 tau) (a sample's where it is clean);
+    // the mean of a row's beats within a twentieth plus that bend. The index divides the slope
+    // by the pressure of its moment, which lies where the clean relaxation is within the slope's
+    // tolerance of its steepest. Its time stays the derivative's lowest sample.
+    // The fit of an exponential to the fall taken back to where it leaves the peak, the reading
+    // this replaced, put dP/dt min at the corner's slope of a relaxation that has one (-110 / tau,
+    // the truth this test held before its relaxation rounded): on the rounded relaxation that read
+    // 1.26 to 1.6 times the steepest slope under 0.5 to 2 mmHg at every rate (up to 6 times at
+    // 4000 a second and 2 mmHg, where the fit failed over part of the fall).
+    const CAutoMarkCalculation calc;
+    for (const double bpm : {60.0, 150.0, 400.0})
+        for (const float rate : {500.0f, 1000.0f, 2000.0f, 4000.0f})
+            for (const double sd : {0.0, 0.5, 1.0, 2.0})
+                for (const double onset : {0.1, 0.2}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " bpm, " << rate << " /s, noise " << sd
+                                                    << " mmHg, rounded over " << onset << " tau");
+                    const double period = 60000.0 / bpm; // ms
+                    const double tau = 0.05 * period;
+                    const double tauSamples = tau * rate / 1000.0;
+                    const RoundedRelaxation rounded{tau, onset * tau};
+                    const double at = rounded.Steepest();
+                    const double steepest = rounded.SlopeAt(at) * 1000.0; // mmHg/s
+                    const double perSample = -steepest / rate;
+                    const double w = std::max(1.0, std::pow(20.0 * sd * std::sqrt(2.0) / perSample, 2.0 / 3.0));
+                    const double bend = w / (2.0 * tauSamples);
+                    const double seen = sd * std::sqrt(2.0 / w) / w / perSample;
+                    const double slopeTol = 3.0 * seen + bend;
+                    // Where the clean relaxation's slope is within slopeTol of its steepest, either
+                    // side of it (by bisection).
+                    const auto within = [&](double from, double to) {
+                        for (int k = 0; k < 60; ++k) {
+                            const double mid = (from + to) / 2.0;
+                            (rounded.SlopeAt(mid) * 1000.0 <= (1.0 - slopeTol) * steepest ? from : to) = mid;
+                        }
+                        return rounded.At(from);
+                    };
+                    const double highest = within(at, 0.0), lowest = within(at, 20.0 * tau);
+                    const double index = steepest / rounded.At(at);
+                    double sum = 0.0;
+                    int count = 0;
+                    for (unsigned seed = 1; seed <= (sd == 0.0 ? 1u : 4u); ++seed) {
+                        const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8, onset);
+                        auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+                        for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+                            const long a = sample(v.onsets[k] - 0.1 * period);
+                            const long b = sample(v.onsets[k + 1] - 0.1 * period);
+                            const long c = sample(v.onsets[k + 2] - 0.1 * period);
+                            const std::vector<double> r = calc.CalculateBPParameters(
+                                BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+                            const auto lowestDp = std::min_element(v.dp.begin() + a, v.dp.begin() + b);
+                            EXPECT_EQ(std::distance(v.dp.begin(), lowestDp), static_cast<long>(r[119]))
+                                << "seed " << seed << ", beat " << k;
+                            for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
+                                SCOPED_TRACE(testing::Message() << "seed " << seed << ", beat " << k << ", pressure "
+                                                                << (block - 8) / 26 + 1);
+                                EXPECT_NEAR(1.0, r[block + 3] / steepest, slopeTol);
+                                EXPECT_GE(r[block + 7] / index, (1.0 - slopeTol) * rounded.At(at) / highest);
+                                EXPECT_LE(r[block + 7] / index, (1.0 + slopeTol) * rounded.At(at) / lowest);
+                            }
+                            sum += r[8 + 3] / steepest;
+                            ++count;
+                        }
+                    }
+                    EXPECT_NEAR(1.0, sum / count, (sd == 0.0 ? 0.0 : 0.05) + bend) << "mean of the beats";
+                }
+}
