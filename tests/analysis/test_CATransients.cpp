@@ -1940,3 +1940,33 @@ TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRe
                 EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
             }
 }
+
+// A selection that opens a quarter of the way up a rise of a fast train holds the top of that
+// rise: too little of it to be a rise, and it comes down again before the next one. Every later
+// transient is a row, its onset where it leaves the decay of the last. At 10 a second with
+// 1000-ms decays the 15 ms held climbed 59 nM, short of the 70 a clear rise asks at 3 % noise,
+// and the next rise was measured from the selection's first sample: its climb timed over both
+// rises, it was taken for noise and its row was lost (draws 6 and 9).
+TEST(CATransientAnalysis, ASelectionOpeningOnARiseCountsEveryTransientAfterIt)
+{
+    for (const double period : {100.0, 200.0})
+        for (const double tau : {300.0, 1000.0})
+            for (const unsigned seed : {3u, 6u, 9u}) {
+                catest::CaTrain train;
+                train.period_ms = period;
+                train.tau_ms = tau;
+                train.rise_ms = 20.0;
+                train.count = 6;
+                train.noise = 0.03 * train.amplitude;
+                train.seed = seed;
+                SCOPED_TRACE(testing::Message() << "period " << period << ", tau " << tau << ", seed " << seed);
+                const CCATransientAnalysis a = Loaded(train);
+                const double from = train.Onset(1) + 0.25 * train.rise_ms;
+                const CCATransientAnalysis::Result r = a.Analyse(from, static_cast<double>(train.Points()), {});
+                // Onsets 2 to 5; the last has no next onset and gives no row.
+                ASSERT_EQ(r.NumTransients(), train.count - 3);
+                for (int i = 0; i < r.NumTransients(); ++i)
+                    EXPECT_NEAR(r.m_rows[static_cast<size_t>(i)][1] * 1000.0, train.Onset(i + 2), 5.0) << "row " << i;
+                ExpectEmptyDecayCellsToldInTheStatus(r);
+            }
+}
