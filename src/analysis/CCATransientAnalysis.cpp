@@ -749,10 +749,21 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         // a decay where the noise moved its decay's own level (at 1 Hz and 2 % noise all the
         // train's decays were then read towards its baseline, Tau W 262 for 300): there they ride
         // on a decay when one of them starts above the line so, and all are read towards it.
+        // The level is fitted to their decays together, and they are judged together: their
+        // starts above it, summed, against their heights, summed. One start alone reads the noise
+        // of its own few baseline samples (at 5 Hz with 50-ms decays, 3 % noise, a selection
+        // opening 40 ms before an onset left 21, whose line carried down read the start 2.3 nM
+        // over the level for 8.7: the train was read row by row, and that row's Tau W, fitted
+        // towards its own decay's offset, read 56.7 for 50).
         bool rode = std::isfinite(level) && !sloped;
-        for (size_t k = 0; k < riding.size() && rode; ++k) {
-            const std::vector<double>& r = result.m_rows[riding[k]];
-            rode = r[4] - level >= 0.01 * (r[3] - r[4]);
+        if (rode) {
+            double above = 0.0, heights = 0.0;
+            for (const size_t i : riding) {
+                const std::vector<double>& r = result.m_rows[i];
+                above += r[4] - level;
+                heights += r[3] - r[4];
+            }
+            rode = above >= 0.01 * heights;
         }
         for (size_t k = 0; k < riding.size() && sloped && !rode; ++k) {
             const std::vector<double>& r = result.m_rows[riding[k]];

@@ -1970,3 +1970,31 @@ TEST(CATransientAnalysis, ASelectionOpeningOnARiseCountsEveryTransientAfterIt)
                 ExpectEmptyDecayCellsToldInTheStatus(r);
             }
 }
+
+// A selection that opens on a fast train's tail, 40 ms before an onset: no transient in it rose
+// from rest, and their decays together fix the level they all head to. They are judged together
+// as riding on the train's tail: at 5 Hz with 50-ms decays, 3 % noise, draw 8, the first row's
+// start, a line through its 21 baseline samples carried down, read 2.3 nM over that level for
+// 8.7, the rows were read one by one, and that row's Tau W, fitted towards its own decay's
+// offset, read 56.7 for 50.
+TEST(CATransientAnalysis, ASelectionOpeningOnATrainsTailReadsItsDecaysTowardsTheirCommonLevel)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
+        catest::CaTrain train;
+        train.period_ms = 200.0;
+        train.tau_ms = 50.0;
+        train.rise_ms = 20.0;
+        train.count = 8;
+        train.noise = 0.03 * train.amplitude;
+        train.seed = seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const CCATransientAnalysis::Result r =
+            Loaded(train).Analyse(train.Onset(2) - 40.0, static_cast<double>(train.Points()), {});
+        ASSERT_EQ(r.NumTransients(), train.count - 3);
+        // 50 samples a constant: the tolerance of a 300-sample one widened by the root of 6.
+        const double tolerance = 0.05 * std::sqrt(6.0) * train.tau_ms;
+        for (const auto& row : r.m_rows)
+            for (const size_t column : {13, 14, 15})
+                EXPECT_NEAR(row[column], train.tau_ms, tolerance) << "column " << column;
+    }
+}
