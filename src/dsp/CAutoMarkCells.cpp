@@ -1337,6 +1337,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                                                   : foot - half);
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
         rise.baseline_samples = std::max(0L, base_end - base_begin);
+        rise.baseline_end = base_end;
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
             // A baseline that runs back to the last peak is that peak's decay, however short: its

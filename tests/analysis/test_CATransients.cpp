@@ -1998,3 +1998,32 @@ TEST(CATransientAnalysis, ASelectionOpeningOnATrainsTailReadsItsDecaysTowardsThe
                 EXPECT_NEAR(row[column], train.tau_ms, tolerance) << "column " << column;
     }
 }
+
+// A selection that opens on a slow train's tail 70 ms before an onset, at 5 Hz with 1000-ms
+// decays: its 51 baseline samples fell 0.37 nM a sample at 3 % noise (draws 3 and 5), under five
+// SDs of their slope, and were taken for a rest 478 nM above the one the decays head to; a later
+// row read 545 ms for 1000. Every constant shown is the generator's within 5 %; one left empty
+// has its reason in the status.
+TEST(CATransientAnalysis, ASelectionOpeningOnASlowTrainsTailShowsOnlyConstantsItsDecaysHold)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
+        catest::CaTrain train;
+        train.period_ms = 200.0;
+        train.tau_ms = 1000.0;
+        train.rise_ms = 20.0;
+        train.count = 8;
+        train.noise = 0.03 * train.amplitude;
+        train.seed = seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const CCATransientAnalysis::Result r =
+            Loaded(train).Analyse(train.Onset(2) - 70.0, static_cast<double>(train.Points()), {});
+        ASSERT_EQ(r.NumTransients(), train.count - 3);
+        for (const auto& row : r.m_rows)
+            for (const size_t column : {13, 14, 15}) {
+                if (row[column] != -1.0) {
+                    EXPECT_NEAR(row[column], train.tau_ms, 0.05 * train.tau_ms) << "column " << column;
+                }
+            }
+        ExpectEmptyDecayCellsToldInTheStatus(r);
+    }
+}
