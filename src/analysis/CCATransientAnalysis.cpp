@@ -14,6 +14,7 @@
 #include "dsp/CTvxDerivative.h"
 #include "dsp/Median.h"
 #include "dsp/SampleGaps.h"
+#include "dsp/StrokeSlope.h"
 #include "dsp/RelaxationFit.h"
 
 void CCATransientAnalysis::Load(std::deque<float> values, double rate)
@@ -434,9 +435,52 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         // level 430 nM above the one they head to: Tau W 109 to 130 for 300).
         const bool short_baseline = 2 * rises[0].baseline_samples < window;
         const bool level_fixed = std::isfinite(level) && 3.0 * level_error <= 0.02 * height;
-        if (short_baseline && level_fixed && !on_tail) {
+        // A baseline that falls as the train's own decays fall over as many samples before their
+        // next rises (beyond the rest's own fall) is one of them, where its slope's noise tells that fall from none (by five
+        // SDs) and the baseline's slope lies nearer to that fall than to none. At 5 Hz, 3 % noise,
+        // a selection opening 70 ms before an onset on 1000-ms decays left 51 samples falling
+        // 0.37 nM a sample (3.7 SDs of their slope, under the five that alone tell a fall), where
+        // the train's decays fell 0.56 or more before their rises: taken for a rest 478 nM above
+        // the one they head to, the decays after it were fitted towards it, one of them read
+        // 545 ms for 1000.
+        bool falls_as_train = false;
+        {
+            const long count = rises[0].baseline_samples, end = rises[0].baseline_end;
+            const long guard = std::max(2L, std::lround(0.02 * m_rate));
+            // The least fall of the train's decays: the tails build up along a train, and the
+            // first baseline's is the least of all where it opens on one (0.47 nM a sample above,
+            // where the five decays after it fell 0.56 to 1.19).
+            double fall = -std::numeric_limits<double>::infinity();
+            for (size_t k = 1; k < rises.size() && count >= 3; ++k) {
+                const long to = rises[k].baseline_end, from = to - count;
+                if (rises[k].onset < 0 || from < rises[k - 1].peak + guard)
+                    continue;
+                fall = std::max(fall, automark::FitStraightLine(m_values, from, to - 1).slope);
+            }
+            // Both beyond the rest's own fall under a bleaching dye, where the decays have run
+            // out and a baseline at rest falls as their ends do; and by a fiftieth of the rise
+            // over the baseline's samples, as a tail is told elsewhere.
+            const double rest_slope =
+                line.found && std::fabs(line.slope) > 3.0 * line.slope_error ? line.slope : 0.0;
+            fall -= rest_slope;
+            if (std::isfinite(fall) && -fall * static_cast<double>(count) > 0.02 * height && end - count >= 0) {
+                automark::StraightLine own = automark::FitStraightLine(m_values, end - count, end - 1);
+                own.slope -= rest_slope;
+                // The slope's noise as white noise's first (the least it can be), then with the
+                // noise's correlation counted.
+                const auto tells = [&](double sd) {
+                    return own.moment > 0.0 && -fall > 5.0 * sd / std::sqrt(own.moment);
+                };
+                if (own.slope < fall / 2.0 && tells(result.m_noise))
+                    falls_as_train =
+                        tells(robust::NoiseOfMeans<std::deque<float>>(m_values, result.m_start, result.m_stop,
+                                                                      result.m_noise, window)
+                                  .Over(count));
+            }
+        }
+        if (short_baseline && level_fixed && !on_tail && !falls_as_train) {
             rises[0].baseline = level;
-        } else if (on_tail || (short_baseline && !level_fixed)) {
+        } else if (on_tail || falls_as_train || (short_baseline && !level_fixed)) {
             found = calc.FindTransients(m_values, m_slopes, result.m_start, result.m_stop, m_upper_threshold, m_rate,
                                         window, nullptr, true);
             with_baseline();
@@ -749,10 +793,21 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
         // a decay where the noise moved its decay's own level (at 1 Hz and 2 % noise all the
         // train's decays were then read towards its baseline, Tau W 262 for 300): there they ride
         // on a decay when one of them starts above the line so, and all are read towards it.
+        // The level is fitted to their decays together, and they are judged together: their
+        // starts above it, summed, against their heights, summed. One start alone reads the noise
+        // of its own few baseline samples (at 5 Hz with 50-ms decays, 3 % noise, a selection
+        // opening 40 ms before an onset left 21, whose line carried down read the start 2.3 nM
+        // over the level for 8.7: the train was read row by row, and that row's Tau W, fitted
+        // towards its own decay's offset, read 56.7 for 50).
         bool rode = std::isfinite(level) && !sloped;
-        for (size_t k = 0; k < riding.size() && rode; ++k) {
-            const std::vector<double>& r = result.m_rows[riding[k]];
-            rode = r[4] - level >= 0.01 * (r[3] - r[4]);
+        if (rode) {
+            double above = 0.0, heights = 0.0;
+            for (const size_t i : riding) {
+                const std::vector<double>& r = result.m_rows[i];
+                above += r[4] - level;
+                heights += r[3] - r[4];
+            }
+            rode = above >= 0.01 * heights;
         }
         for (size_t k = 0; k < riding.size() && sloped && !rode; ++k) {
             const std::vector<double>& r = result.m_rows[riding[k]];

@@ -104,6 +104,8 @@ public:
         // How many samples before the rise its baseline was read from (fewer than the window
         // where the stretch's start or the last peak cuts it short).
         long baseline_samples = 0;
+        // One past the last of those samples.
+        long baseline_end = 0;
     };
     // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
     // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over

@@ -1214,40 +1214,58 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
     // after the first one's peak, before that decay has fallen six SDs of the samples' noise, is
     // a rise of its own. A rise has ended once the trace has come down `clear` from its peak.
     const double drop = std::max(kClearOfNoise * smooth_noise, 1e-6 * largest);
+    // A climb short of `clear` that comes down again by more than `drop` (the top of a rise the
+    // stretch opens on, a small wave) is no rise, but the next rise starts from the lowest point
+    // after it, and its baseline after its top (`after`): at 10 a second a stretch opening 5 ms
+    // after an onset, on 1000-ms decays, holds 15 ms of that rise, which climbed 59 nM of the
+    // 70 asked at 3 % noise; the next rise was measured from the stretch's first sample, its
+    // climb timed over both rises, and it was taken for noise.
     struct Swing
     {
         long low, peak;
         bool ended;
+        long after;
     };
     std::vector<Swing> swings;
     long low = first;
     long peak = first;
+    long top = first;
+    long after = first;
     bool rising = false;
     for (long j = first + 1; j < last; ++j) {
         if (!rising) {
             if (!swings.empty() && S(swings.back().peak) - S(j) > clear)
                 swings.back().ended = true;
-            if (S(j) < S(low))
+            if (S(j) < S(low)) {
                 low = j;
-            else if (S(j) - S(low) > clear) {
+                top = j;
+            } else if (S(j) - S(low) > clear) {
                 rising = true;
                 peak = j;
+            } else if (S(j) > S(top)) {
+                top = j;
+            } else if (S(top) - S(j) > drop) {
+                after = top;
+                low = j;
+                top = j;
             }
         } else if (S(j) > S(peak)) {
             peak = j;
         } else if (S(peak) - S(j) > drop) {
-            swings.push_back({low, peak, S(peak) - S(j) > clear});
+            swings.push_back({low, peak, S(peak) - S(j) > clear, after});
             rising = false;
             low = j;
+            top = j;
+            after = first;
         }
     }
     if (rising)
-        swings.push_back({low, peak, false});
+        swings.push_back({low, peak, false, after});
 
     long previous_peak = first;
     std::map<long, double> scale_noise; // the smoothed trace's noise at each rise time met
     for (const Swing& swing : swings) {
-        const long bound = previous_peak;
+        const long bound = std::max(previous_peak, swing.after);
         previous_peak = swing.peak;
         // A rise is steep somewhere: a slow drift of the baseline is no transient.
         float steepest = -std::numeric_limits<float>::infinity();
@@ -1330,6 +1348,7 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
                                                   : foot - half);
         const long base_begin = std::max(bound, base_end - std::max(window, 1L));
         rise.baseline_samples = std::max(0L, base_end - base_begin);
+        rise.baseline_end = base_end;
         // A stretch that opens on the rise has no baseline for it: no onset.
         if (base_end - base_begin >= 2) {
             // A baseline that runs back to the last peak is that peak's decay, however short: its

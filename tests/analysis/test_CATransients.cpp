@@ -1940,3 +1940,90 @@ TEST(CATransientAnalysis, ALoneTransientOnABleachingDyeDecaysTowardsTheFallingRe
                 EXPECT_NEAR(row[15], train.tau_ms, tolerance) << "Tau G";
             }
 }
+
+// A selection that opens a quarter of the way up a rise of a fast train holds the top of that
+// rise: too little of it to be a rise, and it comes down again before the next one. Every later
+// transient is a row, its onset where it leaves the decay of the last. At 10 a second with
+// 1000-ms decays the 15 ms held climbed 59 nM, short of the 70 a clear rise asks at 3 % noise,
+// and the next rise was measured from the selection's first sample: its climb timed over both
+// rises, it was taken for noise and its row was lost (draws 6 and 9).
+TEST(CATransientAnalysis, ASelectionOpeningOnARiseCountsEveryTransientAfterIt)
+{
+    for (const double period : {100.0, 200.0})
+        for (const double tau : {300.0, 1000.0})
+            for (const unsigned seed : {3u, 6u, 9u}) {
+                catest::CaTrain train;
+                train.period_ms = period;
+                train.tau_ms = tau;
+                train.rise_ms = 20.0;
+                train.count = 6;
+                train.noise = 0.03 * train.amplitude;
+                train.seed = seed;
+                SCOPED_TRACE(testing::Message() << "period " << period << ", tau " << tau << ", seed " << seed);
+                const CCATransientAnalysis a = Loaded(train);
+                const double from = train.Onset(1) + 0.25 * train.rise_ms;
+                const CCATransientAnalysis::Result r = a.Analyse(from, static_cast<double>(train.Points()), {});
+                // Onsets 2 to 5; the last has no next onset and gives no row.
+                ASSERT_EQ(r.NumTransients(), train.count - 3);
+                for (int i = 0; i < r.NumTransients(); ++i)
+                    EXPECT_NEAR(r.m_rows[static_cast<size_t>(i)][1] * 1000.0, train.Onset(i + 2), 5.0) << "row " << i;
+                ExpectEmptyDecayCellsToldInTheStatus(r);
+            }
+}
+
+// A selection that opens on a fast train's tail, 40 ms before an onset: no transient in it rose
+// from rest, and their decays together fix the level they all head to. They are judged together
+// as riding on the train's tail: at 5 Hz with 50-ms decays, 3 % noise, draw 8, the first row's
+// start, a line through its 21 baseline samples carried down, read 2.3 nM over that level for
+// 8.7, the rows were read one by one, and that row's Tau W, fitted towards its own decay's
+// offset, read 56.7 for 50.
+TEST(CATransientAnalysis, ASelectionOpeningOnATrainsTailReadsItsDecaysTowardsTheirCommonLevel)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
+        catest::CaTrain train;
+        train.period_ms = 200.0;
+        train.tau_ms = 50.0;
+        train.rise_ms = 20.0;
+        train.count = 8;
+        train.noise = 0.03 * train.amplitude;
+        train.seed = seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const CCATransientAnalysis::Result r =
+            Loaded(train).Analyse(train.Onset(2) - 40.0, static_cast<double>(train.Points()), {});
+        ASSERT_EQ(r.NumTransients(), train.count - 3);
+        // 50 samples a constant: the tolerance of a 300-sample one widened by the root of 6.
+        const double tolerance = 0.05 * std::sqrt(6.0) * train.tau_ms;
+        for (const auto& row : r.m_rows)
+            for (const size_t column : {13, 14, 15})
+                EXPECT_NEAR(row[column], train.tau_ms, tolerance) << "column " << column;
+    }
+}
+
+// A selection that opens on a slow train's tail 70 ms before an onset, at 5 Hz with 1000-ms
+// decays: its 51 baseline samples fell 0.37 nM a sample at 3 % noise (draws 3 and 5), under five
+// SDs of their slope, and were taken for a rest 478 nM above the one the decays head to; a later
+// row read 545 ms for 1000. Every constant shown is the generator's within 5 %; one left empty
+// has its reason in the status.
+TEST(CATransientAnalysis, ASelectionOpeningOnASlowTrainsTailShowsOnlyConstantsItsDecaysHold)
+{
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
+        catest::CaTrain train;
+        train.period_ms = 200.0;
+        train.tau_ms = 1000.0;
+        train.rise_ms = 20.0;
+        train.count = 8;
+        train.noise = 0.03 * train.amplitude;
+        train.seed = seed;
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        const CCATransientAnalysis::Result r =
+            Loaded(train).Analyse(train.Onset(2) - 70.0, static_cast<double>(train.Points()), {});
+        ASSERT_EQ(r.NumTransients(), train.count - 3);
+        for (const auto& row : r.m_rows)
+            for (const size_t column : {13, 14, 15}) {
+                if (row[column] != -1.0) {
+                    EXPECT_NEAR(row[column], train.tau_ms, 0.05 * train.tau_ms) << "column " << column;
+                }
+            }
+        ExpectEmptyDecayCellsToldInTheStatus(r);
+    }
+}
