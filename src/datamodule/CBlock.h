@@ -225,6 +225,28 @@ public:
     // The sampling speed of the settings entry last read, as its header writes it, when it is no
     // finite number ("nan", "inf"; empty otherwise).
     const std::string& GetImpossibleSpeedText() const { return m_impossible_speed_text; }
+    // What a settings entry cut short (without its "END_ACQUISITION_SETTINGS" line, as a
+    // recording killed while writing it leaves it) did not give, and what the block took instead:
+    // the channels used and the sampling speed from its sample entry's header (written whole
+    // before the settings at a recording's start), and plain records (a channel's numbered
+    // title, no calibration) for the channels it lays out without describing them.
+    struct SettingsDamage
+    {
+        bool cut = false;
+        bool completed = false;
+        bool no_layout = false;
+        bool no_speed = false;
+        bool layout_from_samples = false;
+        bool speed_from_samples = false;
+        // The titles of the channels given plain records, and the unit their raw values are in
+        // as the list's other records give it (empty when none does).
+        std::vector<wxString> undescribed;
+        wxString undescribed_unit;
+    };
+    const SettingsDamage& GetSettingsDamage() const { return m_settings_damage; }
+    // Writes the block's settings over its data folder's settings file (with the speed they
+    // declared when it is not possible).
+    int WriteFolderSettingsFile();
 
     // Reads the block's samples from its folder's sample file (and its marks when it has none in
     // memory). 23 when memory ran out: the block then holds no samples.
@@ -351,6 +373,11 @@ protected:
     std::optional<double> m_stored_speed;
     std::string m_impossible_speed_text;
     double m_shown_speed = 0.0;
+    SettingsDamage m_settings_damage;
+
+    // Completes settings cut short from the header of the sample entry (empty when there is
+    // none), before the channels are laid out.
+    void CompleteCutSettings(const std::string& header);
 
     // The block's settings as its folder in the data file holds them.
     int WriteFolderSettings(wxOutputStream& out);

@@ -10,6 +10,7 @@
 #include "common/OrderedJobs.h"
 #include "common/ParallelZipStream.h"
 #include "common/Progress.h"
+#include "common/SharedConstants.h"
 #include "common/StreamRead.h"
 #include "common/WorkingFile.h"
 #include "model/SettingsText.h"
@@ -525,6 +526,20 @@ private:
     bool m_finishing = false;
 };
 
+// Whether one of the text's lines has `key` for its first word.
+bool HasKeywordLine(std::string_view text, std::string_view key)
+{
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (settingstext::IsKeyword(text.substr(at, end - at), key))
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 void WriteMarks(wxCLocaleTextOutputStream& out, std::list<CMark>& marks, long first, long end)
 {
     CMark::WriteHeader(out);
@@ -751,6 +766,16 @@ int CBlock::WriteFolderSettings(wxOutputStream& out)
     return result;
 }
 
+int CBlock::WriteFolderSettingsFile()
+{
+    std::string text;
+    {
+        streamread::StringOutputStream out(text);
+        WriteFolderSettings(out);
+    }
+    return WriteWorkingFile(PathInFolder(m_data_folder, BLK_SETTING_FILE), text);
+}
+
 int CBlock::WriteSelectionToZippedFile(wxZipOutputStream& zip, const wxString& folder, double& start,
                                        double& duration, unsigned& crc_sum)
 {
@@ -863,8 +888,27 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         // The entry is taken in pieces (its stream bounds it) and its lines read from memory.
         std::string bytes;
         streamread::ReadAll(entry, bytes);
+        m_settings_damage = SettingsDamage();
+        if (!HasKeywordLine(bytes, "END_ACQUISITION_SETTINGS")) {
+            // Cut short: the line being written when the text stopped is not read (a number cut
+            // inside it, "2.5" as "2.", would read as another), and what no whole line gives is
+            // taken from the sample entry's header once it is read.
+            m_settings_damage.cut = true;
+            const size_t lineEnd = bytes.find_last_of("\r\n");
+            bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+            m_settings_damage.no_layout = settingstext::HeaderValue(bytes, "ANALOG_CH_USED").empty() ||
+                                          settingstext::HeaderValue(bytes, "DAC_CHANNELS_USED").empty() ||
+                                          settingstext::HeaderValue(bytes, "DIN_CHANNELS_USED").empty();
+            m_settings_damage.no_speed = settingstext::HeaderValue(bytes, "SPEED").empty();
+        }
         wxMemoryInputStream settings(bytes.data(), bytes.size());
-        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2, units_lists);
+        // Units lists of a text cut short are not shared with other blocks.
+        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2,
+                                m_settings_damage.cut ? nullptr : units_lists);
+        if (m_settings_damage.no_layout && settingstext::HeaderValue(bytes, "ANALOG_CH_USED").empty()) {
+            // The channels a settings record has without a file are none of this block's.
+            m_acq_settings.m_analog_ch_used.reset();
+        }
         // A speed written as no finite number ("nan", "inf", "1e999") is kept as what it says: it
         // is not possible, and a save writes it back.
         m_impossible_speed_text = settingstext::HeaderValue(bytes, "SPEED");
@@ -1064,10 +1108,69 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
         m_acq_settings.m_num_ch_points = scratch.m_num_ch_points;
     }
     ReportGauge(progress, 75);
+    CompleteCutSettings(header);
     SetupDataChannels();
     ReportGauge(progress, 0);
     ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
     return ClearChannelsForRows(progress, -1);
+}
+
+void CBlock::CompleteCutSettings(const std::string& header)
+{
+    SettingsDamage& damage = m_settings_damage;
+    if (!damage.cut || damage.completed)
+        return;
+    damage.completed = true;
+    CAcquisitionSettings& s = m_acq_settings;
+    // The sample entry's header was written whole from the same settings when the recording
+    // started; only a header that ends is taken.
+    if (HasKeywordLine(header, "END_HEADER")) {
+        CAcquisitionSettings written;
+        wxMemoryInputStream text(header.data(), header.size());
+        written.ReadAcquisitionHeader(text);
+        if (damage.no_layout && !settingstext::HeaderValue(header, "ANALOG_CH_USED").empty()) {
+            s.m_analog_ch_used = written.m_analog_ch_used;
+            s.m_dac_ch_used = written.m_dac_ch_used;
+            s.m_din_ch_used = written.m_din_ch_used;
+            damage.layout_from_samples = true;
+        }
+        if (damage.no_speed && !settingstext::HeaderValue(header, "SPEED").empty() &&
+            CAcquisitionSettings::IsPossibleSpeed(written.m_speed)) {
+            s.m_speed = written.m_speed;
+            damage.speed_from_samples = true;
+        }
+    }
+    // A channel the settings lay out past the records they still hold gets a plain record: its
+    // numbered title, its raw values uncalibrated, in the unit the list's own records give raw
+    // values (none when the list holds none).
+    const auto complete = [&damage](CAcquisitionSettings::UnitsList& units, const auto& used, const wxString& label,
+                                    bool preset_colour) {
+        size_t last = used.size();
+        while (last > 0 && !used.test(last - 1))
+            --last;
+        if (units.size() >= last)
+            return;
+        const wxString unit = units.size() > 0 ? units[units.size() - 1].m_default_unit_name : wxString();
+        auto& records = units.Edit();
+        while (records.size() < last) {
+            CChannelUnitsSettings record;
+            const int number = static_cast<int>(records.size()) + 1;
+            record.m_default_title = wxString::Format(wxT("%s %d"), label, number);
+            record.m_unit_name = unit;
+            record.m_default_unit_name = unit;
+            if (preset_colour)
+                record.m_ch_colour = DefaultChannelColour(number - 1);
+            record.m_mode_index = used.test(records.size()) ? 0 : -1;
+            if (record.m_mode_index == 0) {
+                damage.undescribed.push_back(record.GetTitle());
+                damage.undescribed_unit = unit;
+            }
+            records.push_back(record);
+        }
+    };
+    complete(s.m_analog_units, s.m_analog_ch_used, _("Raw Ch"), true);
+    complete(s.m_dac_units, s.m_dac_ch_used, _("Stim"), true);
+    complete(s.m_din_units, s.m_din_ch_used, _("Dig. Input"), false);
 }
 
 int CBlock::KeepSampleRows(bool complete, long rows, CProgress* progress, bool beyond)
@@ -1217,6 +1320,8 @@ int CBlock::ReadStoredSamples(CProgress* progress)
 
 int CBlock::KeepWithoutSamples(CProgress* progress)
 {
+    // The header written below is the settings' own: it completes nothing.
+    CompleteCutSettings(std::string());
     m_acq_settings.m_num_ch_points = 0;
     {
         CWorkingFile file;

@@ -94,6 +94,7 @@ enum class BlockNote {
     NotAdopted,
     RowsNotChannels,
     NotNumbers,
+    SettingsCutShort,
 };
 
 // The blocks of a data file being opened. They are read into folders of their own under `root`

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -158,6 +159,58 @@ void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString
         loading.Note(BlockNote::NotNumbers, folder,
                      wxString::Format(_("block folder \"%s\": "), folder) +
                          NotNumbersNote(notes, wxString::Format(_(" of its entry \"%s\""), entry)));
+}
+
+// A block whose settings entry was cut short: what it did not give and what the block took in its
+// place. A sampling speed nothing in the block gives is not made up: the block is shown at the
+// usual speed, as one whose speed is not possible, and a save keeps it unknown. The completed
+// settings go into the block's folder, so that the folder reads whole next time.
+void NoteCutSettings(CLoadingBlocks& loading, CBlock& block, const wxString& folder)
+{
+    const CBlock::SettingsDamage& damage = block.GetSettingsDamage();
+    if (!damage.cut)
+        return;
+    const wxString samples = wxString::FromUTF8(DATA_FILE);
+    std::vector<wxString> parts;
+    if (damage.layout_from_samples)
+        parts.push_back(wxString::Format(_("the channels recorded were taken from the header of its entry \"%s\""), samples));
+    else if (damage.no_layout)
+        parts.push_back(_("it does not say which channels were recorded, nor does anything else in the block"));
+    if (damage.speed_from_samples)
+        parts.push_back(wxString::Format(_("its sampling speed, %g samples per second, was taken from the header of its entry \"%s\""),
+                                   block.GetAcqSettings().m_speed, samples));
+    else if (damage.no_speed) {
+        const double shown = CAcquisitionSettings().m_speed;
+        block.GetAcqSettings().m_speed = std::numeric_limits<double>::quiet_NaN();
+        block.KeepImpossibleSpeed(shown);
+        parts.push_back(wxString::Format(_("it does not give the sampling speed, nor does anything else in the block: the block is shown at %g samples per second, which is not its own, and a save keeps its speed unknown"),
+                                   shown));
+    }
+    if (!damage.undescribed.empty()) {
+        wxString names;
+        for (size_t i = 0; i < damage.undescribed.size(); ++i)
+            names += (i > 0 ? wxT(", \"") : wxT("\"")) + damage.undescribed[i] + wxT("\"");
+        const wxString unit = damage.undescribed_unit.empty() ? wxString(_("without a unit"))
+                                                              : wxString::Format(_("in %s"), damage.undescribed_unit);
+        parts.push_back(wxString::Format(wxPLURAL("channel %s is not described in it: it is named by its number and shows its raw values, uncalibrated, %s",
+                                            "channels %s are not described in it: they are named by their numbers and show their raw values, uncalibrated, %s",
+                                            damage.undescribed.size()),
+                                   names, unit));
+    }
+    if (parts.empty())
+        parts.push_back(_("nothing the block needs is missing from it"));
+    loading.Note(BlockNote::SettingsCutShort, folder,
+                 wxString::Format(_("block folder \"%s\": its entry \"%s\" is cut short; "), folder,
+                                  wxString::FromUTF8(BLK_SETTING_FILE)) +
+                     [&parts] {
+                         wxString text;
+                         for (const wxString& part : parts)
+                             text += (text.empty() ? wxString() : wxString(wxT("; "))) + part;
+                         return text;
+                     }() + wxT("."));
+    if (loading.files)
+        loading.files->Wait();
+    block.WriteFolderSettingsFile();
 }
 
 } // namespace
@@ -547,6 +600,13 @@ std::vector<wxString> CLoadingBlocks::Messages() const
                          n),
                 n, wxString::FromUTF8(DATA_FILE), names);
             break;
+        case BlockNote::SettingsCutShort:
+            line = wxString::Format(
+                wxPLURAL("%ld block folder holds its entry \"%s\" cut short; what it does not give was taken from the block's samples or left plain (%s).",
+                         "%ld block folders hold their entry \"%s\" cut short; what it does not give was taken from each block's samples or left plain (%s).",
+                         n),
+                n, wxString::FromUTF8(BLK_SETTING_FILE), names);
+            break;
         case BlockNote::NotAdopted:
             line = wxString::Format(
                 wxPLURAL("%ld block folder was not loaded: the working folder cannot take it (%s).",
@@ -751,8 +811,10 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
             loading.samples_waiting.insert(index);
         else if (block->RowsLeftOut())
             NoteRowsLeftOut(loading, *block, first);
-        if (settingsKnown)
+        if (settingsKnown) {
             NoteSampleText(loading, *block, first);
+            NoteCutSettings(loading, *block, first);
+        }
     }
     if (settings)
         loading.with_settings.insert(index);
@@ -815,14 +877,18 @@ int CDataModule::FinishLoadingBlocks(CLoadingBlocks& loading, CProgress* progres
             result = block.ReadStoredSamples(progress);
             if (result == 0 && block.RowsLeftOut())
                 NoteRowsLeftOut(loading, block, folder);
-            if (result == 0)
+            if (result == 0) {
                 NoteSampleText(loading, block, folder);
+                NoteCutSettings(loading, block, folder);
+            }
         } else if (loading.with_samples.count(index) == 0) {
             // The block's settings and marks are kept, and a save writes it without rows.
             loading.Note(BlockNote::NoSamples, folder,
                          wxString::Format(_("block folder \"%s\" holds no samples (its entry \"%s\" is missing); the block is kept without samples."),
                                           folder, wxString::FromUTF8(DATA_FILE)));
             result = block.KeepWithoutSamples(progress);
+            if (result == 0)
+                NoteCutSettings(loading, block, folder);
         }
         if (result != 0) {
             failed = folder + wxT("/") + wxString::FromUTF8(DATA_FILE);

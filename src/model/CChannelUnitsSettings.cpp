@@ -172,6 +172,8 @@ bool CChannelUnitsSettings::ReadHeader(wxInputStream& stream)
     m_normalization = CNormalizationData();
 
     wxCLocaleTextInputStream in(stream, wxT(" \t"));
+    // A text that stops before a record's first line (a file cut short) holds no record.
+    bool general = false;
     while (!settingstext::AtEnd(stream)) {
         const std::string line = in.ReadLineBytes();
         // The end of the list of channels ("AIN_CH_CALIBRATION_END" and the like).
@@ -183,6 +185,7 @@ bool CChannelUnitsSettings::ReadHeader(wxInputStream& stream)
         if (settingstext::IsKeyword(line, "END_CHANNEL_SETTING"))
             return true;
         if (settingstext::IsKeyword(line, "GENERAL")) {
+            general = true;
             // The titles and unit names may hold escaped colons; each keeps its own blanks.
             std::vector<std::string> g;
             for (const wxString& field : sectiontext::SplitFields(Text(line), wxT(":")))
@@ -233,5 +236,5 @@ bool CChannelUnitsSettings::ReadHeader(wxInputStream& stream)
             AppendNumbers(p, m_normalization.m_force);
         }
     }
-    return true;
+    return general;
 }

@@ -51,8 +51,9 @@ public:
 
     // The text block of the units lists of the acquisition settings section.
     int WriteHeader(wxOutputStream& stream) const;
-    // Reads one block; true when a block was read (or the stream ended), false at the line that
-    // ends the list.
+    // Reads one block; true when a block was read (one the stream ends in keeps what its lines
+    // gave), false at the line that ends the list or when the stream ended before the block's
+    // first line.
     bool ReadHeader(wxInputStream& stream);
 
     double m_cal_slope;

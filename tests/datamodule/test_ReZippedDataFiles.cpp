@@ -8,6 +8,7 @@
 
 #include "common/EntryLimits.h"
 #include "common/WorkingFile.h"
+#include "support/StreamText.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -547,4 +548,143 @@ TEST_F(ReZippedDataFileTest, SamplesOfABlockWithoutSettingsAreNotWrittenIntoTheW
     EXPECT_EQ(data.m_block_list.front().GetNumPoints(), 0);
     ExpectStoredSamples(data.m_block_list.back(), 1, 8);
     EXPECT_LT(std::filesystem::file_size(data.m_block_list.front().GetDataFolder().utf8_string() + "/data.txt"), 4096u);
+}
+
+// A recording killed while its block settings were being written leaves them cut short, at any
+// byte, while its sample file's header was written whole at the start. Every column of the
+// samples comes back: the channels and the speed the cut settings no longer give are taken from
+// the samples' header, a channel they no longer describe gets its numbered name and its raw
+// values (in the unit the other records give raw values), the records they still hold keep their
+// names and calibrations, and the load says what was cut and what was taken. Either order of the
+// entries; a save writes the completed settings, which open again without a word.
+TEST_F(ReZippedDataFileTest, SettingsCutShortLoseNoChannelTheSamplesHold)
+{
+    // Four analog inputs of an eight-input device at 1000 samples per second.
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1, 2, 3}, {}, {}, 8, 0);
+    s.m_speed = 1000.0;
+    s.m_num_ch_points = 6;
+    const struct
+    {
+        const char* title;
+        const char* unit;
+        double slope;
+        double offset;
+    } described[] = {{"BP", "mmHg", 2.0, 1.0}, {"ECG", "mV", 1000.0, 0.0}, {"Resp", "L", 0.5, 0.0}, {"Temp", "C", 1.0, 30.0}};
+    for (size_t p = 0; p < 4; ++p) {
+        CChannelUnitsSettings& units = s.m_analog_units.Edit()[p];
+        units.m_user_title = described[p].title;
+        units.m_unit_name = described[p].unit;
+        units.m_cal_slope = described[p].slope;
+        units.m_cal_offset = described[p].offset;
+        units.m_mode_index = 0;
+    }
+    const std::string settings = testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteFile(out, -1.0, -1, -1); });
+    // The sample file as a recording writes it: its header counts no rows; raw value 100 c + i.
+    CAcquisitionSettings header = s;
+    header.m_num_ch_points = -1;
+    std::string samples = testsupport::WriteToText([&header](wxOutputStream& out) { header.WriteAcquisitionHeader(out); });
+    const std::string withoutSpeed = [&samples] {
+        std::string text = samples;
+        const size_t at = text.find("SPEED");
+        text.erase(at, text.find('\n', at) + 1 - at);
+        return text;
+    }();
+    std::string rows;
+    for (int i = 0; i < 6; ++i) {
+        for (int c = 0; c < 4; ++c)
+            rows += std::to_string(100 * c + i) + "\t";
+        rows += "\n";
+    }
+    const auto at = [&settings](const std::string& text, size_t after = 0) {
+        const size_t found = settings.find(text, after);
+        EXPECT_NE(found, std::string::npos) << text;
+        return found;
+    };
+    const size_t resp = at("GENERAL: Resp");
+    struct Case
+    {
+        const char* what;
+        size_t cut;
+        std::string header;
+        // How many of the four records are read, and what the load says.
+        size_t kept;
+        std::string message;
+        double speed;
+    };
+    const std::string cutShort = "block folder \"blk0\": its entry \"blk_setting.txt\" is cut short; ";
+    const std::string fromHeader = "the channels recorded were taken from the header of its entry \"data.txt\"";
+    const std::string speedFromHeader =
+        "its sampling speed, 1000 samples per second, was taken from the header of its entry \"data.txt\"";
+    const std::vector<Case> cases = {
+        {"empty", 0, samples, 0,
+         cutShort + fromHeader + "; " + speedFromHeader +
+             "; channels \"Raw Ch 1\", \"Raw Ch 2\", \"Raw Ch 3\", \"Raw Ch 4\" are not described in it: they are named by "
+             "their numbers and show their raw values, uncalibrated, without a unit.",
+         1000.0},
+        {"before the sampling speed", at("SPEED"), samples, 0, cutShort + fromHeader + "; " + speedFromHeader + "; channels", 1000.0},
+        {"inside the channels used", at("ANALOG_CH_USED") + 20, samples, 0, cutShort + fromHeader + "; channels", 1000.0},
+        {"after a channel's name", resp + 14, samples, 2,
+         cutShort + "channels \"Raw Ch 3\", \"Raw Ch 4\" are not described in it: they are named by their numbers and show "
+                    "their raw values, uncalibrated, in Volt.",
+         1000.0},
+        {"inside a channel's calibration", at("0.5", resp) + 2, samples, 2, cutShort + "channels \"Raw Ch 3\", \"Raw Ch 4\"", 1000.0},
+        {"inside a channel's record", at("CHANNEL_COLOR", resp) + 5, samples, 3,
+         cutShort + "channel \"Raw Ch 4\" is not described in it: it is named by its number and shows its raw values, "
+                    "uncalibrated, in Volt.",
+         1000.0},
+        {"after the channels", at("DAC_CH_CALIBRATION_BEGIN"), samples, 4,
+         cutShort + "nothing the block needs is missing from it.", 1000.0},
+        {"before the sampling speed, the samples' header without it", at("SPEED"), withoutSpeed, 0,
+         cutShort + fromHeader +
+             "; it does not give the sampling speed, nor does anything else in the block: the block is shown at 100 "
+             "samples per second, which is not its own, and a save keeps its speed unknown; channels",
+         100.0},
+    };
+    for (const Case& c : cases) {
+        const auto expectBlock = [&c, &described](const CDataModule& module) {
+            ASSERT_EQ(module.m_block_list.size(), 1u);
+            const CBlock& block = module.m_block_list.front();
+            EXPECT_EQ(block.GetSpeed(), c.speed);
+            EXPECT_EQ(block.GetNumPoints(), 6);
+            const auto channels = block.GetRecordedChannelVectors();
+            ASSERT_EQ(channels.size(), 4u);
+            for (size_t p = 0; p < 4; ++p) {
+                SCOPED_TRACE(p);
+                const CChannelUnitsSettings& units = block.GetAcqSettings().m_analog_units[p];
+                const bool kept = p < c.kept;
+                EXPECT_EQ(units.GetTitle(), kept ? wxString(described[p].title) : wxString::Format("Raw Ch %zu", p + 1));
+                EXPECT_EQ(units.m_unit_name, kept ? wxString(described[p].unit) : c.kept > 0 ? wxString("Volt") : wxString());
+                ASSERT_EQ(channels[p]->GetSamples().size(), 6u);
+                for (int i = 0; i < 6; ++i) {
+                    const double raw = 100.0 * static_cast<double>(p) + i;
+                    EXPECT_FLOAT_EQ(channels[p]->GetSamples()[static_cast<size_t>(i)],
+                                    static_cast<float>(kept ? raw * described[p].slope + described[p].offset : raw));
+                }
+            }
+        };
+        for (const bool settingsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (settingsFirst ? ", settings first" : ", samples first"));
+            Entries entries = {{"blk0/blk_setting.txt", settings.substr(0, c.cut)}};
+            entries.emplace(settingsFirst ? entries.end() : entries.begin(), "blk0/data.txt", c.header + rows);
+            LogCapture log;
+            ASSERT_EQ(Load(entries, "killed.tvxdata"), 0) << log.All();
+            EXPECT_NE(log.All().find("killed.tvxdata: " + c.message), std::string::npos) << log.All();
+            expectBlock(data);
+
+            const std::string saved = File("saved.tvxdata");
+            ASSERT_EQ(SaveDataFile(data, document, U(saved), false, true), 0);
+            CDataModule reopened;
+            ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
+            TestDocument other(reopened);
+            LogCapture again;
+            ASSERT_EQ(LoadDataFile(reopened, other, U(saved), true), 0) << again.All();
+            EXPECT_EQ(again.All().find("cut short"), std::string::npos) << again.All();
+            if (c.speed == 1000.0)
+                EXPECT_EQ(again.All(), "");
+            else
+                EXPECT_NE(again.All().find("saved.tvxdata: block folder \"blk0\": its sampling speed nan"), std::string::npos)
+                    << again.All();
+            expectBlock(reopened);
+        }
+    }
 }
