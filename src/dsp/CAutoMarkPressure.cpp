@@ -236,25 +236,6 @@ constexpr double kRhythmAlike = 1.5;
 constexpr double kPulsesAboveWiggles = 2.0;
 constexpr double kPeakWithinBeat = 0.4;
 constexpr double kRisesFasterThanFalls = 0.5;
-// The difference of two beats read over a span shorter than the noise's own course (noise
-// low-passed below the beats' time scale, over the few tens or hundreds of ms two "beats" of it are
-// compared on) runs nearly straight: its spread about its level is then no measure of the noise,
-// only what the difference's slope makes over the span. A straight course of slope s over a span
-// L spreads by s L / sqrt 12; where the beats' spread reaches kStraightCourseShare of that (the
-// difference of their smoothed slopes, per sample, taken for s), the span held too little of the
-// noise's course to read it: the "beats" of noise alone below 3 to 8 Hz over 2 to 4 s read 0.24 to
-// 1, pulses under noise that the span holds (below 8 to 20 Hz at 30 to 75 a minute) 0.03 to 0.25
-// mostly. There the rise of the pulses over that spread tells nothing, and a pulse stands clear of
-// the noise by its shape (kPeakWithinBeat, kRisesFasterThanFalls) and by its steepness: band-limited
-// noise has no upstroke steeper than its band allows, where the typical upstroke of a pulse rises
-// kSteeperThanSlopeNoise times as steeply as the beats' slopes differ (the same pairs' smoothed
-// slopes). 40 mmHg pulses under 3 mmHg of noise below 3 to 20 Hz at 180 and 600 a minute, whose
-// spans are short, read 6.8 to 20; at 30 to 75 a minute below 20 Hz, where the first search's
-// pairs are wiggles of the noise and read as short of its course, 3 or more (3.5 lost a beat in 3
-// of 30,000 recordings); the "beats" of noise alone mostly 1 to 4, where their pairs' spread read
-// 6 to 40 times under their rise.
-constexpr double kStraightCourseShare = 0.3;
-constexpr double kSteeperThanSlopeNoise = 3.0;
 // Two beats of one rhythm are at most this many times as long as each other, even where the
 // rhythm is irregular or a premature beat's pause follows it.
 constexpr long kLengthsAlike = 2;
@@ -1117,13 +1098,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<double> beat_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
         // The same from the pairs that rise alike only (NaN where there is none).
         std::vector<double> alike_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
-        // The root mean square of the difference of a pair's smoothed slopes over the span
-        // compared, and the pair's spread as a share of what a straight course at that slope
-        // makes over the span (see kStraightCourseShare): the least of either pair, so that the
-        // rule below holds only where both pairs say so (NaN where none, or where the slopes do
-        // not differ).
-        std::vector<double> slope_noise(beat.size(), std::numeric_limits<double>::quiet_NaN());
-        std::vector<double> course_share(beat.size(), std::numeric_limits<double>::quiet_NaN());
         std::vector<float> differences;
         std::vector<float> deviations;
         for (size_t j = 1; j + 1 < beat.size(); ++j) {
@@ -1162,21 +1136,6 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     beat_noise[j] = spread;
                 if (scale <= kRisesAlike && scale * kRisesAlike >= 1.0 && !(alike_noise[j] <= spread))
                     alike_noise[j] = spread;
-                double squares = 0.0;
-                for (long t = 0; t < span; ++t) {
-                    const double d = S(top + t) - scale * S(other_top + t);
-                    squares += d * d;
-                }
-                const double slope_difference = std::sqrt(squares / static_cast<double>(span));
-                if (slope_difference > 0.0) {
-                    const double straight = slope_difference / std::sqrt(2.0) * (static_cast<double>(span) / rate) /
-                                            std::sqrt(12.0);
-                    const double share = 1.4826 * MedianOf(deviations) / std::sqrt(2.0) / straight;
-                    if (!(slope_noise[j] <= slope_difference))
-                        slope_noise[j] = slope_difference;
-                    if (!(course_share[j] <= share))
-                        course_share[j] = share;
-                }
             }
         }
         // Where each beat with a next one peaks, as a fraction of its length (NaN for the last).
@@ -1197,7 +1156,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         found.unjudged = leave_shape;
         std::vector<bool> usable = clear;
         std::vector<bool> timing = clear;
-        std::vector<float> rises, noises, alike_noises, peaks, shares, steeps, slope_noises;
+        std::vector<float> rises, noises, alike_noises, peaks;
         for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
             if (!usable[i])
                 continue;
@@ -1413,32 +1372,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     previous = k;
                 }
             }
-            // Whether the beats' noise here was read over spans too short for the noise's course;
-            // the typical upstroke's steepness (of the beats that rise as far as a beat that times
-            // them must) and the beats' slope noise.
-            shares.clear();
-            slope_noises.clear();
-            for (size_t k = a; k < b; ++k) {
-                if (std::isfinite(course_share[k]))
-                    shares.push_back(static_cast<float>(course_share[k]));
-                if (std::isfinite(slope_noise[k]))
-                    slope_noises.push_back(static_cast<float>(slope_noise[k]));
-            }
-            steeps.clear();
-            const double pulse_bar =
-                std::max({kUpstrokeClearOfNoise * beats_noise, pulses_bar, timing_rise / 2.0});
-            for (size_t k = a; k < b; ++k)
-                if (rise[kept[beat[k]]] >= pulse_bar)
-                    steeps.push_back(steep[kept[beat[k]]]);
-            // Identical beats (a clean trace) have no noise to fall short of.
-            const bool short_of_course = beats_noise > 0.0 && MedianOf(shares) >= kStraightCourseShare;
-            if (usable[i] && !few && !leave_shape &&
-                (typical_rise < kSymmetricClearOfNoise * beats_noise || short_of_course))
+            if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
-            if (usable[i] && short_of_course &&
-                !(MedianOf(steeps) >= kSteeperThanSlopeNoise * MedianOf(slope_noises)))
-                usable[i] = false;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
         }

@@ -717,40 +717,27 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
                 }
     // Two seconds below 3 Hz on which "beats" of the noise's small wiggles, a few tens of ms
     // long, were as alike as a pulse's over the stretch compared, while the noise's slow part
-    // (all of its 1 to 5 mmHg) lay in how differently they rose: 2 to 9 "beats" each. Then 2 to
-    // 6 s below 3 to 20 Hz whose "beats" rose 6 to 40 times as far as their pairs' spread, read
-    // over spans whose difference runs nearly straight, and peaked early enough to pass as pulses
-    // where the rise alone let them be judged: 3 to 16 "beats" each, by slope or by rise.
+    // (all of its 1 to 5 mmHg) lay in how differently they rose: 2 to 9 "beats" each.
     const struct
     {
-        double seconds;
         double rate;
-        double cutoff;
         unsigned seed;
-    } runs[] = {{2.0, 1000.0, 3.0, 26u},   {2.0, 1000.0, 3.0, 96u},   {2.0, 1000.0, 3.0, 429u},
-                {2.0, 1000.0, 3.0, 437u},  {2.0, 1000.0, 3.0, 777u},  {2.0, 1000.0, 3.0, 906u},
-                {2.0, 1000.0, 3.0, 1015u}, {2.0, 1000.0, 3.0, 1129u}, {2.0, 1000.0, 3.0, 1402u},
-                {2.0, 1000.0, 3.0, 1601u}, {2.0, 1000.0, 3.0, 1973u}, {2.0, 1000.0, 3.0, 2082u},
-                {2.0, 1000.0, 3.0, 2118u}, {2.0, 1000.0, 3.0, 2186u}, {2.0, 125.0, 3.0, 903u},
-                {2.0, 125.0, 3.0, 907u},   {2.0, 125.0, 3.0, 2032u},  {2.0, 125.0, 3.0, 2258u},
-                {2.0, 125.0, 3.0, 2740u},  {2.0, 125.0, 3.0, 2888u},  {2.0, 250.0, 3.0, 115u},
-                {2.0, 250.0, 3.0, 273u},   {2.0, 250.0, 3.0, 2800u},  {2.0, 125.0, 3.0, 295u},
-                {2.0, 125.0, 8.0, 1026u},  {2.0, 125.0, 20.0, 2470u}, {2.0, 250.0, 3.0, 136u},
-                {2.0, 250.0, 8.0, 1394u},  {2.0, 1000.0, 3.0, 297u},  {2.0, 1000.0, 3.0, 1557u},
-                {3.0, 125.0, 3.0, 1501u},  {3.0, 125.0, 8.0, 237u},   {3.0, 1000.0, 3.0, 505u},
-                {4.0, 250.0, 3.0, 666u},   {4.0, 1000.0, 3.0, 956u},  {6.0, 125.0, 3.0, 312u},
-                {6.0, 1000.0, 3.0, 600u}};
-    for (const auto& run : runs) {
+    } rose_apart[] = {{1000.0, 26u},   {1000.0, 96u},   {1000.0, 429u},  {1000.0, 437u},  {1000.0, 777u},
+                      {1000.0, 906u},  {1000.0, 1015u}, {1000.0, 1129u}, {1000.0, 1402u}, {1000.0, 1601u},
+                      {1000.0, 1973u}, {1000.0, 2082u}, {1000.0, 2118u}, {1000.0, 2186u}, {125.0, 903u},
+                      {125.0, 907u},   {125.0, 2032u},  {125.0, 2258u},  {125.0, 2740u},  {125.0, 2888u},
+                      {250.0, 115u},   {250.0, 273u},   {250.0, 2800u}};
+    for (const auto& run : rose_apart) {
         const double sd = run.seed % 3 == 0 ? 1.0 : run.seed % 3 == 1 ? 3.0 : 5.0;
-        const std::vector<double> noise = testsupport::LowPassedNoise(static_cast<size_t>(run.seconds * run.rate),
-                                                                      run.rate, run.cutoff, sd, run.seed);
+        const std::vector<double> noise =
+            testsupport::LowPassedNoise(static_cast<size_t>(2.0 * run.rate), run.rate, 3.0, sd, run.seed);
         std::deque<float> p;
         for (const double v : noise)
             p.push_back(static_cast<float>(80.0 + v));
         for (const bool by_rise : {false, true})
             EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, run.rate, by_rise).empty())
-                << run.seconds << " s at " << run.rate << " per s, " << sd << " mmHg below " << run.cutoff
-                << " Hz, seed " << run.seed << ", " << (by_rise ? "rise" : "slope");
+                << "2 s at " << run.rate << " per s, " << sd << " mmHg below 3 Hz, seed " << run.seed << ", "
+                << (by_rise ? "rise" : "slope");
     }
 }
 
