@@ -1,6 +1,7 @@
 // Generated ECGs whose wave points are known by construction: every wave is drawn through corner
 // points (ms from the beat's R wave, mV from the baseline) joined by half cosines, so that a wave
-// leaves and rejoins the baseline with no slope at exactly its first and last corner. The QRS
+// leaves and rejoins the baseline with no slope at exactly its first and last corner (a corner
+// inside a wave may carry a slope, where a slow rise runs on into a fast one). The QRS
 // runs from its first corner to its last, the ST-T stretch from there to the T end; the P wave
 // is a raised cosine over its own span (a notched or biphasic one adds a second raised cosine,
 // up or down, beginning part-way through the first), and a U wave one after the T wave. Around them: fibrillatory waves, a wandering baseline,
@@ -26,6 +27,10 @@ struct Corner
 {
     double t; // ms from R
     double v; // mV from the baseline
+    // The line's slope through this corner (mV/ms); NaN: none, the half cosines' flat corner.
+    // A corner with a slope joins its two neighbours by cubics that meet it at that slope, so
+    // a slow rise can run into a fast one with no flat step between them.
+    double slope = kNone;
 };
 
 // One beat's waves. The QRS corners start and end on the baseline (or the ST level, the last
@@ -71,14 +76,24 @@ struct BeatShape
     }
 };
 
-// The value at t (ms) of the half-cosine line through `corners`; 0 outside them.
+// The value at t (ms) of the half-cosine line through `corners`; 0 outside them. A stretch one
+// of whose corners has a slope is a cubic with that slope there and none at a corner without.
 inline double Through(const std::vector<Corner>& corners, double t)
 {
     for (size_t k = 1; k < corners.size(); ++k)
         if (t >= corners[k - 1].t && t <= corners[k].t) {
-            const double span = corners[k].t - corners[k - 1].t;
-            const double u = span > 0.0 ? (t - corners[k - 1].t) / span : 1.0;
-            return corners[k - 1].v + (corners[k].v - corners[k - 1].v) * 0.5 * (1.0 - std::cos(kPi * u));
+            const Corner& a = corners[k - 1];
+            const Corner& b = corners[k];
+            const double span = b.t - a.t;
+            const double u = span > 0.0 ? (t - a.t) / span : 1.0;
+            if (std::isnan(a.slope) && std::isnan(b.slope))
+                return a.v + (b.v - a.v) * 0.5 * (1.0 - std::cos(kPi * u));
+            const double ma = std::isnan(a.slope) ? 0.0 : a.slope * span;
+            const double mb = std::isnan(b.slope) ? 0.0 : b.slope * span;
+            const double u2 = u * u;
+            const double u3 = u2 * u;
+            return a.v * (2.0 * u3 - 3.0 * u2 + 1.0) + ma * (u3 - 2.0 * u2 + u) + b.v * (3.0 * u2 - 2.0 * u3) +
+                   mb * (u3 - u2);
         }
     return 0.0;
 }
