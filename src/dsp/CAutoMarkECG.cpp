@@ -272,6 +272,14 @@ long CAutoMarkCalculation::ECGSpikeWidth(double rate)
     return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
 }
 
+long CAutoMarkCalculation::ECGLeastRSpacing(double rate, double max_rate)
+{
+    if (!UsableRate(rate) || !(max_rate > 0.0))
+        return 0;
+    const double spacing = std::min(60.0 * rate / max_rate, 1.0e9);
+    return std::max(1L, static_cast<long>(spacing) - ECGSpikeWidth(rate));
+}
+
 void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
                                                   std::vector<int>& peaks)
 {
@@ -454,8 +462,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                         std::isfinite(params[17]) && std::isfinite(params[18]);
     if (usable) {
         ShowLabel(progress, _("Calculating Derivative"));
-        // Minimum R-R spacing from the highest heart rate; a spacing longer than the data finds
-        // at most one R wave anyway.
+        // Minimum R-R spacing from the highest heart rate, less the reach each R is read within
+        // (a heart at that rate kept only every other beat, each next one within a sample of the
+        // spacing); a spacing longer than the data finds at most one R wave anyway.
         const double spacing = 60.0 * rate / params[4];
         const long k = static_cast<long>(std::min(spacing, static_cast<double>(size) + 2.0));
         const long h = k / 2;
@@ -469,8 +478,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             negative = ECGQRSIsNegative(smooth, first, last, rate);
             FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
-                                             static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
-                                             negative);
+                                             static_cast<int>(last),
+                                             static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
+                                             nullptr, rate, negative);
             ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
