@@ -201,16 +201,19 @@ void CECGClassifier::Classify(const std::vector<double>& params, const BlockRate
         CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
         if (m_cycles_edited && beat.m_state != 0 && beat.m_state != 1)
             continue;
-        // An R-R is read between two R waves each placed within a spike's width, which the noise
-        // moves them over: a heart beating at the highest rate has R-Rs up to that much shorter
-        // than its R-R (at exactly 200 bpm, 300 ms, a human heart read 296 to 304 ms and lost
-        // every beat under 300 ms). It is beyond the rate only when shorter than that.
+        // A beat without an R-R (its interval spans a stretch the amplifier held at its limit) is
+        // judged on its other measures. An R-R is read between two R waves each placed within a
+        // spike's width, which the noise moves them over: a heart beating at the highest rate has
+        // R-Rs up to that much shorter than its R-R (at exactly 200 bpm, 300 ms, a human heart
+        // read 296 to 304 ms and lost every beat under 300 ms). It is beyond the rate only when
+        // shorter than that.
         double slack = 0.0;
         if (const double block_rate = rate ? rate(beat.m_block_number) : 0.0;
             std::isfinite(rr_low) && block_rate > 0.0 && std::isfinite(block_rate))
             slack = static_cast<double>(CAutoMarkCalculation::ECGSpikeWidth(block_rate)) / block_rate;
         const bool ok = WithinLimits(beat.m_r_amplitude, amp_low, amp_high) &&
-                        WithinLimits(beat.m_rr_interval, rr_low - slack, rr_high) &&
+                        (std::isnan(beat.m_rr_interval) ||
+                         WithinLimits(beat.m_rr_interval, rr_low - slack, rr_high)) &&
                         WithinLimits(beat.m_activity, act_low, act_high) &&
                         WithinLimits(beat.m_noise, noise_low, noise_high) &&
                         WithinLimits(beat.m_minimum, min_low, min_high);

@@ -489,6 +489,33 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     if (usable)
         ShowLabel(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
 
+    // An interval over a stretch the amplifier held at its limit (the lead's highest or lowest
+    // value, for longer than the longest QRS) is no R-R: a beat may lie unseen within it (a clip
+    // over a beat read the R-R from the beat before to the one after, two beats' span).
+    std::vector<char> over_held(static_cast<size_t>(cycles), 0);
+    if (cycles > 0) {
+        float highest = -std::numeric_limits<float>::infinity();
+        float lowest = std::numeric_limits<float>::infinity();
+        for (long j = first; j < last; ++j)
+            if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v)) {
+                highest = std::max(highest, v);
+                lowest = std::min(lowest, v);
+            }
+        const long held_least = std::max(3L, std::lround(kECGLongestQrsMs * rate / 1000.0));
+        for (int c = 0; c < cycles; ++c) {
+            const long to = peaks[static_cast<size_t>(c) + 1];
+            for (long i = peaks[static_cast<size_t>(c)]; i < to && !over_held[static_cast<size_t>(c)];) {
+                const float v = data[static_cast<size_t>(i)];
+                long j = i + 1;
+                while (j < to && data[static_cast<size_t>(j)] == v)
+                    ++j;
+                if (j - i > held_least && (v == highest || v == lowest))
+                    over_held[static_cast<size_t>(c)] = 1;
+                i = j;
+            }
+        }
+    }
+
     // A growing vector of deques would copy every beat cut so far at each reallocation.
     beats.reserve(beats.size() + static_cast<size_t>(cycles));
     for (int i = 0; i < cycles; ++i) {
@@ -498,7 +525,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         CECGClassifierData record;
         const double polarity = negative ? -1.0 : 1.0;
         record.m_r_amplitude = polarity * data[static_cast<size_t>(r)];
-        record.m_rr_interval = (peaks[static_cast<size_t>(i) + 1] - r) / static_cast<double>(rate);
+        record.m_rr_interval = over_held[static_cast<size_t>(i)]
+                                   ? std::numeric_limits<double>::quiet_NaN()
+                                   : (peaks[static_cast<size_t>(i) + 1] - r) / static_cast<double>(rate);
         record.m_r_index = static_cast<int>(r);
         record.m_activity = 0.0;
         record.m_noise = 0.0;

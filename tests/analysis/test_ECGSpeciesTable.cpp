@@ -382,7 +382,8 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     // fastest of the three in proportion to the R-R. (At exactly that rate the R-Rs read a sample
     // or two either side of the rate's: the beats under it were rejected, and the detector, whose
     // least spacing was a sample longer than the rate's, kept every other beat of a rat's or a
-    // guinea pig's, or none.)
+    // guinea pig's, or none.) A clip of a second hides the beat within it: the interval from the
+    // beat before to the one after is no R-R (a group had read 62.5 bpm for 75).
     struct Case
     {
         int species; // in kSpecies; -1: a human heart (the "Human" preset)
@@ -393,6 +394,7 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         double pop_mv; // 0: none
         double clip_mv; // 0: none
         double of_highest = 0.0; // the rate as a share of the preset's highest (0: `rate`'s)
+        double clip_s = 0.5;     // how long the clip lasts
     };
     const Case cases[] = {
         {-1, 1, 0.3, 0.05, 3.0, 0.0, 0.0},  {-1, 1, -0.3, 0.05, 3.0, 0.0, 0.0}, {-1, 1, 1.0, 0.2, 3.0, 0.0, 0.0},
@@ -407,6 +409,7 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         {-1, 2, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}, {-1, 2, -0.5, 0.3, 1.0, 0.0, 0.0, 0.98},
         {1, 2, 0.5, 0.3, 1.0, 0.0, 0.0, 1.0},  {1, 2, 1.0, 0.0, 0.0, 0.0, 0.0, 0.98},
         {2, 2, -0.5, 0.0, 0.0, 0.0, 0.0, 1.0}, {2, 2, 1.0, 0.5, 1.0, 0.0, 0.0, 0.98},
+        {-1, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0}, {-1, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& k = cases[c];
@@ -439,16 +442,21 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
             double y = rec.ecg[i] + k.wander_mv * std::sin(2.0 * ecgsynth::kPi * k.wander_hz * s + 0.7);
             if (k.pop_mv != 0.0 && s >= r16 + 0.14)
                 y += k.pop_mv * std::exp(-(s - r16 - 0.14) / 0.3);
-            if (k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.65)
+            if (k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.15 + k.clip_s)
                 y = k.clip_mv;
             rec.ecg[i] = static_cast<float>(y);
         }
+        // A beat within the clip cannot be seen: it is no beat to find.
+        std::erase_if(rec.beats, [&](const ecgsynth::BeatTruth& b) {
+            const double s = static_cast<double>(b.r) / samples_per_s;
+            return k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.15 + k.clip_s;
+        });
         ecgtable::Analysis a;
         ecgtable::Analyse(rec, settings, a);
         const std::string name = std::string(species.name) + " at " + std::to_string(static_cast<int>(rate.bpm)) +
                                  " bpm, R " + std::to_string(k.scale) + " mV, wander " + std::to_string(k.wander_mv) +
                                  " mV at " + std::to_string(k.wander_hz) + " Hz, jump " + std::to_string(k.pop_mv) +
-                                 " mV, clip " + std::to_string(k.clip_mv) + " mV";
+                                 " mV, clip " + std::to_string(k.clip_mv) + " mV for " + std::to_string(k.clip_s) + " s";
         ecgtable::RowFaults faults;
         const double ms = 1000.0 / samples_per_s;
         const long within = std::max(1L, std::lround(0.5 * (beat.End() - beat.Onset()) / ms));
