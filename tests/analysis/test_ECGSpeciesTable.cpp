@@ -383,7 +383,9 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     // or two either side of the rate's: the beats under it were rejected, and the detector, whose
     // least spacing was a sample longer than the rate's, kept every other beat of a rat's or a
     // guinea pig's, or none.) A clip of a second hides the beat within it: the interval from the
-    // beat before to the one after is no R-R (a group had read 62.5 bpm for 75).
+    // beat before to the one after is no R-R (a group had read 62.5 bpm for 75), and its end,
+    // where the lead drops from the limit it was held at, is no beat (a search for missed beats
+    // read the drop just after the plateau as the rise to it).
     struct Case
     {
         int species; // in kSpecies; -1: a human heart (the "Human" preset)
@@ -410,6 +412,7 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         {1, 2, 0.5, 0.3, 1.0, 0.0, 0.0, 1.0},  {1, 2, 1.0, 0.0, 0.0, 0.0, 0.0, 0.98},
         {2, 2, -0.5, 0.0, 0.0, 0.0, 0.0, 1.0}, {2, 2, 1.0, 0.5, 1.0, 0.0, 0.0, 0.98},
         {-1, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0}, {-1, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
+        {-1, 1, 1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0},  {-1, 1, -1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& k = cases[c];
