@@ -123,7 +123,8 @@ std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, flo
     // A maximum rate of 0 finds no beat: its spacing would be infinite.
     if (!(max_rate > 0.0) || !(rate > 0.0))
         return peaks;
-    const double spacing = std::min(rate * 60.0 / max_rate, static_cast<double>(count) + 1.0);
+    const double spacing = std::min(static_cast<double>(CAutoMarkCalculation::ECGLeastRSpacing(rate, max_rate)),
+                                    static_cast<double>(count) + 1.0);
     // The marks are the R waves the analysis finds: on the lead without its pacing spikes, each
     // then at the lead's own extreme next to it.
     std::deque<float> held;
@@ -177,7 +178,7 @@ bool CECGClassifier::IsAccepted(int beat) const
     return beat >= 0 && beat < BeatCount() && m_classifier_data[static_cast<size_t>(beat)].m_state > 0;
 }
 
-void CECGClassifier::Classify(const std::vector<double>& params)
+void CECGClassifier::Classify(const std::vector<double>& params, const BlockRate& rate)
 {
     const double infinity = std::numeric_limits<double>::infinity();
     const double min_rate = EcgParam(params, PARAM_MIN_RATE);
@@ -200,8 +201,19 @@ void CECGClassifier::Classify(const std::vector<double>& params)
         CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
         if (m_cycles_edited && beat.m_state != 0 && beat.m_state != 1)
             continue;
+        // A beat without an R-R (its interval spans a stretch the amplifier held at its limit) is
+        // judged on its other measures. An R-R is read between two R waves each placed within a
+        // spike's width, which the noise moves them over: a heart beating at the highest rate has
+        // R-Rs up to that much shorter than its R-R (at exactly 200 bpm, 300 ms, a human heart
+        // read 296 to 304 ms and lost every beat under 300 ms). It is beyond the rate only when
+        // shorter than that.
+        double slack = 0.0;
+        if (const double block_rate = rate ? rate(beat.m_block_number) : 0.0;
+            std::isfinite(rr_low) && block_rate > 0.0 && std::isfinite(block_rate))
+            slack = static_cast<double>(CAutoMarkCalculation::ECGSpikeWidth(block_rate)) / block_rate;
         const bool ok = WithinLimits(beat.m_r_amplitude, amp_low, amp_high) &&
-                        WithinLimits(beat.m_rr_interval, rr_low, rr_high) &&
+                        (std::isnan(beat.m_rr_interval) ||
+                         WithinLimits(beat.m_rr_interval, rr_low - slack, rr_high)) &&
                         WithinLimits(beat.m_activity, act_low, act_high) &&
                         WithinLimits(beat.m_noise, noise_low, noise_high) &&
                         WithinLimits(beat.m_minimum, min_low, min_high);
@@ -286,7 +298,7 @@ wxString CECGClassifier::NoGroupText(const std::vector<double>& params) const
     for (int k = 0; k < n; ++k) {
         const double a = m_classifier_data[static_cast<size_t>(k)].m_r_amplitude;
         if (WithinLimits(a, amp_low, amp_high))
-            return _("No complete group of beats found");
+            return RateText(params);
         lowest = std::min(lowest, a);
         highest = std::max(highest, a);
     }
@@ -297,6 +309,33 @@ wxString CECGClassifier::NoGroupText(const std::vector<double>& params) const
                               "limits are set in?"),
                             n, wxString::FromUTF8(numtext::FormatG(lowest)), wxString::FromUTF8(numtext::FormatG(highest)),
                             wxString::FromUTF8(numtext::FormatG(amp_low)), wxString::FromUTF8(numtext::FormatG(amp_high)));
+}
+
+wxString CECGClassifier::RateText(const std::vector<double>& params) const
+{
+    // Beats rejected for an R-R shorter than the highest rate allows, in most of the beats: a
+    // heart beating faster than the preset's species does, or a setting too low for it.
+    const double max_rate = EcgParam(params, PARAM_MAX_RATE);
+    const int n = BeatCount();
+    int too_short = 0;
+    double shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
+    if (max_rate > 0.0)
+        for (int k = 0; k < n; ++k) {
+            const CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
+            if (beat.m_state > 0 || !(beat.m_rr_interval < 60.0 / max_rate))
+                continue;
+            ++too_short;
+            shortest = std::min(shortest, beat.m_rr_interval);
+            longest = std::max(longest, beat.m_rr_interval);
+        }
+    if (n < 1 || 2 * too_short <= n)
+        return _("No complete group of beats found");
+    return wxString::Format(_("No complete group of beats found: the R-R of %d of %d beats (%s to %s ms) is shorter "
+                              "than the Maximum rate of %s bpm allows; does the heart beat faster than the "
+                              "preset's species?"),
+                            too_short, n, wxString::FromUTF8(numtext::FormatG(shortest * 1000.0)),
+                            wxString::FromUTF8(numtext::FormatG(longest * 1000.0)),
+                            wxString::FromUTF8(numtext::FormatG(max_rate)));
 }
 
 wxString CECGClassifier::OutlierText() const

@@ -87,8 +87,10 @@ public:
     // Writes 1 or 0 into every beat: 1 when each measure lies above its lower limit and at or
     // below its upper limit. While hand states are kept (`m_cycles_edited`), beats whose state
     // is neither 0 nor 1 are left as they are. A minimum rate of 0 sets no upper bound on the
-    // R-R interval; a maximum rate of 0 or below accepts no beat.
-    void Classify(const std::vector<double>& params);
+    // R-R interval; a maximum rate of 0 or below accepts no beat. With each block's sampling
+    // `rate`, an R-R up to a spike's width (CAutoMarkCalculation::ECGSpikeWidth) shorter than the
+    // maximum rate's is within it: the R waves are read to within that.
+    void Classify(const std::vector<double>& params, const BlockRate& rate = {});
 
     // Rebuilds the groups over the accepted beats. params[2] > 0: groups of that many beats;
     // below 0: groups of that many seconds, counted in each block's own samples from `rate`.
@@ -100,7 +102,9 @@ public:
     wxString OutlierText() const;
     // The status of a classification that left no beat in a group: when every beat's R amplitude
     // lies outside the settings' limits (a lead in another unit than they are set in: an ECG in
-    // uV against limits in mV), it says so with the limits and the amplitudes' range.
+    // uV against limits in mV), it says so with the limits and the amplitudes' range; else when
+    // most beats were rejected for an R-R shorter than the maximum rate allows, it says that with
+    // their R-Rs' range and the rate.
     wxString NoGroupText(const std::vector<double>& params) const;
 
     // The user ticked (or unticked) beat `beat`; returns true when the state changed.
@@ -112,4 +116,8 @@ public:
     std::vector<int> m_group_starts{0};
     // Hand states are kept through the next classification while this is set.
     bool m_cycles_edited = false;
+
+private:
+    // NoGroupText where the R amplitudes are not what kept the beats out.
+    wxString RateText(const std::vector<double>& params) const;
 };

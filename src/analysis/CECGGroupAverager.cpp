@@ -963,7 +963,9 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             const CECGClassifierData& beat = beats[static_cast<size_t>(k)];
             const bool accepted = Accepted(k);
             const bool same_block = k > 0 && beats[static_cast<size_t>(k - 1)].m_block_number == beat.m_block_number;
-            const bool interval = accepted && previous_accepted && same_block;
+            // No R-R spans a stretch the amplifier held at its limit (the beat before has none).
+            const bool interval = accepted && previous_accepted && same_block &&
+                                  !std::isnan(beats[static_cast<size_t>(k - 1)].m_rr_interval);
             long rr = 0;
             if (interval) {
                 rr = static_cast<long>(beat.m_r_index) - beats[static_cast<size_t>(k - 1)].m_r_index;

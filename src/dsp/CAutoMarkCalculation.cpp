@@ -987,12 +987,18 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         return sign * sum / static_cast<double>(b - a + 1);
     };
     const auto steep_rise_of = [&](long j) {
-        // The peak of the averaged lead within the averaging's reach of the complex's peak.
+        // The peak of the averaged lead within the averaging's reach of the complex's peak, and
+        // the rise to it over the span before that peak: a drop just after a top (where the lead
+        // leaves a limit the amplifier held it at) is no rise.
         double top = averaged(j);
+        long top_at = j;
         for (long k = std::max(0L, j - steep_half); k <= std::min(size - 1, j + steep_half); ++k)
-            top = std::max(top, averaged(k));
+            if (averaged(k) > top) {
+                top = averaged(k);
+                top_at = k;
+            }
         double lowest = top;
-        for (long k = std::max(0L, j - steep_span); k < j; ++k)
+        for (long k = std::max(0L, top_at - steep_span); k < top_at; ++k)
             lowest = std::min(lowest, averaged(k));
         return top - lowest;
     };

@@ -255,6 +255,11 @@ public:
     // Wider than any run of samples a pacing spike covers at `rate` samples per second: the
     // reach within which an R wave found without the spikes moves to the lead's own extreme.
     static long ECGSpikeWidth(double rate);
+    // The least spacing (samples) of two R waves at `rate` samples/s that a highest heart rate of
+    // `max_rate` bpm admits: that rate's R-R less a spike's width, as each R is read at the lead's
+    // extreme within that reach and the noise moves it there; a heart beating at that rate has
+    // R-Rs a few samples either side of it. At least one sample; 0 for an unusable rate.
+    static long ECGLeastRSpacing(double rate, double max_rate);
     // Moves each R wave found on the lead without its spikes to the lead's own extreme (its
     // lowest on a `negative` lead) within ECGSpikeWidth of it.
     static void ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,

@@ -272,6 +272,14 @@ long CAutoMarkCalculation::ECGSpikeWidth(double rate)
     return static_cast<long>(std::floor(kSpikeMs * rate / 1000.0)) + 2;
 }
 
+long CAutoMarkCalculation::ECGLeastRSpacing(double rate, double max_rate)
+{
+    if (!UsableRate(rate) || !(max_rate > 0.0))
+        return 0;
+    const double spacing = std::min(60.0 * rate / max_rate, 1.0e9);
+    return std::max(1L, static_cast<long>(spacing) - ECGSpikeWidth(rate));
+}
+
 void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
                                                   std::vector<int>& peaks)
 {
@@ -454,8 +462,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                         std::isfinite(params[17]) && std::isfinite(params[18]);
     if (usable) {
         ShowLabel(progress, _("Calculating Derivative"));
-        // Minimum R-R spacing from the highest heart rate; a spacing longer than the data finds
-        // at most one R wave anyway.
+        // Minimum R-R spacing from the highest heart rate, less the reach each R is read within
+        // (a heart at that rate kept only every other beat, each next one within a sample of the
+        // spacing); a spacing longer than the data finds at most one R wave anyway.
         const double spacing = 60.0 * rate / params[4];
         const long k = static_cast<long>(std::min(spacing, static_cast<double>(size) + 2.0));
         const long h = k / 2;
@@ -469,8 +478,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             negative = ECGQRSIsNegative(smooth, first, last, rate);
             FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
-                                             static_cast<int>(last), static_cast<int>(2 * h + 1), nullptr, rate,
-                                             negative);
+                                             static_cast<int>(last),
+                                             static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
+                                             nullptr, rate, negative);
             ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
@@ -478,6 +488,33 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     const int cycles = std::max(0, static_cast<int>(peaks.size()) - 1);
     if (usable)
         ShowLabel(progress, prefix + wxString::Format(_("Detected %d cycles"), cycles));
+
+    // An interval over a stretch the amplifier held at its limit (the lead's highest or lowest
+    // value, for longer than the longest QRS) is no R-R: a beat may lie unseen within it (a clip
+    // over a beat read the R-R from the beat before to the one after, two beats' span).
+    std::vector<char> over_held(static_cast<size_t>(cycles), 0);
+    if (cycles > 0) {
+        float highest = -std::numeric_limits<float>::infinity();
+        float lowest = std::numeric_limits<float>::infinity();
+        for (long j = first; j < last; ++j)
+            if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v)) {
+                highest = std::max(highest, v);
+                lowest = std::min(lowest, v);
+            }
+        const long held_least = std::max(3L, std::lround(kECGLongestQrsMs * rate / 1000.0));
+        for (int c = 0; c < cycles; ++c) {
+            const long to = peaks[static_cast<size_t>(c) + 1];
+            for (long i = peaks[static_cast<size_t>(c)]; i < to && !over_held[static_cast<size_t>(c)];) {
+                const float v = data[static_cast<size_t>(i)];
+                long j = i + 1;
+                while (j < to && data[static_cast<size_t>(j)] == v)
+                    ++j;
+                if (j - i > held_least && (v == highest || v == lowest))
+                    over_held[static_cast<size_t>(c)] = 1;
+                i = j;
+            }
+        }
+    }
 
     // A growing vector of deques would copy every beat cut so far at each reallocation.
     beats.reserve(beats.size() + static_cast<size_t>(cycles));
@@ -488,7 +525,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         CECGClassifierData record;
         const double polarity = negative ? -1.0 : 1.0;
         record.m_r_amplitude = polarity * data[static_cast<size_t>(r)];
-        record.m_rr_interval = (peaks[static_cast<size_t>(i) + 1] - r) / static_cast<double>(rate);
+        record.m_rr_interval = over_held[static_cast<size_t>(i)]
+                                   ? std::numeric_limits<double>::quiet_NaN()
+                                   : (peaks[static_cast<size_t>(i) + 1] - r) / static_cast<double>(rate);
         record.m_r_index = static_cast<int>(r);
         record.m_activity = 0.0;
         record.m_noise = 0.0;

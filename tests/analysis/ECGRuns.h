@@ -75,8 +75,8 @@ inline void AverageGroups(const std::deque<float>& ecg, double rate, const ECGSe
     std::vector<std::deque<float>> windows;
     out.cycles = DetectWholeFile(data, ecg, static_cast<float>(rate), &windows, &out.params, settings);
     out.classifier.SetBeats(out.cycles);
-    out.classifier.Classify(out.params);
     const auto block_rate = [rate](int) { return rate; };
+    out.classifier.Classify(out.params, block_rate);
     out.classifier.SortIntoGroups(out.params, 0, block_rate);
     const CECGGroupAverager averager(out.classifier, windows, block_rate);
     out.result = averager.Calculate(out.params);

@@ -45,9 +45,9 @@ inline void Analyse(const ecgsynth::Recording& rec, const ECGSettings& settings,
     std::vector<std::deque<float>> windows;
     out.cycles = ecgtest::DetectWholeFile(data, rec.ecg, static_cast<float>(rec.rate), &windows, &out.params, settings);
     out.classifier.SetBeats(out.cycles);
-    out.classifier.Classify(out.params);
     const double rate = rec.rate;
     const auto block_rate = [rate](int) { return rate; };
+    out.classifier.Classify(out.params, block_rate);
     out.classifier.SortIntoGroups(out.params, 0, block_rate);
     out.result = CECGGroupAverager(out.classifier, windows, block_rate).Calculate(out.params);
     out.status = ECGCalculationStatus(out.result, out.params);

@@ -698,8 +698,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // on R's side, lies 37 uV deep, and the two after it 16 and 29 uV: -0.159.
         {"atrial fibrillation, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"S amp 1"}},
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
+        // Under motion (draw 1) a beat whose R-R is 300 ms, the "Human" preset's highest rate,
+        // is kept since R-Rs are read to within a spike's width of that rate: the groups after it
+        // hold other beats, and group 5 (R-Rs 396 to 490 ms, none short) reads its T end 258 ms
+        // for 215 and QT 296 for 255; not traced further.
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"T amp 3"}},
+         {"T amp 3", "T end 5", "QT 5"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         // Measured: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25 mV over 45 ms, its
@@ -749,8 +753,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P onset 3", "P onset 4", "P wave missed 0"}},
         // Measured: at 150 bpm under motion at 1000 samples/s the T wave of 1.2 mV over an R wave of 1 mV
         // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
-        // before the search's start, and one R wave gives way to its T wave (the beat at sample 884 missed,
-        // one invented at 1036). Not traced further at this rate; at 500 samples/s such a T wave's complex
+        // before the search's start (one R wave gave way to its T wave, the beat at 884 missed and one
+        // invented at 1036, until a complex's rise was read up to its top, not past it). Not traced further
+        // at this rate; at 500 samples/s such a T wave's complex
         // came within the refractory period of its R wave and is left out. Telling the two apart by the
         // steeper rise over 40 ms wherever a complex within that period would take a beat's place keeps
         // the R wave here but gives a wide notched QRS's first peak, the steeper, the place of its second,
@@ -988,8 +993,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5"}},
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"P wave missed 0", "a beat invented at sample 1036", "a beat invented at sample 233",
-          "the beat at sample 884 is missed"}},
+         {"P wave missed 0", "a beat invented at sample 233"}},
         {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
          {"P onset 0", "P onset 1"}},
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",

@@ -377,7 +377,15 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     // for half a second between two beats, under 10 uV of noise. Every beat is found once, none
     // at the jump or the clip's edges, and every group's heart rate is the generator's. (A jump
     // had set the R-wave thresholds above every QRS: no beat at all; a clip's edges had turned
-    // the lead's polarity, and each edge made a beat.)
+    // the lead's polarity, and each edge made a beat.) A heart at its preset's highest rate, or
+    // just under it, has every beat read too, its waves' intervals shortened from the species'
+    // fastest of the three in proportion to the R-R. (At exactly that rate the R-Rs read a sample
+    // or two either side of the rate's: the beats under it were rejected, and the detector, whose
+    // least spacing was a sample longer than the rate's, kept every other beat of a rat's or a
+    // guinea pig's, or none.) A clip of a second hides the beat within it: the interval from the
+    // beat before to the one after is no R-R (a group had read 62.5 bpm for 75), and its end,
+    // where the lead drops from the limit it was held at, is no beat (a search for missed beats
+    // read the drop just after the plateau as the rise to it).
     struct Case
     {
         int species; // in kSpecies; -1: a human heart (the "Human" preset)
@@ -387,6 +395,8 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         double wander_mv;
         double pop_mv; // 0: none
         double clip_mv; // 0: none
+        double of_highest = 0.0; // the rate as a share of the preset's highest (0: `rate`'s)
+        double clip_s = 0.5;     // how long the clip lasts
     };
     const Case cases[] = {
         {-1, 1, 0.3, 0.05, 3.0, 0.0, 0.0},  {-1, 1, -0.3, 0.05, 3.0, 0.0, 0.0}, {-1, 1, 1.0, 0.2, 3.0, 0.0, 0.0},
@@ -398,11 +408,24 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         {0, 2, -0.5, 0.3, 1.0, 0.0, 0.0},   {1, 0, 0.5, 1.0, 1.0, 0.0, 0.0},    {1, 2, -0.5, 0.3, 1.0, 0.0, 0.0},
         {2, 0, -0.5, 0.3, 1.0, 0.0, 0.0},   {2, 2, 0.5, 0.5, 1.0, 0.0, 0.0},    {3, 0, 0.5, 0.3, 1.0, 0.0, 0.0},
         {3, 2, -0.5, 0.5, 1.0, 0.0, 0.0},   {3, 1, 1.0, 0.0, 0.0, 5.0, 0.0},
+        {-1, 2, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0}, {-1, 2, -0.5, 0.3, 1.0, 0.0, 0.0, 0.98},
+        {1, 2, 0.5, 0.3, 1.0, 0.0, 0.0, 1.0},  {1, 2, 1.0, 0.0, 0.0, 0.0, 0.0, 0.98},
+        {2, 2, -0.5, 0.0, 0.0, 0.0, 0.0, 1.0}, {2, 2, 1.0, 0.5, 1.0, 0.0, 0.0, 0.98},
+        {-1, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0}, {-1, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
+        {-1, 1, 1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0},  {-1, 1, -1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& k = cases[c];
         const speciestable::Species& species = k.species < 0 ? speciestable::kHuman : speciestable::kSpecies[k.species];
-        const speciestable::Rate& rate = species.rates[k.rate];
+        ECGSettings settings;
+        ASSERT_TRUE(ApplyECGPreset(species.preset, settings));
+        settings.m_average = 5;
+        speciestable::Rate rate = species.rates[k.rate];
+        if (k.of_highest > 0.0) {
+            const double bpm = k.of_highest * settings.m_max_rate;
+            const double shorter = rate.bpm / bpm;
+            rate = {bpm, rate.pr * shorter, rate.st * shorter, rate.qt * shorter};
+        }
         const ecgsynth::BeatShape beat = speciestable::ShapeOf(species, rate).Scaled(k.scale);
         const double rr = 60000.0 / rate.bpm;
         const double phase = 0.1 + 0.23 * static_cast<double>(c % 4);
@@ -422,19 +445,21 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
             double y = rec.ecg[i] + k.wander_mv * std::sin(2.0 * ecgsynth::kPi * k.wander_hz * s + 0.7);
             if (k.pop_mv != 0.0 && s >= r16 + 0.14)
                 y += k.pop_mv * std::exp(-(s - r16 - 0.14) / 0.3);
-            if (k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.65)
+            if (k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.15 + k.clip_s)
                 y = k.clip_mv;
             rec.ecg[i] = static_cast<float>(y);
         }
-        ECGSettings settings;
-        ASSERT_TRUE(ApplyECGPreset(species.preset, settings));
-        settings.m_average = 5;
+        // A beat within the clip cannot be seen: it is no beat to find.
+        std::erase_if(rec.beats, [&](const ecgsynth::BeatTruth& b) {
+            const double s = static_cast<double>(b.r) / samples_per_s;
+            return k.clip_mv != 0.0 && s >= r16 + 0.15 && s < r16 + 0.15 + k.clip_s;
+        });
         ecgtable::Analysis a;
         ecgtable::Analyse(rec, settings, a);
         const std::string name = std::string(species.name) + " at " + std::to_string(static_cast<int>(rate.bpm)) +
                                  " bpm, R " + std::to_string(k.scale) + " mV, wander " + std::to_string(k.wander_mv) +
                                  " mV at " + std::to_string(k.wander_hz) + " Hz, jump " + std::to_string(k.pop_mv) +
-                                 " mV, clip " + std::to_string(k.clip_mv) + " mV";
+                                 " mV, clip " + std::to_string(k.clip_mv) + " mV for " + std::to_string(k.clip_s) + " s";
         ecgtable::RowFaults faults;
         const double ms = 1000.0 / samples_per_s;
         const long within = std::max(1L, std::lround(0.5 * (beat.End() - beat.Onset()) / ms));
@@ -447,6 +472,34 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         for (const std::string& f : faults.Faults())
             ADD_FAILURE() << f;
     }
+}
+
+TEST(ECGSpeciesTable, AHumanHeartFasterThanThePresetsHighestRateFormsNoGroupAndSaysWhy)
+{
+    // 210 bpm (R-R 286 ms) under the "Human" preset's highest rate of 200 (300 ms): every beat is
+    // found and rejected, and the status says it is for their R-R, with the rate. (Every other
+    // beat had been kept, read as a heart at 105 bpm.)
+    const speciestable::Rate fast = speciestable::kHuman.rates[2];
+    const double shorter = fast.bpm / 210.0;
+    const ecgsynth::BeatShape beat = speciestable::ShapeOf(
+        speciestable::kHuman, {210.0, fast.pr * shorter, fast.st * shorter, fast.qt * shorter});
+    const double rr = 60000.0 / 210.0;
+    std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+    double t = -0.3 * rr;
+    for (int b = 0; b < 34; ++b, t += rr)
+        schedule.emplace_back(t, &beat);
+    ecgsynth::Noise noise;
+    noise.white = 0.01;
+    const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
+    ECGSettings settings;
+    ASSERT_TRUE(ApplyECGPreset(speciestable::kHuman.preset, settings));
+    settings.m_average = 5;
+    ecgtable::Analysis a;
+    ecgtable::Analyse(rec, settings, a);
+    EXPECT_GE(a.classifier.BeatCount(), 30);
+    EXPECT_TRUE(a.result.m_rows.empty());
+    const std::string text = a.classifier.NoGroupText(a.params).utf8_string();
+    EXPECT_NE(text.find("is shorter than the Maximum rate of 200 bpm allows"), std::string::npos) << text;
 }
 
 TEST(ECGSpeciesTable, EachPresetReadsItsHeartAtEveryQrsWidthSetting)

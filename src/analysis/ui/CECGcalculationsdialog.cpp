@@ -759,7 +759,10 @@ void CECGcalculationsdialog::FindValidCycles()
         wxMessageBox(_("Remember manually selected cycles?"), _("Outlier Detection"), wxYES_NO | wxICON_QUESTION,
                      this) == wxNO)
         m_cycles_edited = false;
-    m_classifier.Classify(m_calc_data.m_params);
+    CPtlDocument* doc = m_doc;
+    m_classifier.Classify(m_calc_data.m_params, [doc](int block) {
+        return doc ? static_cast<double>(doc->GetBlockSamplingSpeedByIndex(block)) : 0.0;
+    });
     SortCyclesIntoGroups();
     ReportStatus(progress, _("Done: Creating Groups"));
 }
