@@ -22,9 +22,9 @@ constexpr int CODE_TOO_FEW_POINTS = 20;
 constexpr double kQrsJoinMs = 40.0;
 // No QRS complex lasts longer than this.
 constexpr double kQrsLongestMs = CAutoMarkCalculation::kECGLongestQrsMs;
-// Of two complexes closer than the highest rate allows, the beat is the one standing higher above
-// the lowest value of the 100 ms before it: the R wave, not the noise on the T wave before it nor
-// the first peak of a notched QRS.
+// Of two peaks of one complex closer than the highest rate allows, the beat's is the one standing
+// higher above the lowest value of the 100 ms before it: the second, higher peak of a notched QRS,
+// not its first.
 constexpr double kQrsRiseMs = 100.0;
 // A QRS rises over several samples at any rate a laboratory samples its species at; a complex
 // that makes more than this share of its rise between two samples is a jump (an electrode that
@@ -917,6 +917,24 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
                 return false;
         return true;
     };
+    // Two peaks closer than the highest rate allows are one complex where the lead stays more
+    // than halfway up the lower one between them (the notch of a notched QRS): its peak is the
+    // higher one. Where it comes back nearer the level the first rose from than that (the ST
+    // segment between an R wave and its T wave, the rest between a T wave and the next R), they
+    // are two waves, and the beat is the one rising more steeply, as a QRS does and a T wave,
+    // rising over 100-200 ms, does not, however tall: the pair is settled once that steepness can
+    // be read (`rivals`).
+    const auto one_complex = [&](long a, long b) {
+        double base = value_at(a);
+        for (long k = std::max(0L, a - rise_span); k < a; ++k)
+            base = std::min(base, value_at(k));
+        double dip = std::min(value_at(a), value_at(b));
+        const double lower = dip;
+        for (long k = a + 1; k < b; ++k)
+            dip = std::min(dip, value_at(k));
+        return dip - base > 0.5 * (lower - base);
+    };
+    std::vector<std::pair<int, int>> rivals;
     while (i < end && !(d >= H))
         step();
     while (i < end) {
@@ -967,8 +985,22 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
             ReportCycle(progress, found);
-        } else if (cand > first && cand < end && !indexes.empty() && rise_of(cand) > rise_of(indexes.back())) {
-            indexes.back() = static_cast<int>(cand);
+        } else if (cand > first && cand < end && !indexes.empty() && one_complex(indexes.back(), cand)) {
+            if (rise_of(cand) > rise_of(indexes.back())) {
+                // A rival moved as far from the beat before it as the highest rate spaces beats
+                // is a beat of its own.
+                if (!rivals.empty() && rivals.back().second == indexes.back()) {
+                    if (cand - rivals.back().first < min_distance)
+                        rivals.back().second = static_cast<int>(cand);
+                    else
+                        rivals.pop_back();
+                }
+                indexes.back() = static_cast<int>(cand);
+                next = cand + min_distance;
+            }
+        } else if (cand > first && cand < end && !indexes.empty()) {
+            rivals.emplace_back(indexes.back(), static_cast<int>(cand));
+            indexes.push_back(static_cast<int>(cand));
             next = cand + min_distance;
         }
         while (i < end && !(d >= H))
@@ -1002,6 +1034,12 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             lowest = std::min(lowest, averaged(k));
         return top - lowest;
     };
+    for (const auto& [a, b] : rivals) {
+        const auto at_a = std::find(indexes.begin(), indexes.end(), a);
+        const auto at_b = std::find(indexes.begin(), indexes.end(), b);
+        if (at_a != indexes.end() && at_b != indexes.end())
+            indexes.erase(steep_rise_of(b) > steep_rise_of(a) ? at_a : at_b);
+    }
     if (indexes.size() >= 3) {
         std::vector<double> rises;
         for (const int k : indexes)

@@ -751,16 +751,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // -220, -149 for -200).
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P onset 3", "P onset 4", "P wave missed 0"}},
-        // Measured: at 150 bpm under motion at 1000 samples/s the T wave of 1.2 mV over an R wave of 1 mV
-        // is taken for a beat 150 ms after R: the first beat found is the T wave of a beat whose R lies
-        // before the search's start (one R wave gave way to its T wave, the beat at 884 missed and one
-        // invented at 1036, until a complex's rise was read up to its top, not past it). Not traced further
-        // at this rate; at 500 samples/s such a T wave's complex
-        // came within the refractory period of its R wave and is left out. Telling the two apart by the
-        // steeper rise over 40 ms wherever a complex within that period would take a beat's place keeps
-        // the R wave here but gives a wide notched QRS's first peak, the steeper, the place of its second,
-        // higher one (beats invented and missed at 150 bpm under noise). On draw 1 one group's QRS ends
-        // at +20 ms for +36 (not traced further).
+        // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
         // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
@@ -992,8 +983,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5"}},
-        {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"P wave missed 0", "a beat invented at sample 233"}},
         {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
          {"P onset 0", "P onset 1"}},
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",

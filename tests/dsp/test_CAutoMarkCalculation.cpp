@@ -330,7 +330,7 @@ TEST(AutoMarkDetectors, MaximaFromTheDerivative)
     EXPECT_EQ(r, (std::vector<int>{22, 62, 142, 182}));
 }
 
-TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat)
+TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheRWaveIsTheBeat)
 {
     // 500 samples/s, R waves every 200 samples (150 bpm) unless given, the spacing of 250 bpm
     // (120 samples).
@@ -341,6 +341,7 @@ TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat
         const char* name;
         std::vector<std::pair<double, double>> corners;
         long rr = 200;
+        float threshold = 2.0f;
     };
     const Case cases[] = {
         // A low-voltage R wave (0.3 mV) with a sharp blip of the noise (0.08 mV) on the T wave
@@ -352,17 +353,24 @@ TEST(AutoMarkDetectors, OfTwoComplexesCloserThanTheHighestRateTheTallerIsTheBeat
         // A notched QRS of 140 ms whose second peak is the taller, its notch (38 ms) too long to
         // join the two.
         {"notched", {{-45, 0.0}, {-35, 0.85}, {-25, 0.5}, {-6, 0.5}, {0, 1.0}, {25, 0.0}}},
+        // A hyperacute T wave of 1.2 mV over an R wave of 1 mV, rising over 90 ms to its peak 156 ms
+        // after R, after an ST segment on the level: taller over the 100 ms before it than R, far
+        // less steep. The thresholds lie above the S wave's return, lest it join R to T.
+        {"T taller than R",
+         {{-14, 0.0}, {-9, -0.08}, {0, 1.0}, {9, -0.12}, {18, 0.0}, {33, 0.0}, {78, 1.2}, {108, 0.0}},
+         200,
+         10.0f},
     };
     for (const Case& c : cases) {
         std::deque<float> lead(1200, 0.0f);
         std::vector<int> truth;
-        for (long r = 160; r + 30 < 1200; r += c.rr) {
+        for (long r = 160; r + std::max(30.0, c.corners.back().first) < 1200; r += c.rr) {
             truth.push_back(static_cast<int>(r));
             DrawCorners(lead, r, c.corners);
         }
         CAutoMarkCalculation calc;
         std::vector<int> r;
-        calc.FindMaxVctrIndicesFromDerivative(lead, r, 2.0f, -2.0f, 0, -1, 120, nullptr, 500.0f);
+        calc.FindMaxVctrIndicesFromDerivative(lead, r, c.threshold, -c.threshold, 0, -1, 120, nullptr, 500.0f);
         EXPECT_EQ(r, truth) << c.name;
     }
 }
