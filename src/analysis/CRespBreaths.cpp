@@ -520,18 +520,32 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
         stretches.assign(1, {0L, static_cast<long>(v.size())});
         longest = static_cast<long>(v.size()) / 2;
     }
-    const long lag = std::min(std::max(1L, c.top_at - c.onset), longest / 2);
+    const long wanted = std::max(1L, c.top_at - c.onset);
+    const long lag = std::min(wanted, longest / 2);
     if (lag < 1)
         return 0.0;
-    std::vector<double> changes;
-    for (const auto& [from, to] : stretches) {
-        const long stride = std::max(1L, (to - from - lag) / 4096);
-        for (long j = from; j + lag < to; j += stride)
-            changes.push_back(static_cast<double>(v[static_cast<size_t>(j + lag)]) - v[static_cast<size_t>(j)]);
-    }
-    if (changes.size() < 16)
-        return 0.0;
-    return robust::NoiseOfChanges(changes);
+    const auto At = [&](long span) {
+        std::vector<double> changes;
+        for (const auto& [from, to] : stretches) {
+            const long stride = std::max(1L, (to - from - span) / 4096);
+            for (long j = from; j + span < to; j += stride)
+                changes.push_back(static_cast<double>(v[static_cast<size_t>(j + span)]) - v[static_cast<size_t>(j)]);
+        }
+        return changes.size() < 16 ? 0.0 : robust::NoiseOfChanges(changes);
+    };
+    const double read = At(lag);
+    if (lag >= wanted || lag < 2 || !(read > 0.0))
+        return read;
+    // Read over a shorter span than the rise takes, the noise is taken on to the rise time as it
+    // grows from half that span to the span: a flow's noise integrated to the volume wanders as the
+    // root of the time (white) or faster (low-passed), a volume's own white noise does not grow.
+    // Read at the shorter span alone, a candidate of noise alone rose by ten times it where the
+    // stretches between the few candidates were short (a rodent's trace of a few seconds).
+    const double half = At(lag / 2);
+    if (!(half > 0.0))
+        return read;
+    const double growth = std::clamp(std::log(read / half) / std::log(static_cast<double>(lag) / (lag / 2)), 0.0, 1.0);
+    return read * std::pow(static_cast<double>(wanted) / static_cast<double>(lag), growth);
 }
 
 // A leak's wave under breaths of `typical` samples (two or more, over a trace of twice that at
