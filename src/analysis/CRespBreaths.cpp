@@ -501,8 +501,9 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
 // which are no noise), or about a lone one; over half the longest of those stretches where the
 // rise takes longer (a slow wander of noise can rise for half the data), and over a span short
 // enough that the stretches hold kIndependentChanges changes sharing no sample. Read over a
-// shorter span than the rise, it is taken on to the rise time at the rate it grows from a
-// kGrowthSpans-th of that span to the span (see below). 0 where there are fewer than 16 changes.
+// shorter span than the rise, it is taken on towards the rise time, no further than the longest
+// stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). 0
+// where there are fewer than 16 changes.
 constexpr long kIndependentChanges = 16;
 constexpr long kGrowthSpans = 16;
 
@@ -558,14 +559,18 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     // next): a flow's noise integrated to the volume wanders as the root of the time (white) or
     // faster (low-passed), a volume's own white noise does not grow. Read at the shorter span
     // alone, or over a few overlapping changes, noise alone rose by ten times it where the
-    // stretches between the few candidates were short (a rodent's trace of a few seconds).
+    // stretches between the few candidates were short (a rodent's trace of a few seconds). Over
+    // more than the longest stretch the stretches show nothing of how it grows, and a clean
+    // breath's own return in them (which grows with the span as noise low-passed does) taken on
+    // to the rise time over 50 times that span barred the last breath of a clean trace.
     const long base = std::max(1L, lag / kGrowthSpans);
     const double short_read = At(base);
     if (!(short_read > 0.0) || base >= lag)
         return read;
     const double growth =
         std::clamp(std::log(read / short_read) / std::log(static_cast<double>(lag) / static_cast<double>(base)), 0.0, 1.0);
-    return read * std::pow(static_cast<double>(wanted) / static_cast<double>(lag), growth);
+    const long reach = std::min(wanted, std::max(lag, longest));
+    return read * std::pow(static_cast<double>(reach) / static_cast<double>(lag), growth);
 }
 
 // A leak's wave under breaths of `typical` samples (two or more, over a trace of twice that at
