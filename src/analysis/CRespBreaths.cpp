@@ -499,8 +499,14 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
 // it: the lower quarter of the changes' deviations about their middle) between the candidates'
 // breaths, from one's return to the next one's beginning (the data's ends may hold part-breaths,
 // which are no noise), or about a lone one; over half the longest of those stretches where the
-// rise takes longer (a slow wander of noise can rise for half the data). 0 where there are fewer
-// than 16 changes.
+// rise takes longer (a slow wander of noise can rise for half the data), and over a span short
+// enough that the stretches hold kIndependentChanges changes sharing no sample. Read over a
+// shorter span than the rise, it is taken on towards the rise time, no further than the longest
+// stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). 0
+// where there are fewer than 16 changes.
+constexpr long kIndependentChanges = 16;
+constexpr long kGrowthSpans = 16;
+
 double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
 {
     std::vector<std::pair<long, long>> stretches;
@@ -520,18 +526,51 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
         stretches.assign(1, {0L, static_cast<long>(v.size())});
         longest = static_cast<long>(v.size()) / 2;
     }
-    const long lag = std::min(std::max(1L, c.top_at - c.onset), longest / 2);
+    const long wanted = std::max(1L, c.top_at - c.onset);
+    // The changes over a span are read where the stretches hold kIndependentChanges of them that
+    // share no sample at least: changes that overlap follow one wander of the noise, and a few
+    // stretches of a few spans each read a third of the noise and less.
+    const auto Free = [&](long span) {
+        long free = 0;
+        for (const auto& [from, to] : stretches)
+            free += std::max(0L, to - from - span);
+        return free;
+    };
+    long lag = std::min(wanted, longest / 2);
+    while (lag > 1 && Free(lag) < kIndependentChanges * lag)
+        lag = std::min(lag - 1, lag * 3 / 4);
     if (lag < 1)
         return 0.0;
-    std::vector<double> changes;
-    for (const auto& [from, to] : stretches) {
-        const long stride = std::max(1L, (to - from - lag) / 4096);
-        for (long j = from; j + lag < to; j += stride)
-            changes.push_back(static_cast<double>(v[static_cast<size_t>(j + lag)]) - v[static_cast<size_t>(j)]);
-    }
-    if (changes.size() < 16)
-        return 0.0;
-    return robust::NoiseOfChanges(changes);
+    const auto At = [&](long span) {
+        std::vector<double> changes;
+        for (const auto& [from, to] : stretches) {
+            const long stride = std::max(1L, (to - from - span) / 4096);
+            for (long j = from; j + span < to; j += stride)
+                changes.push_back(static_cast<double>(v[static_cast<size_t>(j + span)]) - v[static_cast<size_t>(j)]);
+        }
+        return changes.size() < 16 ? 0.0 : robust::NoiseOfChanges(changes);
+    };
+    const double read = At(lag);
+    if (lag >= wanted || lag < 2 || !(read > 0.0))
+        return read;
+    // Read over a shorter span than the rise takes, the noise is taken on to the rise time as it
+    // grows from a kGrowthSpans-th of that span to the span (the power of the span it grows by,
+    // between 0 and 1; over a ratio of two alone that power scattered by 0.4 from one draw to the
+    // next): a flow's noise integrated to the volume wanders as the root of the time (white) or
+    // faster (low-passed), a volume's own white noise does not grow. Read at the shorter span
+    // alone, or over a few overlapping changes, noise alone rose by ten times it where the
+    // stretches between the few candidates were short (a rodent's trace of a few seconds). Over
+    // more than the longest stretch the stretches show nothing of how it grows, and a clean
+    // breath's own return in them (which grows with the span as noise low-passed does) taken on
+    // to the rise time over 50 times that span barred the last breath of a clean trace.
+    const long base = std::max(1L, lag / kGrowthSpans);
+    const double short_read = At(base);
+    if (!(short_read > 0.0) || base >= lag)
+        return read;
+    const double growth =
+        std::clamp(std::log(read / short_read) / std::log(static_cast<double>(lag) / static_cast<double>(base)), 0.0, 1.0);
+    const long reach = std::min(wanted, std::max(lag, longest));
+    return read * std::pow(static_cast<double>(reach) / static_cast<double>(lag), growth);
 }
 
 // A leak's wave under breaths of `typical` samples (two or more, over a trace of twice that at

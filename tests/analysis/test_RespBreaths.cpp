@@ -1415,3 +1415,48 @@ TEST(RespBreaths, BreathsOfALowPassedFlowChannel)
                     EXPECT_FALSE(none.above_noise);
                 }
 }
+
+// Flow noise alone over a few breaths' length (2.4 to 4 s at 1000 points a second, the length of
+// eight breaths of a rat or a mouse, or 16 s of a human at 30 a minute), white and low-passed at 1
+// to 40 Hz, in draws that read one to three breaths: with few candidates each was judged against
+// the noise read on the short stretches between them, over overlapping changes of one stretch or
+// over a span far shorter than the candidate's rise, which read a third of the noise and less.
+// None is a breath, and the status says so.
+TEST(RespBreaths, FlowNoiseAloneOverAFewBreathsIsNoBreath)
+{
+    struct Draw
+    {
+        double per_minute, tidal, rate;
+        const char* unit;
+        double litres, cutoff; // 0: white
+        unsigned seed;
+    } const draws[] = {{30.0, 0.5, 100.0, "L/s", 1.0, 15.0, 4u},    {30.0, 0.5, 1000.0, "L/s", 1.0, 0.0, 1u},
+                       {60.0, 2.0, 1000.0, "mL/s", 0.001, 0.0, 3u},  {120.0, 2.0, 1000.0, "mL/s", 0.001, 0.0, 1u},
+                       {120.0, 2.0, 1000.0, "mL/s", 0.001, 1.0, 3u}, {120.0, 2.0, 1000.0, "mL/s", 0.001, 10.0, 1u},
+                       {120.0, 2.0, 1000.0, "mL/s", 0.001, 15.0, 1u}, {150.0, 0.2, 1000.0, "mL/s", 0.001, 5.0, 2u},
+                       {150.0, 0.2, 1000.0, "mL/s", 0.001, 10.0, 1u}, {150.0, 0.2, 1000.0, "mL/s", 0.001, 40.0, 1u},
+                       {250.0, 0.2, 1000.0, "mL/s", 0.001, 0.0, 3u},  {250.0, 0.2, 1000.0, "mL/s", 0.001, 10.0, 2u},
+                       {250.0, 0.2, 1000.0, "mL/s", 0.001, 10.0, 3u}, {250.0, 0.2, 1000.0, "mL/s", 0.001, 40.0, 1u}};
+    for (const Draw& d : draws) {
+        breathtest::Pattern p;
+        p.per_minute = d.per_minute;
+        p.tidal = d.tidal;
+        const breathtest::PatternTrace t = breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / d.per_minute, d.rate);
+        const std::size_t n = t.clean.size();
+        SCOPED_TRACE(testing::Message() << n / d.rate << " s at " << d.rate << " points a second, noise "
+                                        << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
+                                        << " Hz, seed " << d.seed);
+        const double sd = 0.05 * t.breaths[0].peak_inspiratory_flow;
+        const std::vector<double> drawn = d.cutoff > 0.0 ? testsupport::LowPassedNoise(n, d.rate, d.cutoff, sd, d.seed)
+                                                         : testsupport::WhiteNoise(n, sd, d.seed);
+        const std::vector<float> flow(drawn.begin(), drawn.end());
+        std::vector<float> volume;
+        wxString unit, note;
+        ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(d.unit), flow, d.rate, volume, unit, note));
+        breathtest::Trace integrated;
+        integrated.samples.assign(volume.begin(), volume.end());
+        const Found f = FindBreaths(integrated, 0, static_cast<long>(n), d.rate, d.litres);
+        EXPECT_TRUE(f.rows.empty());
+        EXPECT_FALSE(f.above_noise);
+    }
+}
