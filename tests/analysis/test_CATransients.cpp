@@ -1971,6 +1971,19 @@ TEST(CATransientAnalysis, ASelectionOpeningOnARiseCountsEveryTransientAfterIt)
             }
 }
 
+// Eight transients at 5 Hz rising over 20 ms, under noise of 3 % of their amplitude.
+static catest::CaTrain FiveHzTrainUnderThreePercent(double tau_ms, unsigned seed)
+{
+    catest::CaTrain train;
+    train.period_ms = 200.0;
+    train.tau_ms = tau_ms;
+    train.rise_ms = 20.0;
+    train.count = 8;
+    train.noise = 0.03 * train.amplitude;
+    train.seed = seed;
+    return train;
+}
+
 // A selection that opens on a fast train's tail, 40 ms before an onset: no transient in it rose
 // from rest, and their decays together fix the level they all head to. They are judged together
 // as riding on the train's tail: at 5 Hz with 50-ms decays, 3 % noise, draw 8, the first row's
@@ -1980,13 +1993,7 @@ TEST(CATransientAnalysis, ASelectionOpeningOnARiseCountsEveryTransientAfterIt)
 TEST(CATransientAnalysis, ASelectionOpeningOnATrainsTailReadsItsDecaysTowardsTheirCommonLevel)
 {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
-        catest::CaTrain train;
-        train.period_ms = 200.0;
-        train.tau_ms = 50.0;
-        train.rise_ms = 20.0;
-        train.count = 8;
-        train.noise = 0.03 * train.amplitude;
-        train.seed = seed;
+        const catest::CaTrain train = FiveHzTrainUnderThreePercent(50.0, seed);
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         const CCATransientAnalysis::Result r =
             Loaded(train).Analyse(train.Onset(2) - 40.0, static_cast<double>(train.Points()), {});
@@ -2007,13 +2014,7 @@ TEST(CATransientAnalysis, ASelectionOpeningOnATrainsTailReadsItsDecaysTowardsThe
 TEST(CATransientAnalysis, ASelectionOpeningOnASlowTrainsTailShowsOnlyConstantsItsDecaysHold)
 {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u}) {
-        catest::CaTrain train;
-        train.period_ms = 200.0;
-        train.tau_ms = 1000.0;
-        train.rise_ms = 20.0;
-        train.count = 8;
-        train.noise = 0.03 * train.amplitude;
-        train.seed = seed;
+        const catest::CaTrain train = FiveHzTrainUnderThreePercent(1000.0, seed);
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         const CCATransientAnalysis::Result r =
             Loaded(train).Analyse(train.Onset(2) - 70.0, static_cast<double>(train.Points()), {});
