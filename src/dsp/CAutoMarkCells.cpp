@@ -2447,8 +2447,16 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
         // side is the slope at the sample times sinh(r / tau) / (r / tau), which the fitted
         // constant is corrected for; the noise of the slope falls with r to the power 1.5.
         // Neither average reaches into the peak or past the transient's end.
-        const double half_time = out[16] > 0.0 ? out[16] : 10.0;
-        const long r = std::max(1L, std::lround(half_time / 4.0 / ms));
+        //
+        // A decay cut short by the next rise before it has fallen half way has no half time of
+        // its own: it is the fitted constant's (Tau L's) times ln 2. Set to 10 ms instead, the
+        // slopes of a 1000-ms decay at 1000 a second were differences of means of 7 samples,
+        // and the line read 5 to 9 % off at 2 and 3 % noise where the fit of the levels read
+        // within 3.4 %. And r is at most a sixth of the fall from the peak: of n samples the
+        // line has n - 4 r levels, and its precision, growing as r times the root of their
+        // count, is greatest there.
+        const double half_time = out[16] > 0.0 ? out[16] : out[14] > 0.0 ? out[14] * std::log(2.0) : 10.0;
+        const long r = std::max(1L, std::min(std::lround(half_time / 4.0 / ms), (fall_end - iMax) / 6));
         const auto Mean = [&prefix, a](long lo, long hi) {
             return (prefix[static_cast<size_t>(hi - a) + 1] - prefix[static_cast<size_t>(lo - a)]) /
                    static_cast<double>(hi - lo + 1);
@@ -2478,6 +2486,45 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             if (!(tau >= ms))
                 tau = -1.0;
             why_g = !lasting ? why_l : glantz_level.size() < 3 ? kCAEmptyShort : kCAEmptyNoFit;
+            // Kept at the precision its samples a constant allow, as the fit of the levels is.
+            // The constant, -sum(x^2) / sum(x y), moves with the noise of sum(x y), a weighted sum
+            // of the samples: each slope is the difference of two means of 2 r + 1 samples 2 r
+            // apart, so a sample enters the slopes of the 2 r + 1 levels on either side of it,
+            // with the weight (the sum of x over those before less over those after) / (2 r
+            // (2 r + 1)), and the sum's SD is the samples' noise times the root of the sum of the
+            // weights' squares. Neighbouring slopes share most of their samples, and their noise
+            // does not average out as independent slopes' would. The noise is the samples' own
+            // about the transient's curve, as the fit of the levels reads its residual: a first
+            // decay from rest cut short after 180 ms at five a second leaves the line a standard
+            // error of some 1.6 % at 2 % noise (and the fit of the levels 1.4 %). Noise
+            // low-passed below the sampling rate moves both further than their samples' noise
+            // tells (at 1 Hz under 50-Hz noise some 1.4 times).
+            if (tau > 0.0) {
+                const size_t m = glantz_level.size();
+                std::vector<double> xs(m + 1, 0.0);
+                for (size_t k = 0; k < m; ++k)
+                    xs[k + 1] = xs[k] + (glantz_level[k] - decay_to);
+                // The sum of x over levels [lo, hi] (clipped to those there are). Level k is at
+                // sample glantz_from + k; sample q, counted alike, enters the slopes of levels
+                // [q - 2 r, q] with + and of [q, q + 2 r] with -.
+                const auto x_sum = [&](long lo, long hi) {
+                    lo = std::max(lo, 0L);
+                    hi = std::min(hi, static_cast<long>(m) - 1);
+                    return hi >= lo ? xs[static_cast<size_t>(hi) + 1] - xs[static_cast<size_t>(lo)] : 0.0;
+                };
+                double ww = 0.0;
+                for (long q = -2 * r; q < static_cast<long>(m) + 2 * r; ++q) {
+                    const double w = x_sum(q - 2 * r, q) - x_sum(q, q + 2 * r);
+                    ww += w * w;
+                }
+                // The slopes' unit: a difference of means of 2 r + 1 samples over 2 r samples, per ms.
+                const double unit = 1.0 / (static_cast<double>(2 * r) * static_cast<double>(2 * r + 1) * ms);
+                const double relative = top_noise * unit * std::sqrt(ww) / std::fabs(weighted);
+                if (!(relative <= KnownLevelPrecision(tau / ms))) {
+                    tau = -1.0;
+                    why_g = kCAEmptyNoisy;
+                }
+            }
         } else {
             // The line of the slope against the level has Tau L's free offset: where no
             // exponential with an offset follows the decay (a plateau that falls back in one step),

@@ -1133,8 +1133,19 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // by 3.4 % (7, 10); each decay's own offset leaves its constant some 8 % unsure at 1 %,
         // half a constant fixing three unknowns; and fitted towards the level the next transient
         // rises from, a decay still 290 nM above its rest there reads 85 ms for 300. From 1 %
-        // noise their cells are empty, the status naming the level that is not fixed.
-        {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 2.0},
+        // noise their cells are empty, the status naming the level that is not fixed. The first
+        // row's Tau G, the slope against the level over that decay, has a standard error of some
+        // 1.6 % at 2 % noise (its readings' RMS over 38 draws; 1.4 % for Tau L): past a third of
+        // 5 %, empty in most draws with the status saying so.
+        {"5 Hz", 1000.0, 300.0, 200.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 1.0},
+        // Two a second with 1000-ms decays: the first decay, from rest, is cut after 480 ms,
+        // before it has fallen half way. Its slope against its level was read over 10 ms (means
+        // of 7 samples), and Tau G read 5 to 9 % off at 2 and 3 % noise (draws 2, 3 and 5). Read
+        // over a sixth of the decay, its standard error is some 1.7 % at 3 % (1.4 % for Tau L):
+        // there it is empty, the status saying so. A selection that opens inside the train has
+        // no rest before its transients, and from 1 % noise their decays, under half a constant
+        // each, do not fix the level they head to: their cells are empty, the status saying so.
+        {"2 Hz, tau 1000 ms", 1000.0, 1000.0, 500.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 2.0},
         // Noise low-passed at 50 Hz, as a dye's optics or an amplifier's filter leave it: the
         // counts, onsets and periods as under white noise, and each reading, unbiased, scatters
         // as white noise over fewer samples would (1.4 to 2.7 times the white tolerances). At
