@@ -485,12 +485,6 @@ const ecgtable::StillWrong& RowsStillWrong()
           "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
-        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
-        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
-        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
-        // it. A reader would leave that beat out of the P wave's average.
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle", {"P onset 0", "P onset 1"}},
 };
     return rows;
 }
@@ -503,11 +497,6 @@ const ecgtable::StillWrong& RowsStillEmpty()
         // Measured, not traced further: at 150 bpm the P wave (PR 90 ms) ends where the delta wave's slur
         // begins, with no PR segment between; under 10 uV of noise one group's P onset is taken to be hidden.
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P onset empty 2"}},
-        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
-        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
-        // P onset.
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
-         {"P onset empty 0", "P onset empty 1"}},
     };
     return rows;
 }
@@ -754,13 +743,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
-        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
-        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
-        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
-        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
-        // it. A reader would leave that beat out of the P wave's average.
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
-         {"P onset 0", "P onset 1"}},
         // Measured, not traced further: an rSR' QRS (r 0.45 mV at -44 ms, S -0.3 at -26, R' 0.9 at 0, from
         // -60 to +40 ms) begins 10 to 16 ms early in one group each under hum at 150 bpm and under motion
         // at 250 samples/s (-70, -76 ms for -60), before the r wave's half-cosine start; one group at 75
@@ -814,8 +796,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
-         {"P onset 0", "P onset 1"}},
         {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"QRS onset 5"}},
         {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
@@ -898,10 +878,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"T end 4"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"P onset 2"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
-         {"P onset 0", "P onset 2"}},
-        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
-         {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4"}},
         // Measured: the S amp keys of the delta wave rows under hum or motion read the s wave against a
@@ -983,12 +959,15 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+        // Measured, not traced further: at 150 bpm under hum at 250 samples/s two groups' P onsets read -188
+        // ms for -170, at the previous T wave's end (the walk's stop). Their level now reads 13 uV (77 uV
+        // before, on the late premature beats' T wave, where one group's onset read -176 and the other was
+        // hidden); the two beats of each group that follow a late premature beat are averaged from -164
+        // ms, so from -204 to -164 ms only three beats are, and the walk back from the P peak meets the
+        // level at -164 ms and walks on below it through their noise (-0.04 mV at -180) to -180; the onset
+        // then shown is the stop.
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"P onset 0", "P onset 1"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"P onset 0", "P onset 1", "P onset 2"}},
-        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-         {"P wave missed 1", "P wave missed 2", "Q amp 1", "R amp 1", "S amp 1", "S amp 2"}},
 };
     return rows;
 }
@@ -1004,21 +983,17 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
         // Measured, not traced further: at 75 bpm under 10 uV of noise one group's P onset is left empty as
         // one the noise hides.
         {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
-        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
-        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
-        // P onset.
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
-         {"P onset empty 0", "P onset empty 1"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P onset empty 0"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-         {"P onset empty 1"}},
         // Measured, not traced further: at 150 bpm under 10 uV of noise at 250 and 360 samples/s one
         // group's P onset is left empty as one the noise hides.
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 5"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-         {"P onset empty 0", "P onset empty 1"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
+        // Measured, not traced further: at 150 bpm under 10 uV of noise at 360 samples/s the first group's
+        // level reads 2 uV; its two beats that follow a late premature beat are averaged from -147 and
+        // -142 ms, where that beat's T wave has come down to the others' level within their noise, so the
+        // P wave's first 20 ms are an average of three beats, and its rise of 10 uV over the first 12 ms
+        // lies within their noise: its onset is taken to be hidden.
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
          {"P onset empty 0"}},
 };
