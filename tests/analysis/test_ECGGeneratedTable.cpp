@@ -470,7 +470,13 @@ const ecgtable::StillWrong& RowsStillWrong()
         // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
         // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
         // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
-        // -220, -149 for -200).
+        // -220, -149 for -200). Under hum the group that reads -130 has its level at 63 uV, on the notch
+        // between the lobes (the PR segment lies at 0): the level is the flattest stretch nearest the
+        // median of the 160 ms before the QRS (from half an R-R before R), and the P wave's 100 ms fill
+        // most of them, so that the median lies on the wave at the notch's height; the walk back from the
+        // second lobe's peak meets that level at the notch. Reading the level where the most samples
+        // lie instead of at the median mended most of these, and put new faults into other rows (the
+        // delta wave's at 150 bpm, low voltage, atrial fibrillation, a few other P onsets).
         {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"P onset 2", "P wave missed 0"}},
@@ -959,13 +965,14 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5"}},
-        // Measured, not traced further: at 150 bpm under hum at 250 samples/s two groups' P onsets read -188
-        // ms for -170, at the previous T wave's end (the walk's stop). Their level now reads 13 uV (77 uV
-        // before, on the late premature beats' T wave, where one group's onset read -176 and the other was
-        // hidden); the two beats of each group that follow a late premature beat are averaged from -164
-        // ms, so from -204 to -164 ms only three beats are, and the walk back from the P peak meets the
-        // level at -164 ms and walks on below it through their noise (-0.04 mV at -180) to -180; the onset
-        // then shown is the stop.
+        // Measured: at 150 bpm under hum at 250 samples/s the first two groups' own P onsets read -176 and
+        // -172 ms for -170, on a level of 13 uV (77 uV before, on the late premature beats' T wave, where
+        // one read -176 and the other was hidden), but the recording's average of all the beats, which
+        // stands in for a group's reading apart from its own (POnsetOfRecording), reads -188: the
+        // previous T wave's end, where its walk stops. Its beats that follow a late premature beat join
+        // it from -164 to -124 ms, each where its T wave has come down to within the noise of the beats
+        // that follow their own kind, so that from -204 to -164 ms nine or ten of its fifteen beats are
+        // averaged, and the P wave's rise steps up as the others join.
         {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"P onset 0", "P onset 1"}},
 };
