@@ -69,8 +69,7 @@ public:
         : m_own(length, 0.0), m_whole(length, 0.0), m_steps(length, 0.0), m_squares(length, 0.0),
           m_tilted(length, 0.0), m_slopes(length, 0.0), m_slopes2(length, 0.0), m_offs(length, 0.0),
           m_offs2(length, 0.0), m_onset_steps(length, 0.0), m_onset_squares(length, 0.0), m_whole_counts(length, 0),
-          m_counts(length, 0),
-          m_stepped(length, 0), m_onset_stepped(length, 0), m_lag(std::max(lag, 1L)),
+          m_counts(length, 0), m_stepped(length, 0), m_onset_stepped(length, 0), m_lag(std::max(lag, 1L)),
           m_onset_lag(std::max(onset_lag, 1L)), m_smooth(std::max(smooth, 0L)), m_centre(centre)
     {
     }
@@ -568,7 +567,8 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
         if (before.m_block_number != beat.m_block_number || beat.m_r_index <= before.m_r_index)
             return 0;
         const double r = std::floor((params[6] + params[7]) * out.m_rate / 1000.0);
-        const double reach = r - static_cast<double>(beat.m_r_index - before.m_r_index) + params[8] * out.m_rate / 1000.0;
+        const double reach =
+            r - static_cast<double>(beat.m_r_index - before.m_r_index) + params[8] * out.m_rate / 1000.0;
         if (!std::isfinite(reach) || reach <= 0.0)
             return 0;
         return std::min(static_cast<long>(std::ceil(reach)), static_cast<long>(at.m_start));
@@ -602,8 +602,9 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
             return 0;
         const StretchLevel level = LevelOf(k, at);
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
-        const double noise = std::sqrt(level.m_noise * level.m_noise + own_noise2 / (static_cast<double>(own_beats) * own_beats)) /
-                             std::sqrt(static_cast<double>(2 * half + 1));
+        const double mean_noise2 = own_noise2 / (static_cast<double>(own_beats) * own_beats);
+        const double noise =
+            std::sqrt(level.m_noise * level.m_noise + mean_noise2) / std::sqrt(static_cast<double>(2 * half + 1));
         for (long i = bound - 1; i >= 0; --i) {
             double off = 0.0;
             long count = 0;
