@@ -485,7 +485,14 @@ const ecgtable::StillWrong& RowsStillWrong()
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
         // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
         // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
-        // noise it is judged against, parts them.
+        // noise it is judged against, parts them. Traced: the q wave's slopes lie within the noise, so its
+        // onset is read by the tangent against the PR segment's level, and the rule for a level read on the
+        // crest of a wave before (the P wave's fall into a wide QRS) takes it: the beat before the PR
+        // segment, the second lobe, lies on the q wave's side (70 to 94 uV down on the beat's mean) as far
+        // as the q wave's nadir (50 to 72 uV on it), and the QRS is begun at that nadir. Exempting a q wave
+        // as fast as tangent_to's (half its depth to its nadir within a quarter of the longest wave) mended
+        // these rows and broke that rule's own cases (a noise dip at the foot of the P wave's fall before a
+        // wide notched QRS at 360 samples/s is as fast).
         {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
          {"Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5"}},
