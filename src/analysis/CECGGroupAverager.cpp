@@ -57,6 +57,8 @@ double StandardError(double sum, double squares, double count)
 // The sums of one group's beats: each beat adds to the samples before its own next beat's onset
 // (so the mean there holds what belongs to the beats behind it, and the count how many they are)
 // and, for the samples fewer than two beats reach, to the sums of the whole window as it was cut.
+// A beat whose window opens on the T wave of a beat of another kind adds nothing before where
+// that wave may still run (its own start), to either.
 class ECGBeatSums
 {
 public:
@@ -66,23 +68,25 @@ public:
     ECGBeatSums(size_t length, long lag, long onset_lag = 1, long smooth = 0, double centre = 0.0)
         : m_own(length, 0.0), m_whole(length, 0.0), m_steps(length, 0.0), m_squares(length, 0.0),
           m_tilted(length, 0.0), m_slopes(length, 0.0), m_slopes2(length, 0.0), m_offs(length, 0.0),
-          m_offs2(length, 0.0), m_onset_steps(length, 0.0), m_onset_squares(length, 0.0), m_counts(length, 0),
-          m_stepped(length, 0), m_onset_stepped(length, 0), m_lag(std::max(lag, 1L)),
+          m_offs2(length, 0.0), m_onset_steps(length, 0.0), m_onset_squares(length, 0.0), m_whole_counts(length, 0),
+          m_counts(length, 0), m_stepped(length, 0), m_onset_stepped(length, 0), m_lag(std::max(lag, 1L)),
           m_onset_lag(std::max(onset_lag, 1L)), m_smooth(std::max(smooth, 0L)), m_centre(centre)
     {
     }
 
-    // Beat `window`, averaged up to `own`, its baseline `under` it (sloping by `slope` per sample
-    // from `level` at `centre`, the baseline stretch's middle) and its samples there holding noise
-    // of variance `noise2`.
-    void Add(const std::deque<float>& window, const ECGBeatEnd& own, const CECGGroupAverager::BaselineShape& under,
-             double level, double centre, double noise2)
+    // Beat `window`, averaged from `from` up to `own`, its baseline `under` it (sloping by `slope`
+    // per sample from `level` at `centre`, the baseline stretch's middle) and its samples there
+    // holding noise of variance `noise2`.
+    void Add(const std::deque<float>& window, long from, const ECGBeatEnd& own,
+             const CECGGroupAverager::BaselineShape& under, double level, double centre, double noise2)
     {
         const double slope = under.m_slope;
+        const size_t start = std::min(window.size(), static_cast<size_t>(std::max(from, 0L)));
         const size_t stop = std::min(window.size(), static_cast<size_t>(std::max(own.m_end, 0L)));
-        AddOnsetSteps(window, stop, under);
-        for (size_t i = 0; i < window.size(); ++i) {
+        AddOnsetSteps(window, start, stop, under);
+        for (size_t i = start; i < window.size(); ++i) {
             m_whole[i] += window[i];
+            ++m_whole_counts[i];
             if (i < stop) {
                 m_own[i] += window[i];
                 ++m_counts[i];
@@ -90,7 +94,7 @@ public:
                 const double off = window[i] - level - (slope * x + under.m_curve * x * (x - under.m_apart));
                 m_offs[i] += off;
                 m_offs2[i] += off * off;
-                if (i >= static_cast<size_t>(m_lag)) {
+                if (i >= start + static_cast<size_t>(m_lag)) {
                     const double step = static_cast<double>(window[i]) - window[i - static_cast<size_t>(m_lag)];
                     m_steps[i] += step;
                     m_squares[i] += step * step;
@@ -138,7 +142,7 @@ public:
             const bool own = m_counts[i] >= 2 || (m_counts[i] == 1 && m_beats == 1);
             if (!own)
                 out.m_counts[i] = 0;
-            const double mean = own ? m_own[i] / m_counts[i] : m_whole[i] / beats;
+            const double mean = own ? m_own[i] / m_counts[i] : m_whole[i] / std::max(m_whole_counts[i], 1);
             const double x = static_cast<double>(i) - centre;
             const double tilt = slope * x + (m_curve * x - m_curve_apart) * x / beats;
             const double off = std::abs(tilt) > hidden ? tilt - std::copysign(hidden, tilt) : 0.0;
@@ -162,16 +166,17 @@ public:
 
 private:
     // The steps over the onset lag of the beat's running mean over `m_smooth` either side, with
-    // the beat's tilt and bend under it taken off, up to `stop`.
-    void AddOnsetSteps(const std::deque<float>& window, size_t stop, const CECGGroupAverager::BaselineShape& under)
+    // the beat's tilt and bend under it taken off, from `start` up to `stop`.
+    void AddOnsetSteps(const std::deque<float>& window, size_t start, size_t stop,
+                       const CECGGroupAverager::BaselineShape& under)
     {
         const long size = static_cast<long>(window.size());
         std::vector<double> heights;
         heights.reserve(stop);
         double run = 0.0;
-        long lo = 0;
-        long hi = -1;
-        for (size_t i = 0; i < stop; ++i) {
+        long lo = static_cast<long>(start);
+        long hi = lo - 1;
+        for (size_t i = start; i < stop; ++i) {
             const long at = static_cast<long>(i);
             while (hi < std::min(at + m_smooth, size - 1))
                 run += window[static_cast<size_t>(++hi)];
@@ -180,8 +185,8 @@ private:
             const double x = static_cast<double>(i) - m_centre;
             heights.push_back(run / static_cast<double>(hi - lo + 1) - under.m_slope * x -
                               under.m_curve * x * (x - under.m_apart));
-            if (i >= static_cast<size_t>(m_onset_lag)) {
-                const double step = heights[i] - heights[i - static_cast<size_t>(m_onset_lag)];
+            if (i >= start + static_cast<size_t>(m_onset_lag)) {
+                const double step = heights[i - start] - heights[i - start - static_cast<size_t>(m_onset_lag)];
                 m_onset_steps[i] += step;
                 m_onset_squares[i] += step * step;
                 ++m_onset_stepped[i];
@@ -200,6 +205,7 @@ private:
     std::vector<double> m_offs2;
     std::vector<double> m_onset_steps;
     std::vector<double> m_onset_squares;
+    std::vector<int> m_whole_counts;
     double m_slope = 0.0;
     double m_curve = 0.0;
     double m_curve_apart = 0.0;
@@ -444,6 +450,55 @@ CECGGroupAverager::BaselineShape CECGGroupAverager::BaselineUnder(int k, size_t 
     return out;
 }
 
+bool CECGGroupAverager::OfAnotherKind(int other, int k, size_t length, double rate, const std::vector<double>& params,
+                                      const ECGBaselineStretch& at) const
+{
+    if (other < 0 || k < 0 || static_cast<size_t>(std::max(other, k)) >= m_windows.size() || Accepted(other) ||
+        Gapped(other) || Gapped(k) || m_windows[static_cast<size_t>(other)].size() != length ||
+        m_windows[static_cast<size_t>(k)].size() != length || params.size() <= 7 || at.m_count < 3 ||
+        !UsableRate(rate))
+        return false;
+    // The QRS stretch: a QRS width either side of R, which holds a wide QRS too.
+    const double r = std::floor((params[6] + params[7]) * rate / 1000.0);
+    const double width = std::round(params[5] * rate / 1000.0);
+    if (!(std::isfinite(r) && std::isfinite(width) && width >= 1.0 && r - width >= 0.0 &&
+          r + width < static_cast<double>(length)))
+        return false;
+    const long lo = static_cast<long>(r - width);
+    const long hi = static_cast<long>(r + width);
+    // Each window less its own least-squares line over the stretch (a slow swing of the baseline
+    // tilts the two alike), then the root mean square of their difference.
+    const auto detrended = [&](int j) {
+        const std::deque<float>& w = m_windows[static_cast<size_t>(j)];
+        const double count = static_cast<double>(hi - lo + 1);
+        const double mid = 0.5 * static_cast<double>(lo + hi);
+        double mean = 0.0, sxy = 0.0, sxx = 0.0;
+        for (long i = lo; i <= hi; ++i)
+            mean += w[static_cast<size_t>(i)];
+        mean /= count;
+        for (long i = lo; i <= hi; ++i) {
+            const double x = static_cast<double>(i) - mid;
+            sxy += x * (w[static_cast<size_t>(i)] - mean);
+            sxx += x * x;
+        }
+        const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
+        std::vector<double> out;
+        for (long i = lo; i <= hi; ++i)
+            out.push_back(w[static_cast<size_t>(i)] - mean - slope * (static_cast<double>(i) - mid));
+        return out;
+    };
+    const std::vector<double> a = detrended(other);
+    const std::vector<double> b = detrended(k);
+    double squares = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        squares += (a[i] - b[i]) * (a[i] - b[i]);
+    const double difference = std::sqrt(squares / static_cast<double>(a.size()));
+    // Two beats of one kind differ by their two noises (each the standard deviation of its
+    // samples about the baseline stretch's line); three times that is beyond what they make.
+    const double noise = std::hypot(LevelOf(other, at).m_noise, LevelOf(k, at).m_noise);
+    return difference > 3.0 * noise;
+}
+
 ECGGroupAverage CECGGroupAverager::AverageGroup(int g, const std::vector<double>& params) const
 {
     ECGGroupAverage out;
@@ -491,6 +546,75 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
     bool whole = false;
     for (int k = first; k < stored && !whole; ++k)
         whole = fits(k) && !Gapped(k) && ClippedWaves(k, params) == 0;
+    // A beat that follows one of another kind (a premature beat of another shape, left out of the
+    // groups: OfAnotherKind) so closely that its window opens within that beat's longest R-T holds
+    // that beat's T wave before its own P wave, which none of the beats that follow their own kind
+    // has: it is averaged only from where that T wave has ended at the latest (own_start), and
+    // from the baseline stretch at the earliest (which lies out of the reach of the beat before).
+    // Beats of one kind that follow their own have the same T wave before their P waves, and the
+    // average keeps it. (At 150 bpm a late beat of another focus, its T wave still falling 230 ms
+    // after its R, lay 0.13 mV under the next beat's P wave; two such beats of five lifted the
+    // group's level before the P wave by 51 uV, and its onset read 12 ms late.) Where no beat of
+    // the group follows its own kind or lies out of such a reach, every beat is averaged whole:
+    // they all hold alike.
+    const auto own_start = [&](int k) -> long {
+        const std::vector<CECGClassifierData>& data = m_classifier.m_classifier_data;
+        if (k < 1 || static_cast<size_t>(k) >= data.size() || params.size() <= 8 || at.m_count == 0 ||
+            !OfAnotherKind(k - 1, k, length, out.m_rate, params, at))
+            return 0;
+        const CECGClassifierData& before = data[static_cast<size_t>(k - 1)];
+        const CECGClassifierData& beat = data[static_cast<size_t>(k)];
+        if (before.m_block_number != beat.m_block_number || beat.m_r_index <= before.m_r_index)
+            return 0;
+        const double r = std::floor((params[6] + params[7]) * out.m_rate / 1000.0);
+        const double reach =
+            r - static_cast<double>(beat.m_r_index - before.m_r_index) + params[8] * out.m_rate / 1000.0;
+        if (!std::isfinite(reach) || reach <= 0.0)
+            return 0;
+        return std::min(static_cast<long>(std::ceil(reach)), static_cast<long>(at.m_start));
+    };
+    // The beats that follow their own kind, each from its level at the baseline stretch: where a
+    // beat after one of another kind agrees with their mean (within the noise of the two, on the
+    // beats averaged over a P onset's smoothing either side), that beat's T wave has ended, and
+    // the beat is averaged from there (at 150 bpm the beat after a premature beat's full pause lies
+    // within that beat's longest R-T, but its P wave rests on the level the others' do, that T
+    // wave long ended).
+    std::vector<double> own_mean(length, 0.0);
+    double own_noise2 = 0.0;
+    int own_beats = 0;
+    for (int k = first; k < stored; ++k) {
+        if (!fits(k) || Gapped(k) || own_start(k) != 0)
+            continue;
+        const StretchLevel level = at.m_count > 0 ? LevelOf(k, at) : StretchLevel{};
+        const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+        for (size_t i = 0; i < length; ++i)
+            own_mean[i] += window[i] - level.m_level;
+        own_noise2 += level.m_noise * level.m_noise;
+        ++own_beats;
+    }
+    const bool follows_own = own_beats > 0;
+    for (double& v : own_mean)
+        v /= std::max(own_beats, 1);
+    const long half = std::max(0L, samples(CAutoMarkCalculation::kPOnsetSmoothMs * scale));
+    const auto averaged_from = [&](int k) -> long {
+        const long bound = follows_own ? own_start(k) : 0;
+        if (bound <= 0)
+            return 0;
+        const StretchLevel level = LevelOf(k, at);
+        const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
+        const double mean_noise2 = own_noise2 / (static_cast<double>(own_beats) * own_beats);
+        const double noise =
+            std::sqrt(level.m_noise * level.m_noise + mean_noise2) / std::sqrt(static_cast<double>(2 * half + 1));
+        for (long i = bound - 1; i >= 0; --i) {
+            double off = 0.0;
+            long count = 0;
+            for (long j = std::max(0L, i - half); j <= std::min(bound - 1, i + half); ++j, ++count)
+                off += window[static_cast<size_t>(j)] - level.m_level - own_mean[static_cast<size_t>(j)];
+            if (std::fabs(off / static_cast<double>(count)) > 3.0 * noise)
+                return i + 1;
+        }
+        return 0;
+    };
     std::vector<const std::deque<float>*> averaged;
     for (int k = first; k < stored; ++k) {
         const std::deque<float>& window = m_windows[static_cast<size_t>(k)];
@@ -510,9 +634,10 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
         }
         ++out.m_count;
         // The beat's R-R from the beat before it, whichever that was (its T wave lies before this
-        // beat's P wave even where that beat was not averaged).
+        // beat's P wave even where that beat was not averaged), unless that wave was left out.
+        const long from = averaged_from(k);
         const CECGClassifierData& beat = m_classifier.m_classifier_data[static_cast<size_t>(k)];
-        if (k > 0 && UsableRate(out.m_rate)) {
+        if (k > 0 && from == 0 && UsableRate(out.m_rate)) {
             const CECGClassifierData& previous = m_classifier.m_classifier_data[static_cast<size_t>(k - 1)];
             const double from_previous =
                 static_cast<double>(beat.m_r_index - previous.m_r_index) * 1000.0 / out.m_rate;
@@ -522,7 +647,7 @@ ECGGroupAverage CECGGroupAverager::AverageBeats(int first, int stored, size_t le
         }
         const double rr = m_classifier.m_classifier_data[static_cast<size_t>(k)].m_rr_interval;
         const StretchLevel level = at.m_count > 0 ? LevelOf(k, at) : StretchLevel{};
-        sums.Add(window,
+        sums.Add(window, from,
                  params.empty() ? ECGBeatEnd{static_cast<long>(length), false}
                                 : ECGBeatEndOf(params, out.m_rate, length, rr),
                  BaselineUnder(k, length, at), level.m_level, centre, level.m_noise * level.m_noise);

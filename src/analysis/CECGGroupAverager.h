@@ -319,6 +319,11 @@ private:
     // level (the beat before's, for the last); the curve bends it through the levels of the beats
     // on either side of those two; all 0 without usable neighbours.
     BaselineShape BaselineUnder(int k, size_t length, const ECGBaselineStretch& at) const;
+    // Whether beat `other`, left out of the groups, is of another kind than beat k: both windows
+    // whole, their QRS stretches (each with its own line taken off) differ by more than their
+    // noise at the baseline stretch allows.
+    bool OfAnotherKind(int other, int k, size_t length, double rate, const std::vector<double>& params,
+                       const ECGBaselineStretch& at) const;
     // The average of the accepted beats in [first, stored) whose window is `length` samples long
     // (with `same_rate`, only those of blocks sampled at `rate`), as AverageGroup makes it.
     ECGGroupAverage AverageBeats(int first, int stored, size_t length, double rate, const std::vector<double>& params,

@@ -470,7 +470,13 @@ const ecgtable::StillWrong& RowsStillWrong()
         // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
         // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
         // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
-        // -220, -149 for -200).
+        // -220, -149 for -200). Under hum the group that reads -130 has its level at 63 uV, on the notch
+        // between the lobes (the PR segment lies at 0): the level is the flattest stretch nearest the
+        // median of the 160 ms before the QRS (from half an R-R before R), and the P wave's 100 ms fill
+        // most of them, so that the median lies on the wave at the notch's height; the walk back from the
+        // second lobe's peak meets that level at the notch. Reading the level where the most samples
+        // lie instead of at the median mended most of these, and put new faults into other rows (the
+        // delta wave's at 150 bpm, low voltage, atrial fibrillation, a few other P onsets).
         {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"P onset 2", "P wave missed 0"}},
@@ -479,18 +485,19 @@ const ecgtable::StillWrong& RowsStillWrong()
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
         // the same q wave after a P wave of one lobe begins at -40 (-36 to -40), the QRS's noise floors
         // (least wave 34 uV, swing 44 uV) alike after either P wave: the walk over the PR segment, not the
-        // noise it is judged against, parts them.
+        // noise it is judged against, parts them. Traced: the q wave's slopes lie within the noise, so its
+        // onset is read by the tangent against the PR segment's level, and the rule for a level read on the
+        // crest of a wave before (the P wave's fall into a wide QRS) takes it: the beat before the PR
+        // segment, the second lobe, lies on the q wave's side (70 to 94 uV down on the beat's mean) as far
+        // as the q wave's nadir (50 to 72 uV on it), and the QRS is begun at that nadir. Exempting a q wave
+        // as fast as tangent_to's (half its depth to its nadir within a quarter of the longest wave) mended
+        // these rows and broke that rule's own cases (a noise dip at the foot of the P wave's fall before a
+        // wide notched QRS at 360 samples/s is as fast).
         {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
          {"Q amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
-        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
-        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
-        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
-        // it. A reader would leave that beat out of the P wave's average.
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle", {"P onset 0", "P onset 1"}},
 };
     return rows;
 }
@@ -503,11 +510,6 @@ const ecgtable::StillWrong& RowsStillEmpty()
         // Measured, not traced further: at 150 bpm the P wave (PR 90 ms) ends where the delta wave's slur
         // begins, with no PR segment between; under 10 uV of noise one group's P onset is taken to be hidden.
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle", {"P onset empty 2"}},
-        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
-        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
-        // P onset.
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
-         {"P onset empty 0", "P onset empty 1"}},
     };
     return rows;
 }
@@ -754,13 +756,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
-        // Measured: at 150 bpm the beat after the late premature beat of the other shape (which resets the
-        // sinus node: no compensatory pause) has its P wave 230 ms after that beat's R, where the
-        // generator's ectopic T wave (ending 275 ms after it) still runs; each group holds one such beat,
-        // and a clean group's level reads 51 uV up: the P onset reads -158 ms for -170, or the noise hides
-        // it. A reader would leave that beat out of the P wave's average.
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 1",
-         {"P onset 0", "P onset 1"}},
         // Measured, not traced further: an rSR' QRS (r 0.45 mV at -44 ms, S -0.3 at -26, R' 0.9 at 0, from
         // -60 to +40 ms) begins 10 to 16 ms early in one group each under hum at 150 bpm and under motion
         // at 250 samples/s (-70, -76 ms for -60), before the r wave's half-cosine start; one group at 75
@@ -814,8 +809,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, draw 2",
-         {"P onset 0", "P onset 1"}},
         {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"QRS onset 5"}},
         {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
@@ -898,10 +891,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"T end 4"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"P onset 2"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 360 samples/s",
-         {"P onset 0", "P onset 2"}},
-        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
-         {"P wave missed 1", "P wave missed 2", "Q amp 1", "Q amp 2", "R amp 1", "S amp 1"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4"}},
         // Measured: the S amp keys of the delta wave rows under hum or motion read the s wave against a
@@ -983,12 +972,16 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5"}},
-        {"premature beats early and late, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
+        // Measured: at 150 bpm under hum at 250 samples/s the first two groups' own P onsets read -176 and
+        // -172 ms for -170, on a level of 13 uV (77 uV before, on the late premature beats' T wave, where
+        // one read -176 and the other was hidden), but the recording's average of all the beats, which
+        // stands in for a group's reading apart from its own (POnsetOfRecording), reads -188: the
+        // previous T wave's end, where its walk stops. Its beats that follow a late premature beat join
+        // it from -164 to -124 ms, each where its T wave has come down to within the noise of the beats
+        // that follow their own kind, so that from -204 to -164 ms nine or ten of its fifteen beats are
+        // averaged, and the P wave's rise steps up as the others join.
+        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"P onset 0", "P onset 1"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"P onset 0", "P onset 1", "P onset 2"}},
-        {"premature beats early and late, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
-         {"P wave missed 1", "P wave missed 2", "Q amp 1", "R amp 1", "S amp 1", "S amp 2"}},
 };
     return rows;
 }
@@ -1004,21 +997,17 @@ const ecgtable::StillWrong& OtherRowsStillEmpty()
         // Measured, not traced further: at 75 bpm under 10 uV of noise one group's P onset is left empty as
         // one the noise hides.
         {"biphasic P, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"P onset empty 5"}},
-        // Measured: at 150 bpm the group's level reads up to 51 uV high on the ectopic T wave that one beat
-        // of each group holds before its P wave (the rows still wrong), and the noise is taken to hide the
-        // P onset.
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
-         {"P onset empty 0", "P onset empty 1"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"P onset empty 0"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-         {"P onset empty 1"}},
         // Measured, not traced further: at 150 bpm under 10 uV of noise at 250 and 360 samples/s one
         // group's P onset is left empty as one the noise hides.
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"P onset empty 5"}},
-        {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-         {"P onset empty 0", "P onset empty 1"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
         {"T taller than R, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"P onset empty 4"}},
+        // Measured, not traced further: at 150 bpm under 10 uV of noise at 360 samples/s the first group's
+        // level reads 2 uV; its two beats that follow a late premature beat are averaged from -147 and
+        // -142 ms, where that beat's T wave has come down to the others' level within their noise, so the
+        // P wave's first 20 ms are an average of three beats, and its rise of 10 uV over the first 12 ms
+        // lies within their noise: its onset is taken to be hidden.
         {"premature beats early and late, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s",
          {"P onset empty 0"}},
 };
