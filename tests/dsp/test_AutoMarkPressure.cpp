@@ -739,6 +739,28 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
                 << "2 s at " << run.rate << " per s, " << sd << " mmHg below 3 Hz, seed " << run.seed << ", "
                 << (by_rise ? "rise" : "slope");
     }
+    // Runs whose small "beats" were compared over a few samples, shorter than their rises took,
+    // where noise this slow barely moves (the first five), and runs where two or three large
+    // excursions among small ones made a typical "pulse" the small ones passed as weaker beats
+    // of: 3 to 14 "beats" each.
+    const struct
+    {
+        double seconds, rate, cutoff, sd;
+        unsigned seed;
+    } slow_runs[] = {{2.0, 1000.0, 3.0, 3.0, 5487u}, {3.0, 125.0, 3.0, 1.0, 5234u}, {2.0, 125.0, 3.0, 5.0, 5695u},
+                     {4.0, 250.0, 3.0, 1.0, 5009u},  {2.0, 125.0, 1.0, 3.0, 5019u}, {2.0, 250.0, 5.0, 5.0, 5173u},
+                     {3.0, 250.0, 3.0, 3.0, 5697u},  {2.0, 125.0, 3.0, 5.0, 5365u}, {2.0, 125.0, 8.0, 5.0, 5248u}};
+    for (const auto& run : slow_runs) {
+        const std::vector<double> noise = testsupport::LowPassedNoise(static_cast<size_t>(run.seconds * run.rate),
+                                                                      run.rate, run.cutoff, run.sd, run.seed);
+        std::deque<float> p;
+        for (const double v : noise)
+            p.push_back(static_cast<float>(80.0 + v));
+        for (const bool by_rise : {false, true})
+            EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, run.rate, by_rise).empty())
+                << run.seconds << " s at " << run.rate << " per s, " << run.sd << " mmHg below " << run.cutoff
+                << " Hz, seed " << run.seed << ", " << (by_rise ? "rise" : "slope");
+    }
 }
 
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
