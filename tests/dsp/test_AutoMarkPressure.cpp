@@ -763,6 +763,41 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
     }
 }
 
+// Loops shrinking beat by beat, as under a caval occlusion: each a sine that rises as fast as it
+// falls, 3 mmHg lower and 10 % smaller than the one before, clean or under 0.5 mmHg of white noise.
+// The beats' differences follow the signal's own course here, which no noise rule may read as
+// noise: every loop once, by slope and by rise, its foot where the clean pressure lies within a
+// hundredth of the loop's pulse (a rounded foot has no corner) or three noise SDs of the sine's
+// lowest point, a quarter of a loop before the next one begins.
+TEST(AutoMarkBP, PressureBeatsOfLoopsThatShrinkFromOneToTheNext)
+{
+    const CAutoMarkCalculation calc;
+    for (const int loop : {300, 500, 1000})
+        for (const double sd : {0.0, 0.5}) {
+            const int loops = 6;
+            const std::vector<double> noise = testsupport::WhiteNoise(static_cast<size_t>(loop * loops), sd, 7u);
+            const auto Clean = [loop](int i) {
+                const int k = i / loop;
+                return 60.0 - 3.0 * k + (50.0 - 5.0 * k) * std::sin(2.0 * PI * i / loop);
+            };
+            std::deque<float> p;
+            for (int i = 0; i < loop * loops; ++i)
+                p.push_back(static_cast<float>(Clean(i) + noise[static_cast<size_t>(i)]));
+            for (const bool by_rise : {false, true}) {
+                SCOPED_TRACE(testing::Message() << loop << " samples a loop, noise " << sd << " mmHg, "
+                                                << (by_rise ? "rise" : "slope"));
+                const std::vector<int> feet = calc.FindPressureBeats(p, 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                ASSERT_EQ(feet.size(), static_cast<size_t>(loops));
+                for (int k = 0; k < loops; ++k) {
+                    const int lowest = loop * k + 3 * loop / 4;
+                    const double pulse = 2.0 * (50.0 - 5.0 * k);
+                    EXPECT_NEAR(Clean(feet[static_cast<size_t>(k)]), Clean(lowest), std::max(0.01 * pulse, 3.0 * sd))
+                        << "loop " << k << ", foot " << feet[static_cast<size_t>(k)];
+                }
+            }
+        }
+}
+
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
 TEST(AutoMarkBP, PressureBeatsBadInput)
 {
