@@ -557,6 +557,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     std::vector<float> size;
     std::vector<float> rise;
     std::vector<float> rise_low, rise_high; // the smoothed pressure at the run's start and top
+    std::vector<long> rise_time;            // the samples from that start to that top
     std::vector<long> run_end;              // the run's last sample
     std::vector<bool> clear;
     const auto S = [&slope, first](long j) { return slope[static_cast<size_t>(j - first)]; };
@@ -582,12 +583,21 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // The rise of the smoothed pressure over the run, which spans `width` samples
             // either side of it.
             double low = Mean(top);
+            long low_at = top;
             for (long k = std::max(first, start - width); k <= top; ++k)
-                low = std::min(low, Mean(k));
+                if (Mean(k) < low) {
+                    low = Mean(k);
+                    low_at = k;
+                }
             double high = Mean(top);
+            long high_at = top;
             for (long k = top; k < std::min(last, j + width + 1); ++k)
-                high = std::max(high, Mean(k));
+                if (Mean(k) > high) {
+                    high = Mean(k);
+                    high_at = k;
+                }
             rise.push_back(static_cast<float>(high - low));
+            rise_time.push_back(high_at - low_at);
             rise_low.push_back(static_cast<float>(low));
             rise_high.push_back(static_cast<float>(high));
             clear.push_back(high - low >= clear_of_noise);
@@ -1128,9 +1138,21 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 // by 1.3 to 9 mmHg). Each rise is the difference of two values of the smoothed
                 // pressure, and the difference of two rises holds four: its half lies one noise SD
                 // from 0 in half the pairs.
+                // The spread of the difference holds the noise over the span compared, and no
+                // more: a noise slower than that span runs nearly straight over it, so that it
+                // moves the pressure over a longer time in proportion to that time. A beat's rise
+                // is read from the lowest smoothed pressure before its run to the highest after
+                // it: where that took longer than the span compared, the spread is taken up by as
+                // many times (never down: white noise over a long span reads what it reads over a
+                // short one). A pulse's span runs from its steepest point to the next foot, longer
+                // than its rise; a small "beat" of noise low-passed below 3 Hz, compared over a
+                // few samples at 125 to 1000 samples a second, read 0.01 to 0.4 mmHg for 1 to 5 mmHg
+                // of noise, and 2 to 4 s of it 5 to 14 "beats".
                 const double larger = std::max(rise[kept[beat[j]]], other_rise);
                 const double smaller = std::min(rise[kept[beat[j]]], other_rise);
-                const double spread = std::max(1.4826 * MedianOf(deviations) / std::sqrt(2.0),
+                const double course =
+                    std::max(1.0, static_cast<double>(rise_time[kept[beat[j]]]) / static_cast<double>(span));
+                const double spread = std::max(course * 1.4826 * MedianOf(deviations) / std::sqrt(2.0),
                                                1.4826 * std::max(0.0, larger - kRisesAlike * smaller) / 2.0);
                 if (!(beat_noise[j] <= spread))
                     beat_noise[j] = spread;
@@ -1371,6 +1393,21 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                     }
                     previous = k;
                 }
+            }
+            // A pulse recurs: kPulsesRecur of the beats here or more rise as far as a beat that
+            // times them must. A few large excursions of band-limited noise among many small
+            // ones make a typical "pulse" of their own, clear of the noise the small ones' pairs
+            // read, and the small ones pass as its weaker beats: 2 s at 250 samples a second
+            // under 5 mmHg below 5 Hz, two rises of 20 mmHg among seven of 1 to 7 made five
+            // "beats". A recording with fewer pairs of beats to judge by is judged as such
+            // (kFewPulsesClearOfNoise).
+            if (usable[i] && !few) {
+                const double pulse_rise = std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
+                size_t pulses = 0;
+                for (size_t k = a; k < b; ++k)
+                    pulses += rise[kept[beat[k]]] >= pulse_rise;
+                if (pulses < kPulsesRecur)
+                    usable[i] = false;
             }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&

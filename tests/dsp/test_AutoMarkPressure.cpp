@@ -739,6 +739,63 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
                 << "2 s at " << run.rate << " per s, " << sd << " mmHg below 3 Hz, seed " << run.seed << ", "
                 << (by_rise ? "rise" : "slope");
     }
+    // Runs whose small "beats" were compared over a few samples, shorter than their rises took,
+    // where noise this slow barely moves (the first five), and runs where two or three large
+    // excursions among small ones made a typical "pulse" the small ones passed as weaker beats
+    // of: 3 to 14 "beats" each.
+    const struct
+    {
+        double seconds, rate, cutoff, sd;
+        unsigned seed;
+    } slow_runs[] = {{2.0, 1000.0, 3.0, 3.0, 5487u}, {3.0, 125.0, 3.0, 1.0, 5234u}, {2.0, 125.0, 3.0, 5.0, 5695u},
+                     {4.0, 250.0, 3.0, 1.0, 5009u},  {2.0, 125.0, 1.0, 3.0, 5019u}, {2.0, 250.0, 5.0, 5.0, 5173u},
+                     {3.0, 250.0, 3.0, 3.0, 5697u},  {2.0, 125.0, 3.0, 5.0, 5365u}, {2.0, 125.0, 8.0, 5.0, 5248u}};
+    for (const auto& run : slow_runs) {
+        const std::vector<double> noise = testsupport::LowPassedNoise(static_cast<size_t>(run.seconds * run.rate),
+                                                                      run.rate, run.cutoff, run.sd, run.seed);
+        std::deque<float> p;
+        for (const double v : noise)
+            p.push_back(static_cast<float>(80.0 + v));
+        for (const bool by_rise : {false, true})
+            EXPECT_TRUE(calc.FindPressureBeats(p, 0, -1, 5.0, run.rate, by_rise).empty())
+                << run.seconds << " s at " << run.rate << " per s, " << run.sd << " mmHg below " << run.cutoff
+                << " Hz, seed " << run.seed << ", " << (by_rise ? "rise" : "slope");
+    }
+}
+
+// Loops shrinking beat by beat, as under a caval occlusion: each a sine that rises as fast as it
+// falls, 3 mmHg lower and 10 % smaller than the one before, clean or under 0.5 mmHg of white noise.
+// The beats' differences follow the signal's own course here, which no noise rule may read as
+// noise: every loop once, by slope and by rise, its foot where the clean pressure lies within a
+// hundredth of the loop's pulse (a rounded foot has no corner) or three noise SDs of the sine's
+// lowest point, a quarter of a loop before the next one begins.
+TEST(AutoMarkBP, PressureBeatsOfLoopsThatShrinkFromOneToTheNext)
+{
+    const CAutoMarkCalculation calc;
+    for (const int loop : {300, 500, 1000})
+        for (const double sd : {0.0, 0.5}) {
+            const int loops = 6;
+            const std::vector<double> noise = testsupport::WhiteNoise(static_cast<size_t>(loop * loops), sd, 7u);
+            const auto Clean = [loop](int i) {
+                const int k = i / loop;
+                return 60.0 - 3.0 * k + (50.0 - 5.0 * k) * std::sin(2.0 * PI * i / loop);
+            };
+            std::deque<float> p;
+            for (int i = 0; i < loop * loops; ++i)
+                p.push_back(static_cast<float>(Clean(i) + noise[static_cast<size_t>(i)]));
+            for (const bool by_rise : {false, true}) {
+                SCOPED_TRACE(testing::Message() << loop << " samples a loop, noise " << sd << " mmHg, "
+                                                << (by_rise ? "rise" : "slope"));
+                const std::vector<int> feet = calc.FindPressureBeats(p, 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                ASSERT_EQ(feet.size(), static_cast<size_t>(loops));
+                for (int k = 0; k < loops; ++k) {
+                    const int lowest = loop * k + 3 * loop / 4;
+                    const double pulse = 2.0 * (50.0 - 5.0 * k);
+                    EXPECT_NEAR(Clean(feet[static_cast<size_t>(k)]), Clean(lowest), std::max(0.01 * pulse, 3.0 * sd))
+                        << "loop " << k << ", foot " << feet[static_cast<size_t>(k)];
+                }
+            }
+        }
 }
 
 // No beats on a flat trace, without a sensitivity or rate, or from an empty stretch.
