@@ -2457,10 +2457,13 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     area = std::fabs(area);
 
     // End-diastole is the last sample before the contraction raises the ratio: the minimum itself,
-    // not one sample into the isovolumic rise.
+    // not one sample into the isovolumic rise. End-systole is the ratio's maximum itself, where
+    // the ejection has ended and the volume stands at its least: the sample before it lies on the
+    // ejection, a stroke over the ejection's samples above ESV (61.2 uL for 60 at 50 samples an
+    // ejection).
     if (!ecgMode)
         ed = edCand;
-    long es = esCand - 1;
+    long es = esCand;
     // The means of the last `span` samples turn after the corner they stand for: their ratio
     // peaks (or at end-diastole bottoms out) where the window still holds its last samples of the
     // slow side, a part of the span that grows with the steepness of the slow side. The corner is

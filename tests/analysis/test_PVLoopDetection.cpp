@@ -629,11 +629,12 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         SCOPED_TRACE(testing::Message() << "loop " << i);
                         const std::vector<double>& row = rows[static_cast<size_t>(i)];
                         // End-diastole at the onset of contraction, end-systole at the end of the
-                        // ejection: their volumes within 2 % of the stroke volume, EDP (8 mmHg)
-                        // within about 2 mmHg at 1 mmHg of noise, neither read into the steep
-                        // contraction or relaxation after it.
+                        // ejection: their volumes within 2 % of the stroke volume (ESV exactly on a
+                        // clean trace, where a sample early on the ejection is up to 2 % off),
+                        // EDP (8 mmHg) within about 2 mmHg at 1 mmHg of noise, neither read into
+                        // the steep contraction or relaxation after it.
                         EXPECT_NEAR(row[12], 120.0, 1.2) << "EDV";
-                        EXPECT_NEAR(row[11], 60.0, 1.2) << "ESV";
+                        EXPECT_NEAR(row[11], 60.0, noise > 0.0 ? 1.2 : 1e-3) << "ESV";
                         EXPECT_NEAR(row[4], 8.0, 0.2 + 2.0 * noise) << "EDP";
                         EXPECT_NEAR(row[3], 90.0, esp_allowed) << "ESP";
                         EXPECT_NEAR(row[13], 60.0, 1.8) << "SV";
@@ -967,14 +968,16 @@ LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y)
 // A vena cava occlusion: the preload falls by 4 uL a beat over ten loops (EDV 116 to 80 uL) at
 // the rat's and the mouse's rates, clean and under 0.5 to 3 mmHg and 0.5 to 2 uL of noise, 20
 // noise draws each; the whole loops are found, each once, and the ESPVR and EDPVR fitted over
-// them are the heart's: Ees 2 mmHg/uL, V0 15 uL, EDP = 0.5 exp(0.0231 V). End-systole is the
-// last sample of the ejection, one sample before its end: that reads ESV_k + SV_k / E (E the
-// ejection's samples) and ESP_k + 10 sin(pi / E); with SV_k = 4/3 ESV_k - 20 here the read ESV
-// is ESV_k (1 + q) - 20 / E, q = 4 / (3 E), so the ESPVR read clean is Ees / (1 + q) (1.3 % low at
-// E = 100) and its V0 is V0 (1 + q) - 20 / E - 10 sin(pi / E) (1 + q) / Ees. Under noise each is
-// held within four standard errors of the loops' own scatter about the fitted line and the most
-// that errors in ESV within that scatter take off the slope; the EDPVR's stiffness within four
-// standard errors of the scatter of log EDP.
+// them are the heart's: Ees 2 mmHg/uL, V0 15 uL, EDP = 0.5 exp(0.0231 V). Clean, end-systole is
+// the ejection's end, ESV_k and ESP_k, and the ESPVR is the heart's to rounding (end-systole read
+// one sample early, on the ejection's last sample, read ESV_k + SV_k / E, E the ejection's
+// samples, and the ESPVR 1.3 % low at E = 100). Under noise end-systole may be found a sample or
+// two early: that reads ESV_k + SV_k / E a sample and ESP_k + 10 sin(pi / E); with SV_k = 4/3
+// ESV_k - 20 here the read ESV is ESV_k (1 + q) - 20 / E, q = 4 / (3 E), so the ESPVR so read is
+// Ees / (1 + q) and its V0 is V0 (1 + q) - 20 / E - 10 sin(pi / E) (1 + q) / Ees. Each is held
+// within that for two samples, four standard errors of the loops' own scatter about the fitted
+// line and the most that errors in ESV within that scatter take off the slope; the EDPVR's
+// stiffness within four standard errors of the scatter of log EDP.
 TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
 {
     constexpr int kLoops = 12;
@@ -1025,8 +1028,8 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                 const double beta =
                     std::log(at(relations.m_edpvr_parser, 100.0) / at(relations.m_edpvr_parser, 0.0)) / 100.0;
                 // End-systole up to two samples early along the ejection, or end-diastole up to
-                // two into the filling, moves the relations by as much as the loops' clean points
-                // so read move them (see above, with 2 q for q).
+                // two into the filling, moves the relations by as much as the loops' points so
+                // read move them (see above, with 2 q for q).
                 const double e = 0.25 * r.period_ms * points, f = 0.5 * r.period_ms * points;
                 const double q = 2.0 * 4.0 / (3.0 * e);
                 const double kEes = testsupport::PhasedPvLoop::kEes, kV0 = testsupport::PhasedPvLoop::kV0;
@@ -1041,8 +1044,8 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                 const double beta_true = testsupport::PhasedPvLoop::EdpBeta();
                 const double beta_resolution = std::fabs(FitLine(edv_early, log_edp_early).slope - beta_true) + 1e-5;
                 if (noise.pressure == 0.0) {
-                    EXPECT_NEAR(ees, kEes, ees_resolution) << "Ees";
-                    EXPECT_NEAR(relations.m_v0, kV0, v0_resolution) << "V0";
+                    EXPECT_NEAR(ees, kEes, 1e-4) << "Ees";
+                    EXPECT_NEAR(relations.m_v0, kV0, 0.01) << "V0";
                     EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
                     // PVA and PE of each loop from the heart's own relations, ESPVR 2 (V - 15) and
                     // EDPVR 0.5 exp(beta V): the area under the ESPVR from where the two meet up to
@@ -1092,9 +1095,9 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
 // A small mitral regurgitation: 6 uL of the 60-uL stroke leak back over the isovolumic contraction,
 // before the pressure has risen, at the rat's and the mouse's rates, clean and under the table's
 // noises over 20 draws. EDV is the volume at the onset of contraction (120 uL), ESV that at the
-// ejection's end (60 uL, a sample of the ejection, SV / E, more where end-systole is read a sample
-// early), SV the whole 60 uL the ventricle gives and EF 50 %; ESP 90 mmHg (and the ejection's
-// pressure a sample before its end); SW the loop's area, 6 uL at the contraction's mean 49 mmHg
+// ejection's end (60 uL; end-systole read a sample early, on the ejection, read 61.2 at the
+// mouse's 50 samples an ejection), SV the whole 60 uL the ventricle gives and EF 50 %; ESP
+// 90 mmHg; SW the loop's area, 6 uL at the contraction's mean 49 mmHg
 // and 54 uL at the ejection's 90 + 20 / pi less the filling's 60 x 5; the heart rate the train's.
 // Under noise ESV is held within four SDs of its mean over the span and two samples of the
 // ejection either side of where it ends (as the steady loops' table holds), EDV as said below
@@ -1154,11 +1157,10 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
                     EXPECT_NEAR(row[2], hr, hr_allowed) << "HR";
                     if (noise.pressure == 0.0) {
                         EXPECT_NEAR(row[12], 120.0, 1e-3) << "EDV";
-                        EXPECT_NEAR(row[11], 60.0 + step / 2.0, step / 2.0 + 1e-3) << "ESV";
-                        EXPECT_NEAR(row[13], 60.0 - step / 2.0, step / 2.0 + 1e-3) << "SV";
-                        EXPECT_NEAR(row[15], 50.0 - step / 2.4, step / 2.4 + 1e-3) << "EF";
-                        EXPECT_NEAR(row[3], 90.0 + 5.0 * std::sin(M_PI / e), 5.0 * std::sin(M_PI / e) + 1e-3)
-                            << "ESP";
+                        EXPECT_NEAR(row[11], 60.0, 1e-3) << "ESV";
+                        EXPECT_NEAR(row[13], 60.0, 1e-3) << "SV";
+                        EXPECT_NEAR(row[15], 50.0, 1e-3) << "EF";
+                        EXPECT_NEAR(row[3], 90.0, 1e-3) << "ESP";
                         EXPECT_NEAR(row[4], 8.0, 1e-3) << "EDP";
                         EXPECT_NEAR(row[16], kEnergy * area, 0.005 * kEnergy * area) << "SW";
                         continue;
