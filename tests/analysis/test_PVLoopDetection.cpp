@@ -670,6 +670,45 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
             }
 }
 
+// A selection that closes in a filling holds the loop before it whole, at 200 samples a loop (a
+// mouse's 600 a minute at 2000 samples a second, a rat's 300 at 1000) under 1 mmHg of noise,
+// and one that closes late in the relaxation (at 4 mmHg, 2 above the filling's start) does not:
+// loops 3 and 4 of the recording, over 23 draws each. A third of the way into the filling its
+// pressure is 3.6 mmHg up over 60 samples, on average 8 noise SDs of the line through them (the
+// noise over root(60 (60^2 - 1) / 12) samples a sample), clear of the six the rise must stand in
+// most draws: most keep the loop (the rise read on running means of a fiftieth of the loop alone,
+// whose difference has a noise SD of 0.63 mmHg, lost it in 15 of 23). Closing at the filling's
+// end (6 mmHg over 100 samples, 17 SDs), all but one in twenty keep it.
+TEST(PVLoopDetection, ASelectionClosingInAFillingHoldsTheLoopBeforeIt)
+{
+    constexpr LoopRate kHearts[] = {{100.0, 4.0, 2000.0}, {200.0, 8.0, 1000.0}};
+    for (const LoopRate& r : kHearts)
+        for (const double to : {0.3, 0.5, 0.95}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, closing " << to << " of a period in");
+            int lost = 0, draws = 0;
+            for (unsigned seed = 1; seed <= 23u; ++seed) {
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, 1.0, seed);
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+                const double points = r.rate / 1000.0;
+                ASSERT_TRUE(d.Detect((loop.LoopStart(2) + 0.85 * r.period_ms) * points,
+                                     (loop.LoopStart(5) + to * r.period_ms) * points, CPVLoopSettings{}));
+                ++draws;
+                if (to > 0.9) {
+                    EXPECT_EQ(d.NumCycles(), 2) << "seed " << seed;
+                    continue;
+                }
+                ASSERT_GE(d.NumCycles(), 1) << "seed " << seed;
+                ASSERT_LE(d.NumCycles(), 2) << "seed " << seed;
+                lost += d.NumCycles() == 1;
+            }
+            if (to < 0.4)
+                EXPECT_LT(2 * lost, draws) << lost << " of " << draws << " lost their last loop";
+            else
+                EXPECT_LE(20 * lost, draws) << lost << " of " << draws << " lost their last loop";
+        }
+}
+
 // A recording of three loops in all (it opens in a relaxation and closes just after the fourth
 // contraction) at 60, 300 and 600 a minute, clean and with up to 1 mmHg of noise: the three loops,
 // each once, from the starts of their fillings (within a tenth of the period: the lowest pressure
