@@ -1665,6 +1665,22 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
     const size_t centre = (lo + hi) / 2;
     slope = static_cast<float>(slopes[centre]);
     at = left + static_cast<long>(centre);
+    // Where no slope but the steepest one's neighbour comes within those SDs of it, its peak
+    // stands clear of the noise and lies between the samples: on a short upstroke (11 samples of
+    // a half cosine) the stretch's two samples put the centre on the lower, 0.92 of the steepest
+    // slope under 0.25 mmHg where the derivative's own peak reads 0.95. The slope is then the
+    // top of the parabola through the steepest slope and its neighbours, which the peak's bend
+    // over a sample lies on.
+    if (hi - lo <= 1 && best > 0 && best + 1 < slopes.size()) {
+        const double before = slopes[best - 1], peak = slopes[best], after = slopes[best + 1];
+        // y = peak + tilt x - bend x^2 through x = -1, 0, 1; its top, half a sample from the
+        // steepest slope at most, stands tilt^2 / (4 bend) above it.
+        const double tilt = 0.5 * (after - before), bend = peak - 0.5 * (before + after);
+        if (bend > 0.0) {
+            slope = static_cast<float>(peak + tilt * tilt / (4.0 * bend));
+            at = left + static_cast<long>(best);
+        }
+    }
     const long begin = std::max(0L, left + static_cast<long>(lo) + first);
     const long end = std::min(n - 1, left + static_cast<long>(hi) + last);
     double sum = 0.0;

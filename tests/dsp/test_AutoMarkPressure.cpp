@@ -1931,10 +1931,10 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
                 }
             });
         },
-        // An upstroke of 11 samples (400 bpm at 500 a second) under noise is left out: the centre
-        // of the derivative's stretch about its largest value lies off the middle of so short a
-        // stroke, and dP/dt max read 0.91 to 0.92 of the steepest under 0.25 and 0.5 mmHg.
-        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.15 * 60.0 / bpm * rate < 12.0; },
+        // Every case, the upstroke of 11 samples (400 bpm at 500 a second) under noise too: there
+        // the centre of the two derivative samples within three SDs of the largest was the lower
+        // one, and dP/dt max read 0.91 to 0.92 of the steepest under 0.25 and 0.5 mmHg.
+        {},
         {1u, 2u, 3u, 4u, 5u, 6u}, {500.0f, 1000.0f, 2000.0f, 4000.0f}, {0.0, 0.25, 0.5, 1.0, 2.0});
 }
 
