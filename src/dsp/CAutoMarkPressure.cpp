@@ -2621,6 +2621,9 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // Glantz line then takes its slopes from the same differences). `fall_from` is the sample
     // whose three-sample derivative is the slope of that moment, as iDPmin is for its own.
     long fall_from = iDPmin;
+    // The same for the exponentials' first sample, read more closely where the noise allows
+    // (see below).
+    long fit_from = iDPmin;
     long k = 3;
     // The difference of the means of k samples k apart ending at sample i, per second.
     const auto MeansSlope = [&](long i, long width) {
@@ -2655,6 +2658,32 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // that moment is two and a half samples on.
         if (k > 3 && at >= 0)
             fall_from = std::clamp(at - k + 3, a, b - 1);
+        fit_from = fall_from;
+        // Where a narrower difference reads the slope through the noise (its noise within a
+        // tenth of the lowest it reads), the exponentials' moment is read on the narrowest among
+        // the samples the derivative's lowest value spans (iDPmin - 5 to iDPmin): on a fall of a
+        // few samples a constant that value, an average over five samples, is lowest a sample or
+        // two after the steepest moment (at four samples a constant it put the fits' first
+        // sample at 55 mmHg of a fall from 90, and Tau Logistic read 2.4 standard errors of the
+        // whole fall's fit off under 0.5 mmHg and was empty in 4 of 115 loops under 1 mmHg).
+        // Outside that span a step of a single sample (a glitch) reads steeper than a slow fall.
+        // The Glantz line keeps fall_from: its differences about that moment would reach back
+        // into the ejection where the relaxation leaves it at a corner.
+        for (long narrow = 1; k == 3 && narrow < 3; ++narrow) {
+            long steepest = -1;
+            double least = 0.0;
+            for (long i = std::max(a + 2 * narrow - 1, iDPmin - 6 + 2 * narrow); i <= iDPmin; ++i) {
+                const double d = MeansSlope(i, narrow);
+                if (steepest < 0 || d < least) {
+                    least = d;
+                    steepest = i;
+                }
+            }
+            if (steepest >= 0 && Noise(narrow) <= 0.1 * std::fabs(least)) {
+                fit_from = std::clamp(steepest - narrow + 3, a, b - 1);
+                break;
+            }
+        }
         glantz_k = k;
         // Where the three-sample derivative's noise is well within the slope, the Glantz line
         // takes the narrowest differences whose noise is too: the five samples the derivative
@@ -2673,15 +2702,15 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         std::vector<double> time, level;
         int m = 0;
         // The exponentials are fitted to the pressure samples from the moment of the steepest
-        // fall: the derivative found lowest at fall_from is the slope two and a half samples
+        // fall: the derivative found lowest at fit_from is the slope two and a half samples
         // before it, so the fall is followed from the first sample after that moment
-        // (fall_from - 2). Begun at fall_from itself, the fit lost the fall's first samples, the
+        // (fit_from - 2). Begun at fall_from itself, the fit lost the fall's first samples, the
         // ones that fix its constant best: at eight samples a constant, a third of the constant's
         // fall and half the precision under noise. The straight line of the slope against the
         // pressure (Glantz) pairs each slope from fall_from on with the pressure of its own moment.
         std::vector<double> paired, slopes;
         bool turned = false;
-        const long first = std::max(a, fall_from - 2);
+        const long first = std::max(a, fit_from - 2);
         const long fall_end = FallEnd(P, first, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
         for (long j = first; j < fall_end; ++j) {
             ++m;
