@@ -2735,8 +2735,13 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         }
         std::vector<double> unpaired; // the slopes are fitted apart from the exponentials, below
         RelaxationConstants t = FitRelaxation(time, level, unpaired);
+        // The Glantz line's stretch is that of the samples its slopes are read on: each
+        // difference of glantz_k samples glantz_k apart (the three-sample derivative's too)
+        // spans 2 glantz_k - 1 sample intervals. Counted from the slopes' centres alone, a fall
+        // of four samples a constant left a stretch of one constant, and 4.2 ms read for 4 was
+        // "outside" it: empty in 7 of 115 loops under 1 mmHg.
         if (slopes.size() >= 3) {
-            const double span = static_cast<double>(slopes.size() - 1) * ms;
+            const double span = static_cast<double>(slopes.size() - 1 + 2 * glantz_k - 1) * ms;
             t.glantz = FitSlopeAgainstLevel(paired, slopes, ms, span, t.glantz_fault);
         }
         if (turned)

@@ -910,23 +910,25 @@ TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
 
 // A mouse's heart sampled at 1000 a second (600 and 400 a minute, tau 4 and 5 ms: 4 and 5
 // samples a time constant, a fall of some 12 samples to 5 mmHg over EDP) reads Tau Logistic and
-// Tau Glantz within 1 % clean, and shows Tau Glantz in every loop under 0.5 mmHg of noise. The
-// Glantz line's slopes from the three-sample derivative, which spans five samples, read 17 % long
-// at 5 samples a tau and none at 4 (the stretch left after its first five samples was shorter
-// than the constant), and none in 35 and 114 of 115 loops under 0.5 mmHg. Under 0.5 mmHg Tau
-// Logistic's root-mean-square error is held within 1.75 of the standard error of the fit over
-// the whole fall (FallFitErrorsPerMmHg), as at more samples a constant: begun where the
-// three-sample derivative is lowest, a sample or two into so fast a fall (at 55 of 90 mmHg), it
-// read 2.3 and 2.4 of them.
+// Tau Glantz within 1 % clean, and shows Tau Glantz in every loop under 0.5 and 1 mmHg of noise,
+// its root-mean-square error within 3 of the standard error of the exponential's fit over the
+// whole fall (FallFitErrorsPerMmHg), as at more samples a constant. The Glantz line's slopes from
+// the three-sample derivative, which spans five samples, read 17 % long at 5 samples a tau and
+// none at 4 (the stretch left after its first five samples was shorter than the constant), and
+// none in 35 and 114 of 115 loops under 0.5 mmHg; with its stretch counted from its slopes'
+// centres only, a constant read within 5 % was outside it in 7 of 115 loops under 1 mmHg. Under
+// 0.5 mmHg Tau Logistic's root-mean-square error is held within 1.75 of that standard error:
+// begun where the three-sample derivative is lowest, a sample or two into so fast a fall (at 55
+// of 90 mmHg), it read 2.3 and 2.4 of them.
 TEST(PVLoopDetection, RelaxationConstantsOfAFallOfFewSamples)
 {
     constexpr LoopRate kMice[] = {{150.0, 5.0, 1000.0}, {100.0, 4.0, 1000.0}};
     for (const LoopRate& r : kMice)
-        for (const double noise : {0.0, 0.5}) {
+        for (const double noise : {0.0, 0.5, 1.0}) {
             SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms, noise "
                                             << noise << " mmHg");
-            double squares = 0.0;
-            int shown = 0;
+            double squares = 0.0, glantz_squares = 0.0;
+            int shown = 0, rows = 0;
             for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
                 const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
                 CPVLoopDetection d;
@@ -938,17 +940,23 @@ TEST(PVLoopDetection, RelaxationConstantsOfAFallOfFewSamples)
                     if (noise == 0.0) {
                         EXPECT_NEAR(row[24], r.tau_ms, 0.01 * r.tau_ms) << "Tau Logistic";
                         EXPECT_NEAR(row[25], r.tau_ms, 0.01 * r.tau_ms) << "Tau Glantz";
-                    } else if (row[24] != -1.0) {
+                        continue;
+                    }
+                    ++rows;
+                    glantz_squares += std::pow(row[25] / r.tau_ms - 1.0, 2.0);
+                    if (row[24] != -1.0) {
                         squares += std::pow(row[24] / r.tau_ms - 1.0, 2.0);
                         ++shown;
                     }
                 }
             }
             if (noise > 0.0) {
+                const double standard_error = noise * FallFitErrorsPerMmHg(r.tau_ms * r.rate / 1000.0).tau;
                 ASSERT_GT(shown, 0);
-                EXPECT_LE(std::sqrt(squares / shown),
-                          1.75 * noise * FallFitErrorsPerMmHg(r.tau_ms * r.rate / 1000.0).tau)
-                    << "Tau Logistic's RMS error";
+                if (noise < 1.0) {
+                    EXPECT_LE(std::sqrt(squares / shown), 1.75 * standard_error) << "Tau Logistic's RMS error";
+                }
+                EXPECT_LE(std::sqrt(glantz_squares / rows), 3.0 * standard_error) << "Tau Glantz's RMS error";
             }
         }
 }
