@@ -11,6 +11,7 @@
 #include "dsp/CAutoMarkCalculation.h"
 #include "dsp/CSmoothedDerivative.h"
 #include "dsp/SampleGaps.h"
+#include "dsp/StrokeSlope.h"
 
 std::vector<double> CPVLoopSettings::ToParams() const
 {
@@ -218,11 +219,17 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
                 starts.push_back(static_cast<int>(Lowest(upstrokes[k - 1] + 1, upstrokes[k])));
             // The last loop ends at the lowest point before the next upstroke, which may come
             // after the selection (the feet were found over the data after it too): where that
-            // point lies inside the selection and the pressure's mean rises out of it before the
-            // selection's end by more than the noise of two such means can make, the selection
-            // holds the whole loop (one closing in the filling after it lost that loop; a
-            // filling rises only a few mmHg). A loop after the data's last upstroke has no next
-            // upstroke and no period.
+            // point lies inside the selection and the pressure rises out of it up to the
+            // selection's end, the selection holds the whole loop (one closing in the filling
+            // after it lost that loop), and not where it closes on a relaxation's flat tail. A
+            // filling rises by only a few mmHg, so the rise is read two ways, each held clear of
+            // its own noise: the largest of the running means up to the selection's end less the
+            // lowest point's (the noise of two such means), which sees a rise over a few means'
+            // spans, and the slope of the least-squares line through the samples from the lowest
+            // point to the selection's end (the noise over the root of their moment about their
+            // centre), which sees a steady rise over many more samples than a mean's (the means
+            // alone lost the loop at 200 samples a loop under 1 mmHg, a third of a loop into its
+            // filling). A loop after the data's last upstroke has no next upstroke and no period.
             if (later_foot >= 0) {
                 const double at =
                     CAutoMarkCalculation::RisingCrossing(m_pressure_values, later_foot, later_to, 0.5 * (low + high));
@@ -233,7 +240,12 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
                     for (long i = end + 1; i < stop; ++i)
                         after = std::max(after, Mean(i));
                     const double means_noise = noise * std::sqrt(2.0 / static_cast<double>(2 * half + 1));
-                    if (end < stop && after - Mean(end) > CAutoMarkCalculation::kClearOfNoise * means_noise)
+                    bool rises = after - Mean(end) > CAutoMarkCalculation::kClearOfNoise * means_noise;
+                    if (!rises && stop - end >= 3) {
+                        const automark::StraightLine line = automark::FitStraightLine(m_pressure_values, end, stop - 1);
+                        rises = line.slope * std::sqrt(line.moment) > CAutoMarkCalculation::kClearOfNoise * noise;
+                    }
+                    if (end < stop && rises)
                         starts.push_back(static_cast<int>(end));
                 }
             }

@@ -56,7 +56,7 @@ Power is in SI units: mmHg&middot;&micro;l/s &times; 133/1000000 gives mW,
 mmHg&middot;ml/s &times; 133/1000 gives mW, and mJ = mW&middot;s.</p>
 <table border="1" cellpadding="2" cellspacing="2">
 <tr><th>Name</th><th>Definition</th></tr>
-<tr><td>ES, ED</td><td>ES is the point just before the maximum of pv_ratio (es_index);<br>ED is the point of its minimum (ed_index).</td></tr>
+<tr><td>ES, ED</td><td>ES is the point of the maximum of pv_ratio (es_index);<br>ED is the point of its minimum (ed_index).</td></tr>
 <tr><td>HR</td><td>HR = 60/period (bpm).</td></tr>
 <tr><td>ESP</td><td>Pressure at es_index.</td></tr>
 <tr><td>EDP</td><td>Pressure at ed_index.</td></tr>

@@ -1702,6 +1702,22 @@ void SteepestRiseThroughNoise(const std::deque<float>& p, const std::deque<float
     const size_t centre = (lo + hi) / 2;
     slope = static_cast<float>(slopes[centre]);
     at = left + static_cast<long>(centre);
+    // Where no slope but the steepest one's neighbour comes within those SDs of it, its peak
+    // stands clear of the noise and lies between the samples: on a short upstroke (11 samples of
+    // a half cosine) the stretch's two samples put the centre on the lower, 0.92 of the steepest
+    // slope under 0.25 mmHg where the derivative's own peak reads 0.95. The slope is then the
+    // top of the parabola through the steepest slope and its neighbours, which the peak's bend
+    // over a sample lies on.
+    if (hi - lo <= 1 && best > 0 && best + 1 < slopes.size()) {
+        const double before = slopes[best - 1], peak = slopes[best], after = slopes[best + 1];
+        // y = peak + tilt x - bend x^2 through x = -1, 0, 1; its top, half a sample from the
+        // steepest slope at most, stands tilt^2 / (4 bend) above it.
+        const double tilt = 0.5 * (after - before), bend = peak - 0.5 * (before + after);
+        if (bend > 0.0) {
+            slope = static_cast<float>(peak + tilt * tilt / (4.0 * bend));
+            at = left + static_cast<long>(best);
+        }
+    }
     const long begin = std::max(0L, left + static_cast<long>(lo) + first);
     const long end = std::min(n - 1, left + static_cast<long>(hi) + last);
     double sum = 0.0;
@@ -2494,10 +2510,13 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     area = std::fabs(area);
 
     // End-diastole is the last sample before the contraction raises the ratio: the minimum itself,
-    // not one sample into the isovolumic rise.
+    // not one sample into the isovolumic rise. End-systole is the ratio's maximum itself, where
+    // the ejection has ended and the volume stands at its least: the sample before it lies on the
+    // ejection, a stroke over the ejection's samples above ESV (61.2 uL for 60 at 50 samples an
+    // ejection).
     if (!ecgMode)
         ed = edCand;
-    long es = esCand - 1;
+    long es = esCand;
     // The means of the last `span` samples turn after the corner they stand for: their ratio
     // peaks (or at end-diastole bottoms out) where the window still holds its last samples of the
     // slow side, a part of the span that grows with the steepness of the slow side. The corner is
@@ -2639,6 +2658,9 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     // Glantz line then takes its slopes from the same differences). `fall_from` is the sample
     // whose three-sample derivative is the slope of that moment, as iDPmin is for its own.
     long fall_from = iDPmin;
+    // The same for the exponentials' first sample, read more closely where the noise allows
+    // (see below).
+    long fit_from = iDPmin;
     long k = 3;
     // The difference of the means of k samples k apart ending at sample i, per second.
     const auto MeansSlope = [&](long i, long width) {
@@ -2673,6 +2695,32 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         // that moment is two and a half samples on.
         if (k > 3 && at >= 0)
             fall_from = std::clamp(at - k + 3, a, b - 1);
+        fit_from = fall_from;
+        // Where a narrower difference reads the slope through the noise (its noise within a
+        // tenth of the lowest it reads), the exponentials' moment is read on the narrowest among
+        // the samples the derivative's lowest value spans (iDPmin - 5 to iDPmin): on a fall of a
+        // few samples a constant that value, an average over five samples, is lowest a sample or
+        // two after the steepest moment (at four samples a constant it put the fits' first
+        // sample at 55 mmHg of a fall from 90, and Tau Logistic read 2.4 standard errors of the
+        // whole fall's fit off under 0.5 mmHg and was empty in 4 of 115 loops under 1 mmHg).
+        // Outside that span a step of a single sample (a glitch) reads steeper than a slow fall.
+        // The Glantz line keeps fall_from: its differences about that moment would reach back
+        // into the ejection where the relaxation leaves it at a corner.
+        for (long narrow = 1; k == 3 && narrow < 3; ++narrow) {
+            long steepest = -1;
+            double least = 0.0;
+            for (long i = std::max(a + 2 * narrow - 1, iDPmin - 6 + 2 * narrow); i <= iDPmin; ++i) {
+                const double d = MeansSlope(i, narrow);
+                if (steepest < 0 || d < least) {
+                    least = d;
+                    steepest = i;
+                }
+            }
+            if (steepest >= 0 && Noise(narrow) <= 0.1 * std::fabs(least)) {
+                fit_from = std::clamp(steepest - narrow + 3, a, b - 1);
+                break;
+            }
+        }
         glantz_k = k;
         // Where the three-sample derivative's noise is well within the slope, the Glantz line
         // takes the narrowest differences whose noise is too: the five samples the derivative
@@ -2691,15 +2739,15 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         std::vector<double> time, level;
         int m = 0;
         // The exponentials are fitted to the pressure samples from the moment of the steepest
-        // fall: the derivative found lowest at fall_from is the slope two and a half samples
+        // fall: the derivative found lowest at fit_from is the slope two and a half samples
         // before it, so the fall is followed from the first sample after that moment
-        // (fall_from - 2). Begun at fall_from itself, the fit lost the fall's first samples, the
+        // (fit_from - 2). Begun at fall_from itself, the fit lost the fall's first samples, the
         // ones that fix its constant best: at eight samples a constant, a third of the constant's
         // fall and half the precision under noise. The straight line of the slope against the
         // pressure (Glantz) pairs each slope from fall_from on with the pressure of its own moment.
         std::vector<double> paired, slopes;
         bool turned = false;
-        const long first = std::max(a, fall_from - 2);
+        const long first = std::max(a, fit_from - 2);
         const long fall_end = FallEnd(P, first, b, edp + fit_level, PressureNoise(P, a, b, rate), &turned);
         for (long j = first; j < fall_end; ++j) {
             ++m;
@@ -2724,8 +2772,13 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         }
         std::vector<double> unpaired; // the slopes are fitted apart from the exponentials, below
         RelaxationConstants t = FitRelaxation(time, level, unpaired);
+        // The Glantz line's stretch is that of the samples its slopes are read on: each
+        // difference of glantz_k samples glantz_k apart (the three-sample derivative's too)
+        // spans 2 glantz_k - 1 sample intervals. Counted from the slopes' centres alone, a fall
+        // of four samples a constant left a stretch of one constant, and 4.2 ms read for 4 was
+        // "outside" it: empty in 7 of 115 loops under 1 mmHg.
         if (slopes.size() >= 3) {
-            const double span = static_cast<double>(slopes.size() - 1) * ms;
+            const double span = static_cast<double>(slopes.size() - 1 + 2 * glantz_k - 1) * ms;
             t.glantz = FitSlopeAgainstLevel(paired, slopes, ms, span, t.glantz_fault);
         }
         if (turned)

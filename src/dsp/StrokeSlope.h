@@ -1,5 +1,6 @@
-// The steepest slope of a rise or a fall read through the noise of its samples (internal to
-// src/dsp): the action-potential upstroke and repolarisation, the ventricular pressure's upstroke.
+// The steepest slope of a rise or a fall read through the noise of its samples (src/dsp, and
+// the PV loops' detection, which reads a filling's rise on its straight line): the
+// action-potential upstroke and repolarisation, the ventricular pressure's upstroke.
 #pragma once
 
 #include "dsp/AutoMarkHelpers.h"

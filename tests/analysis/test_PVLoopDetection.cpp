@@ -629,11 +629,12 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         SCOPED_TRACE(testing::Message() << "loop " << i);
                         const std::vector<double>& row = rows[static_cast<size_t>(i)];
                         // End-diastole at the onset of contraction, end-systole at the end of the
-                        // ejection: their volumes within 2 % of the stroke volume, EDP (8 mmHg)
-                        // within about 2 mmHg at 1 mmHg of noise, neither read into the steep
-                        // contraction or relaxation after it.
+                        // ejection: their volumes within 2 % of the stroke volume (ESV exactly on a
+                        // clean trace, where a sample early on the ejection is up to 2 % off),
+                        // EDP (8 mmHg) within about 2 mmHg at 1 mmHg of noise, neither read into
+                        // the steep contraction or relaxation after it.
                         EXPECT_NEAR(row[12], 120.0, 1.2) << "EDV";
-                        EXPECT_NEAR(row[11], 60.0, 1.2) << "ESV";
+                        EXPECT_NEAR(row[11], 60.0, noise > 0.0 ? 1.2 : 1e-3) << "ESV";
                         EXPECT_NEAR(row[4], 8.0, 0.2 + 2.0 * noise) << "EDP";
                         EXPECT_NEAR(row[3], 90.0, esp_allowed) << "ESP";
                         EXPECT_NEAR(row[13], 60.0, 1.8) << "SV";
@@ -667,6 +668,45 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
                         << relations.m_relation_status;
                 }
             }
+}
+
+// A selection that closes in a filling holds the loop before it whole, at 200 samples a loop (a
+// mouse's 600 a minute at 2000 samples a second, a rat's 300 at 1000) under 1 mmHg of noise,
+// and one that closes late in the relaxation (at 4 mmHg, 2 above the filling's start) does not:
+// loops 3 and 4 of the recording, over 23 draws each. A third of the way into the filling its
+// pressure is 3.6 mmHg up over 60 samples, on average 8 noise SDs of the line through them (the
+// noise over root(60 (60^2 - 1) / 12) samples a sample), clear of the six the rise must stand in
+// most draws: most keep the loop (the rise read on running means of a fiftieth of the loop alone,
+// whose difference has a noise SD of 0.63 mmHg, lost it in 15 of 23). Closing at the filling's
+// end (6 mmHg over 100 samples, 17 SDs), all but one in twenty keep it.
+TEST(PVLoopDetection, ASelectionClosingInAFillingHoldsTheLoopBeforeIt)
+{
+    constexpr LoopRate kHearts[] = {{100.0, 4.0, 2000.0}, {200.0, 8.0, 1000.0}};
+    for (const LoopRate& r : kHearts)
+        for (const double to : {0.3, 0.5, 0.95}) {
+            SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, closing " << to << " of a period in");
+            int lost = 0, draws = 0;
+            for (unsigned seed = 1; seed <= 23u; ++seed) {
+                const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, 1.0, seed);
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+                const double points = r.rate / 1000.0;
+                ASSERT_TRUE(d.Detect((loop.LoopStart(2) + 0.85 * r.period_ms) * points,
+                                     (loop.LoopStart(5) + to * r.period_ms) * points, CPVLoopSettings{}));
+                ++draws;
+                if (to > 0.9) {
+                    EXPECT_EQ(d.NumCycles(), 2) << "seed " << seed;
+                    continue;
+                }
+                ASSERT_GE(d.NumCycles(), 1) << "seed " << seed;
+                ASSERT_LE(d.NumCycles(), 2) << "seed " << seed;
+                lost += d.NumCycles() == 1;
+            }
+            if (to < 0.4)
+                EXPECT_LT(2 * lost, draws) << lost << " of " << draws << " lost their last loop";
+            else
+                EXPECT_LE(20 * lost, draws) << lost << " of " << draws << " lost their last loop";
+        }
 }
 
 // A recording of three loops in all (it opens in a relaxation and closes just after the fourth
@@ -870,17 +910,25 @@ TEST(PVLoopDetection, RelaxationConstantsThroughNoiseFromFewToManySamplesATau)
 
 // A mouse's heart sampled at 1000 a second (600 and 400 a minute, tau 4 and 5 ms: 4 and 5
 // samples a time constant, a fall of some 12 samples to 5 mmHg over EDP) reads Tau Logistic and
-// Tau Glantz within 1 % clean, and shows Tau Glantz in every loop under 0.5 mmHg of noise. The
-// Glantz line's slopes from the three-sample derivative, which spans five samples, read 17 % long
-// at 5 samples a tau and none at 4 (the stretch left after its first five samples was shorter
-// than the constant), and none in 35 and 114 of 115 loops under 0.5 mmHg.
+// Tau Glantz within 1 % clean, and shows Tau Glantz in every loop under 0.5 and 1 mmHg of noise,
+// its root-mean-square error within 3 of the standard error of the exponential's fit over the
+// whole fall (FallFitErrorsPerMmHg), as at more samples a constant. The Glantz line's slopes from
+// the three-sample derivative, which spans five samples, read 17 % long at 5 samples a tau and
+// none at 4 (the stretch left after its first five samples was shorter than the constant), and
+// none in 35 and 114 of 115 loops under 0.5 mmHg; with its stretch counted from its slopes'
+// centres only, a constant read within 5 % was outside it in 7 of 115 loops under 1 mmHg. Under
+// 0.5 mmHg Tau Logistic's root-mean-square error is held within 1.75 of that standard error:
+// begun where the three-sample derivative is lowest, a sample or two into so fast a fall (at 55
+// of 90 mmHg), it read 2.3 and 2.4 of them.
 TEST(PVLoopDetection, RelaxationConstantsOfAFallOfFewSamples)
 {
     constexpr LoopRate kMice[] = {{150.0, 5.0, 1000.0}, {100.0, 4.0, 1000.0}};
     for (const LoopRate& r : kMice)
-        for (const double noise : {0.0, 0.5}) {
+        for (const double noise : {0.0, 0.5, 1.0}) {
             SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, tau " << r.tau_ms << " ms, noise "
                                             << noise << " mmHg");
+            double squares = 0.0, glantz_squares = 0.0;
+            int shown = 0, rows = 0;
             for (unsigned seed = 1; seed <= (noise > 0.0 ? 23u : 1u); ++seed) {
                 const testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, noise, seed);
                 CPVLoopDetection d;
@@ -892,8 +940,23 @@ TEST(PVLoopDetection, RelaxationConstantsOfAFallOfFewSamples)
                     if (noise == 0.0) {
                         EXPECT_NEAR(row[24], r.tau_ms, 0.01 * r.tau_ms) << "Tau Logistic";
                         EXPECT_NEAR(row[25], r.tau_ms, 0.01 * r.tau_ms) << "Tau Glantz";
+                        continue;
+                    }
+                    ++rows;
+                    glantz_squares += std::pow(row[25] / r.tau_ms - 1.0, 2.0);
+                    if (row[24] != -1.0) {
+                        squares += std::pow(row[24] / r.tau_ms - 1.0, 2.0);
+                        ++shown;
                     }
                 }
+            }
+            if (noise > 0.0) {
+                const double standard_error = noise * FallFitErrorsPerMmHg(r.tau_ms * r.rate / 1000.0).tau;
+                ASSERT_GT(shown, 0);
+                if (noise < 1.0) {
+                    EXPECT_LE(std::sqrt(squares / shown), 1.75 * standard_error) << "Tau Logistic's RMS error";
+                }
+                EXPECT_LE(std::sqrt(glantz_squares / rows), 3.0 * standard_error) << "Tau Glantz's RMS error";
             }
         }
 }
@@ -967,14 +1030,16 @@ LineFit FitLine(const std::vector<double>& x, const std::vector<double>& y)
 // A vena cava occlusion: the preload falls by 4 uL a beat over ten loops (EDV 116 to 80 uL) at
 // the rat's and the mouse's rates, clean and under 0.5 to 3 mmHg and 0.5 to 2 uL of noise, 20
 // noise draws each; the whole loops are found, each once, and the ESPVR and EDPVR fitted over
-// them are the heart's: Ees 2 mmHg/uL, V0 15 uL, EDP = 0.5 exp(0.0231 V). End-systole is the
-// last sample of the ejection, one sample before its end: that reads ESV_k + SV_k / E (E the
-// ejection's samples) and ESP_k + 10 sin(pi / E); with SV_k = 4/3 ESV_k - 20 here the read ESV
-// is ESV_k (1 + q) - 20 / E, q = 4 / (3 E), so the ESPVR read clean is Ees / (1 + q) (1.3 % low at
-// E = 100) and its V0 is V0 (1 + q) - 20 / E - 10 sin(pi / E) (1 + q) / Ees. Under noise each is
-// held within four standard errors of the loops' own scatter about the fitted line and the most
-// that errors in ESV within that scatter take off the slope; the EDPVR's stiffness within four
-// standard errors of the scatter of log EDP.
+// them are the heart's: Ees 2 mmHg/uL, V0 15 uL, EDP = 0.5 exp(0.0231 V). Clean, end-systole is
+// the ejection's end, ESV_k and ESP_k, and the ESPVR is the heart's to rounding (end-systole read
+// one sample early, on the ejection's last sample, read ESV_k + SV_k / E, E the ejection's
+// samples, and the ESPVR 1.3 % low at E = 100). Under noise end-systole may be found a sample or
+// two early: that reads ESV_k + SV_k / E a sample and ESP_k + 10 sin(pi / E); with SV_k = 4/3
+// ESV_k - 20 here the read ESV is ESV_k (1 + q) - 20 / E, q = 4 / (3 E), so the ESPVR so read is
+// Ees / (1 + q) and its V0 is V0 (1 + q) - 20 / E - 10 sin(pi / E) (1 + q) / Ees. Each is held
+// within that for two samples, four standard errors of the loops' own scatter about the fitted
+// line and the most that errors in ESV within that scatter take off the slope; the EDPVR's
+// stiffness within four standard errors of the scatter of log EDP.
 TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
 {
     constexpr int kLoops = 12;
@@ -1025,8 +1090,8 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                 const double beta =
                     std::log(at(relations.m_edpvr_parser, 100.0) / at(relations.m_edpvr_parser, 0.0)) / 100.0;
                 // End-systole up to two samples early along the ejection, or end-diastole up to
-                // two into the filling, moves the relations by as much as the loops' clean points
-                // so read move them (see above, with 2 q for q).
+                // two into the filling, moves the relations by as much as the loops' points so
+                // read move them (see above, with 2 q for q).
                 const double e = 0.25 * r.period_ms * points, f = 0.5 * r.period_ms * points;
                 const double q = 2.0 * 4.0 / (3.0 * e);
                 const double kEes = testsupport::PhasedPvLoop::kEes, kV0 = testsupport::PhasedPvLoop::kV0;
@@ -1041,8 +1106,8 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
                 const double beta_true = testsupport::PhasedPvLoop::EdpBeta();
                 const double beta_resolution = std::fabs(FitLine(edv_early, log_edp_early).slope - beta_true) + 1e-5;
                 if (noise.pressure == 0.0) {
-                    EXPECT_NEAR(ees, kEes, ees_resolution) << "Ees";
-                    EXPECT_NEAR(relations.m_v0, kV0, v0_resolution) << "V0";
+                    EXPECT_NEAR(ees, kEes, 1e-4) << "Ees";
+                    EXPECT_NEAR(relations.m_v0, kV0, 0.01) << "V0";
                     EXPECT_NEAR(beta, beta_true, beta_resolution) << "EDPVR stiffness";
                     // PVA and PE of each loop from the heart's own relations, ESPVR 2 (V - 15) and
                     // EDPVR 0.5 exp(beta V): the area under the ESPVR from where the two meet up to
@@ -1092,9 +1157,9 @@ TEST(PVLoopRelations, AnOcclusionSeriesReadsTheHeartsEspvrAndEdpvr)
 // A small mitral regurgitation: 6 uL of the 60-uL stroke leak back over the isovolumic contraction,
 // before the pressure has risen, at the rat's and the mouse's rates, clean and under the table's
 // noises over 20 draws. EDV is the volume at the onset of contraction (120 uL), ESV that at the
-// ejection's end (60 uL, a sample of the ejection, SV / E, more where end-systole is read a sample
-// early), SV the whole 60 uL the ventricle gives and EF 50 %; ESP 90 mmHg (and the ejection's
-// pressure a sample before its end); SW the loop's area, 6 uL at the contraction's mean 49 mmHg
+// ejection's end (60 uL; end-systole read a sample early, on the ejection, read 61.2 at the
+// mouse's 50 samples an ejection), SV the whole 60 uL the ventricle gives and EF 50 %; ESP
+// 90 mmHg; SW the loop's area, 6 uL at the contraction's mean 49 mmHg
 // and 54 uL at the ejection's 90 + 20 / pi less the filling's 60 x 5; the heart rate the train's.
 // Under noise ESV is held within four SDs of its mean over the span and two samples of the
 // ejection either side of where it ends (as the steady loops' table holds), EDV as said below
@@ -1154,11 +1219,10 @@ TEST(PVLoopDetection, AMitralRegurgitationKeepsItsVolumesAndWork)
                     EXPECT_NEAR(row[2], hr, hr_allowed) << "HR";
                     if (noise.pressure == 0.0) {
                         EXPECT_NEAR(row[12], 120.0, 1e-3) << "EDV";
-                        EXPECT_NEAR(row[11], 60.0 + step / 2.0, step / 2.0 + 1e-3) << "ESV";
-                        EXPECT_NEAR(row[13], 60.0 - step / 2.0, step / 2.0 + 1e-3) << "SV";
-                        EXPECT_NEAR(row[15], 50.0 - step / 2.4, step / 2.4 + 1e-3) << "EF";
-                        EXPECT_NEAR(row[3], 90.0 + 5.0 * std::sin(M_PI / e), 5.0 * std::sin(M_PI / e) + 1e-3)
-                            << "ESP";
+                        EXPECT_NEAR(row[11], 60.0, 1e-3) << "ESV";
+                        EXPECT_NEAR(row[13], 60.0, 1e-3) << "SV";
+                        EXPECT_NEAR(row[15], 50.0, 1e-3) << "EF";
+                        EXPECT_NEAR(row[3], 90.0, 1e-3) << "ESP";
                         EXPECT_NEAR(row[4], 8.0, 1e-3) << "EDP";
                         EXPECT_NEAR(row[16], kEnergy * area, 0.005 * kEnergy * area) << "SW";
                         continue;

@@ -161,9 +161,9 @@ const std::vector<PageCase>& Pages()
          {"pv_ratio = p_normalized/v_normalized", "133/1000000", "SV = EDV - ESV",
           "CO = SV &middot; HR", "EF = 100 &middot; SV/EDV", "EA = ESP/SV", "Eff = SW/PVA",
           "sqrt(b&middot;b - 4&middot;a&middot;c)", "Emax",
-          // What the loop analysis reads: end-systole one point before the ratio's maximum,
-          // end-diastole at its minimum, the power of the ejection.
-          "just before the maximum of pv_ratio", "ED is the point of its minimum", "the flow it ejects"}},
+          // What the loop analysis reads: end-systole at the ratio's maximum, end-diastole at
+          // its minimum, the power of the ejection.
+          "ES is the point of the maximum of pv_ratio", "ED is the point of its minimum", "the flow it ejects"}},
         {"BP_Algorithms", BP_Algorithms, "BP Algorithms", true, 3, 30,
          {"threshold crossing on the pressure channel", "MAP = (Systolic + 2 &times; Diastolic)/3",
           "PH = Pmax - Pmin", "From ES to the next ED"}},

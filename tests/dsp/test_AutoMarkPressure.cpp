@@ -1837,6 +1837,25 @@ void ForEachVentricle(const Body& body, const std::function<bool(double, float, 
 }
 
 
+// The rows of the beats of `v` at `bpm` but the first and the last two, each measured on the
+// pressure as the first and as the second pressure of the row, its cycle running from a tenth of
+// a period before its onset to the same before the next: body(k, a, b, row) for beat k over the
+// samples [a, b).
+template <class Body>
+void ForEachBeatOnTwoPressures(const Ventricle& v, double bpm, float rate, const Body& body)
+{
+    const CAutoMarkCalculation calc;
+    const double period = 60000.0 / bpm;
+    const auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
+    for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
+        const long a = sample(v.onsets[k] - 0.1 * period);
+        const long b = sample(v.onsets[k + 1] - 0.1 * period);
+        const long c = sample(v.onsets[k + 2] - 0.1 * period);
+        body(k, a, b,
+             calc.CalculateBPParameters(BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c));
+    }
+}
+
 } // namespace
 
 TEST(AutoMarkBP, EndDiastoleAtTheFootOfTheUpstrokeUnderNoise)
@@ -1933,7 +1952,6 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
     // Without noise the reading is the derivative's largest value and its index, as always.
     // The noise's highest draw made dP/dt max read up to half as much again at 2 kHz and 1 mmHg,
     // and its time wander by tens of milliseconds.
-    const CAutoMarkCalculation calc;
     ForEachVentricle(
         [&](double bpm, float rate, double sd, const Ventricle& v) {
             const double period = 60000.0 / bpm;
@@ -1956,13 +1974,7 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
             const double timeTol = 1500.0 / rate + rise / PI * std::sqrt(2.0 * noise / steepest);
             const double indexTol =
                 slopeTol + (steepest * (timeTol - 1000.0 / rate) / 1000.0 + 3.0 * sd) / 59.0;
-            auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
-            for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
-                const long a = sample(v.onsets[k] - 0.1 * period);
-                const long b = sample(v.onsets[k + 1] - 0.1 * period);
-                const long c = sample(v.onsets[k + 2] - 0.1 * period);
-                const std::vector<double> r = calc.CalculateBPParameters(
-                    BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+            ForEachBeatOnTwoPressures(v, bpm, rate, [&](size_t k, long a, long b, const std::vector<double>& r) {
                 for (const size_t block : {size_t{8}, size_t{8 + 26}}) {
                     SCOPED_TRACE(testing::Message() << "beat " << k << ", pressure " << (block - 8) / 26 + 1);
                     EXPECT_NEAR(1.0, r[block + 2] / steepest, slopeTol);
@@ -1974,12 +1986,12 @@ TEST(AutoMarkBP, SteepestRiseThroughWhiteNoise)
                     EXPECT_EQ(*largest, static_cast<float>(r[8 + 2])) << "beat " << k;
                     EXPECT_EQ(std::distance(v.dp.begin(), largest), static_cast<long>(r[118])) << "beat " << k;
                 }
-            }
+            });
         },
-        // An upstroke of 11 samples (400 bpm at 500 a second) under noise is left out: the centre
-        // of the derivative's stretch about its largest value lies off the middle of so short a
-        // stroke, and dP/dt max read 0.91 to 0.92 of the steepest under 0.25 and 0.5 mmHg.
-        [](double bpm, float rate, double sd) { return sd > 0.0 && 0.15 * 60.0 / bpm * rate < 12.0; },
+        // Every case, the upstroke of 11 samples (400 bpm at 500 a second) under noise too: there
+        // the centre of the two derivative samples within three SDs of the largest was the lower
+        // one, and dP/dt max read 0.91 to 0.92 of the steepest under 0.25 and 0.5 mmHg.
+        {},
         {1u, 2u, 3u, 4u, 5u, 6u}, {500.0f, 1000.0f, 2000.0f, 4000.0f}, {0.0, 0.25, 0.5, 1.0, 2.0});
 }
 
@@ -2001,7 +2013,6 @@ TEST(AutoMarkBP, SteepestFallOfARoundedRelaxation)
     // the truth this test held before its relaxation rounded): on the rounded relaxation that read
     // 1.26 to 1.6 times the steepest slope under 0.5 to 2 mmHg at every rate (up to 6 times at
     // 4000 a second and 2 mmHg, where the fit failed over part of the fall).
-    const CAutoMarkCalculation calc;
     for (const double bpm : {60.0, 150.0, 400.0})
         for (const float rate : {500.0f, 1000.0f, 2000.0f, 4000.0f})
             for (const double sd : {0.0, 0.5, 1.0, 2.0})
@@ -2034,13 +2045,7 @@ TEST(AutoMarkBP, SteepestFallOfARoundedRelaxation)
                     int count = 0;
                     for (unsigned seed = 1; seed <= (sd == 0.0 ? 1u : 4u); ++seed) {
                         const Ventricle v = VentricularBeats(bpm, rate, sd, seed, 8, onset);
-                        auto sample = [rate](double ms) { return std::lround(ms * rate / 1000.0); };
-                        for (size_t k = 1; k + 2 < v.onsets.size(); ++k) {
-                            const long a = sample(v.onsets[k] - 0.1 * period);
-                            const long b = sample(v.onsets[k + 1] - 0.1 * period);
-                            const long c = sample(v.onsets[k + 2] - 0.1 * period);
-                            const std::vector<double> r = calc.CalculateBPParameters(
-                                BpSettings(0), {&v.p, &v.p}, {v.dp, v.dp}, nullptr, v.d2, v.d4, rate, a, b, c);
+                        ForEachBeatOnTwoPressures(v, bpm, rate, [&](size_t k, long a, long b, const std::vector<double>& r) {
                             const auto lowestDp = std::min_element(v.dp.begin() + a, v.dp.begin() + b);
                             EXPECT_EQ(std::distance(v.dp.begin(), lowestDp), static_cast<long>(r[119]))
                                 << "seed " << seed << ", beat " << k;
@@ -2053,7 +2058,7 @@ TEST(AutoMarkBP, SteepestFallOfARoundedRelaxation)
                             }
                             sum += r[8 + 3] / steepest;
                             ++count;
-                        }
+                        });
                     }
                     EXPECT_NEAR(1.0, sum / count, (sd == 0.0 ? 0.0 : 0.05) + bend) << "mean of the beats";
                 }
