@@ -1285,7 +1285,8 @@ long OnsetWhereFirstWaveLeavesLevel(const BeatFrame& f, long onset)
     const long lo = std::max(half, static_cast<long>(f.R - f.pr));
     if (onset - lo < 2 * half + 2 || onset >= f.R)
         return onset;
-    // The deflection at the onset runs towards R: the main wave's own.
+    // The deflection at the onset runs towards the fiducial point: the main wave's own (a q wave,
+    // or the r before an S, runs the other way and keeps the onset its own slope gave).
     const double side = ecgwave::Slope(f.beat, onset, f.Span(kQrsSlopeHalfMs)) >= 0.0 ? 1.0 : -1.0;
     if (side * (f.At(f.R) - f.At(onset)) <= 0.0)
         return onset;
