@@ -1264,6 +1264,74 @@ double WhiteNoiseRange(double sd, long n)
     return 2.0 * x * sd;
 }
 
+// The QRS onset where its first deflection leaves the PR level. The slope rule ends the walk
+// back from the main wave where the slope falls below a fraction of the QRS's steepest (a q
+// wave or the r before an S is followed to a third of its own steepest slope, and keeps that
+// onset). A main wave whose first deflection steepens slowly from none (the slur of a pre-excited
+// QRS, its slope growing over 40 ms or more) is still rising off the level there: its first 15 to
+// 20 ms are left out. The onset then moves back along that deflection, on the beat's mean over
+// 2 ms either side, to where it comes within the noise of the level it leaves. Walking back,
+// that level is the mean's extreme the deflection runs down to, up to where the beat turns the
+// other way by more than the noise (the wave before, a P wave's fall) or has stayed within the
+// noise of that extreme for 20 ms (a flat PR segment); a beat that does neither before the P-R
+// window opens has no level there to meet. The noise is the range the mean spans over 20 ms of
+// the white noise, or over the flattest 20 ms of the P-R window (slow wobbles of the baseline),
+// whichever is wider. The onset moves only where its mean stands off that level by more than
+// twice the noise and by more than the least wave of the QRS (3 % of its height): a deflection
+// that small is a wobble of the PR segment, no part of the QRS.
+long OnsetWhereFirstWaveLeavesLevel(const BeatFrame& f, long onset)
+{
+    const long half = f.Span(kQrsNearMs);
+    const long lo = std::max(half, static_cast<long>(f.R - f.pr));
+    if (onset - lo < 2 * half + 2 || onset >= f.R)
+        return onset;
+    // The deflection at the onset runs towards the fiducial point: the main wave's own (a q wave,
+    // or the r before an S, runs the other way and keeps the onset its own slope gave).
+    const double side = ecgwave::Slope(f.beat, onset, f.Span(kQrsSlopeHalfMs)) >= 0.0 ? 1.0 : -1.0;
+    if (side * (f.At(f.R) - f.At(onset)) <= 0.0)
+        return onset;
+    const auto mean = [&](long j) { return MeanNear(f.beat, j, half); };
+    const long width = f.Span(kFlatMs);
+    const double mean_sd = WhiteNoise(f.beat, lo, onset) / std::sqrt(2.0 * static_cast<double>(half) + 1.0);
+    double band = WhiteNoiseRange(mean_sd, width);
+    const ecgwave::Stretch flat = ecgwave::FlattestStretch(f.beat, lo, onset, width);
+    if (flat.first >= 0) {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (long j = flat.first; j < flat.first + width; ++j) {
+            low = std::min(low, mean(j));
+            high = std::max(high, mean(j));
+        }
+        band = std::max(band, high - low);
+    }
+    // The level, walking back (on the deflection's side: the least of side * mean).
+    double level = side * mean(onset);
+    long still = 0;
+    bool found = false;
+    for (long j = onset - 1; j >= lo && !found; --j) {
+        const double v = side * mean(j);
+        if (v > level + band) {
+            found = true;
+            break;
+        }
+        still = v < level - band ? 0 : still + 1;
+        level = std::min(level, v);
+        found = still >= width;
+    }
+    const long reach = std::max(static_cast<long>(f.qrs), f.Span(kQrsReachMs));
+    const auto [qrs_low, qrs_high] = std::minmax_element(f.beat.begin() + std::max(0L, f.R - reach),
+                                                         f.beat.begin() + std::min(f.E, f.R + reach + 1));
+    const double least = kQrsWaveHeightFraction * static_cast<double>(*qrs_high - *qrs_low);
+    if (!found || !(side * mean(onset) - level > std::max(2.0 * band, least)))
+        return onset;
+    // The last mean beyond the noise of the level walking back; the one before it lies within it,
+    // and the wave begins past what that mean reaches.
+    long j = onset;
+    while (j - 1 >= lo && side * mean(j - 1) > level + band)
+        --j;
+    return std::min(onset, j - 1 + half);
+}
+
 // The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)
 // through the whole stretch [lo, hi): the flattest part of such a stretch is one of the ripple's
 // crests or troughs, off the level by its height, so the level is the mean over whole cycles,
@@ -4406,6 +4474,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     ecgwave::QrsBounds slopes = FindQrsBounds(f);
     if (m_given_qrs.m_onset >= 0)
         slopes.onset = std::min(m_given_qrs.m_onset, f.R);
+    else if (slopes.onset >= 0)
+        slopes.onset = OnsetWhereFirstWaveLeavesLevel(f, slopes.onset);
     if (m_given_qrs.m_end >= 0)
         slopes.end = std::clamp(m_given_qrs.m_end, f.R, f.E - 1);
     const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0);
