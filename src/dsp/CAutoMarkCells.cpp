@@ -204,10 +204,35 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         std::nth_element(before.begin(), quartile, before.end());
         diastolic = std::max(0.0f, std::min(*quartile, steep));
     }
-    const float excess = steep - diastolic;
+    float excess = steep - diastolic;
     long t = steepest;
-    while (t > lo && Slope(t) > diastolic + excess / 20.0f)
-        --t;
+    const auto WalkSteepPart = [&] {
+        t = steepest;
+        while (t > lo && Slope(t) > diastolic + excess / 20.0f)
+            --t;
+    };
+    WalkSteepPart();
+    // An upstroke rises from its take-off to its steepest point in about one and a half of its
+    // widths (a half cosine in 1.5): a walk that ran back past two widths, by more than the
+    // slope's own half-span, passed through a diastole that rises as steeply as the upstroke's
+    // foot, a ramp the window before the upstroke reaches back past the start of (its flat rest
+    // set the quartile: a 40-ms upstroke after a 20-mV ramp of 50 ms, at 10 000 samples a second
+    // under 1 mV of noise, took off 50 ms early, where the ramp set in). The diastolic slope is
+    // then the lower quartile of the slopes the walk passed beyond those two widths, where that
+    // is steeper, and the walk is taken again.
+    const long beyond = steepest - 2 * width;
+    if (beyond - std::max(t, from + w) >= std::max(w, 3L)) {
+        std::vector<float> passed;
+        for (long i = std::max(t, from + w); i < beyond; ++i)
+            passed.push_back(Slope(i));
+        const auto quartile = passed.begin() + static_cast<std::ptrdiff_t>(passed.size() / 4);
+        std::nth_element(passed.begin(), quartile, passed.end());
+        if (*quartile > diastolic) {
+            diastolic = std::min(*quartile, steep);
+            excess = steep - diastolic;
+            WalkSteepPart();
+        }
+    }
     const long steep_part = t;
     while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
         --t;
@@ -256,7 +281,28 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // level lies past it.
         const double per_sample = ramp ? 0.0 : static_cast<double>(diastolic) / rate;
         const double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
-        const auto Rest = [&](long j) { return level + per_sample * (static_cast<double>(j) - centre) + near; };
+        // Noise low-passed below the sampling rate moves the m + 1 samples of the level together,
+        // so that their mean may lie a noise SD below the rest where the walk back stopped in one
+        // of its dips (0.5 mV low-passed at 100 Hz, 1000 samples a second: 0.6 mV below, and the
+        // noise's rise of 1.5 mV out of it into a 1-ms upstroke took off 3 ms early). On a rest
+        // that does not ramp the level is also read as the mean of the samples over `reach`
+        // before (from `lo` on), whose many independent draws the noise hardly moves; the walk
+        // goes on while the samples stay within the noise of either level.
+        double rest_mean = -std::numeric_limits<double>::infinity(), rest_centre = centre;
+        if (!ramp) {
+            const long first = std::max(lo, t - reach);
+            if (t - first > m) {
+                double sum = 0.0;
+                for (long j = first; j <= t; ++j)
+                    sum += At(A, j);
+                rest_mean = sum / static_cast<double>(t - first + 1);
+                rest_centre = 0.5 * static_cast<double>(first + t);
+            }
+        }
+        const auto Rest = [&](long j) {
+            const double x = static_cast<double>(j);
+            return std::max(level + per_sample * (x - centre), rest_mean + per_sample * (x - rest_centre)) + near;
+        };
         const long last = std::min(ramp ? steep_part : steepest, t + 2 * m);
         while (t < last && (At(A, t + 1) <= Rest(t + 1) || (t + 2 <= last && At(A, t + 2) <= Rest(t + 2))))
             ++t;
