@@ -446,7 +446,14 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             rest += At(A, i);
         rest /= static_cast<double>(t - from + 1);
     }
-    const double edv = noisy ? rest : At(A, t);
+    // Noise low-passed below the sampling rate hardly differs between neighbouring samples, about
+    // whose means `noise` is read (0.5 mV low-passed at 100 Hz at 1000 samples a second read
+    // 0.09 mV), yet it moves a single sample by its whole SD: EDV is also averaged where the
+    // rest's spread about its line over the 30 ms before the take-off stands over that thousandth
+    // (a take-off 4 ms up a 40-ms upstroke read EDV from its one sample, 2.4 mV high).
+    const double rest_spread = SpreadAboutLine(A, std::max(0L, t - std::max(10L, std::lround(0.03 * rate))), t);
+    const bool rest_noisy = rest_spread > 1e-3 * std::fabs(static_cast<double>(high) - At(A, t));
+    const double edv = noisy || rest_noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
     // Mains hum adds its slope (its amplitude times its angular frequency) to an upstroke's
     // wherever it rises: 1 mV of 50 Hz, 0.31 V/s, is 9 % of a 40-ms upstroke's 3.5 V/s. A line

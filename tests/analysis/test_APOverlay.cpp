@@ -1434,14 +1434,18 @@ TEST(APCycles, TakeOffOnARampUnderFilteredNoise)
 // Noise low-passed at a tenth of the sampling rate moves neighbouring samples together: the
 // samples before a take-off may dip a noise SD below the rest and rise out of the dip into the
 // upstroke (1.5 mV over three samples before a 1-ms upstroke at 1000 samples a second), where the
-// level of the few samples at the dip took the take-off 3 ms early; and a 40-ms upstroke after a
-// ramp of 20 mV over 50 ms at 10 000 samples a second, whose steepest rise the noise's derivative
-// put early, took off where the ramp set in, 50 ms early (EDV the rest's -80 mV for -60). Trains of
-// a 1-ms and a 10-ms upstroke from a flat rest at 1000 samples a second and of that steep ramp at
-// 10 000, over periods and noise levels, the draws among them where either showed: each beat is a
-// cycle from its take-off, within the time the clean potential takes to cross three noise SDs
-// there (on the ramp, back along it by six) and a sample and a millisecond, or a tenth of the
-// upstroke; EDV within three noise SDs and half a millivolt, and the ramp's rise over that time.
+// level of the few samples at the dip took the take-off 3 ms early (a 10-ms upstroke's 4); and a
+// 40-ms upstroke after a ramp of 20 mV over 50 ms at 10 000 samples a second, whose steepest rise
+// the noise's derivative put early, took off where the ramp set in, 50 ms early (EDV the rest's
+// -80 mV for -60). Under 0.5 mV such noise reads as little as 0.09 mV between neighbouring
+// samples, and a take-off a few milliseconds up a slow upstroke read EDV from its one sample
+// (2.2 to 2.4 mV high on 10- to 50-ms upstrokes). Trains of 1-, 10- and 50-ms upstrokes from a
+// flat rest at 1000 samples a second (the fourth 1-ms beat premature) and of that steep ramp at
+// 10 000, over periods and noise levels, the draws among them where these showed: each beat is a
+// cycle from its take-off to the next, within the time the clean potential takes to cross three
+// noise SDs there (on the ramp, back along it by six) and a sample and a millisecond, or a tenth
+// of the upstroke; EDV within three noise SDs and half a millivolt, and the ramp's rise over that
+// time.
 TEST(APCycles, TakeOffUnderFilteredNoiseFromADipAndAfterASteepRamp)
 {
     struct Shape
@@ -1451,9 +1455,11 @@ TEST(APCycles, TakeOffUnderFilteredNoiseFromADipAndAfterASteepRamp)
         bool premature;
         std::vector<unsigned> seeds;
     };
-    const Shape shapes[] = {{"1-ms upstroke, flat rest, the fourth beat premature", 1000.0, 1.0, 0.0, 100.0, true, {1, 2, 202, 402}},
-                            {"10-ms upstroke, flat rest", 1000.0, 10.0, 0.0, 100.0, false, {1, 2, 202, 402}},
-                            {"40-ms upstroke after a 50-ms ramp", 10000.0, 40.0, 20.0, 50.0, false, {1, 2, 102}}};
+    const Shape shapes[] = {
+        {"1-ms upstroke, flat rest, the fourth beat premature", 1000.0, 1.0, 0.0, 100.0, true, {1, 2, 202, 402}},
+        {"10-ms upstroke, flat rest", 1000.0, 10.0, 0.0, 100.0, false, {1, 2, 201, 202, 301, 402}},
+        {"50-ms upstroke, flat rest", 1000.0, 50.0, 0.0, 100.0, false, {102}},
+        {"40-ms upstroke after a 50-ms ramp", 10000.0, 40.0, 20.0, 50.0, false, {1, 2, 102}}};
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
     for (const Shape& shape : shapes)
         for (const double period : {2000.0, 1000.0, 500.0, 250.0})
@@ -1487,8 +1493,8 @@ TEST(APCycles, TakeOffUnderFilteredNoiseFromADipAndAfterASteepRamp)
                                      train.ramp_mv > 0.0 ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05) : 0.0) +
                             std::max(1000.0 / shape.rate + 1.0, shape.upstroke_ms / 10.0);
                         EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff + 1e-3) << "Time";
-                        EXPECT_NEAR(row[2] * 1000.0, train.TakeOff(static_cast<int>(k) + 1) - t0, 2.0 * at_takeoff + 1e-3)
-                            << "Period";
+                        const double interval = train.TakeOff(static_cast<int>(k) + 1) - t0;
+                        EXPECT_NEAR(row[2] * 1000.0, interval, 2.0 * at_takeoff + 1e-3) << "Period";
                         EXPECT_NEAR(row[6], train.TakeOffMv(), spread + 0.5 + ramp_slope * at_takeoff) << "EDV";
                     }
                 }
