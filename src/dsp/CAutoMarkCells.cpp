@@ -1081,9 +1081,15 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
             !upstrokes.empty() && upstrokes.back().peak == bound &&
             (t <= bound || static_cast<double>(At(A, t)) > static_cast<double>(At(A, bound)) - clear);
         if (continues) {
+            // The upstroke runs to the highest potential since its peak, between the stretches
+            // too: under noise whose derivative is steeper than a slow upstroke the stretches are
+            // the noise's, short, and the top may lie between two of them (a 50-ms upstroke at
+            // 10 000 samples a second under 2 mV: its peak ran on to a stretch on the plateau,
+            // the steepest rise was looked for within 100 ms of that and the beat was lost).
             Upstroke& u = upstrokes.back();
-            if (At(A, peak) > At(A, u.peak))
-                u.peak = peak;
+            for (long j = u.peak; j <= std::min(i, last - 1); ++j)
+                if (At(A, j) > At(A, u.peak))
+                    u.peak = j;
             u.takeoff = APTakeOff(A, dA, u.lo, UpstrokeSteepest(A, dA, u.lo, u.peak, rate), rate);
         } else {
             upstrokes.push_back({bound, peak, t});

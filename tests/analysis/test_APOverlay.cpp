@@ -1499,3 +1499,36 @@ TEST(APCycles, TakeOffUnderFilteredNoiseFromADipAndAfterASteepRamp)
                     }
                 }
 }
+
+// A 50-ms upstroke at 10 000 samples a second under 2 mV of white noise, whose derivative (5 V/s
+// SD) is steeper than the upstroke's steepest 3.5 V/s: the thresholds are the noise's, and the
+// upstroke crosses them in short stretches of the noise's derivative, between which its top may
+// lie. Its peak ran on to a stretch on the plateau, and one beat of six was lost (5 cycles for 6,
+// from a flat rest and from a 20-mV ramp). Every beat is a cycle from its take-off, within the
+// time the clean potential takes to cross three noise SDs there (on the ramp, back along it by
+// six) and a tenth of the upstroke.
+TEST(APCycles, ASlowUpstrokeUnderNoiseSteeperThanItKeepsEveryBeat)
+{
+    for (const double ramp_mv : {0.0, 20.0})
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << "ramp " << ramp_mv << " mV, seed " << seed);
+            aptest::ApTrain train;
+            train.rate = 10000.0;
+            train.period_ms = 1000.0;
+            train.count = 7;
+            train.upstroke_ms = 50.0;
+            train.ramp_mv = ramp_mv;
+            train.noise_mv = 2.0;
+            train.seed = seed;
+            const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const double t0 = train.TakeOff(static_cast<int>(k));
+                const double spread = 3.0 * train.noise_mv;
+                const double at_takeoff =
+                    std::max(train.StaysWithin(t0, spread, 1.0, 0.05),
+                             ramp_mv > 0.0 ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05) : 0.0) +
+                    train.upstroke_ms / 10.0;
+                EXPECT_NEAR(rows[k][1] * 1000.0, t0, at_takeoff) << "Time, beat " << k;
+            }
+        }
+}
