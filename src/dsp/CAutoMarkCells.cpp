@@ -42,7 +42,9 @@ constexpr size_t CA_RESULT_SIZE = 24;
 // it no longer rises; a diastolic potential that rises before the upstroke stops it where the
 // slope has come down to the diastolic one, even when that is more than a twentieth of the
 // steepest (a slow upstroke), never at the cycle's start. The walk depends on the samples around
-// the upstroke only, so a cycle that starts at its take-off finds it there again.
+// the upstroke only, so a cycle that starts at its take-off finds it there again. The rest's
+// level is read from the samples from `rest_lo` on (from `lo` where that is negative): a cycle's
+// row reads the rest before its start, the search for cycles none before the previous peak.
 // The standard deviation of A[from, to) about its least-squares line; 0 for fewer than four
 // samples.
 double SpreadAboutLine(const std::deque<float>& A, long from, long to)
@@ -157,7 +159,8 @@ bool SteepestFallUnderHum(const std::deque<float>& A, long left, long right, lon
     return true;
 }
 
-long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate)
+long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate,
+               long rest_lo = -1)
 {
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
     // The upstroke's width: the time it takes from a quarter to three quarters of its rise from
@@ -255,8 +258,8 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     if (t > lo && t > from + m && !(ramp && t >= steep_part)) {
         const long noise_half = std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2);
         const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
-        const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
-                             static_cast<double>(m + 1);
+        double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
+                       static_cast<double>(m + 1);
         // Mains hum is slower than the neighbouring samples the noise is read from: its rise
         // carried the walk a quarter of its cycle back (3 ms at 1000 samples a second under 1 mV
         // of 50 Hz). The rest's spread about its line over the window before holds it, and the
@@ -280,23 +283,44 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // upstroke from a 20-mV ramp at 10 000 samples a second, noise-free); a sample above that
         // level lies past it.
         const double per_sample = ramp ? 0.0 : static_cast<double>(diastolic) / rate;
-        const double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
+        double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
         // Noise low-passed below the sampling rate moves the m + 1 samples of the level together,
         // so that their mean may lie a noise SD below the rest where the walk back stopped in one
         // of its dips (0.5 mV low-passed at 100 Hz, 1000 samples a second: 0.6 mV below, and the
         // noise's rise of 1.5 mV out of it into a 1-ms upstroke took off 3 ms early). On a rest
         // that does not ramp the level is also read as the mean of the samples over `reach`
-        // before (from `lo` on), whose many independent draws the noise hardly moves; the walk
-        // goes on while the samples stay within the noise of either level.
+        // before (from `rest_lo`, or `lo`, on), whose many independent draws the noise hardly
+        // moves; the walk goes on while the samples stay within the noise of either level.
         double rest_mean = -std::numeric_limits<double>::infinity(), rest_centre = centre;
         if (!ramp) {
-            const long first = std::max(lo, t - reach);
+            const long first = std::max(rest_lo >= 0 ? rest_lo : lo, t - reach);
             if (t - first > m) {
                 double sum = 0.0;
                 for (long j = first; j <= t; ++j)
                     sum += At(A, j);
                 rest_mean = sum / static_cast<double>(t - first + 1);
                 rest_centre = 0.5 * static_cast<double>(first + t);
+            }
+        }
+        // A slow upstroke under noise as steep as its foot: a dip of the noise a few milliseconds
+        // up the upstroke holds its slope level there, and the walk back stops in the dip, the
+        // noise's rise before it standing clear above the rest (2 mV low-passed at 100 Hz at
+        // 1000 samples a second: 12 ms up a 50-ms upstroke, EDV 10 mV high). A take-off is where
+        // the potential leaves the rest by more than its noise: back along the samples that stand
+        // above the rest's mean by that much, no further back than the upstroke's own foot
+        // reaches: it rises from its take-off to a quarter of its rise in about one of its widths
+        // (a half cosine in its first third), and a rise of the noise before a fast upstroke is
+        // none of it.
+        if (std::isfinite(rest_mean)) {
+            const long stopped = t;
+            const long reaches = std::max(lo, left - width);
+            while (t > reaches && t - m > from &&
+                   At(A, t) > rest_mean + per_sample * (static_cast<double>(t) - rest_centre) + near)
+                --t;
+            if (t != stopped) {
+                level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
+                        static_cast<double>(m + 1);
+                centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
             }
         }
         const auto Rest = [&](long j) {
@@ -431,7 +455,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // The upstroke's steepest rise, on the upstroke to the peak.
     const long iDMax = UpstrokeSteepest(A, dA, a, iMax, rate);
 
-    const long t = APTakeOff(A, dA, a, iDMax, rate);
+    // The rest before the cycle's start, its take-off, is read with it.
+    const long t = APTakeOff(A, dA, a, iDMax, rate, 0);
     // A potential whose noise is under a thousandth of its height (its rounding) is read sample
     // by sample: EDV is the sample at the take-off, the peak the largest sample, the end the
     // first sample back at EDV. On a noisy one a single sample is any draw of the noise: EDV is

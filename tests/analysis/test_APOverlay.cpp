@@ -1439,7 +1439,10 @@ TEST(APCycles, TakeOffOnARampUnderFilteredNoise)
 // the noise's derivative put early, took off where the ramp set in, 50 ms early (EDV the rest's
 // -80 mV for -60). Under 0.5 mV such noise reads as little as 0.09 mV between neighbouring
 // samples, and a take-off a few milliseconds up a slow upstroke read EDV from its one sample
-// (2.2 to 2.4 mV high on 10- to 50-ms upstrokes). Trains of 1-, 10- and 50-ms upstrokes from a
+// (2.2 to 2.4 mV high on 10- to 50-ms upstrokes). Under 2 mV a dip of the noise a few
+// milliseconds up a 50-ms upstroke held its slope level there, and the take-off was read in the
+// dip, 12 ms late, the cycle's row reading EDV there, 10 mV high, without the rest before the
+// cycle's start. Trains of 1-, 10- and 50-ms upstrokes from a
 // flat rest at 1000 samples a second (the fourth 1-ms beat premature) and of that steep ramp at
 // 10 000, over periods and noise levels, the draws among them where these showed: each beat is a
 // cycle from its take-off to the next, within the time the clean potential takes to cross three
@@ -1458,7 +1461,7 @@ TEST(APCycles, TakeOffUnderFilteredNoiseFromADipAndAfterASteepRamp)
     const Shape shapes[] = {
         {"1-ms upstroke, flat rest, the fourth beat premature", 1000.0, 1.0, 0.0, 100.0, true, {1, 2, 202, 402}},
         {"10-ms upstroke, flat rest", 1000.0, 10.0, 0.0, 100.0, false, {1, 2, 201, 202, 301, 402}},
-        {"50-ms upstroke, flat rest", 1000.0, 50.0, 0.0, 100.0, false, {102}},
+        {"50-ms upstroke, flat rest", 1000.0, 50.0, 0.0, 100.0, false, {102, 201}},
         {"40-ms upstroke after a 50-ms ramp", 10000.0, 40.0, 20.0, 50.0, false, {1, 2, 102}}};
     const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
     for (const Shape& shape : shapes)
