@@ -42,7 +42,9 @@ constexpr size_t CA_RESULT_SIZE = 24;
 // it no longer rises; a diastolic potential that rises before the upstroke stops it where the
 // slope has come down to the diastolic one, even when that is more than a twentieth of the
 // steepest (a slow upstroke), never at the cycle's start. The walk depends on the samples around
-// the upstroke only, so a cycle that starts at its take-off finds it there again.
+// the upstroke only, so a cycle that starts at its take-off finds it there again. The rest's
+// level is read from the samples from `rest_lo` on (from `lo` where that is negative): a cycle's
+// row reads the rest before its start, the search for cycles none before the previous peak.
 // The standard deviation of A[from, to) about its least-squares line; 0 for fewer than four
 // samples.
 double SpreadAboutLine(const std::deque<float>& A, long from, long to)
@@ -157,7 +159,8 @@ bool SteepestFallUnderHum(const std::deque<float>& A, long left, long right, lon
     return true;
 }
 
-long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate)
+long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo, long steepest, float rate,
+               long rest_lo = -1)
 {
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
     // The upstroke's width: the time it takes from a quarter to three quarters of its rise from
@@ -204,10 +207,35 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         std::nth_element(before.begin(), quartile, before.end());
         diastolic = std::max(0.0f, std::min(*quartile, steep));
     }
-    const float excess = steep - diastolic;
+    float excess = steep - diastolic;
     long t = steepest;
-    while (t > lo && Slope(t) > diastolic + excess / 20.0f)
-        --t;
+    const auto WalkSteepPart = [&] {
+        t = steepest;
+        while (t > lo && Slope(t) > diastolic + excess / 20.0f)
+            --t;
+    };
+    WalkSteepPart();
+    // An upstroke rises from its take-off to its steepest point in about one and a half of its
+    // widths (a half cosine in 1.5): a walk that ran back past two widths, by more than the
+    // slope's own half-span, passed through a diastole that rises as steeply as the upstroke's
+    // foot, a ramp the window before the upstroke reaches back past the start of (its flat rest
+    // set the quartile: a 40-ms upstroke after a 20-mV ramp of 50 ms, at 10 000 samples a second
+    // under 1 mV of noise, took off 50 ms early, where the ramp set in). The diastolic slope is
+    // then the lower quartile of the slopes the walk passed beyond those two widths, where that
+    // is steeper, and the walk is taken again.
+    const long beyond = steepest - 2 * width;
+    if (beyond - std::max(t, from + w) >= std::max(w, 3L)) {
+        std::vector<float> passed;
+        for (long i = std::max(t, from + w); i < beyond; ++i)
+            passed.push_back(Slope(i));
+        const auto quartile = passed.begin() + static_cast<std::ptrdiff_t>(passed.size() / 4);
+        std::nth_element(passed.begin(), quartile, passed.end());
+        if (*quartile > diastolic) {
+            diastolic = std::min(*quartile, steep);
+            excess = steep - diastolic;
+            WalkSteepPart();
+        }
+    }
     const long steep_part = t;
     while (t > lo && Slope(t) > diastolic && Slope(t - 1) < Slope(t) - excess / 1000.0f)
         --t;
@@ -230,8 +258,8 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     if (t > lo && t > from + m && !(ramp && t >= steep_part)) {
         const long noise_half = std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2);
         const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
-        const double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
-                             static_cast<double>(m + 1);
+        double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
+                       static_cast<double>(m + 1);
         // Mains hum is slower than the neighbouring samples the noise is read from: its rise
         // carried the walk a quarter of its cycle back (3 ms at 1000 samples a second under 1 mV
         // of 50 Hz). The rest's spread about its line over the window before holds it, and the
@@ -255,8 +283,50 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // upstroke from a 20-mV ramp at 10 000 samples a second, noise-free); a sample above that
         // level lies past it.
         const double per_sample = ramp ? 0.0 : static_cast<double>(diastolic) / rate;
-        const double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
-        const auto Rest = [&](long j) { return level + per_sample * (static_cast<double>(j) - centre) + near; };
+        double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
+        // Noise low-passed below the sampling rate moves the m + 1 samples of the level together,
+        // so that their mean may lie a noise SD below the rest where the walk back stopped in one
+        // of its dips (0.5 mV low-passed at 100 Hz, 1000 samples a second: 0.6 mV below, and the
+        // noise's rise of 1.5 mV out of it into a 1-ms upstroke took off 3 ms early). On a rest
+        // that does not ramp the level is also read as the mean of the samples over `reach`
+        // before (from `rest_lo`, or `lo`, on), whose many independent draws the noise hardly
+        // moves; the walk goes on while the samples stay within the noise of either level.
+        double rest_mean = -std::numeric_limits<double>::infinity(), rest_centre = centre;
+        if (!ramp) {
+            const long first = std::max(rest_lo >= 0 ? rest_lo : lo, t - reach);
+            if (t - first > m) {
+                double sum = 0.0;
+                for (long j = first; j <= t; ++j)
+                    sum += At(A, j);
+                rest_mean = sum / static_cast<double>(t - first + 1);
+                rest_centre = 0.5 * static_cast<double>(first + t);
+            }
+        }
+        // A slow upstroke under noise as steep as its foot: a dip of the noise a few milliseconds
+        // up the upstroke holds its slope level there, and the walk back stops in the dip, the
+        // noise's rise before it standing clear above the rest (2 mV low-passed at 100 Hz at
+        // 1000 samples a second: 12 ms up a 50-ms upstroke, EDV 10 mV high). A take-off is where
+        // the potential leaves the rest by more than its noise: back along the samples that stand
+        // above the rest's mean by that much, no further back than the upstroke's own foot
+        // reaches: it rises from its take-off to a quarter of its rise in about one of its widths
+        // (a half cosine in its first third), and a rise of the noise before a fast upstroke is
+        // none of it.
+        if (std::isfinite(rest_mean)) {
+            const long stopped = t;
+            const long reaches = std::max(lo, left - width);
+            while (t > reaches && t - m > from &&
+                   At(A, t) > rest_mean + per_sample * (static_cast<double>(t) - rest_centre) + near)
+                --t;
+            if (t != stopped) {
+                level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
+                        static_cast<double>(m + 1);
+                centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
+            }
+        }
+        const auto Rest = [&](long j) {
+            const double x = static_cast<double>(j);
+            return std::max(level + per_sample * (x - centre), rest_mean + per_sample * (x - rest_centre)) + near;
+        };
         const long last = std::min(ramp ? steep_part : steepest, t + 2 * m);
         while (t < last && (At(A, t + 1) <= Rest(t + 1) || (t + 2 <= last && At(A, t + 2) <= Rest(t + 2))))
             ++t;
@@ -385,7 +455,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // The upstroke's steepest rise, on the upstroke to the peak.
     const long iDMax = UpstrokeSteepest(A, dA, a, iMax, rate);
 
-    const long t = APTakeOff(A, dA, a, iDMax, rate);
+    // The rest before the cycle's start, its take-off, is read with it.
+    const long t = APTakeOff(A, dA, a, iDMax, rate, 0);
     // A potential whose noise is under a thousandth of its height (its rounding) is read sample
     // by sample: EDV is the sample at the take-off, the peak the largest sample, the end the
     // first sample back at EDV. On a noisy one a single sample is any draw of the noise: EDV is
@@ -400,7 +471,14 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
             rest += At(A, i);
         rest /= static_cast<double>(t - from + 1);
     }
-    const double edv = noisy ? rest : At(A, t);
+    // Noise low-passed below the sampling rate hardly differs between neighbouring samples, about
+    // whose means `noise` is read (0.5 mV low-passed at 100 Hz at 1000 samples a second read
+    // 0.09 mV), yet it moves a single sample by its whole SD: EDV is also averaged where the
+    // rest's spread about its line over the 30 ms before the take-off stands over that thousandth
+    // (a take-off 4 ms up a 40-ms upstroke read EDV from its one sample, 2.4 mV high).
+    const double rest_spread = SpreadAboutLine(A, std::max(0L, t - std::max(10L, std::lround(0.03 * rate))), t);
+    const bool rest_noisy = rest_spread > 1e-3 * std::fabs(static_cast<double>(high) - At(A, t));
+    const double edv = noisy || rest_noisy ? rest : At(A, t);
     const double l10 = edv + (high - edv) / 10.0;
     // Mains hum adds its slope (its amplitude times its angular frequency) to an upstroke's
     // wherever it rises: 1 mV of 50 Hz, 0.31 V/s, is 9 % of a 40-ms upstroke's 3.5 V/s. A line
@@ -1028,9 +1106,15 @@ std::vector<int> CAutoMarkCalculation::FindAPCycles(const std::deque<float>& A, 
             !upstrokes.empty() && upstrokes.back().peak == bound &&
             (t <= bound || static_cast<double>(At(A, t)) > static_cast<double>(At(A, bound)) - clear);
         if (continues) {
+            // The upstroke runs to the highest potential since its peak, between the stretches
+            // too: under noise whose derivative is steeper than a slow upstroke the stretches are
+            // the noise's, short, and the top may lie between two of them (a 50-ms upstroke at
+            // 10 000 samples a second under 2 mV: its peak ran on to a stretch on the plateau,
+            // the steepest rise was looked for within 100 ms of that and the beat was lost).
             Upstroke& u = upstrokes.back();
-            if (At(A, peak) > At(A, u.peak))
-                u.peak = peak;
+            for (long j = u.peak; j <= std::min(i, last - 1); ++j)
+                if (At(A, j) > At(A, u.peak))
+                    u.peak = j;
             u.takeoff = APTakeOff(A, dA, u.lo, UpstrokeSteepest(A, dA, u.lo, u.peak, rate), rate);
         } else {
             upstrokes.push_back({bound, peak, t});

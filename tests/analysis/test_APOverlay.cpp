@@ -1430,3 +1430,108 @@ TEST(APCycles, TakeOffOnARampUnderFilteredNoise)
                         }
                     }
 }
+
+// Noise low-passed at a tenth of the sampling rate moves neighbouring samples together: the
+// samples before a take-off may dip a noise SD below the rest and rise out of the dip into the
+// upstroke (1.5 mV over three samples before a 1-ms upstroke at 1000 samples a second), where the
+// level of the few samples at the dip took the take-off 3 ms early (a 10-ms upstroke's 4); and a
+// 40-ms upstroke after a ramp of 20 mV over 50 ms at 10 000 samples a second, whose steepest rise
+// the noise's derivative put early, took off where the ramp set in, 50 ms early (EDV the rest's
+// -80 mV for -60). Under 0.5 mV such noise reads as little as 0.09 mV between neighbouring
+// samples, and a take-off a few milliseconds up a slow upstroke read EDV from its one sample
+// (2.2 to 2.4 mV high on 10- to 50-ms upstrokes). Under 2 mV a dip of the noise a few
+// milliseconds up a 50-ms upstroke held its slope level there, and the take-off was read in the
+// dip, 12 ms late, the cycle's row reading EDV there, 10 mV high, without the rest before the
+// cycle's start. Trains of 1-, 10- and 50-ms upstrokes from a
+// flat rest at 1000 samples a second (the fourth 1-ms beat premature) and of that steep ramp at
+// 10 000, over periods and noise levels, the draws among them where these showed: each beat is a
+// cycle from its take-off to the next, within the time the clean potential takes to cross three
+// noise SDs there (on the ramp, back along it by six) and a sample and a millisecond, or a tenth
+// of the upstroke; EDV within three noise SDs and half a millivolt, and the ramp's rise over that
+// time.
+TEST(APCycles, TakeOffUnderFilteredNoiseFromADipAndAfterASteepRamp)
+{
+    struct Shape
+    {
+        const char* name;
+        double rate, upstroke_ms, ramp_mv, ramp_ms;
+        bool premature;
+        std::vector<unsigned> seeds;
+    };
+    const Shape shapes[] = {
+        {"1-ms upstroke, flat rest, the fourth beat premature", 1000.0, 1.0, 0.0, 100.0, true, {1, 2, 202, 402}},
+        {"10-ms upstroke, flat rest", 1000.0, 10.0, 0.0, 100.0, false, {1, 2, 201, 202, 301, 402}},
+        {"50-ms upstroke, flat rest", 1000.0, 50.0, 0.0, 100.0, false, {102, 201}},
+        {"40-ms upstroke after a 50-ms ramp", 10000.0, 40.0, 20.0, 50.0, false, {1, 2, 102}}};
+    const std::vector<double> params = {0.0, 2.0, 30.0, 60.0, 90.0, 0.0};
+    for (const Shape& shape : shapes)
+        for (const double period : {2000.0, 1000.0, 500.0, 250.0})
+            for (const double noise : {0.5, 1.0, 2.0})
+                for (const unsigned seed : shape.seeds) {
+                    SCOPED_TRACE(testing::Message() << shape.name << ", period " << period << " ms, noise " << noise
+                                                    << " mV low-passed at a tenth of the rate, seed " << seed);
+                    aptest::ApTrain train;
+                    train.rate = shape.rate;
+                    train.period_ms = period;
+                    train.count = 7;
+                    train.noise_mv = noise;
+                    train.noise_cutoff_hz = 0.1 * shape.rate;
+                    train.seed = seed;
+                    train.upstroke_ms = shape.upstroke_ms;
+                    train.ramp_mv = shape.ramp_mv;
+                    train.ramp_ms = shape.ramp_ms;
+                    if (shape.premature) {
+                        train.early = 3;
+                        train.early_ms = 0.25 * period;
+                    }
+                    const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+                    const double ramp_slope = train.ramp_mv / train.RampMs(period);
+                    for (size_t k = 0; k < rows.size(); ++k) {
+                        SCOPED_TRACE(testing::Message() << "beat " << k);
+                        const std::vector<double>& row = rows[k];
+                        const double t0 = train.TakeOff(static_cast<int>(k));
+                        const double spread = 3.0 * noise;
+                        const double at_takeoff =
+                            std::max(train.StaysWithin(t0, spread, 1.0, 0.05),
+                                     train.ramp_mv > 0.0 ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05) : 0.0) +
+                            std::max(1000.0 / shape.rate + 1.0, shape.upstroke_ms / 10.0);
+                        EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff + 1e-3) << "Time";
+                        const double interval = train.TakeOff(static_cast<int>(k) + 1) - t0;
+                        EXPECT_NEAR(row[2] * 1000.0, interval, 2.0 * at_takeoff + 1e-3) << "Period";
+                        EXPECT_NEAR(row[6], train.TakeOffMv(), spread + 0.5 + ramp_slope * at_takeoff) << "EDV";
+                    }
+                }
+}
+
+// A 50-ms upstroke at 10 000 samples a second under 2 mV of white noise, whose derivative (5 V/s
+// SD) is steeper than the upstroke's steepest 3.5 V/s: the thresholds are the noise's, and the
+// upstroke crosses them in short stretches of the noise's derivative, between which its top may
+// lie. Its peak ran on to a stretch on the plateau, and one beat of six was lost (5 cycles for 6,
+// from a flat rest and from a 20-mV ramp). Every beat is a cycle from its take-off, within the
+// time the clean potential takes to cross three noise SDs there (on the ramp, back along it by
+// six) and a tenth of the upstroke.
+TEST(APCycles, ASlowUpstrokeUnderNoiseSteeperThanItKeepsEveryBeat)
+{
+    for (const double ramp_mv : {0.0, 20.0})
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << "ramp " << ramp_mv << " mV, seed " << seed);
+            aptest::ApTrain train;
+            train.rate = 10000.0;
+            train.period_ms = 1000.0;
+            train.count = 7;
+            train.upstroke_ms = 50.0;
+            train.ramp_mv = ramp_mv;
+            train.noise_mv = 2.0;
+            train.seed = seed;
+            const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+            for (size_t k = 0; k < rows.size(); ++k) {
+                const double t0 = train.TakeOff(static_cast<int>(k));
+                const double spread = 3.0 * train.noise_mv;
+                const double at_takeoff =
+                    std::max(train.StaysWithin(t0, spread, 1.0, 0.05),
+                             ramp_mv > 0.0 ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05) : 0.0) +
+                    train.upstroke_ms / 10.0;
+                EXPECT_NEAR(rows[k][1] * 1000.0, t0, at_takeoff) << "Time, beat " << k;
+            }
+        }
+}
