@@ -554,7 +554,7 @@ bool CPtlDocument::ConfirmDiscardingRecording(const wxString& folder)
         wxString::Format(_("The data of the last session will be deleted, and this cannot be undone.\nIt holds %s."),
                          WorkingCopyText(summary)) +
         wxT("\n\n") + _("Delete it?");
-    return Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES;
+    return Ui().ConfirmLoss(question, _("Crash Recovery")) == CUiServices::ANSWER_YES;
 }
 
 wxString CPtlDocument::ArchiveWorkingCopy(const wxString& relative, const wxString& archive, CProgress* progress,
@@ -904,7 +904,7 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
                                "holds %s."),
                              folder, WorkingCopyText(summary)) +
             wxT("\n\n") + _("Delete it?");
-        if (Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES) {
+        if (Ui().ConfirmLoss(question, _("Crash Recovery")) == CUiServices::ANSWER_YES) {
             DocumentTrace(wxT("CPtlDocument: kept folder deleted as the user asked: ") + folder + wxT("\n"));
             ForgetKeptFolder(folder);
         }

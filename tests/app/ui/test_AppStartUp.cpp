@@ -1282,7 +1282,7 @@ std::vector<std::string> KeptFolders(const wxString& user_folder)
 
 TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
 {
-    enum class How { Button, Escape, CloseBox, None };
+    enum class How { Button, Escape, CloseBox, Enter, None };
     struct Case
     {
         const char* name;
@@ -1298,6 +1298,8 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         {"No, not confirmed", How::Button, wxID_NO, How::Button, wxID_NO, "its deletion was not confirmed"},
         {"No, then Escape", How::Button, wxID_NO, How::Escape, 0, "its deletion was not confirmed"},
         {"No, then the close box", How::Button, wxID_NO, How::CloseBox, 0, "its deletion was not confirmed"},
+        // Enter (meant for another window, say, that the question came in front of) deletes nothing.
+        {"No, then Enter", How::Button, wxID_NO, How::Enter, 0, "its deletion was not confirmed"},
         {"Cancel", How::Button, wxID_CANCEL, How::None, 0, "the recovery was cancelled"},
         {"Escape", How::Escape, 0, How::None, 0, "the recovery was cancelled"},
         {"close box", How::CloseBox, 0, How::None, 0, "the recovery was cancelled"},
@@ -1307,8 +1309,10 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         if (how == How::Button)
             testsupport::ExpectMessageBox(code, check);
         else
-            testsupport::ExpectMessageBoxDismissed(
-                how == How::Escape ? testsupport::Dismissal::Escape : testsupport::Dismissal::CloseBox, check);
+            testsupport::ExpectMessageBoxDismissed(how == How::Escape  ? testsupport::Dismissal::Escape
+                                                   : how == How::Enter ? testsupport::Dismissal::Enter
+                                                                       : testsupport::Dismissal::CloseBox,
+                                                   check);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1541,8 +1545,10 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     Stop();
     EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
 
-    // "Delete it", then Escape or the close box at the question that says what goes: it stays.
-    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+    // "Delete it", then Escape, the close box or Enter at the question that says what goes: it
+    // stays.
+    for (const testsupport::Dismissal how :
+         {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox, testsupport::Dismissal::Enter}) {
         {
             testsupport::ScopedDialogExpectations expectations;
             ExpectHardwareChoice();
