@@ -700,6 +700,12 @@ bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, co
         if (!in.IsOk())
             return false;
         auto* entry = new wxZipEntry(entry_name, wxFileName(path).GetModificationTime(), in.GetLength());
+        // Stored, not deflated: the archive is read back and opened at once, so deflating a
+        // recording costs time for nothing, and a recording killed before it counted its rows
+        // declares none, so a reader holds its samples to a ratio of inflated to compressed
+        // bytes that flat channels (a thousand times) pass. The room a recovery asks for is
+        // twice the folder's size already.
+        entry->SetMethod(wxZIP_METHOD_STORE);
         if (!zip.PutNextEntry(entry))
             return false;
         long long copied = 0;

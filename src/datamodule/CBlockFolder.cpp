@@ -1076,7 +1076,6 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
 {
     ReportGauge(progress, 50);
     ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
-    const int n = m_acq_settings.m_num_ch_points;
     // Only a block whose settings count no rows takes the header's count (a whole settings
     // record is made to read it).
     if (m_acq_settings.m_num_ch_points < 0) {
@@ -1089,7 +1088,11 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
     CompleteCutSettings(header);
     SetupDataChannels();
     ReportGauge(progress, 0);
-    ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
+    // A block that declares no rows (a recording killed before it counted them) is read without
+    // a count: "0 points" would say it holds none.
+    const int n = m_acq_settings.m_num_ch_points;
+    ReportStatus(progress, n > 0 ? wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n)
+                                 : wxString::Format(_("Reading Data for Block %d"), m_blk_index + 1));
     return ClearChannelsForRows(progress, -1);
 }
 
