@@ -947,8 +947,8 @@ void CPtlDocument::ForgetKeptFolder(const wxString& folder)
 
 bool CPtlDocument::DeleteUserPreferences()
 {
-    if (Ui().AskYesNoCancel(_("Are you sure you want to set preferences to Factory Defaults?."),
-                            _("Set Factory Defaults")) != CUiServices::ANSWER_YES)
+    if (Ui().ConfirmLoss(_("Are you sure you want to set preferences to Factory Defaults?."), _("Set Factory Defaults")) !=
+        CUiServices::ANSWER_YES)
         return false;
     if (!IsOwnUserFolder(m_user_folder)) {
         Ui().ShowMessage(_("The preferences folder is not the program's own folder and is not deleted: ") +

@@ -907,13 +907,14 @@ TEST_F(StartUpTest, ARelativeFileArgumentOpensFromTheFolderTheProgramStartedIn)
 
 TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
 {
+    // The answer to the reset's confirmation; 0: the Enter key, which keeps the preferences.
     struct Case
     {
         int choice;
-        bool confirm_reset;
+        int confirm;
         bool goes_on;
     };
-    const Case cases[] = {{0, false, true}, {1, false, true}, {2, false, true}, {2, true, false}};
+    const Case cases[] = {{0, 0, true}, {1, 0, true}, {2, wxID_NO, true}, {2, 0, true}, {2, wxID_YES, false}};
     for (const Case& c : cases) {
         SeedLanguage();
         MarkLastRunCrashed();
@@ -931,8 +932,10 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
                        .caption = "Recover or Reset Settings Dialog",
                        // Every entry in view, "Reset to Factory Default" too.
                        .shown_whole = "recover-or-reset-choice.png"});
-        if (c.choice == 2)
-            testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
+        if (c.choice == 2 && c.confirm != 0)
+            testsupport::ExpectMessageBox(c.confirm, {.caption = "Set Factory Defaults"});
+        else if (c.choice == 2)
+            testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Enter, {.caption = "Set Factory Defaults"});
         EXPECT_EQ(Start(), c.goes_on) << c.choice;
         if (c.goes_on) {
             ASSERT_NE(m_frame, nullptr);
