@@ -440,7 +440,6 @@ WorkingCopySummary DescribeWorkingCopy(const wxString& folder)
     return summary;
 }
 
-
 wxString WorkingCopyText(const WorkingCopySummary& summary)
 {
     wxString text;
