@@ -554,7 +554,7 @@ bool CPtlDocument::ConfirmDiscardingRecording(const wxString& folder)
         wxString::Format(_("The data of the last session will be deleted, and this cannot be undone.\nIt holds %s."),
                          WorkingCopyText(summary)) +
         wxT("\n\n") + _("Delete it?");
-    return Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES;
+    return Ui().ConfirmLoss(question, _("Crash Recovery")) == CUiServices::ANSWER_YES;
 }
 
 wxString CPtlDocument::ArchiveWorkingCopy(const wxString& relative, const wxString& archive, CProgress* progress,
@@ -700,6 +700,12 @@ bool CPtlDocument::ZipDirectory(wxZipOutputStream& zip, const wxString& root, co
         if (!in.IsOk())
             return false;
         auto* entry = new wxZipEntry(entry_name, wxFileName(path).GetModificationTime(), in.GetLength());
+        // Stored, not deflated: the archive is read back and opened at once, so deflating a
+        // recording costs time for nothing, and a recording killed before it counted its rows
+        // declares none, so a reader holds its samples to a ratio of inflated to compressed
+        // bytes that flat channels (a thousand times) pass. The room a recovery asks for is
+        // twice the folder's size already.
+        entry->SetMethod(wxZIP_METHOD_STORE);
         if (!zip.PutNextEntry(entry))
             return false;
         long long copied = 0;
@@ -904,7 +910,7 @@ wxString CPtlDocument::OfferKeptFolder(const wxString& folder)
                                "holds %s."),
                              folder, WorkingCopyText(summary)) +
             wxT("\n\n") + _("Delete it?");
-        if (Ui().AskYesNo(question, _("Crash Recovery")) == CUiServices::ANSWER_YES) {
+        if (Ui().ConfirmLoss(question, _("Crash Recovery")) == CUiServices::ANSWER_YES) {
             DocumentTrace(wxT("CPtlDocument: kept folder deleted as the user asked: ") + folder + wxT("\n"));
             ForgetKeptFolder(folder);
         }
@@ -941,8 +947,8 @@ void CPtlDocument::ForgetKeptFolder(const wxString& folder)
 
 bool CPtlDocument::DeleteUserPreferences()
 {
-    if (Ui().AskYesNoCancel(_("Are you sure you want to set preferences to Factory Defaults?."),
-                            _("Set Factory Defaults")) != CUiServices::ANSWER_YES)
+    if (Ui().ConfirmLoss(_("Are you sure you want to set preferences to Factory Defaults?."), _("Set Factory Defaults")) !=
+        CUiServices::ANSWER_YES)
         return false;
     if (!IsOwnUserFolder(m_user_folder)) {
         Ui().ShowMessage(_("The preferences folder is not the program's own folder and is not deleted: ") +

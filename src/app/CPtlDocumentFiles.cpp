@@ -260,7 +260,7 @@ int CPtlDocument::SaveFile(const wxString& path, bool settings_only, bool with_s
             const wxString question =
                 wxString::Format(_("%s was changed by another program after this program opened or saved it."), path) +
                 wxT("\n\n") + _("Save over it? What the other program wrote is then lost. No leaves the file as it is.");
-            if (Ui().AskYesNo(question, _("Save")) != CUiServices::ANSWER_YES)
+            if (Ui().ConfirmLoss(question, _("Save")) != CUiServices::ANSWER_YES)
                 return kChangedElsewhere;
         }
     } catch (const std::bad_alloc&) {

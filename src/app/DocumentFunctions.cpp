@@ -32,6 +32,7 @@
 #include "common/NumberText.h"
 #include "common/StreamRead.h"
 #include "common/ZipArchiveReader.h"
+#include "datamodule/CBlock.h"
 #include "datamodule/CDataModule.h"
 
 namespace {
@@ -278,8 +279,8 @@ bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEn
 namespace {
 
 // The sample rows of a block's sample file: the lines after its header's "END_HEADER" line (all
-// lines when it has no header).
-long long CountSampleRows(const wxString& path)
+// lines when it has no header). `header` gets the text up to the end of that line.
+long long CountSampleRows(const wxString& path, std::string& header)
 {
     wxLogNull quiet;
     wxFFileInputStream in(path, wxT("rb"));
@@ -305,6 +306,7 @@ long long CountSampleRows(const wxString& path)
                 from = line_end + 1;
             }
             in_rows = true;
+            header = head.substr(0, from);
             piece = std::string_view(head).substr(from);
             rows += static_cast<long long>(std::count(piece.begin(), piece.end(), '\n'));
             head.clear();
@@ -378,6 +380,27 @@ long long FilesBytes(const wxString& folder)
     return bytes;
 }
 
+namespace {
+
+// The channels of a block's columns, first seen first: those its settings mark as used, then the
+// computed ones.
+void AddChannels(WorkingCopySummary& summary, std::set<wxString>& seen, const CAcquisitionSettings& settings)
+{
+    const auto add = [&](const std::vector<CChannelUnitsSettings>& units, const auto& used) {
+        for (size_t i = 0; i < units.size() && i < used.size(); ++i)
+            if (used.test(i) && seen.insert(units[i].GetTitle()).second)
+                summary.channels.push_back(units[i].GetTitle());
+    };
+    add(settings.m_analog_units, settings.m_analog_ch_used);
+    add(settings.m_dac_units, settings.m_dac_ch_used);
+    add(settings.m_din_units, settings.m_din_ch_used);
+    for (const CChannelUnitsSettings& units : settings.m_comp_units)
+        if (seen.insert(units.GetTitle()).second)
+            summary.channels.push_back(units.GetTitle());
+}
+
+} // namespace
+
 WorkingCopySummary DescribeWorkingCopy(const wxString& folder)
 {
     WorkingCopySummary summary;
@@ -385,35 +408,34 @@ WorkingCopySummary DescribeWorkingCopy(const wxString& folder)
     std::set<wxString> seen;
     for (const auto& [number, path] : BlockFolders(folder)) {
         ++summary.blocks;
-        const long long rows = CountSampleRows(PathInFolder(path, DATA_FILE));
+        std::string header;
+        const long long rows = CountSampleRows(PathInFolder(path, DATA_FILE), header);
+        // The settings as the recovered block reads them: a copy cut short by the crash is
+        // completed from the sample file's header, its channels and speed.
         CAcquisitionSettings settings;
-        bool known = false;
+        bool read = false;
+        bool speed_known = false;
         {
             wxLogNull quiet;
             wxFFileInputStream in(PathInFolder(path, BLK_SETTING_FILE), wxT("rb"));
-            double display_time = 0.0;
-            long cursor1 = 0;
-            long cursor2 = 0;
-            known = in.IsOk() && settings.ReadFile(in, display_time, cursor1, cursor2) == 0 &&
-                    std::isfinite(settings.m_speed) && settings.m_speed > 0.0;
+            std::string bytes;
+            read = in.IsOk() && streamread::ReadAll(in, bytes, static_cast<size_t>(GetEntryLimits().block_settings));
+            if (read) {
+                CBlock::SettingsDamage damage = CBlock::ReadSettingsText(bytes, settings);
+                CBlock::CompleteCutSettings(settings, damage, header);
+                speed_known = !damage.SpeedUnknown() && CAcquisitionSettings::IsPossibleSpeed(settings.m_speed);
+            }
         }
-        if (!known) {
+        // Its channels are those of its columns even when its speed is not known.
+        if (read)
+            AddChannels(summary, seen, settings);
+        // A speed that is not possible, or that nothing gave, tells no length: the block shows at
+        // the usual speed, not its own.
+        if (!speed_known) {
             ++summary.blocks_of_unknown_length;
             continue;
         }
         summary.seconds += static_cast<double>(rows) / settings.m_speed;
-        // The channels of its columns: those its header marks as used, then the computed ones.
-        const auto add = [&](const std::vector<CChannelUnitsSettings>& units, const auto& used) {
-            for (size_t i = 0; i < units.size() && i < used.size(); ++i)
-                if (used.test(i) && seen.insert(units[i].GetTitle()).second)
-                    summary.channels.push_back(units[i].GetTitle());
-        };
-        add(settings.m_analog_units, settings.m_analog_ch_used);
-        add(settings.m_dac_units, settings.m_dac_ch_used);
-        add(settings.m_din_units, settings.m_din_ch_used);
-        for (const CChannelUnitsSettings& units : settings.m_comp_units)
-            if (seen.insert(units.GetTitle()).second)
-                summary.channels.push_back(units.GetTitle());
     }
     return summary;
 }

@@ -91,11 +91,14 @@ bool ArchiveHoldsEntries(const wxString& path, const std::vector<FolderArchiveEn
 // What a working copy of blocks holds (a working folder, or one kept after a crash): its block
 // folders ("blk" and a number), the time they span (each block's rows over the sampling speed of
 // its settings copy), the titles of their channels, first seen first, and the bytes of its files.
+// The settings copies are read as the recovered blocks read them: one cut short by a crash is
+// completed from its sample file's header.
 struct WorkingCopySummary
 {
     int blocks = 0;
     double seconds = 0.0;
-    // Blocks without a readable settings copy: their time is not in `seconds`.
+    // Blocks without a readable settings copy, or whose speed nothing gives or is not possible:
+    // their time is not in `seconds`.
     int blocks_of_unknown_length = 0;
     std::vector<wxString> channels;
     long long bytes = 0;

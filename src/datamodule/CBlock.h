@@ -242,8 +242,20 @@ public:
         // as the list's other records give it (empty when none does).
         std::vector<wxString> undescribed;
         wxString undescribed_unit;
+        // Nothing in the block gave its sampling speed: the speed its settings hold is none of its own.
+        bool SpeedUnknown() const { return no_speed && !speed_from_samples; }
     };
     const SettingsDamage& GetSettingsDamage() const { return m_settings_damage; }
+    // Reads a block's settings text into `settings` as a block reads its settings entry: a text
+    // cut short is read to its last whole line, and what it lacks is returned. `bytes` keeps the
+    // part read.
+    static SettingsDamage ReadSettingsText(std::string& bytes, CAcquisitionSettings& settings,
+                                           CUnitsListCache* units_lists = nullptr);
+    // Completes settings cut short (as `damage` says) from the header of the block's sample
+    // text (empty when there is none), as the block's channels are laid out by them: the
+    // channels used and the speed the header gives, plain records for channels not described.
+    static void CompleteCutSettings(CAcquisitionSettings& settings, SettingsDamage& damage,
+                                    const std::string& header);
     // Writes the block's settings over its data folder's settings file (with the speed they
     // declared when it is not possible).
     int WriteFolderSettingsFile();

@@ -883,32 +883,10 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         m_acq_settings.m_analog_device_marks.reset();
         m_acq_settings.m_dac_device_marks.reset();
         m_acq_settings.m_din_device_marks.reset();
-        double displayTime = 0.0;
-        long cursor1 = -1, cursor2 = -1;
         // The entry is taken in pieces (its stream bounds it) and its lines read from memory.
         std::string bytes;
         streamread::ReadAll(entry, bytes);
-        m_settings_damage = SettingsDamage();
-        if (!HasKeywordLine(bytes, "END_ACQUISITION_SETTINGS")) {
-            // Cut short: the line being written when the text stopped is not read (a number cut
-            // inside it, "2.5" as "2.", would read as another), and what no whole line gives is
-            // taken from the sample entry's header once it is read.
-            m_settings_damage.cut = true;
-            const size_t lineEnd = bytes.find_last_of("\r\n");
-            bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
-            m_settings_damage.no_layout = settingstext::HeaderValue(bytes, "ANALOG_CH_USED").empty() ||
-                                          settingstext::HeaderValue(bytes, "DAC_CHANNELS_USED").empty() ||
-                                          settingstext::HeaderValue(bytes, "DIN_CHANNELS_USED").empty();
-            m_settings_damage.no_speed = settingstext::HeaderValue(bytes, "SPEED").empty();
-        }
-        wxMemoryInputStream settings(bytes.data(), bytes.size());
-        // Units lists of a text cut short are not shared with other blocks.
-        m_acq_settings.ReadFile(settings, displayTime, cursor1, cursor2,
-                                m_settings_damage.cut ? nullptr : units_lists);
-        if (m_settings_damage.no_layout && settingstext::HeaderValue(bytes, "ANALOG_CH_USED").empty()) {
-            // The channels a settings record has without a file are none of this block's.
-            m_acq_settings.m_analog_ch_used.reset();
-        }
+        m_settings_damage = ReadSettingsText(bytes, m_acq_settings, units_lists);
         // A speed written as no finite number ("nan", "inf", "1e999") is kept as what it says: it
         // is not possible, and a save writes it back.
         m_impossible_speed_text = settingstext::HeaderValue(bytes, "SPEED");
@@ -1098,7 +1076,6 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
 {
     ReportGauge(progress, 50);
     ReportStatus(progress, wxString::Format(_("Reading Header for Block %d:"), m_blk_index + 1));
-    const int n = m_acq_settings.m_num_ch_points;
     // Only a block whose settings count no rows takes the header's count (a whole settings
     // record is made to read it).
     if (m_acq_settings.m_num_ch_points < 0) {
@@ -1111,17 +1088,52 @@ long CBlock::PrepareSampleRows(const std::string& header, CProgress* progress)
     CompleteCutSettings(header);
     SetupDataChannels();
     ReportGauge(progress, 0);
-    ReportStatus(progress, wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n));
+    // A block that declares no rows (a recording killed before it counted them) is read without
+    // a count: "0 points" would say it holds none.
+    const int n = m_acq_settings.m_num_ch_points;
+    ReportStatus(progress, n > 0 ? wxString::Format(_("Reading Data for Block %d: %d points"), m_blk_index + 1, n)
+                                 : wxString::Format(_("Reading Data for Block %d"), m_blk_index + 1));
     return ClearChannelsForRows(progress, -1);
+}
+
+CBlock::SettingsDamage CBlock::ReadSettingsText(std::string& bytes, CAcquisitionSettings& settings,
+                                               CUnitsListCache* units_lists)
+{
+    SettingsDamage damage;
+    if (!HasKeywordLine(bytes, "END_ACQUISITION_SETTINGS")) {
+        // Cut short: the line being written when the text stopped is not read (a number cut
+        // inside it, "2.5" as "2.", would read as another), and what no whole line gives is
+        // taken from the sample entry's header once it is read.
+        damage.cut = true;
+        const size_t lineEnd = bytes.find_last_of("\r\n");
+        bytes.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        damage.no_layout = settingstext::HeaderValue(bytes, "ANALOG_CH_USED").empty() ||
+                           settingstext::HeaderValue(bytes, "DAC_CHANNELS_USED").empty() ||
+                           settingstext::HeaderValue(bytes, "DIN_CHANNELS_USED").empty();
+        damage.no_speed = settingstext::HeaderValue(bytes, "SPEED").empty();
+    }
+    double displayTime = 0.0;
+    long cursor1 = -1, cursor2 = -1;
+    wxMemoryInputStream text(bytes.data(), bytes.size());
+    // Units lists of a text cut short are not shared with other blocks.
+    settings.ReadFile(text, displayTime, cursor1, cursor2, damage.cut ? nullptr : units_lists);
+    if (damage.no_layout && settingstext::HeaderValue(bytes, "ANALOG_CH_USED").empty()) {
+        // The channels a settings record has without a file are none of this block's.
+        settings.m_analog_ch_used.reset();
+    }
+    return damage;
 }
 
 void CBlock::CompleteCutSettings(const std::string& header)
 {
-    SettingsDamage& damage = m_settings_damage;
+    CompleteCutSettings(m_acq_settings, m_settings_damage, header);
+}
+
+void CBlock::CompleteCutSettings(CAcquisitionSettings& s, SettingsDamage& damage, const std::string& header)
+{
     if (!damage.cut || damage.completed)
         return;
     damage.completed = true;
-    CAcquisitionSettings& s = m_acq_settings;
     // The sample entry's header was written whole from the same settings when the recording
     // started; only a header that ends is taken.
     if (HasKeywordLine(header, "END_HEADER")) {

@@ -143,6 +143,22 @@ wxString WordAsWritten(const std::string& word)
     return wxString::FromUTF8(shown);
 }
 
+// A sampling speed that is not possible, as a message says it: its number ("0 is not possible"),
+// or, for one its text writes as no finite number, what it is in words with that text beside it
+// (`is no number (written "nan.0000000000000nan")`): the stored form is no speed a user reads.
+wxString ImpossibleSpeedText(double speed, const std::string& written)
+{
+    double value = speed;
+    const bool noFinite = numtext::ParseNonFinite(written, value) ||
+                          (!written.empty() && !std::isfinite(value = numtext::ParseDouble(written)));
+    if (!noFinite)
+        return wxString::Format(_("%g is not possible"), speed);
+    const wxString what = std::isnan(value) ? wxString(_("is no number"))
+                          : value > 0       ? wxString(_("is infinite"))
+                                            : wxString(_("is minus infinity"));
+    return wxString::Format(_("%s (written \"%s\")"), what, WordAsWritten(written));
+}
+
 // What a block's sample text held that its channels could not take as it was.
 void NoteSampleText(CLoadingBlocks& loading, const CBlock& block, const wxString& folder)
 {
@@ -179,7 +195,7 @@ void NoteCutSettings(CLoadingBlocks& loading, CBlock& block, const wxString& fol
     if (damage.speed_from_samples)
         parts.push_back(wxString::Format(_("its sampling speed, %g samples per second, was taken from the header of its entry \"%s\""),
                                    block.GetAcqSettings().m_speed, samples));
-    else if (damage.no_speed) {
+    else if (damage.SpeedUnknown()) {
         const double shown = CAcquisitionSettings().m_speed;
         block.GetAcqSettings().m_speed = std::numeric_limits<double>::quiet_NaN();
         block.KeepImpossibleSpeed(shown);
@@ -401,10 +417,10 @@ int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)
         const bool noNumber = numtext::ParseNonFinite(written, nonFinite) ||
                               (!written.empty() && !std::isfinite(numtext::ParseDouble(written)));
         if (noNumber || !CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
-            const wxString speed = noNumber ? WordAsWritten(written)
-                                            : wxString::Format(wxT("%g"), m_acquisition_settings.m_speed);
-            wxLogMessage(_("%s: the sampling speed %s of \"%s\" is not possible; the default of %g is used."),
-                         wxFileName(m_current_file).GetFullName(), speed, name, CAcquisitionSettings().m_speed);
+            wxLogMessage(_("%s: the sampling speed of \"%s\" %s; the default of %g is used."),
+                         wxFileName(m_current_file).GetFullName(), name,
+                         ImpossibleSpeedText(m_acquisition_settings.m_speed, noNumber ? written : std::string()),
+                         CAcquisitionSettings().m_speed);
             m_acquisition_settings.m_speed = CAcquisitionSettings().m_speed;
         }
         m_acquisition_settings.m_num_ch_points = 0;
@@ -825,13 +841,10 @@ int CDataModule::ReadBlockEntry(CBoundedInputStream& entry, const wxString& name
         // The block is kept whole: shown at the usual speed, and saved with its own.
         const double stored = block->GetAcqSettings().m_speed;
         const double shown = CAcquisitionSettings().m_speed;
-        // The speed as its settings write it ("nan" reads as no number at all).
-        const std::string& written = block->GetImpossibleSpeedText();
-        const wxString speed = written.empty() ? wxString::Format(wxT("%g"), stored) : WordAsWritten(written);
         block->KeepImpossibleSpeed(shown);
         loading.Note(BlockNote::ImpossibleSpeed, first,
-                     wxString::Format(_("block folder \"%s\": its sampling speed %s is not possible; the block is shown at %g samples per second, and a save keeps its own settings."),
-                                      first, speed, shown));
+                     wxString::Format(_("block folder \"%s\": its sampling speed %s; the block is shown at %g samples per second, and a save keeps its own settings."),
+                                      first, ImpossibleSpeedText(stored, block->GetImpossibleSpeedText()), shown));
     }
     return result;
 }

@@ -55,6 +55,14 @@ public:
     {
         return AskYesNoCancel(message, caption) == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
     }
+    // A question whose Yes loses something for good (recorded data deleted, a file written over):
+    // Yes and No with No the default, so that Enter, as Escape and the close box do, keeps it (a
+    // key meant for another window, one the question came in front of, must not decide). An
+    // implementation without such a form asks AskYesNo.
+    virtual Answer ConfirmLoss(const wxString& message, const wxString& caption)
+    {
+        return AskYesNo(message, caption);
+    }
     // A single-choice list: the chosen index, or -1 when cancelled.
     virtual int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                           int initial) = 0;

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/filename.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include "app/DocumentFunctions.h"
 #include "datamodule/DataFileFixture.h"
+#include "support/StreamText.h"
 #include "support/TestSupport.h"
 
 using datafiletest::U;
@@ -257,4 +259,66 @@ TEST(ArchiveHoldsEntries, OnlyAWholeArchiveOfExactlyTheEntriesCounts)
     EXPECT_FALSE(ArchiveHoldsEntries(U(dir.File("changed.zip")), entries, nullptr));
     WriteAll(dir.File("cut.zip"), bytes.substr(0, bytes.size() - 40));
     EXPECT_FALSE(ArchiveHoldsEntries(U(dir.File("cut.zip")), entries, nullptr));
+}
+
+// A working folder left by a recording killed while it wrote its block settings: the summary the
+// recovery questions show reads them as the recovered block does, so it names every channel the
+// samples hold (those the cut settings no longer describe by their numbered names) and takes the
+// speed from the samples' header where the settings lost it.
+TEST(WorkingCopySummary, SettingsCutShortAreReadAsTheRecoveredBlockReadsThem)
+{
+    // Four inputs at 250 samples per second; 500 rows, so 2 s.
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1, 2, 3}, {}, {}, 8, 0);
+    s.m_speed = 250.0;
+    const char* const titles[] = {"BP", "ECG", "Resp", "Temp"};
+    for (size_t p = 0; p < 4; ++p)
+        s.m_analog_units.Edit()[p].SetTitle(wxString::FromUTF8(titles[p]));
+    const std::string settings = testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteFile(out, -1.0, -1, -1); });
+    CAcquisitionSettings header_settings = s;
+    header_settings.m_num_ch_points = -1;
+    const std::string header =
+        testsupport::WriteToText([&](wxOutputStream& out) { header_settings.WriteAcquisitionHeader(out); });
+    std::string without_speed = header;
+    const size_t speed_at = without_speed.find("SPEED");
+    without_speed.erase(speed_at, without_speed.find('\n', speed_at) + 1 - speed_at);
+    std::string rows;
+    for (int i = 0; i < 500; ++i)
+        rows += "1\t2\t3\t4\t\n";
+    const std::vector<std::string> numbered{"Raw Ch 1", "Raw Ch 2", "Raw Ch 3", "Raw Ch 4"};
+    const auto at = [&settings](const char* text, size_t after) {
+        const size_t found = settings.find(text);
+        EXPECT_NE(found, std::string::npos) << text;
+        return found == std::string::npos ? 0 : found + after;
+    };
+    struct Case
+    {
+        const char* what;
+        size_t cut;
+        std::string header;
+        double seconds; // below 0: of unknown length
+        std::vector<std::string> channels;
+    };
+    const std::vector<Case> cases = {
+        {"whole", settings.size(), header, 2.0, {"BP", "ECG", "Resp", "Temp"}},
+        {"before the speed", at("SPEED", 0), header, 2.0, numbered},
+        {"inside the third channel's record", at("GENERAL: Resp", 14), header, 2.0,
+         {"BP", "ECG", "Raw Ch 3", "Raw Ch 4"}},
+        {"before the speed, the header without it", at("SPEED", 0), without_speed, -1.0, numbered},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::string block = dir.File("cur_file/blk0");
+        wxFileName::Mkdir(U(block), 0777, wxPATH_MKDIR_FULL);
+        WriteAll(block + "/blk_setting.txt", settings.substr(0, c.cut));
+        WriteAll(block + "/data.txt", c.header + rows);
+        const WorkingCopySummary summary = DescribeWorkingCopy(U(dir.File("cur_file")));
+        EXPECT_EQ(summary.blocks, 1);
+        EXPECT_EQ(summary.blocks_of_unknown_length, c.seconds < 0 ? 1 : 0);
+        EXPECT_DOUBLE_EQ(summary.seconds, std::max(c.seconds, 0.0));
+        std::vector<std::string> channels;
+        for (const wxString& title : summary.channels)
+            channels.push_back(title.utf8_string());
+        EXPECT_EQ(channels, c.channels);
+    }
 }

@@ -27,6 +27,7 @@
 #include "DocumentFixture.h"
 #include "common/EntryLimits.h"
 #include "common/SafeSave.h"
+#include "support/StreamText.h"
 
 using namespace doctest;
 
@@ -687,6 +688,48 @@ TEST_F(StartUpFolderTest, AKeptFolderIsRecoveredKeptOrDeletedAsTheUserChooses)
     ASSERT_TRUE(SweptAway());
     EXPECT_FALSE(wxDirExists(U(kept)));
     EXPECT_TRUE(doc->GetKeptFolders().empty());
+}
+
+// A recording killed before it counted its rows (its settings and its samples' header declare
+// none), of channels that hold one value, whose text deflates a thousand times: the archive the
+// recovery makes of it opens with every row it holds.
+TEST_F(StartUpFolderTest, AKilledRecordingOfFlatChannelsOpensFromItsRecoveryArchive)
+{
+    // Entries without a row count are held to their ratio past 1 MB here, not 64 MB.
+    CEntryLimits limits = GetEntryLimits();
+    limits.sample_ratio_free = 1 << 20;
+    CEntryLimitsOverride sooner(limits);
+    PrepareUserFolder();
+    const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30");
+    const std::string block = kept + "/blk0";
+    wxFileName::Mkdir(U(block), 0777, wxPATH_MKDIR_FULL);
+    CAcquisitionSettings s = blocktest::MakeSettings({0, 1});
+    s.m_speed = 1000.0;
+    // As a recording writes them at its start: the settings count no rows, the header -1.
+    s.m_num_ch_points = 0;
+    WriteAll(block + "/blk_setting.txt", testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteFile(out, -1.0, -1, -1); }));
+    s.m_num_ch_points = -1;
+    std::string samples = testsupport::WriteToText([&s](wxOutputStream& out) { s.WriteAcquisitionHeader(out); });
+    constexpr int kRows = 1000000;
+    for (int i = 0; i < kRows; ++i)
+        samples += "0\t1\t\n";
+    WriteAll(block + "/data.txt", samples);
+    WriteAll(block + "/marks.txt", "");
+    MakeInitialized();
+
+    ui.QueueChoice(0);
+    const wxString archive = doc->OfferKeptFolder(U(kept));
+    ASSERT_EQ(archive, U(kept + ".tvxdata"));
+    bool mismatch = false;
+    ASSERT_EQ(doc->LoadFile(archive, mismatch, true), 0);
+    ASSERT_EQ(doc->m_data_module.m_block_list.size(), 1u);
+    const CBlock& recovered = doc->m_data_module.m_block_list.front();
+    EXPECT_EQ(recovered.GetNumPoints(), kRows);
+    const auto channels = recovered.GetRecordedChannelVectors();
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[1]->GetSamples().size(), static_cast<size_t>(kRows));
+    EXPECT_EQ(channels[1]->GetSamples().back(), 1.0f);
+    EXPECT_NEAR(doc->GetTotalTimeInFile(), kRows / 1000.0, 1e-9);
 }
 
 // ---- Working folders of earlier sessions

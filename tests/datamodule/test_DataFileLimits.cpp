@@ -314,9 +314,11 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
         {"blk0", BlockHeader(16, -100.0), "its sampling speed -100 is not possible", -100.0},
         {"blk0", BlockHeader(16, 1e-9), "its sampling speed 1e-09 is not possible", 1e-9},
         {"blk0", BlockHeader(16, 1e12), "its sampling speed 1e+12 is not possible", 1e12},
-        // No number at all, as a hand-edited file holds it: named as written, and a save keeps it
-        // as no number (in the sixteen-digit form, which names it so on the next open).
-        {"blk0", SpeedWritten(BlockHeader(16), "nan"), "its sampling speed nan is not possible", std::nan("")},
+        // No number at all, as a hand-edited file holds it: said in words, beside the text as
+        // written, and a save keeps it as no number (in the sixteen-digit form, which the next
+        // open names in the same words).
+        {"blk0", SpeedWritten(BlockHeader(16), "nan"), "its sampling speed is no number (written \"nan\"); the block is shown at 100 samples per second", std::nan("")},
+        {"blk0", SpeedWritten(BlockHeader(16), "1e999"), "its sampling speed is infinite (written \"1e999\");", INFINITY},
         {"blk2147483647", BlockHeader(4), "block folder \"blk2147483647\" was not loaded: its number is above 999999", 0.0},
         {"blk99999999999", BlockHeader(4), "block folder \"blk99999999999\" was not loaded", 0.0},
     };
@@ -359,16 +361,17 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
             long c1 = -1, c2 = -1;
             stored.ReadFile(in, display, c1, c2);
             // Speeds are read in single precision.
-            if (std::isnan(c.stored_speed))
-                EXPECT_NE(bytes.find("SPEED \tnan"), std::string::npos) << bytes;
+            if (!std::isfinite(c.stored_speed))
+                EXPECT_NE(bytes.find(std::isnan(c.stored_speed) ? "SPEED \tnan" : "SPEED \tinf"), std::string::npos) << bytes;
             else
                 EXPECT_FLOAT_EQ(static_cast<float>(stored.m_speed), static_cast<float>(c.stored_speed));
             EXPECT_EQ(stored.m_num_ch_points, 16);
         }
         LogCapture again;
         ASSERT_EQ(LoadDataFile(data, document, U(path), true), 0);
-        EXPECT_NE(again.All().find(std::isnan(c.stored_speed) ? "its sampling speed nan.0000000000000nan is not possible"
-                                                              : c.message),
+        EXPECT_NE(again.All().find(std::isnan(c.stored_speed)   ? "its sampling speed is no number (written \"nan.0000000000000nan\"); the block"
+                                   : std::isinf(c.stored_speed) ? "its sampling speed is infinite (written \""
+                                                                : c.message),
                   std::string::npos)
             << again.All();
         EXPECT_EQ(data.m_block_list.size(), 2u);
@@ -384,17 +387,17 @@ TEST_F(DataFileLimitsTest, BlocksWithImpossibleValuesAreNamedAndKeptOrDropped)
     ASSERT_EQ(Load(entries), 0);
     EXPECT_EQ(data.m_acquisition_settings.m_speed, 100.0);
     EXPECT_EQ(data.m_display_span, 10.0);
-    EXPECT_NE(log.All().find("made.tvxdata: the sampling speed 0 of \"acq_setting.txt\" is not possible"),
+    EXPECT_NE(log.All().find("made.tvxdata: the sampling speed of \"acq_setting.txt\" 0 is not possible"),
               std::string::npos)
         << log.All();
-    // One that is no number is named as written.
+    // One that is no number is said so, beside the text as written.
     for (auto& [name, bytes] : entries)
         if (name == "acq_setting.txt")
             bytes = SpeedWritten(BlockHeader(0), "nan");
     LogCapture nan;
     ASSERT_EQ(Load(entries), 0);
     EXPECT_EQ(data.m_acquisition_settings.m_speed, 100.0);
-    EXPECT_NE(nan.All().find("made.tvxdata: the sampling speed nan of \"acq_setting.txt\" is not possible; the default of 100 is used."),
+    EXPECT_NE(nan.All().find("made.tvxdata: the sampling speed of \"acq_setting.txt\" is no number (written \"nan\"); the default of 100 is used."),
               std::string::npos)
         << nan.All();
 }

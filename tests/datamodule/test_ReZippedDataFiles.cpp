@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include <wx/mstream.h>
 
@@ -130,6 +131,19 @@ protected:
         const std::string path = File(name);
         MakeZip(path, entries);
         return LoadDataFile(data, document, U(path), true);
+    }
+    // Saves what the document shows as "saved.tvxdata" and opens that file in a module of its
+    // own, whose blocks `check` is given with what the open logged.
+    void SaveAndReopen(const std::function<void(const CDataModule& reopened, const std::string& log)>& check)
+    {
+        const std::string saved = File("saved.tvxdata");
+        ASSERT_EQ(SaveDataFile(data, document, U(saved), false, true), 0);
+        CDataModule reopened;
+        ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
+        TestDocument other(reopened);
+        LogCapture again;
+        ASSERT_EQ(LoadDataFile(reopened, other, U(saved), true), 0) << again.All();
+        check(reopened, again.All());
     }
 };
 
@@ -429,15 +443,10 @@ TEST_F(ReZippedDataFileTest, WhatABlockFolderDeclaresOnceHoldsForTheOpenAndTheSa
         expectBlock(data);
 
         // The save writes what the block shows, and that opens the same without a word.
-        const std::string saved = File("saved.tvxdata");
-        ASSERT_EQ(SaveDataFile(data, document, U(saved), false, true), 0);
-        CDataModule reopened;
-        ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
-        TestDocument other(reopened);
-        LogCapture again;
-        ASSERT_EQ(LoadDataFile(reopened, other, U(saved), true), 0) << again.All();
-        EXPECT_EQ(again.All().find("block folder"), std::string::npos) << again.All();
-        expectBlock(reopened);
+        SaveAndReopen([&](const CDataModule& reopened, const std::string& again) {
+            EXPECT_EQ(again.find("block folder"), std::string::npos) << again;
+            expectBlock(reopened);
+        });
     }
 }
 
@@ -507,15 +516,10 @@ TEST_F(ReZippedDataFileTest, RowsBeyondTheSettingsAreLeftOutInEitherOrder)
                 << log.All();
             expect10(data);
 
-            const std::string path = File("saved.tvxdata");
-            ASSERT_EQ(SaveDataFile(data, document, U(path), false, true), 0);
-            CDataModule reopened;
-            ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
-            TestDocument other(reopened);
-            LogCapture again;
-            ASSERT_EQ(LoadDataFile(reopened, other, U(path), true), 0) << again.All();
-            EXPECT_EQ(again.All().find("block folder"), std::string::npos) << again.All();
-            expect10(reopened);
+            SaveAndReopen([&](const CDataModule& reopened, const std::string& again) {
+                EXPECT_EQ(again.find("block folder"), std::string::npos) << again;
+                expect10(reopened);
+            });
         }
     }
 }
@@ -671,20 +675,15 @@ TEST_F(ReZippedDataFileTest, SettingsCutShortLoseNoChannelTheSamplesHold)
             EXPECT_NE(log.All().find("killed.tvxdata: " + c.message), std::string::npos) << log.All();
             expectBlock(data);
 
-            const std::string saved = File("saved.tvxdata");
-            ASSERT_EQ(SaveDataFile(data, document, U(saved), false, true), 0);
-            CDataModule reopened;
-            ASSERT_EQ(reopened.Initialize(U(File("other"))), 0);
-            TestDocument other(reopened);
-            LogCapture again;
-            ASSERT_EQ(LoadDataFile(reopened, other, U(saved), true), 0) << again.All();
-            EXPECT_EQ(again.All().find("cut short"), std::string::npos) << again.All();
-            if (c.speed == 1000.0)
-                EXPECT_EQ(again.All(), "");
-            else
-                EXPECT_NE(again.All().find("saved.tvxdata: block folder \"blk0\": its sampling speed nan"), std::string::npos)
-                    << again.All();
-            expectBlock(reopened);
+            SaveAndReopen([&](const CDataModule& reopened, const std::string& again) {
+                EXPECT_EQ(again.find("cut short"), std::string::npos) << again;
+                if (c.speed == 1000.0)
+                    EXPECT_EQ(again, "");
+                else
+                    EXPECT_NE(again.find("saved.tvxdata: block folder \"blk0\": its sampling speed is no number (written \"nan.0000000000000nan\")"), std::string::npos)
+                        << again;
+                expectBlock(reopened);
+            });
         }
     }
 }

@@ -627,11 +627,11 @@ void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check)
                 key->key.window = GDK_WINDOW(g_object_ref(window));
                 key->key.send_event = TRUE;
                 key->key.time = GDK_CURRENT_TIME;
-                key->key.keyval = GDK_KEY_Escape;
+                key->key.keyval = how == Dismissal::Enter ? GDK_KEY_Return : GDK_KEY_Escape;
                 GdkKeymapKey* keys = nullptr;
                 gint count = 0;
                 GdkDisplay* display = gdk_window_get_display(window);
-                if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), GDK_KEY_Escape, &keys,
+                if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), key->key.keyval, &keys,
                                                       &count) &&
                     count > 0)
                     key->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
@@ -645,8 +645,17 @@ void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check)
         timer->Start(20);
         return wxID_NONE;
 #else
-        (void)how;
-        // Without the toolkit's own boxes, the answer the toolkit gives to both.
+        // Without the toolkit's own boxes: Enter answers the box's default button, the others
+        // what the toolkit gives to both.
+        if (how == Dismissal::Enter) {
+            const auto* box = dynamic_cast<const wxMessageDialogBase*>(&dialog);
+            const long style = box ? box->GetMessageDialogStyle() : 0;
+            if (style & wxCANCEL_DEFAULT)
+                return wxID_CANCEL;
+            if (style & wxNO_DEFAULT)
+                return wxID_NO;
+            return (style & wxYES_NO) ? wxID_YES : wxID_OK;
+        }
         return wxID_CANCEL;
 #endif
     });

@@ -149,12 +149,13 @@ struct MessageBoxCheck
 void ExpectMessageBox(int answer, const MessageBoxCheck& check = {});
 
 // A message box as the toolkit shows it (not answered by the hook), closed the way a user closes
-// it without a button: the Escape key, or the window's close box (the request of the window
-// manager). The box answers what the toolkit makes of it.
+// it without clicking a button: the Escape key, the window's close box (the request of the window
+// manager), or the Enter key (its default button). The box answers what the toolkit makes of it.
 enum class Dismissal
 {
     Escape,
     CloseBox,
+    Enter,
 };
 void ExpectMessageBoxDismissed(Dismissal how, const MessageBoxCheck& check = {});
 

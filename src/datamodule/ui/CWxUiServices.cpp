@@ -343,6 +343,15 @@ CUiServices::Answer CWxUiServices::AskYesNo(const wxString& message, const wxStr
     });
 }
 
+CUiServices::Answer CWxUiServices::ConfirmLoss(const wxString& message, const wxString& caption)
+{
+    return OnGuiThread([&] {
+        return wxMessageBox(message, caption, wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, m_parent) == wxYES
+                   ? ANSWER_YES
+                   : ANSWER_NO;
+    });
+}
+
 namespace {
 
 // The single-choice dialog over `choices` with `initial` selected; the entry chosen, or -1.

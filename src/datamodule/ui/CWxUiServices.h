@@ -39,6 +39,7 @@ public:
     void ShowMessage(const wxString& message, const wxString& caption) override;
     Answer AskYesNoCancel(const wxString& message, const wxString& caption) override;
     Answer AskYesNo(const wxString& message, const wxString& caption) override;
+    Answer ConfirmLoss(const wxString& message, const wxString& caption) override;
     int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                   int initial) override;
     int ChooseOneWithoutCancel(const wxString& message, const wxString& caption, const wxArrayString& choices,

@@ -373,6 +373,32 @@ protected:
         return files;
     }
     void SeedLanguage() { WriteUserFile("plotrella.ini", "BEGIN_DISPLAY_SETTINGS\nLANGUAGE: 58\nSTARTUP_DISPLAY_OPTIONS: 0\nEND_DISPLAY_SETTINGS\n"); }
+    // The user folder emptied, then holding the language of an earlier start.
+    void FreshUserFolder()
+    {
+        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
+        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
+        SeedLanguage();
+    }
+    // The run marker of a run that did not end.
+    void MarkLastRunCrashed() { WriteUserFile("tovix.log", "2\nan earlier run that did not end\n"); }
+    // A run that died while it recorded: its two blocks in its working folder, and its marker.
+    void LeaveCrashedRecording()
+    {
+        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        MarkLastRunCrashed();
+    }
+    // The document shows the two blocks LeaveRecordedBlocks left, whole: 3.8 s in all, and the
+    // pressure of the first block as it was written (80 + i % 40).
+    static void ExpectLeftRecordingOpen(CPtlDocument& doc)
+    {
+        CDataModule& module = doc.GetDataModule();
+        ASSERT_EQ(module.m_block_list.size(), 2u);
+        EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
+        const std::deque<float>& pressure = module.m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
+        ASSERT_EQ(pressure.size(), 250u);
+        EXPECT_EQ(pressure[45], 85.0f);
+    }
 
     // Runs the start-up; true when it went on to the frame.
     bool Start(const wxArrayString& arguments = wxArrayString())
@@ -728,7 +754,7 @@ TEST_F(StartUpTest, ASecondStartBringsTheQuestionOnScreenToTheFront)
         if (c.kind != Kind::FirstRun)
             SeedLanguage();
         if (c.kind == Kind::AfterACrash)
-            WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+            MarkLastRunCrashed();
         ComeForwardSeen seen;
         bool frame_behind = false;
         {
@@ -763,8 +789,7 @@ TEST_F(StartUpTest, ASecondStartBringsTheQuestionOnScreenToTheFront)
 TEST_F(StartUpTest, AProgramThatCannotLockItsUserFolderSaysWhyAndEndsTouchingNothing)
 {
     SeedLanguage();
-    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
-    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    LeaveCrashedRecording();
     const std::string target = dir.File("elsewhere");
     std::filesystem::create_symlink(target, UserFile("instance.lock").utf8_string());
     const std::string user_folder = UserFolder().utf8_string();
@@ -882,16 +907,17 @@ TEST_F(StartUpTest, ARelativeFileArgumentOpensFromTheFolderTheProgramStartedIn)
 
 TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
 {
+    // The answer to the reset's confirmation; 0: the Enter key, which keeps the preferences.
     struct Case
     {
         int choice;
-        bool confirm_reset;
+        int confirm;
         bool goes_on;
     };
-    const Case cases[] = {{0, false, true}, {1, false, true}, {2, false, true}, {2, true, false}};
+    const Case cases[] = {{0, 0, true}, {1, 0, true}, {2, wxID_NO, true}, {2, 0, true}, {2, wxID_YES, false}};
     for (const Case& c : cases) {
         SeedLanguage();
-        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        MarkLastRunCrashed();
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectMessageBox(wxID_NO, {.message = "Try to recover Data?"});
         // The main frame offers to mail the crash report while it is built.
@@ -906,8 +932,10 @@ TEST_F(StartUpTest, RecoveryChoicesAfterAnAbnormalEnd)
                        .caption = "Recover or Reset Settings Dialog",
                        // Every entry in view, "Reset to Factory Default" too.
                        .shown_whole = "recover-or-reset-choice.png"});
-        if (c.choice == 2)
-            testsupport::ExpectMessageBox(c.confirm_reset ? wxID_YES : wxID_NO, {.caption = "Set Factory Defaults"});
+        if (c.choice == 2 && c.confirm != 0)
+            testsupport::ExpectMessageBox(c.confirm, {.caption = "Set Factory Defaults"});
+        else if (c.choice == 2)
+            testsupport::ExpectMessageBoxDismissed(testsupport::Dismissal::Enter, {.caption = "Set Factory Defaults"});
         EXPECT_EQ(Start(), c.goes_on) << c.choice;
         if (c.goes_on) {
             ASSERT_NE(m_frame, nullptr);
@@ -1208,7 +1236,7 @@ TEST_F(StartUpTest, RecoverDataOpensTheArchiveOfTheInterruptedRecording)
             wxFileName::Mkdir(wxFileName(wxString::FromUTF8(path)).GetPath(), 0777, wxPATH_MKDIR_FULL);
             datafiletest::WriteAll(path, bytes);
         }
-    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    MarkLastRunCrashed();
 
     testsupport::ScopedDialogExpectations expectations;
     testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
@@ -1282,7 +1310,7 @@ std::vector<std::string> KeptFolders(const wxString& user_folder)
 
 TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
 {
-    enum class How { Button, Escape, CloseBox, None };
+    enum class How { Button, Escape, CloseBox, Enter, None };
     struct Case
     {
         const char* name;
@@ -1298,6 +1326,8 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         {"No, not confirmed", How::Button, wxID_NO, How::Button, wxID_NO, "its deletion was not confirmed"},
         {"No, then Escape", How::Button, wxID_NO, How::Escape, 0, "its deletion was not confirmed"},
         {"No, then the close box", How::Button, wxID_NO, How::CloseBox, 0, "its deletion was not confirmed"},
+        // Enter (meant for another window, say, that the question came in front of) deletes nothing.
+        {"No, then Enter", How::Button, wxID_NO, How::Enter, 0, "its deletion was not confirmed"},
         {"Cancel", How::Button, wxID_CANCEL, How::None, 0, "the recovery was cancelled"},
         {"Escape", How::Escape, 0, How::None, 0, "the recovery was cancelled"},
         {"close box", How::CloseBox, 0, How::None, 0, "the recovery was cancelled"},
@@ -1307,18 +1337,17 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
         if (how == How::Button)
             testsupport::ExpectMessageBox(code, check);
         else
-            testsupport::ExpectMessageBoxDismissed(
-                how == How::Escape ? testsupport::Dismissal::Escape : testsupport::Dismissal::CloseBox, check);
+            testsupport::ExpectMessageBoxDismissed(how == How::Escape  ? testsupport::Dismissal::Escape
+                                                   : how == How::Enter ? testsupport::Dismissal::Enter
+                                                                       : testsupport::Dismissal::CloseBox,
+                                                   check);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
-        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
-        SeedLanguage();
+        ASSERT_NO_FATAL_FAILURE(FreshUserFolder());
         // A run that died while it recorded.
-        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        LeaveCrashedRecording();
         const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
-        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
         std::string question, confirmation, told;
         {
             testsupport::ScopedDialogExpectations expectations;
@@ -1363,9 +1392,8 @@ TEST_F(StartUpTest, EveryAnswerToTheRecoveryButAConfirmedNoKeepsTheRecording)
 TEST_F(StartUpTest, ASecondProgramStartedWhileTheFirstAsksToRecoverTouchesNothing)
 {
     SeedLanguage();
-    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+    LeaveCrashedRecording();
     const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
-    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
     std::atomic<int> asked{0};
     std::vector<std::string> changed{"not compared"};
     {
@@ -1403,8 +1431,7 @@ TEST_F(StartUpTest, ASecondProgramStartedWhileTheFirstAsksToRecoverTouchesNothin
 TEST_F(StartUpTest, NoChoiceAfterYesToRecoveryStillOpensTheRecoveredRecording)
 {
     SeedLanguage();
-    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
-    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    LeaveCrashedRecording();
     {
         testsupport::ScopedDialogExpectations expectations;
         testsupport::ExpectMessageBox(wxID_YES, {.message = "Try to recover Data?"});
@@ -1426,8 +1453,7 @@ TEST_F(StartUpTest, NoChoiceAfterYesToRecoveryStillOpensTheRecoveredRecording)
 TEST_F(StartUpTest, RecoveredDataNotOpenedIsOfferedAtTheNextStart)
 {
     SeedLanguage();
-    doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
-    WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+    LeaveCrashedRecording();
     std::string told, offer;
     {
         testsupport::ScopedDialogExpectations expectations;
@@ -1471,11 +1497,8 @@ TEST_F(StartUpTest, EscapeOrTheCloseBoxAtTheBugReportAndTheOfferOfRecoveredDataK
 {
     for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
         SCOPED_TRACE(how == testsupport::Dismissal::Escape ? "Escape" : "close box");
-        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
-        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
-        SeedLanguage();
-        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
-        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        ASSERT_NO_FATAL_FAILURE(FreshUserFolder());
+        LeaveCrashedRecording();
         std::string report, told, offer;
         {
             testsupport::ScopedDialogExpectations expectations;
@@ -1507,12 +1530,7 @@ TEST_F(StartUpTest, EscapeOrTheCloseBoxAtTheBugReportAndTheOfferOfRecoveredDataK
             ASSERT_TRUE(Start());
         }
         CPtlDocument& doc = *app->GetDocument();
-        ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
-        EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
-        const std::deque<float>& pressure =
-            doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
-        ASSERT_EQ(pressure.size(), 250u);
-        EXPECT_EQ(pressure[45], 85.0f);
+        ASSERT_NO_FATAL_FAILURE(ExpectLeftRecordingOpen(doc));
         Stop();
     }
 }
@@ -1541,8 +1559,10 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     Stop();
     EXPECT_TRUE(wxDirExists(wxString::FromUTF8(kept)));
 
-    // "Delete it", then Escape or the close box at the question that says what goes: it stays.
-    for (const testsupport::Dismissal how : {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+    // "Delete it", then Escape, the close box or Enter at the question that says what goes: it
+    // stays.
+    for (const testsupport::Dismissal how :
+         {testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox, testsupport::Dismissal::Enter}) {
         {
             testsupport::ScopedDialogExpectations expectations;
             ExpectHardwareChoice();
@@ -1563,11 +1583,7 @@ TEST_F(StartUpTest, ARecordingKeptAfterACrashIsOfferedAtTheNextStartAndOpensFrom
     }
     // Open as recovered data: its blocks and samples, no file name, to be saved.
     CPtlDocument& doc = *app->GetDocument();
-    ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
-    EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
-    const std::deque<float>& pressure = doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
-    ASSERT_EQ(pressure.size(), 250u);
-    EXPECT_EQ(pressure[45], 85.0f);
+    ASSERT_NO_FATAL_FAILURE(ExpectLeftRecordingOpen(doc));
     EXPECT_TRUE(m_frame->m_data_file_path.empty());
     EXPECT_TRUE(m_frame->GetTitle().StartsWith(wxT("Untitled - ")));
     EXPECT_TRUE(doc.IsFileChanged());
@@ -1585,15 +1601,13 @@ TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
     enum class Answer { Yes, Escape };
     for (const Answer answer : {Answer::Yes, Answer::Escape}) {
         SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "Escape");
-        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
-        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
-        SeedLanguage();
+        ASSERT_NO_FATAL_FAILURE(FreshUserFolder());
         const std::string kept = UserFile("unrecovered_2026-03-04_10-20-30").utf8_string();
         doctest::LeaveRecordedBlocks(kept);
         // What the second session left: a working folder with its settings and no block.
         wxFileName::Mkdir(UserFile("cur_file"), 0777, wxPATH_MKDIR_FULL);
         WriteUserFile("cur_file/acq_setting.txt", "BEGIN_ACQ_SETTINGS\nEND_ACQ_SETTINGS\n");
-        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
+        MarkLastRunCrashed();
         std::string told, offer;
         {
             testsupport::ScopedDialogExpectations expectations;
@@ -1617,12 +1631,7 @@ TEST_F(StartUpTest, AfterTwoKilledSessionsTheRecordingKeptOfTheFirstIsOffered)
         EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
                   wxT("Recovered the data kept after an earlier crash: not saved yet"));
         CPtlDocument& doc = *app->GetDocument();
-        ASSERT_EQ(doc.GetDataModule().m_block_list.size(), 2u);
-        EXPECT_NEAR(doc.GetTotalTimeInFile(), 3.8, 1e-9);
-        const std::deque<float>& pressure =
-            doc.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
-        ASSERT_EQ(pressure.size(), 250u);
-        EXPECT_EQ(pressure[45], 85.0f);
+        ASSERT_NO_FATAL_FAILURE(ExpectLeftRecordingOpen(doc));
         EXPECT_TRUE(doc.IsFileChanged());
         ASSERT_TRUE(doc.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
         Stop();
@@ -1640,13 +1649,10 @@ TEST_F(StartUpTest, TheRecordingStaysUntilItsArchiveIsOpenedOrKept)
     enum class Then { KilledAtTheChoice, ArchiveDoesNotOpen };
     for (const Then then : {Then::KilledAtTheChoice, Then::ArchiveDoesNotOpen}) {
         SCOPED_TRACE(then == Then::KilledAtTheChoice ? "killed at the choice" : "archive does not open");
-        ASSERT_EQ(CDataModule::DeleteDirectory(UserFolder()), 0);
         std::filesystem::remove_all(dir.File("at_the_choice"));
-        wxFileName::Mkdir(UserFolder(), 0777, wxPATH_MKDIR_FULL);
-        SeedLanguage();
-        doctest::LeaveRecordedBlocks(UserFile("cur_file").utf8_string());
+        ASSERT_NO_FATAL_FAILURE(FreshUserFolder());
+        LeaveCrashedRecording();
         const auto left = doctest::FolderSnapshot(UserFile("cur_file").utf8_string());
-        WriteUserFile("tovix.log", "2\nan earlier run that did not end\n");
         std::string told;
         {
             testsupport::GuiLogCapture log;
@@ -1717,12 +1723,7 @@ TEST_F(StartUpTest, TheRecordingStaysUntilItsArchiveIsOpenedOrKept)
         }
         EXPECT_TRUE(Contains(offer, "2 blocks")) << offer;
         CPtlDocument& next = *app->GetDocument();
-        ASSERT_EQ(next.GetDataModule().m_block_list.size(), 2u);
-        EXPECT_NEAR(next.GetTotalTimeInFile(), 3.8, 1e-9);
-        const std::deque<float>& pressure =
-            next.GetDataModule().m_block_list.front().GetRecordedChannelVectors().at(1)->GetSamples();
-        ASSERT_EQ(pressure.size(), 250u);
-        EXPECT_EQ(pressure[45], 85.0f);
+        ASSERT_NO_FATAL_FAILURE(ExpectLeftRecordingOpen(next));
         ASSERT_TRUE(next.GetDataModule().GetFolderSweeper().WaitUntilDone(std::chrono::seconds(30)));
         EXPECT_EQ(KeptFolders(UserFolder()), std::vector<std::string>{});
         Stop();
