@@ -435,6 +435,37 @@ std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>
     return WithoutRunsNarrowerThan(data, SpikeWidth(rate));
 }
 
+std::deque<float> CAutoMarkCalculation::ECGWithoutWander(const std::deque<float>& data, double rate)
+{
+    const long n = static_cast<long>(data.size());
+    if (!UsableRate(rate) || n < 3)
+        return data;
+    const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
+    // The window's values in order, moved along the lead one sample at a time.
+    std::vector<float> window;
+    window.reserve(static_cast<size_t>(2 * half + 1));
+    const auto add = [&](long j) {
+        if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+            window.insert(std::upper_bound(window.begin(), window.end(), v), v);
+    };
+    const auto remove = [&](long j) {
+        if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+            window.erase(std::lower_bound(window.begin(), window.end(), v));
+    };
+    for (long j = 0; j < std::min(n, half); ++j)
+        add(j);
+    std::deque<float> out(data.size());
+    for (long i = 0; i < n; ++i) {
+        if (i + half < n)
+            add(i + half);
+        if (i - half - 1 >= 0)
+            remove(i - half - 1);
+        const float v = data[static_cast<size_t>(i)];
+        out[static_cast<size_t>(i)] = std::isfinite(v) && !window.empty() ? v - window[window.size() / 2] : v;
+    }
+    return out;
+}
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -473,14 +504,16 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last) {
             // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
-            // fiducial point is then the lead's own extreme within the spikes' width of it.
+            // fiducial point is then the lead's own extreme within the spikes' width of it. The
+            // complexes are found on that lead less its slow baseline (a breath or an electrode
+            // in motion carries it further than a low QRS), and their peaks read on the lead.
             const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
             negative = ECGQRSIsNegative(smooth, first, last, rate);
-            FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
+            FindMaxVctrIndicesFromDerivative(ECGWithoutWander(smooth, rate), peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last),
                                              static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
-                                             nullptr, rate, negative);
+                                             nullptr, rate, negative, &smooth);
             ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
