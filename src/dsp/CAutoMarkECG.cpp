@@ -524,7 +524,10 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
 
     // An interval over a stretch the amplifier held at its limit (the lead's highest or lowest
     // value, for longer than the longest QRS) is no R-R: a beat may lie unseen within it (a clip
-    // over a beat read the R-R from the beat before to the one after, two beats' span).
+    // over a beat read the R-R from the beat before to the one after, two beats' span). The level
+    // the lead rests at between beats (its median, on an even spread of some hundred thousand of
+    // its samples) is no limit, even where it is the lowest: a clean lead without negative waves
+    // rests at exactly its lowest value between its beats.
     std::vector<char> over_held(static_cast<size_t>(cycles), 0);
     if (cycles > 0) {
         float highest = -std::numeric_limits<float>::infinity();
@@ -534,6 +537,16 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                 highest = std::max(highest, v);
                 lowest = std::min(lowest, v);
             }
+        std::vector<float> spread;
+        for (long j = first; j < last; j += std::max(1L, (last - first) / 100000))
+            if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+                spread.push_back(v);
+        float resting = std::numeric_limits<float>::quiet_NaN();
+        if (!spread.empty()) {
+            const auto mid = spread.begin() + static_cast<std::ptrdiff_t>(spread.size() / 2);
+            std::nth_element(spread.begin(), mid, spread.end());
+            resting = *mid;
+        }
         const long held_least = std::max(3L, std::lround(kECGLongestQrsMs * rate / 1000.0));
         for (int c = 0; c < cycles; ++c) {
             const long to = peaks[static_cast<size_t>(c) + 1];
@@ -542,7 +555,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                 long j = i + 1;
                 while (j < to && data[static_cast<size_t>(j)] == v)
                     ++j;
-                if (j - i > held_least && (v == highest || v == lowest))
+                if (j - i > held_least && (v == highest || v == lowest) && v != resting)
                     over_held[static_cast<size_t>(c)] = 1;
                 i = j;
             }
