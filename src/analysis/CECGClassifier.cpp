@@ -44,15 +44,17 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& lead, float rate, 
     const size_t n = std::min(channel_data.size(), static_cast<size_t>(std::numeric_limits<unsigned>::max()));
     std::deque<float> derivative(n, 0.0f);
     CTvxDerivative kernel;
-    // The thresholds follow the QRS's slopes, not a pacing spike's far steeper edges: they come
-    // from the lead without its spikes, while the derivative shown is the lead's own.
+    // The thresholds follow the QRS's slopes, not a pacing spike's far steeper edges nor the
+    // slope of a wandering baseline: they come from the lead without its spikes and its slow
+    // baseline, as the R-wave search reads it, while the derivative shown is the lead's own.
     if (derivative_out) {
         kernel.CalcDerivative(channel_data, derivative, rate, 3, static_cast<unsigned>(n), 0);
         *derivative_out = std::move(derivative);
         derivative.assign(n, 0.0f);
     }
     CTvxDerivative clean;
-    const std::deque<float> smooth = CAutoMarkCalculation::ECGWithoutSpikes(channel_data, rate);
+    const std::deque<float> smooth =
+        CAutoMarkCalculation::ECGWithoutWander(CAutoMarkCalculation::ECGWithoutSpikes(channel_data, rate), rate);
     clean.CalcDerivative(smooth, derivative, rate, 3, static_cast<unsigned>(n), 0);
     t.m_derivative_max = clean.Max();
     t.m_derivative_min = clean.Min();
@@ -138,8 +140,9 @@ std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, flo
     const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(lead, rate);
     const bool negative = CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate);
     CAutoMarkCalculation marking;
-    marking.FindMaxVctrIndicesFromDerivative(data, peaks, upper, lower, start, std::min(end, count),
-                                             static_cast<int>(spacing), nullptr, static_cast<float>(rate), negative);
+    marking.FindMaxVctrIndicesFromDerivative(CAutoMarkCalculation::ECGWithoutWander(data, rate), peaks, upper, lower,
+                                             start, std::min(end, count), static_cast<int>(spacing), nullptr,
+                                             static_cast<float>(rate), negative, &data);
     CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, rate, negative, peaks);
     return peaks;
 }

@@ -1089,8 +1089,10 @@ CECGGroupAverager::Result CECGGroupAverager::Calculate(const std::vector<double>
             const bool accepted = Accepted(k);
             const bool same_block = k > 0 && beats[static_cast<size_t>(k - 1)].m_block_number == beat.m_block_number;
             // No R-R spans a stretch the amplifier held at its limit (the beat before has none).
-            const bool interval = accepted && previous_accepted && same_block &&
-                                  !std::isnan(beats[static_cast<size_t>(k - 1)].m_rr_interval);
+            const bool paired = accepted && previous_accepted && same_block;
+            const bool interval = paired && !std::isnan(beats[static_cast<size_t>(k - 1)].m_rr_interval);
+            if (paired && !interval)
+                ++result.m_rr_over_held;
             long rr = 0;
             if (interval) {
                 rr = static_cast<long>(beat.m_r_index) - beats[static_cast<size_t>(k - 1)].m_r_index;
@@ -1524,6 +1526,11 @@ wxString BadInputStatus(const CECGGroupAverager::Result& result)
     else if (result.m_gap_beats > 1)
         text += wxString::Format(_("; %d beats left out of the averages: their windows hold a gap in the recording"),
                                  result.m_gap_beats);
+    if (result.m_rr_over_held == 1)
+        text += _("; 1 interval over a clipped stretch was left out of the R-R");
+    else if (result.m_rr_over_held > 1)
+        text += wxString::Format(_("; %d intervals over clipped stretches were left out of the R-R"),
+                                 result.m_rr_over_held);
     if (result.m_clipped_groups <= 0 && result.m_s_clipped_groups <= 0 && result.m_clipped_beats <= 0)
         return text;
     const int groups = static_cast<int>(std::min<size_t>(result.m_rows.size(), 1000000000));

@@ -267,6 +267,10 @@ public:
         int m_clipped_groups = 0;
         int m_s_clipped_groups = 0;
         int m_clipped_waves = 0;
+        // Intervals between two accepted beats of a group that span a stretch the amplifier held
+        // at its limit (a beat may lie unseen within it): left out of the group's R-R, heart rate
+        // and R-R differences.
+        int m_rr_over_held = 0;
     };
     // Every group's row, the TP durations included. `params` is the ECG settings record. When
     // the beats found do not repeat one QRS (RepeatsOneQrs), no row and m_no_repeating_qrs.

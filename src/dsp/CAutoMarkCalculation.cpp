@@ -839,7 +839,7 @@ void SearchBackMissedBeats(std::vector<int>& indexes, const Rise& rise_of, const
 int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes,
                                                            float upper, float lower, int first, int last,
                                                            int min_distance, CProgress* progress, float rate,
-                                                           bool inverted) const
+                                                           bool inverted, const std::deque<float>* peaks_on) const
 {
     indexes.clear();
     const long size = static_cast<long>(data.size());
@@ -850,6 +850,7 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     const long end = last < 0 ? size : std::min(static_cast<long>(last), size);
     if (first >= end)
         return 0;
+    const std::deque<float>& fiducial = peaks_on && peaks_on->size() == data.size() ? *peaks_on : data;
     // The inverted series -data has the derivative -d: its thresholds are the negated ones.
     const float sign = inverted ? -1.0f : 1.0f;
     const float H = inverted ? -std::min(upper, lower) : std::max(upper, lower);
@@ -889,11 +890,13 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     int found = 0;
     long next = first;
     const long rise_span = std::max(1L, std::lround(kQrsRiseMs * rate / 1000.0));
+    // Two peaks of one complex or of two close ones (a notched QRS) are weighed on the series
+    // the fiducial points are read on.
     const auto rise_of = [&](long j) {
-        float lowest = sign * data[static_cast<size_t>(j)];
+        float lowest = sign * fiducial[static_cast<size_t>(j)];
         for (long k = std::max(0L, j - rise_span); k < j; ++k)
-            lowest = std::min(lowest, sign * data[static_cast<size_t>(k)]);
-        return sign * data[static_cast<size_t>(j)] - lowest;
+            lowest = std::min(lowest, sign * fiducial[static_cast<size_t>(k)]);
+        return sign * fiducial[static_cast<size_t>(j)] - lowest;
     };
     // A point whose rise over the 100 ms before it (at least over the detector's span) is made
     // mostly between two samples, and not undone within the longest QRS as a wave wrapped beyond
@@ -924,14 +927,15 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     // are two waves, and the beat is the one rising more steeply, as a QRS does and a T wave,
     // rising over 100-200 ms, does not, however tall: the pair is settled once that steepness can
     // be read (`rivals`).
+    const auto fiducial_at = [&](long j) { return static_cast<double>(sign * fiducial[static_cast<size_t>(j)]); };
     const auto one_complex = [&](long a, long b) {
-        double base = value_at(a);
+        double base = fiducial_at(a);
         for (long k = std::max(0L, a - rise_span); k < a; ++k)
-            base = std::min(base, value_at(k));
-        double dip = std::min(value_at(a), value_at(b));
+            base = std::min(base, fiducial_at(k));
+        double dip = std::min(fiducial_at(a), fiducial_at(b));
         const double lower = dip;
         for (long k = a + 1; k < b; ++k)
-            dip = std::min(dip, value_at(k));
+            dip = std::min(dip, fiducial_at(k));
         return dip - base > 0.5 * (lower - base);
     };
     std::vector<std::pair<int, int>> rivals;
@@ -949,8 +953,8 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
                 step();
             fall = i;
             for (; scan < i && scan < end; ++scan)
-                if (sign * data[static_cast<size_t>(scan)] > maximum) {
-                    maximum = sign * data[static_cast<size_t>(scan)];
+                if (sign * fiducial[static_cast<size_t>(scan)] > maximum) {
+                    maximum = sign * fiducial[static_cast<size_t>(scan)];
                     cand = scan;
                 }
             if (d >= L) {
@@ -1010,15 +1014,16 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     // QRS) rises far less steeply than the R waves do.
     const long steep_half = std::lround(kSteepRiseSmoothMs * rate / 1000.0);
     const long steep_span = std::max(1L, std::lround(kSteepRiseMs * rate / 1000.0));
-    const auto averaged = [&](long j) {
+    const auto averaged_on = [&](const std::deque<float>& series, long j) {
         const long a = std::max(0L, j - steep_half);
         const long b = std::min(size - 1, j + steep_half);
         double sum = 0.0;
         for (long k = a; k <= b; ++k)
-            sum += data[static_cast<size_t>(k)];
+            sum += series[static_cast<size_t>(k)];
         return sign * sum / static_cast<double>(b - a + 1);
     };
-    const auto steep_rise_of = [&](long j) {
+    const auto steep_rise_on = [&](const std::deque<float>& series, long j) {
+        const auto averaged = [&](long k) { return averaged_on(series, k); };
         // The peak of the averaged lead within the averaging's reach of the complex's peak, and
         // the rise to it over the span before that peak: a drop just after a top (where the lead
         // leaves a limit the amplifier held it at) is no rise.
@@ -1034,11 +1039,13 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
             lowest = std::min(lowest, averaged(k));
         return top - lowest;
     };
+    const auto averaged = [&](long j) { return averaged_on(data, j); };
+    const auto steep_rise_of = [&](long j) { return steep_rise_on(data, j); };
     for (const auto& [a, b] : rivals) {
         const auto at_a = std::find(indexes.begin(), indexes.end(), a);
         const auto at_b = std::find(indexes.begin(), indexes.end(), b);
         if (at_a != indexes.end() && at_b != indexes.end())
-            indexes.erase(steep_rise_of(b) > steep_rise_of(a) ? at_a : at_b);
+            indexes.erase(steep_rise_on(fiducial, b) > steep_rise_on(fiducial, a) ? at_a : at_b);
     }
     if (indexes.size() >= 3) {
         std::vector<double> rises;

@@ -225,10 +225,13 @@ public:
     // rises within 40 ms of the last one's fall (a notched QRS has its fiducial point on its
     // larger peak). last < 0 means the data size. `inverted` finds the minima of the data
     // instead: the maxima of -data, whose derivative is -d, against the thresholds -lower and
-    // -upper.
+    // -upper. With `peaks_on` (a series as long as `data`), each complex's fiducial point is
+    // its largest value there instead: the complexes are found on the lead less its slow
+    // baseline, and each R wave is placed on the lead as recorded.
     int FindMaxVctrIndicesFromDerivative(const std::deque<float>& data, std::vector<int>& indexes, float upper,
                                          float lower, int first, int last, int min_distance, CProgress* progress,
-                                         float rate, bool inverted = false) const;
+                                         float rate, bool inverted = false,
+                                         const std::deque<float>* peaks_on = nullptr) const;
     // ---- Per-cycle operations --------------------------------------------------------------
     // Settings vectors are read by index; a vector too short for the highest index an operation
     // reads, or a rate that is not positive, gives the operation's empty or all-zero result.
@@ -252,6 +255,15 @@ public:
     // thresholds follow, keep their slopes; only its apex is cut as wide. A cliff (a QRS stored
     // wrapped beyond the unit's range) keeps its corners.
     static std::deque<float> ECGWithoutSpikes(const std::deque<float>& data, double rate);
+    // The ECG less its slow baseline, as the R-wave search and its thresholds read it: each
+    // sample less the median of the samples within 100 ms of it (at `rate` samples per second).
+    // A QRS whose deflection to one side lasts less than half that span keeps its slopes; a
+    // baseline wandering at 1 Hz keeps at most a third of its slope (near its crests, none on its
+    // flanks), so a lead whose breathing or electrode carries it further than its QRS is searched
+    // on its QRS complexes; a step of the electrode or the edge of a stretch the amplifier held
+    // at its limit stays a step in the median, and is gone from the lead less it. A sample
+    // without a value stays without one; the median is of the samples with one.
+    static std::deque<float> ECGWithoutWander(const std::deque<float>& data, double rate);
     // Wider than any run of samples a pacing spike covers at `rate` samples per second: the
     // reach within which an R wave found without the spikes moves to the lead's own extreme.
     static long ECGSpikeWidth(double rate);

@@ -435,6 +435,37 @@ std::deque<float> CAutoMarkCalculation::ECGWithoutSpikes(const std::deque<float>
     return WithoutRunsNarrowerThan(data, SpikeWidth(rate));
 }
 
+std::deque<float> CAutoMarkCalculation::ECGWithoutWander(const std::deque<float>& data, double rate)
+{
+    const long n = static_cast<long>(data.size());
+    if (!UsableRate(rate) || n < 3)
+        return data;
+    const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
+    // The window's values in order, moved along the lead one sample at a time.
+    std::vector<float> window;
+    window.reserve(static_cast<size_t>(2 * half + 1));
+    const auto add = [&](long j) {
+        if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+            window.insert(std::upper_bound(window.begin(), window.end(), v), v);
+    };
+    const auto remove = [&](long j) {
+        if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+            window.erase(std::lower_bound(window.begin(), window.end(), v));
+    };
+    for (long j = 0; j < std::min(n, half); ++j)
+        add(j);
+    std::deque<float> out(data.size());
+    for (long i = 0; i < n; ++i) {
+        if (i + half < n)
+            add(i + half);
+        if (i - half - 1 >= 0)
+            remove(i - half - 1);
+        const float v = data[static_cast<size_t>(i)];
+        out[static_cast<size_t>(i)] = std::isfinite(v) && !window.empty() ? v - window[window.size() / 2] : v;
+    }
+    return out;
+}
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -473,14 +504,16 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
         ShowLabel(progress, prefix + _("  : Finding Cycles"));
         if (first < last) {
             // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
-            // fiducial point is then the lead's own extreme within the spikes' width of it.
+            // fiducial point is then the lead's own extreme within the spikes' width of it. The
+            // complexes are found on that lead less its slow baseline (a breath or an electrode
+            // in motion carries it further than a low QRS), and their peaks read on the lead.
             const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
             negative = ECGQRSIsNegative(smooth, first, last, rate);
-            FindMaxVctrIndicesFromDerivative(smooth, peaks, static_cast<float>(params[17]),
+            FindMaxVctrIndicesFromDerivative(ECGWithoutWander(smooth, rate), peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last),
                                              static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
-                                             nullptr, rate, negative);
+                                             nullptr, rate, negative, &smooth);
             ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
@@ -491,7 +524,10 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
 
     // An interval over a stretch the amplifier held at its limit (the lead's highest or lowest
     // value, for longer than the longest QRS) is no R-R: a beat may lie unseen within it (a clip
-    // over a beat read the R-R from the beat before to the one after, two beats' span).
+    // over a beat read the R-R from the beat before to the one after, two beats' span). The level
+    // the lead rests at between beats (its median, on an even spread of some hundred thousand of
+    // its samples) is no limit, even where it is the lowest: a clean lead without negative waves
+    // rests at exactly its lowest value between its beats.
     std::vector<char> over_held(static_cast<size_t>(cycles), 0);
     if (cycles > 0) {
         float highest = -std::numeric_limits<float>::infinity();
@@ -501,6 +537,16 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                 highest = std::max(highest, v);
                 lowest = std::min(lowest, v);
             }
+        std::vector<float> spread;
+        for (long j = first; j < last; j += std::max(1L, (last - first) / 100000))
+            if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+                spread.push_back(v);
+        float resting = std::numeric_limits<float>::quiet_NaN();
+        if (!spread.empty()) {
+            const auto mid = spread.begin() + static_cast<std::ptrdiff_t>(spread.size() / 2);
+            std::nth_element(spread.begin(), mid, spread.end());
+            resting = *mid;
+        }
         const long held_least = std::max(3L, std::lround(kECGLongestQrsMs * rate / 1000.0));
         for (int c = 0; c < cycles; ++c) {
             const long to = peaks[static_cast<size_t>(c) + 1];
@@ -509,7 +555,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                 long j = i + 1;
                 while (j < to && data[static_cast<size_t>(j)] == v)
                     ++j;
-                if (j - i > held_least && (v == highest || v == lowest))
+                if (j - i > held_least && (v == highest || v == lowest) && v != resting)
                     over_held[static_cast<size_t>(c)] = 1;
                 i = j;
             }

@@ -385,7 +385,14 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     // guinea pig's, or none.) A clip of a second hides the beat within it: the interval from the
     // beat before to the one after is no R-R (a group had read 62.5 bpm for 75), and its end,
     // where the lead drops from the limit it was held at, is no beat (a search for missed beats
-    // read the drop just after the plateau as the rise to it).
+    // read the drop just after the plateau as the rise to it). Every interval from a beat before
+    // a clip to the one after it is left out, and the status says how many were. A wander whose
+    // slope rivals a low QRS's (R of 0.3 to 0.5 mV under 1.5 to 3 mV at 0.5 to 1 Hz, in a mouse,
+    // a rat, a small dog and a human) had set the thresholds at half the steepest slope, the
+    // wander's with the QRS's, and beats on its falling side were missed and others made of the
+    // wander. A beat whose QRS begins 20 to 60 ms after a clip's end (the clip ending 60 to 100
+    // ms before its R wave) had been missed: the rise off the limit and the beat were one complex,
+    // and the whole of it a jump.
     struct Case
     {
         int species; // in kSpecies; -1: a human heart (the "Human" preset)
@@ -413,6 +420,13 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         {2, 2, -0.5, 0.0, 0.0, 0.0, 0.0, 1.0}, {2, 2, 1.0, 0.5, 1.0, 0.0, 0.0, 0.98},
         {-1, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0}, {-1, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
         {-1, 1, 1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 1.0},  {-1, 1, -1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 1.0},
+        {-1, 0, 0.3, 0.5, 1.5, 0.0, 0.0}, {0, 0, 0.3, 1.0, 1.5, 0.0, 0.0},  {0, 0, -0.3, 0.5, 3.0, 0.0, 0.0},
+        {0, 2, 0.5, 1.0, 3.0, 0.0, 0.0},  {1, 0, 0.3, 1.0, 1.5, 0.0, 0.0},  {1, 1, -0.5, 0.5, 3.0, 0.0, 0.0},
+        {1, 2, -0.3, 1.0, 1.5, 0.0, 0.0}, {3, 0, -0.3, 0.5, 1.5, 0.0, 0.0}, {3, 1, -0.5, 1.0, 1.5, 0.0, 0.0},
+        {-1, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.57}, {-1, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 0.58},
+        {-1, 1, 0.3, 0.0, 0.0, 0.0, -5.0, 0.0, 0.59}, {-1, 1, -0.3, 0.0, 0.0, 0.0, 5.0, 0.0, 0.57},
+        {3, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.27}, {3, 1, -0.5, 0.0, 0.0, 0.0, 5.0, 0.0, 0.28},
+        {2, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.49}, {2, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 0.50},
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& k = cases[c];
@@ -469,6 +483,27 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
             faults.Add(name, ": ", rows.size(), " groups");
         for (size_t g = 0; g < rows.size(); ++g)
             faults.Near(rows[g][2], rate.bpm, rate.bpm * ms / rr, "heart rate, " + name + ", group " + std::to_string(g));
+        // Each interval of the table's groups from an accepted beat before the clip to the
+        // accepted beat after it is left out of the R-R, and the status says how many were.
+        int over_clip = 0;
+        const double clip_from = (r16 + 0.15) * samples_per_s;
+        const double clip_to = (r16 + 0.15 + k.clip_s) * samples_per_s;
+        for (size_t g = 0; k.clip_mv != 0.0 && g < rows.size(); ++g) {
+            const auto [from, to] = a.classifier.GroupRange(static_cast<int>(g));
+            for (int b = std::max(from, 1); b < to; ++b)
+                over_clip += a.classifier.IsAccepted(b - 1) && a.classifier.IsAccepted(b) &&
+                                     a.cycles[static_cast<size_t>(b) - 1].m_r_index < clip_from &&
+                                     a.cycles[static_cast<size_t>(b)].m_r_index >= clip_to
+                                 ? 1
+                                 : 0;
+        }
+        const std::string status = a.status.utf8_string();
+        const std::string said = over_clip == 1 ? "1 interval over a clipped stretch was left out of the R-R"
+                                                : std::to_string(over_clip) +
+                                                      " intervals over clipped stretches were left out of the R-R";
+        faults.True(over_clip == 0 ? status.find("clipped stretch") == std::string::npos
+                                   : status.find(said) != std::string::npos,
+                    name + ": " + std::to_string(over_clip) + " intervals over the clip, status " + status);
         for (const std::string& f : faults.Faults())
             ADD_FAILURE() << f;
     }
