@@ -441,15 +441,19 @@ std::deque<float> CAutoMarkCalculation::ECGWithoutWander(const std::deque<float>
     if (!UsableRate(rate) || n < 3)
         return data;
     const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
-    // The window's values in order, moved along the lead one sample at a time.
+    // The window's values in order, moved along the lead one sample at a time. Above 1000
+    // samples a second it holds every stride-th sample only: a wander's level needs no finer
+    // grid, and each move costs the window's length, so a lead at 10,000 a second costs what
+    // it does at 1000.
+    const long stride = std::max(1L, std::lround(rate / 1000.0));
     std::vector<float> window;
-    window.reserve(static_cast<size_t>(2 * half + 1));
+    window.reserve(static_cast<size_t>(2 * half / stride + 2));
     const auto add = [&](long j) {
-        if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+        if (const float v = data[static_cast<size_t>(j)]; j % stride == 0 && std::isfinite(v))
             window.insert(std::upper_bound(window.begin(), window.end(), v), v);
     };
     const auto remove = [&](long j) {
-        if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+        if (const float v = data[static_cast<size_t>(j)]; j % stride == 0 && std::isfinite(v))
             window.erase(std::lower_bound(window.begin(), window.end(), v));
     };
     for (long j = 0; j < std::min(n, half); ++j)
