@@ -6223,8 +6223,33 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     const double down = deflection(low, -1.0);
     if (!(up > 0.0) && !(down > 0.0))
         return out;
+    // An inverted T wave is a wave: its trough lies below the ST segment that leads into it, and
+    // after the segment, not at its opening. A beat whose lowest point in a longer stretch below
+    // the level lies no deeper than the `noise` below where the stretch opens (on the ST segment)
+    // and in the first half of that stretch, and which is back above the level before its highest
+    // point, may lie lowest on a depressed ST segment before the upstroke of an upright T wave
+    // that crosses the level on its way up (at 50 bpm a T wave rising out of an ST segment 0.15 mV
+    // down crosses the level some 150 ms after the QRS's end, later still where the level sits a
+    // little high). It does where that highest point is a T wave's peak, the beat coming back down
+    // from it within the stretch by at least half its height above the level (a T wave ends on the
+    // baseline: a rise that runs on into a plateau or the next wave is none), and where the beat
+    // rises from its lowest point to that peak as one wave: halfway there in time it has risen by
+    // a quarter of the way at least (a smooth upstroke is about halfway there; a T wave's first
+    // limb is the slower). A beat still near its low there stays down, a flat inverted T wave, and
+    // rises late into a hump of its own, a U wave (on record 100 at 75 bpm, 8 to 17 % of the way).
+    bool st_before_upstroke = false;
+    if (below > st_longest && from + below < high && high < to - 1 - margin && v(from) - v(low) <= noise &&
+        2 * (low - from) < below) {
+        double after = v(high);
+        for (long j = high; j < to; ++j)
+            after = std::min(after, v(j));
+        const bool falls_back = v(high) - after >= 0.5 * (v(high) - level);
+        const bool one_rise = v((low + high) / 2) - v(low) >= 0.25 * (v(high) - v(low));
+        st_before_upstroke = falls_back && one_rise;
+    }
     // (An upright wave still rising where the stretch ends outlasts it, however low it is there.)
-    const bool low_st = below > 0 && below <= st_longest && (up > noise || (up > 0.0 && high >= to - 1 - margin));
+    const bool low_st = below > 0 && (below <= st_longest || st_before_upstroke) &&
+                        (up > noise || (up > 0.0 && high >= to - 1 - margin));
     out.inverted = !low_st && down > up;
     out.at = out.inverted ? low : high;
     out.outlasts = out.at >= to - 1 - margin;

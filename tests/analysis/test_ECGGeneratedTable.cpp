@@ -461,10 +461,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
         // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
-        // Measured, not traced further: under motion at 50 bpm the T wave rising out of an ST segment 0.15
-        // mV down ends at 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-         {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
         // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
@@ -738,10 +734,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P amp 2", "P wave missed 0", "P wave missed 5", "QRS 0", "QRS 1", "QRS 2", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 4", "QT 5", "R amp 0", "R amp 5", "S amp 0", "T amp 0", "T amp 5"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 1", "P wave missed 3", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "T amp 3"}},
-        // Measured, not traced further: under motion at 50 bpm the T wave rising out of an ST segment 0.15
-        // mV down ends at 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"QT 0", "QT 1", "T end 0", "T end 1"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
@@ -800,8 +792,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
         // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-         {"QT 5", "T end 5"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"P onset 1", "P onset 2", "P onset 3"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
@@ -845,7 +835,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"T end 0"}},
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+         {"QT 0", "T end 0"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"QT 4", "T end 4"}},
         {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -892,8 +882,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
           "R amp 1", "S amp 0", "S amp 1", "T amp 0", "T amp 1"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4", "QT 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"T end 4"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -968,8 +956,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, clean, opening at 10 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QT 4", "T end 4"}},
         {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
