@@ -2282,9 +2282,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // electrode in motion crossed a level 45 uV above the baseline it settled on 22 ms before
         // its end). On an irregular rhythm (`regular` false) the beat after the T wave holds the
         // fibrillatory waves of an atrium that beats with no fixed phase to the QRS, and a trough
-        // of theirs is no baseline the fall settles on.
-        const bool settles_unsure = regular && level_unsure && settled > crossing &&
-                                    end_level - traced[static_cast<size_t>(settled)] > traced_noise && st_level < least;
+        // of theirs is no baseline the fall settles on. Nor is a beat past the level after a T wave
+        // whose ST segment stands off it on the T wave's side (as above: an inverted T wave after a
+        // depressed ST segment overshoots on its return), except where it settles past the level
+        // by no more than two of the level's doubts: the swings may have moved the baseline that
+        // far whatever the ST segment (at 50 bpm under motion a T wave standing on an
+        // ST segment 0.15 mV up met a level 10 uV high 24 ms before its end, and settled 47 uV past
+        // it, where the level was sure only to 27 uV, 20 ms later).
+        const double settled_past = settled > crossing ? end_level - traced[static_cast<size_t>(settled)] : 0.0;
+        const bool settles_unsure = regular && level_unsure && settled > crossing && settled_past > traced_noise &&
+                                    (st_level < least || settled_past <= 2.0 * level_doubt);
         if (on_lower_baseline)
             end = settled;
         else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep || settles_unsure) {

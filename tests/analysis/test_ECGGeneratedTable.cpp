@@ -458,9 +458,6 @@ const ecgtable::StillWrong& RowsStillWrong()
         {"delta wave, 75 bpm, clean, opening at 10 % of a cycle",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
-        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
         // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
@@ -789,9 +786,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 1", "P wave missed 2", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0",
           "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3",
           "QT 4", "QT 5"}},
-        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
-        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"P onset 1", "P onset 2", "P onset 3"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
@@ -832,8 +826,10 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"P wave missed 2", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 5", "QT 0", "QT 2"}},
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"T end 0"}},
+        // Measured: under motion at 250 samples/s one group's T wave rising out of an ST segment 0.15 mV
+        // down is read as an inverted T wave ending on its upstroke (244 ms for 370): the lowest point of
+        // the ST segment, a dip of the noise, lies 19 uV below where the stretch opens, more than the
+        // least deflection (13 uV), so it is taken for an inverted T wave's trough below its segment.
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"QT 0", "T end 0"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
