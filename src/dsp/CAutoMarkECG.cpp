@@ -2579,10 +2579,15 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // peak alone: at a fast rate the next beat's onset comes a few samples after the T wave's
         // peak, and a standard error of so few samples of a slow swing is one draw of it (a dip
         // of 45 uV after a T wave of 80 uV at 150 bpm was a lobe or a swing as the white noise's
-        // estimate moved by a microvolt). A dip within that after a T wave standing higher above the
-        // dip than the swings reach is a swing on the T wave's tail: the T wave ends at the
-        // crossing. After a T wave standing no higher above it than that, T wave and dip may be
-        // one swing as well, and where the T wave ends is not known (`within_swings`).
+        // estimate moved by a microvolt). Where the beats spread further past the peak, where the
+        // dip lies (`level_doubt`), the lobe clears two of those standard errors too: the longer
+        // span steadies the reading, and must not hide swings that are larger where the dip is (at
+        // 150 bpm under motion on fibrillatory waves a dip 93 uV deep after the T wave, the beats
+        // spreading by 48 uV past its peak and 37 uV over the whole stretch, was taken for a second
+        // lobe, and the T wave ended 43 ms late). A dip within that after a T wave standing higher
+        // above the dip than the swings reach is a swing on the T wave's tail: the T wave ends at
+        // the crossing. After a T wave standing no higher above it than that, T wave and dip may
+        // be one swing as well, and where the T wave ends is not known (`within_swings`).
         // (Whether the dip past the level may be one swing with the T wave is judged on its depth
         // past the level; whether it is a lobe, on its depth past the ST segment, as above.)
         const bool dip_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
@@ -2596,7 +2601,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         bool wave_clear_of_swings = true;
         if (dip_like && level_spread) {
             dip_clear_of_swings = calm_depth > 2.0 * swing;
-            clear_of_swings = calm_depth + past_st > 2.0 * swing;
+            clear_of_swings = calm_depth + past_st > 2.0 * std::max(swing, level_doubt);
             wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
         }
         if (dip_like && !dip_clear_of_swings && !wave_clear_of_swings && within_swings)

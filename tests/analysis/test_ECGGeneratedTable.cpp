@@ -693,10 +693,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
         // Under motion (draw 1) a beat whose R-R is 300 ms, the "Human" preset's highest rate,
         // is kept since R-Rs are read to within a spike's width of that rate: the groups after it
-        // hold other beats, and group 5 (R-Rs 396 to 490 ms, none short) reads its T end 258 ms
-        // for 215 and QT 296 for 255; not traced further.
+        // hold other beats.
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"T amp 3", "T end 5", "QT 5"}},
+         {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         // Measured: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25 mV over 45 ms, its
