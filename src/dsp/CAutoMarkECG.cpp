@@ -2400,9 +2400,16 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // electrode in motion crossed a level 45 uV above the baseline it settled on 22 ms before
         // its end). On an irregular rhythm (`regular` false) the beat after the T wave holds the
         // fibrillatory waves of an atrium that beats with no fixed phase to the QRS, and a trough
-        // of theirs is no baseline the fall settles on.
-        const bool settles_unsure = regular && level_unsure && settled > crossing &&
-                                    end_level - traced[static_cast<size_t>(settled)] > traced_noise && st_level < least;
+        // of theirs is no baseline the fall settles on. Nor is a beat past the level after a T wave
+        // whose ST segment stands off it on the T wave's side (as above: an inverted T wave after a
+        // depressed ST segment overshoots on its return), except where it settles past the level
+        // by no more than two of the level's doubts: the swings may have moved the baseline that
+        // far whatever the ST segment (at 50 bpm under motion a T wave standing on an
+        // ST segment 0.15 mV up met a level 10 uV high 24 ms before its end, and settled 47 uV past
+        // it, where the level was sure only to 27 uV, 20 ms later).
+        const double settled_past = settled > crossing ? end_level - traced[static_cast<size_t>(settled)] : 0.0;
+        const bool settles_unsure = regular && level_unsure && settled > crossing && settled_past > traced_noise &&
+                                    (st_level < least || settled_past <= 2.0 * level_doubt);
         if (on_lower_baseline)
             end = settled;
         else if (-ecgwave::Slope(traced, end, edge_half) > kTEndCutFraction * steep || settles_unsure) {
@@ -2690,10 +2697,15 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         // peak alone: at a fast rate the next beat's onset comes a few samples after the T wave's
         // peak, and a standard error of so few samples of a slow swing is one draw of it (a dip
         // of 45 uV after a T wave of 80 uV at 150 bpm was a lobe or a swing as the white noise's
-        // estimate moved by a microvolt). A dip within that after a T wave standing higher above the
-        // dip than the swings reach is a swing on the T wave's tail: the T wave ends at the
-        // crossing. After a T wave standing no higher above it than that, T wave and dip may be
-        // one swing as well, and where the T wave ends is not known (`within_swings`).
+        // estimate moved by a microvolt). Where the beats spread further past the peak, where the
+        // dip lies (`level_doubt`), the lobe clears two of those standard errors too: the longer
+        // span steadies the reading, and must not hide swings that are larger where the dip is (at
+        // 150 bpm under motion on fibrillatory waves a dip 93 uV deep after the T wave, the beats
+        // spreading by 48 uV past its peak and 37 uV over the whole stretch, was taken for a second
+        // lobe, and the T wave ended 43 ms late). A dip within that after a T wave standing higher
+        // above the dip than the swings reach is a swing on the T wave's tail: the T wave ends at
+        // the crossing. After a T wave standing no higher above it than that, T wave and dip may
+        // be one swing as well, and where the T wave ends is not known (`within_swings`).
         // (Whether the dip past the level may be one swing with the T wave is judged on its depth
         // past the level; whether it is a lobe, on its depth past the ST segment, as above.)
         const bool dip_like = depth >= least && depth >= kSecondLobeFraction * (tValue - iso) && clear_of_noise &&
@@ -2707,7 +2719,7 @@ TEndSearch FindTWave(const BeatFrame& f, double iso, long Si, long sEnd, std::ve
         bool wave_clear_of_swings = true;
         if (dip_like && level_spread) {
             dip_clear_of_swings = calm_depth > 2.0 * swing;
-            clear_of_swings = calm_depth + past_st > 2.0 * swing;
+            clear_of_swings = calm_depth + past_st > 2.0 * std::max(swing, level_doubt);
             wave_clear_of_swings = calm[static_cast<size_t>(peak.at)] - iso - calm_white - calm_depth > 2.0 * swing;
         }
         if (dip_like && !dip_clear_of_swings && !wave_clear_of_swings && within_swings)
@@ -6343,8 +6355,33 @@ TWavePeak LargestDeflection(const std::deque<float>& beat, long from, long to, d
     const double down = deflection(low, -1.0);
     if (!(up > 0.0) && !(down > 0.0))
         return out;
+    // An inverted T wave is a wave: its trough lies below the ST segment that leads into it, and
+    // after the segment, not at its opening. A beat whose lowest point in a longer stretch below
+    // the level lies no deeper than the `noise` below where the stretch opens (on the ST segment)
+    // and in the first half of that stretch, and which is back above the level before its highest
+    // point, may lie lowest on a depressed ST segment before the upstroke of an upright T wave
+    // that crosses the level on its way up (at 50 bpm a T wave rising out of an ST segment 0.15 mV
+    // down crosses the level some 150 ms after the QRS's end, later still where the level sits a
+    // little high). It does where that highest point is a T wave's peak, the beat coming back down
+    // from it within the stretch by at least half its height above the level (a T wave ends on the
+    // baseline: a rise that runs on into a plateau or the next wave is none), and where the beat
+    // rises from its lowest point to that peak as one wave: halfway there in time it has risen by
+    // a quarter of the way at least (a smooth upstroke is about halfway there; a T wave's first
+    // limb is the slower). A beat still near its low there stays down, a flat inverted T wave, and
+    // rises late into a hump of its own, a U wave (on record 100 at 75 bpm, 8 to 17 % of the way).
+    bool st_before_upstroke = false;
+    if (below > st_longest && from + below < high && high < to - 1 - margin && v(from) - v(low) <= noise &&
+        2 * (low - from) < below) {
+        double after = v(high);
+        for (long j = high; j < to; ++j)
+            after = std::min(after, v(j));
+        const bool falls_back = v(high) - after >= 0.5 * (v(high) - level);
+        const bool one_rise = v((low + high) / 2) - v(low) >= 0.25 * (v(high) - v(low));
+        st_before_upstroke = falls_back && one_rise;
+    }
     // (An upright wave still rising where the stretch ends outlasts it, however low it is there.)
-    const bool low_st = below > 0 && below <= st_longest && (up > noise || (up > 0.0 && high >= to - 1 - margin));
+    const bool low_st = below > 0 && (below <= st_longest || st_before_upstroke) &&
+                        (up > noise || (up > 0.0 && high >= to - 1 - margin));
     out.inverted = !low_st && down > up;
     out.at = out.inverted ? low : high;
     out.outlasts = out.at >= to - 1 - margin;

@@ -133,8 +133,11 @@ long WavePeakAfter(const std::deque<float>& beat, long from, long to, float floo
 // samples (a low ST segment), the highest point is the T wave whenever it lies above the level;
 // a beat that stays below longer holds an inverted T wave (a low hump after it is a U wave),
 // whose lowest point, where a flat depressed ST segment is lowest at the opening, is the lowest
-// point past the opening that lies about as low (within a quarter of its depth). Values are
-// means over `smooth` samples either side. A point at either end of the stretch (within a
+// point past the opening that lies about as low (within a quarter of its depth), unless that
+// lowest point lies on the ST segment (no deeper than `noise` below the opening, in the first
+// half of the stretch below the level) and the beat rises from it, as one wave, through the
+// level into a peak it comes back down from: an upright T wave out of a depressed ST segment.
+// Values are means over `smooth` samples either side. A point at either end of the stretch (within a
 // fiftieth of it, at least two samples) is no peak: at the opening it is the ST segment leaving
 // the QRS, at the far end a wave still growing there, which outlasts the stretch (`outlasts`).
 // `at` is -1 where neither point is a wave. A low ST segment lies below the level by more than

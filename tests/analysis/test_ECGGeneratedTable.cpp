@@ -440,15 +440,7 @@ const ecgtable::StillWrong& RowsStillWrong()
          {"P amp 1", "P amp 2", "P amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1",
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 3", "QT 5", "T amp 1"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-         {"QRS 0", "QRS 1", "QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
-          "QRS onset 5"}},
-        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
-        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 1"}},
-        // Measured, not traced further: under motion at 50 bpm the T wave rising out of an ST segment 0.15
-        // mV down ends at 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-         {"QT 0", "QT 2", "QT 4", "T end 0", "T end 2", "T end 4"}},
+         {"QRS 0", "QRS 1", "QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
         // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
@@ -686,10 +678,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"atrial fibrillation, 150 bpm, clean, opening at 10 % of a cycle, 1000 samples/s", {"S amp 2"}},
         // Under motion (draw 1) a beat whose R-R is 300 ms, the "Human" preset's highest rate,
         // is kept since R-Rs are read to within a spike's width of that rate: the groups after it
-        // hold other beats, and group 5 (R-Rs 396 to 490 ms, none short) reads its T end 258 ms
-        // for 215 and QT 296 for 255; not traced further.
+        // hold other beats.
         {"atrial fibrillation, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"T amp 3", "T end 5", "QT 5"}},
+         {"T amp 3"}},
         {"long PR, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 1", {"S amp 0"}},
         {"low voltage, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QR amp 5", "R amp 5"}},
         // Measured: the QRS of a delta wave begins where its slur begins (-80 ms: 0.25 mV over 45 ms, its
@@ -721,12 +712,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 2", "QT 4", "QT 5", "R amp 5",
           "T amp 5"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"P wave missed 1", "P wave missed 3", "QRS 0", "QRS 1", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2",
-          "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "T amp 3"}},
-        // Measured, not traced further: under motion at 50 bpm the T wave rising out of an ST segment 0.15
-        // mV down ends at 212 to 240 ms for 370, on its upstroke, past where it crosses the PR level (185 ms).
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"QT 0", "QT 1", "T end 0", "T end 1"}},
+         {"P wave missed 1", "P wave missed 3", "QRS 0", "QRS 1", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "T amp 3"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
@@ -764,13 +750,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 2", "QT 3", "QT 5", "R amp 2",
           "S amp 1", "S amp 2", "T amp 1", "T amp 2"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-         {"QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
-          "QRS onset 4", "QRS onset 5", "QT 0", "QT 4"}},
-        // Measured, not traced further: under motion at 50 bpm one group in each of three draws ends a T
-        // wave standing on an ST segment 0.15 mV up 22 to 24 ms early (346, 348 ms for 370).
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2", {"T end 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-         {"QT 5", "T end 5"}},
+         {"QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"P onset 1", "P onset 2", "P onset 3"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
@@ -803,12 +783,13 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P amp 3", "QRS 0", "QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QT 0", "T amp 3"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"QRS 1", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5",
-          "QT 0"}},
-        {"ST elevation, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"T end 0"}},
+         {"QRS 1", "QRS 2", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 5", "QT 0"}},
+        // Measured: under motion at 250 samples/s one group's T wave rising out of an ST segment 0.15 mV
+        // down is read as an inverted T wave ending on its upstroke (244 ms for 370): the lowest point of
+        // the ST segment, a dip of the noise, lies 19 uV below where the stretch opens, more than the
+        // least deflection (13 uV), so it is taken for an inverted T wave's trough below its segment.
         {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+         {"QT 0", "T end 0"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"QT 4", "T end 4"}},
         {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
@@ -844,10 +825,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // onset from -39 to -47 ms (for -80), its P wave is then found with its onset hidden, and the
         // reading again with the recording's QRS onset, bounded by that P wave's top, finds none.
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-         {"P wave missed 1", "QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 3",
-          "QRS onset 4", "QRS onset 5", "QT 0", "QT 4", "QT 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
-         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
+         {"P wave missed 1", "QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4", "QT 5"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"T end 4"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
@@ -898,8 +876,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 150 bpm, clean, opening at 10 % of a cycle, 250 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"ST depression, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"QT 0", "QT 2", "QT 3", "QT 4", "QT 5", "T end 0", "T end 2", "T end 3", "T end 4", "T end 5"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QT 4", "T end 4"}},
         {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",

@@ -1520,6 +1520,11 @@ TEST(ECGWaveSteps, LargestDeflectionIsTheTWavesPeakEitherPolarity)
         {"dip after a long low ST, then a U wave",
          {{0, -0.06}, {150, -0.06}, {170, -0.09}, {200, 0.0}, {220, 0.04}, {260, 0.04}, {300, 0}, {400, 0}},
          170, true, false},
+        // A flat ST segment 0.15 down, then a T wave rising through the level 115 samples on (a
+        // slow heart's) to its peak and back to the level: lowest on the ST segment, not in a
+        // trough below it, the beat holds an upright T wave.
+        {"long depressed ST, then an upright T through the level",
+         {{0, -0.15}, {40, -0.15}, {190, 0.15}, {300, 0}, {400, 0}}, 190, false, false},
         // An elevated ST segment falling into a deep inverted T wave.
         {"high ST, then an inverted T", {{0, 0.05}, {60, 0.05}, {150, -0.3}, {230, 0}, {400, 0}}, 150, true, false},
         {"still rising at the end", {{0, 0}, {100, 0}, {400, 0.3}}, 399, false, true},
