@@ -1653,21 +1653,6 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             return own < kOneLevelPart * middle_rise &&
                    own / static_cast<double>(std::max(1L, top_at - c.onset)) < kOneLevelPart * middle_pace;
         };
-        const auto ClearOfLevels = [&](const Candidate& c) {
-            if (breathes && CutShort(c))
-                return false;
-            if (breathes && Shallow(c))
-                return false;
-            const auto Clear = [&](double rise) {
-                return rise >= kBreathClearOfLevels * scatter ||
-                       (breathes && rise >= kOneLevelPart * middle_rise && rise >= kOneLevel * kBreathClearOfLevels * scatter);
-            };
-            // In a trace that breathes, a breath the wave holds down is judged on its own rise as
-            // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
-            // left it 80 mL of rise, under the levels' margin, and it merged with the breath
-            // before (11 rows for 14).
-            return Clear(c.rise) || (breathes && Clear(OwnRise(c)));
-        };
         // The noise at a candidate's rise time between the candidates; with many of them, also over
         // the whole trace, where a few breaths among the noise's own excursions leave the short
         // stretches between those excursions holding the breaths' expirations.
@@ -1676,6 +1661,42 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             if (count < kLevelsLeast)
                 return between;
             return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
+        };
+        // A flow's noise integrated to the volume walks: the levels a breath apart scatter by its
+        // walk over the whole breath, which a breath's rise over part of one does not take, and
+        // over a few levels their scatter is read from a few strays whose middle may lie far under
+        // it (seven levels of noise alone read 51 times that scatter in their middle rise). The
+        // trace then also breathes where its middle candidate stands kBreathClearOfNoise times clear
+        // of both the levels' scatter and the noise over its own rise time (read between the
+        // candidates): noise alone's excursions rise over most of the stretch between them, and of
+        // 9180 runs of flow noise alone (white and low-passed at 0.5 to 40 Hz, 2.4 to 60 s, 100 and
+        // 1000 points a second) the 22 whose middle candidate rose ten times clear of the noise at
+        // its rise time stood at most 5.2 times clear of the levels' scatter, where breaths under
+        // 5 % of their peak flow low-passed at 1 to 5 Hz (rodents, a human at 30 a minute) stand 10
+        // to 23 times clear of it and 10 to 12 times clear of that noise. A breath of such a trace
+        // is kept at kOneLevel of both margins, as in a trace that breathes clear of the levels.
+        bool breathes_at_rise = false;
+        if (!breathes && count >= kLevelsLeast && middle_rise >= kBreathClearOfNoise * scatter) {
+            const auto middle = std::find_if(candidates.begin(), candidates.end(),
+                                             [&](const Candidate& c) { return c.rise == middle_rise; });
+            breathes_at_rise = middle != candidates.end() && middle_rise >= kBreathClearOfNoise * NoiseAtRise(*middle);
+        }
+        const auto ClearOfLevels = [&](const Candidate& c) {
+            if ((breathes || breathes_at_rise) && CutShort(c))
+                return false;
+            if ((breathes || breathes_at_rise) && Shallow(c))
+                return false;
+            const auto Clear = [&](double rise) {
+                return rise >= kBreathClearOfLevels * scatter ||
+                       (breathes && rise >= kOneLevelPart * middle_rise && rise >= kOneLevel * kBreathClearOfLevels * scatter) ||
+                       (breathes_at_rise && rise >= kOneLevelPart * middle_rise &&
+                        rise >= kOneLevel * kBreathClearOfNoise * std::max(scatter, NoiseAtRise(c)));
+            };
+            // In a trace that breathes, a breath the wave holds down is judged on its own rise as
+            // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
+            // left it 80 mL of rise, under the levels' margin, and it merged with the breath
+            // before (11 rows for 14).
+            return Clear(c.rise) || ((breathes || breathes_at_rise) && Clear(OwnRise(c)));
         };
         for (const Candidate& c : candidates) {
             if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
