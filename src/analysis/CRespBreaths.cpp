@@ -1653,21 +1653,6 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             return own < kOneLevelPart * middle_rise &&
                    own / static_cast<double>(std::max(1L, top_at - c.onset)) < kOneLevelPart * middle_pace;
         };
-        const auto ClearOfLevels = [&](const Candidate& c) {
-            if (breathes && CutShort(c))
-                return false;
-            if (breathes && Shallow(c))
-                return false;
-            const auto Clear = [&](double rise) {
-                return rise >= kBreathClearOfLevels * scatter ||
-                       (breathes && rise >= kOneLevelPart * middle_rise && rise >= kOneLevel * kBreathClearOfLevels * scatter);
-            };
-            // In a trace that breathes, a breath the wave holds down is judged on its own rise as
-            // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
-            // left it 80 mL of rise, under the levels' margin, and it merged with the breath
-            // before (11 rows for 14).
-            return Clear(c.rise) || (breathes && Clear(OwnRise(c)));
-        };
         // The noise at a candidate's rise time between the candidates; with many of them, also over
         // the whole trace, where a few breaths among the noise's own excursions leave the short
         // stretches between those excursions holding the breaths' expirations.
@@ -1676,6 +1661,42 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             if (count < kLevelsLeast)
                 return between;
             return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
+        };
+        // A flow's noise integrated to the volume walks: the levels a breath apart scatter by its
+        // walk over the whole breath, which a breath's rise over part of one does not take, and
+        // over a few levels their scatter is read from a few strays whose middle may lie far under
+        // it (seven levels of noise alone read 51 times that scatter in their middle rise). The
+        // trace then also breathes where its middle candidate stands kBreathClearOfNoise times clear
+        // of both the levels' scatter and the noise over its own rise time (read between the
+        // candidates): noise alone's excursions rise over most of the stretch between them, and of
+        // 9180 runs of flow noise alone (white and low-passed at 0.5 to 40 Hz, 2.4 to 60 s, 100 and
+        // 1000 points a second) the 22 whose middle candidate rose ten times clear of the noise at
+        // its rise time stood at most 5.2 times clear of the levels' scatter, where breaths under
+        // 5 % of their peak flow low-passed at 1 to 5 Hz (rodents, a human at 30 a minute) stand 10
+        // to 23 times clear of it and 10 to 12 times clear of that noise. A breath of such a trace
+        // is kept at kOneLevel of both margins, as in a trace that breathes clear of the levels.
+        bool breathes_at_rise = false;
+        if (!breathes && count >= kLevelsLeast && middle_rise >= kBreathClearOfNoise * scatter) {
+            const auto middle = std::find_if(candidates.begin(), candidates.end(),
+                                             [&](const Candidate& c) { return c.rise == middle_rise; });
+            breathes_at_rise = middle != candidates.end() && middle_rise >= kBreathClearOfNoise * NoiseAtRise(*middle);
+        }
+        const auto ClearOfLevels = [&](const Candidate& c) {
+            if ((breathes || breathes_at_rise) && CutShort(c))
+                return false;
+            if ((breathes || breathes_at_rise) && Shallow(c))
+                return false;
+            const auto Clear = [&](double rise) {
+                return rise >= kBreathClearOfLevels * scatter ||
+                       (breathes && rise >= kOneLevelPart * middle_rise && rise >= kOneLevel * kBreathClearOfLevels * scatter) ||
+                       (breathes_at_rise && rise >= kOneLevelPart * middle_rise &&
+                        rise >= kOneLevel * kBreathClearOfNoise * std::max(scatter, NoiseAtRise(c)));
+            };
+            // In a trace that breathes, a breath the wave holds down is judged on its own rise as
+            // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
+            // left it 80 mL of rise, under the levels' margin, and it merged with the breath
+            // before (11 rows for 14).
+            return Clear(c.rise) || ((breathes || breathes_at_rise) && Clear(OwnRise(c)));
         };
         for (const Candidate& c : candidates) {
             if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
@@ -1803,6 +1824,21 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             const double filled_to = static_cast<double>(v[static_cast<size_t>(top)]) - 3.0 * noise;
             while (inflow < top && v[static_cast<size_t>(inflow)] < filled_to)
                 ++inflow;
+            // A flow's noise integrated to the volume walks along the hold, by far more than three
+            // of the volume's sample-to-sample deviations over its length, and where it walks up the
+            // volume's top lies late on the hold: where the flow's noise lies under the level a
+            // breath's beginning leaves (kOnsetNoise of its deviations under kOnsetFraction of the
+            // peak flow), the inflow also ends where the flow last falls under that level, staying
+            // under it up to there as a hold's flow does. Read over the hold, a tenth of the
+            // inflow took 1.7 to 1.9 % off the peak flow under white flow noise of 0.5 to 1 % of
+            // it (a human at 6 and 15 a minute at 1000 points a second). A noisier flow (a white
+            // noise of 2 % of VT on the volume at 100 points a second) dips under it anywhere in
+            // the inspiration, and the peak flow fitted on what was left read 10 to 50 % high.
+            if (kOnsetNoise * pause_flow_noise < kOnsetFraction * static_cast<double>(peak)) {
+                const double ended = kOnsetFraction * static_cast<double>(peak);
+                while (inflow - 1 > peak_at && q[inflow - 1] < ended)
+                    --inflow;
+            }
             inflow = std::max(inflow, std::min(top, peak_at + 1));
             // A breath held at its top for longer than it took to fill (a breath-hold, not the
             // rounding of its top or a short pause there) expires from where the volume last

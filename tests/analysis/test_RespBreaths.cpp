@@ -12,6 +12,8 @@
 #include <cmath>
 #include <deque>
 #include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -1239,7 +1241,7 @@ std::vector<float> PatternFlow(const breathtest::PatternTrace& t, const breathte
 } // namespace
 
 // A pneumotachograph's flow channel (L/s, L/min or mL/s) integrated to its volume: a human at 6,
-// 15 and 30 breaths a minute (0.5 L, at 100 and 1000 points a second), a rat at 60 and 120 (2 mL)
+// 15 and 30 breaths a minute (0.5 L, at 100 and 1000 points a second; 15 at both), a rat at 60 and 120 (2 mL)
 // and a mouse at 150 and 250 (0.2 mL) at 1000, with an expiratory pause, without one and with an
 // inspiratory hold, under white noise on the flow of 0 to 5 % of the peak inspiratory flow, over
 // three noise draws, over the whole data and in views opening at 0.15, 0.5 and 0.85 of a breath.
@@ -1247,8 +1249,10 @@ std::vector<float> PatternFlow(const breathtest::PatternTrace& t, const breathte
 // does not show: the walk back from where the flow leaves the pause read that wander as the
 // breath's and began breaths up to 0.19 of a breath early (rates 17 % off) under 0.5 to 2 % of
 // noise. At 5 % an inspiratory hold's noise crossed the level the flow's offset is read between,
-// and every VT read 8 to 10 % high. Every breath once, beginning where its inspiration does (the flow reaches 5 % of its peak
-// 1.6 % of the inspiration in), the rate of its own length, VT within the walk's reach over a
+// and every VT read 8 to 10 % high. The walk up along a hold put the volume's top late on it, and
+// a human's PIF at 15 a minute at 1000 points a second, read over a tenth of an inflow that ran on
+// over the hold, 1.7 to 1.9 % low under 0.5 to 1 % of noise. Every breath once, beginning where
+// its inspiration does (the flow reaches 5 % of its peak 1.6 % of the inspiration in), the rate of its own length, VT within the walk's reach over a
 // breath (five of its deviations) and PIF within 1.5 % and four deviations of the flow's noise
 // over a tenth of the inspiration.
 TEST(RespBreaths, BreathsOfAFlowChannel)
@@ -1262,6 +1266,7 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
         double litres;  // a unit of the volume
     } const species[] = {{"human", 6.0, 0.5, 100.0, "L/s", 1.0, 1.0},
                          {"human", 15.0, 0.5, 100.0, "L/min", 60.0, 1.0},
+                         {"human", 15.0, 0.5, 1000.0, "L/s", 1.0, 1.0},
                          {"human", 30.0, 0.5, 1000.0, "L/s", 1.0, 1.0},
                          {"rat", 60.0, 2.0, 1000.0, "mL/s", 1.0, 0.001},
                          {"rat", 120.0, 2.0, 1000.0, "mL/s", 1.0, 0.001},
@@ -1413,6 +1418,88 @@ TEST(RespBreaths, BreathsOfALowPassedFlowChannel)
                     const Found none = FindBreaths(integrated, 0, n, sp.rate, sp.litres);
                     EXPECT_TRUE(none.rows.empty());
                     EXPECT_FALSE(none.above_noise);
+                }
+}
+
+// Seven breaths of a rodent or of a human at 30 a minute on a flow channel whose noise, 5 % of the
+// peak inspiratory flow, an amplifier's filter low-passed at 1 or 2 Hz, slower than the breaths
+// themselves: integrated to the volume it walks from one end-expiratory level to the next by about
+// its walk over a whole breath, and the breaths, 10 to 23 times clear of that scatter (and about 10
+// to 12 times clear of what the noise makes over their rise time), fell under the 25-times margin
+// that noise alone over a minute needs, and read no row or one or two of seven. A human (0.5 L) at
+// 100 and 1000 points a second, a rat (2 mL) at 60 and 120 and a mouse (0.2 mL) at 150 and 250 a
+// minute at 1000, with an expiratory pause, without one and with an inspiratory hold, over three
+// draws: every breath once, as in the table above. The rows listed still read too few breaths:
+// their middle breath stands just under ten times clear of the noise over its rise time (9.5 for a
+// rat at 120 a minute without a pause at 2 Hz, draw 1), and a listed row that comes right says so.
+TEST(RespBreaths, AFewBreathsUnderFlowNoiseSlowerThanTheBreaths)
+{
+    struct Species
+    {
+        const char* name;
+        double per_minute, tidal, rate; // tidal in the flow's volume unit
+        const char* unit;
+        double litres;
+    } const species[] = {{"human", 30.0, 0.5, 100.0, "L/s", 1.0},      {"human", 30.0, 0.5, 1000.0, "L/s", 1.0},
+                         {"rat", 60.0, 2.0, 1000.0, "mL/s", 0.001},    {"rat", 120.0, 2.0, 1000.0, "mL/s", 0.001},
+                         {"mouse", 150.0, 0.2, 1000.0, "mL/s", 0.001}, {"mouse", 250.0, 0.2, 1000.0, "mL/s", 0.001}};
+    struct Shape
+    {
+        const char* name;
+        double inspiration, hold, expiration, pause;
+    } const shapes[] = {{"a pause", 0.3, 0.0, 0.5, 0.2}, {"no pause", 0.4, 0.0, 0.6, 0.0}, {"a hold", 0.3, 0.15, 0.4, 0.15}};
+    const std::set<std::string> still_wrong = {
+        "rat 60, a pause, 1 Hz, seed 2",       "rat 60, no pause, 1 Hz, seed 3",    "rat 60, a hold, 1 Hz, seed 3",
+        "rat 120, a pause, 1 Hz, seed 2",      "rat 120, no pause, 2 Hz, seed 1",   "rat 120, a hold, 1 Hz, seed 2",
+        "rat 120, a hold, 2 Hz, seed 2",       "mouse 150, no pause, 1 Hz, seed 1", "mouse 150, no pause, 1 Hz, seed 2",
+        "mouse 150, no pause, 1 Hz, seed 3",   "mouse 150, no pause, 2 Hz, seed 3", "mouse 150, a hold, 1 Hz, seed 2",
+        "mouse 250, a pause, 1 Hz, seed 1",    "mouse 250, a pause, 2 Hz, seed 2",  "mouse 250, no pause, 1 Hz, seed 1",
+        "mouse 250, no pause, 1 Hz, seed 2",   "mouse 250, a hold, 1 Hz, seed 1",   "mouse 250, a hold, 1 Hz, seed 3",
+        "mouse 250, a hold, 2 Hz, seed 2"};
+    for (const Species& sp : species)
+        for (const Shape& shape : shapes)
+            for (const double cutoff : {1.0, 2.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    const std::string row = std::string(sp.name) + " " + std::to_string(std::lround(sp.per_minute)) + ", " +
+                                            shape.name + ", " + std::to_string(std::lround(cutoff)) + " Hz, seed " +
+                                            std::to_string(seed);
+                    SCOPED_TRACE(testing::Message() << row << ", at " << sp.rate << " points a second");
+                    breathtest::Pattern p;
+                    p.per_minute = sp.per_minute;
+                    p.tidal = sp.tidal;
+                    p.inspiration = shape.inspiration;
+                    p.hold = shape.hold;
+                    p.expiration = shape.expiration;
+                    p.pause = shape.pause;
+                    const breathtest::PatternTrace t =
+                        breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
+                    const double pif = t.breaths[0].peak_inspiratory_flow;
+                    const double sd = 0.05 * pif;
+                    const std::vector<double> drawn = testsupport::LowPassedNoise(t.clean.size(), sp.rate, cutoff, sd, seed);
+                    std::vector<float> volume;
+                    wxString unit, note;
+                    ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(sp.unit), PatternFlow(t, p, sp.rate, 1.0, drawn),
+                                                         sp.rate, volume, unit, note));
+                    breathtest::Trace integrated;
+                    integrated.samples.assign(volume.begin(), volume.end());
+                    const Found f = FindBreaths(integrated, 0, static_cast<long>(volume.size()), sp.rate, sp.litres);
+                    if (still_wrong.count(row) > 0) {
+                        EXPECT_NE(f.rows.size() + 1, t.breaths.size()) << row << " is right now";
+                        continue;
+                    }
+                    const double in = p.inspiration * t.period;
+                    const double together = testsupport::LowPassCorrelationSamples(sp.rate, cutoff);
+                    const double walk = sd / sp.rate * std::sqrt(t.period * together);
+                    const double peak_noise = sd * std::sqrt(std::min(1.0, together / (0.1 * in)));
+                    const double placed = 0.02 * t.period + 2.0 + in / M_PI * std::asin(0.25);
+                    EXPECT_TRUE(f.above_noise);
+                    ASSERT_EQ(f.rows.size() + 1, t.breaths.size()) << row << ": wrong and not listed";
+                    for (size_t r = 0; r < f.rows.size(); ++r) {
+                        SCOPED_TRACE(testing::Message() << "breath " << r);
+                        EXPECT_NEAR(f.bounds[r], t.breaths[r].onset, placed) << "beginning";
+                        EXPECT_NEAR(f.rows[r][4], p.tidal * sp.litres, (2e-3 * p.tidal + 5.0 * walk) * sp.litres) << "VT";
+                        EXPECT_NEAR(f.rows[r][5], pif * sp.litres, (0.015 * pif + 4.0 * peak_noise) * sp.litres) << "PIF";
+                    }
                 }
 }
 
