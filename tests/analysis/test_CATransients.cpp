@@ -2039,3 +2039,51 @@ TEST(CATransientAnalysis, ASelectionOpeningOnASlowTrainsTailShowsOnlyConstantsIt
         ExpectEmptyDecayCellsToldInTheStatus(r);
     }
 }
+
+// Twenty transients a second with 30- and 100-ms decays, each rising 20 ms on the last one's
+// decay, under white noise of 1 to 3 % of their amplitude: the train's shape fills the trace, and
+// its samples lie off their running mean over 25 ms by that shape (33 nM where the noise was 3):
+// read as noise, no transient rose clear of it in a selection opening inside the train, nor in
+// the whole trace. Every transient is found once, each at its generator's onset, and the status
+// names the noise put in, within a fifth: the trace's third differences, from which it is read,
+// hold the kinks of each onset and peak (the slope jumping by some 35 nM a sample at an onset,
+// every 50 ms), which lift it 10 to 12 % above the generator's SD at 2 and 3 % noise and up to
+// 17 % at 1 %, where they stand largest against the noise. A selection opening 5 ms into a
+// rise has the top of that rise before the first whole transient: read as part of its baseline,
+// the band about it was 92 nM wide and that onset was read 7 ms late.
+TEST(CATransientAnalysis, ATwentyHertzTrainUnderWhiteNoiseCountsEveryTransient)
+{
+    for (const double tau : {30.0, 100.0})
+        for (const double noise_percent : {1.0, 2.0, 3.0})
+            for (const unsigned seed : {1u, 2u, 3u, 4u, 5u})
+                for (const double phase : {-1.0, 0.1, 0.3, 0.5, 0.7, 0.9}) {
+                    catest::CaTrain train;
+                    train.period_ms = 50.0;
+                    train.tau_ms = tau;
+                    train.rise_ms = 20.0;
+                    train.count = 12;
+                    train.noise = noise_percent / 100.0 * train.amplitude;
+                    train.seed = seed;
+                    SCOPED_TRACE(testing::Message() << "tau " << tau << ", noise " << noise_percent << " %, seed "
+                                                    << seed << ", selection opening at phase " << phase);
+                    const CCATransientAnalysis a = Loaded(train);
+                    // The whole trace, or a selection opening that far into the period after onset 1.
+                    const double from = phase < 0.0 ? 0.0 : train.Onset(1) + phase * train.period_ms;
+                    const CCATransientAnalysis::Result r =
+                        phase < 0.0 ? a.Analyse(-1, -1, {}) : a.Analyse(from, static_cast<double>(train.Points()), {});
+                    // A transient counts where the selection holds 25 ms of baseline before it.
+                    std::vector<int> onsets;
+                    for (int k = 0; k < train.count; ++k)
+                        if (train.Onset(k) >= from + 25.0)
+                            onsets.push_back(k);
+                    ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
+                    EXPECT_NEAR(r.m_noise, train.noise, 0.2 * train.noise);
+                    for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+                        const double onset = train.Onset(onsets[i]);
+                        const auto [late, early] = ReachOfOnset([&train](double t) { return train.Clean(t); }, onset,
+                                                                train.noise, 1.0, true);
+                        EXPECT_GE(r.m_rows[i][1] * 1000.0, onset - early) << "row " << i;
+                        EXPECT_LE(r.m_rows[i][1] * 1000.0, onset + late + 1.0) << "row " << i;
+                    }
+                }
+}
