@@ -852,6 +852,23 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                 result.m_empty_why[i] = 0;
             }
             result.m_resting_level_unknown = true;
+        } else if (!std::isfinite(level)) {
+            // So are the constants shown where their decays find no level at all: each rose on a
+            // decay that had not ended (at 20 a second with 30-ms decays, the 10 samples of each
+            // from its steepest fall to 20 ms before the next onset fixed none), and fitted
+            // towards its own baseline, far above where it heads, a 30-ms decay read Tau W 17 to
+            // 22. A row whose Tau L is shown keeps its constants (its Tau W decays towards the
+            // level of that fit, its own offset), and one whose constants are all empty its own
+            // reason.
+            for (const size_t i : riding) {
+                std::vector<double>& r = result.m_rows[i];
+                if (r[14] != -1.0 || (r[13] == -1.0 && r[15] == -1.0))
+                    continue;
+                for (const size_t column : {13, 14, 15})
+                    r[column] = -1.0;
+                result.m_empty_why[i] = 0;
+                result.m_resting_level_unknown = true;
+            }
         }
     }
     result.m_window_length = static_cast<int>(static_cast<double>(longest) * 1.2);

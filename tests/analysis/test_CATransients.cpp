@@ -2050,7 +2050,10 @@ TEST(CATransientAnalysis, ASelectionOpeningOnASlowTrainsTailShowsOnlyConstantsIt
 // every 50 ms), which lift it 10 to 12 % above the generator's SD at 2 and 3 % noise and up to
 // 17 % at 1 %, where they stand largest against the noise. A selection opening 5 ms into a
 // rise has the top of that rise before the first whole transient: read as part of its baseline,
-// the band about it was 92 nM wide and that onset was read 7 ms late.
+// the band about it was 92 nM wide and that onset was read 7 ms late. A decay constant shown is
+// the generator's within 5 % (widened for a decay of fewer samples), one left empty has its
+// reason in the status: inside the train the 10 samples of each decay before the next rise fix
+// no level they head to, and fitted towards its own baseline a 30-ms decay read Tau W 17 to 22.
 TEST(CATransientAnalysis, ATwentyHertzTrainUnderWhiteNoiseCountsEveryTransient)
 {
     for (const double tau : {30.0, 100.0})
@@ -2084,6 +2087,13 @@ TEST(CATransientAnalysis, ATwentyHertzTrainUnderWhiteNoiseCountsEveryTransient)
                                                                 train.noise, 1.0, true);
                         EXPECT_GE(r.m_rows[i][1] * 1000.0, onset - early) << "row " << i;
                         EXPECT_LE(r.m_rows[i][1] * 1000.0, onset + late + 1.0) << "row " << i;
+                        for (const size_t column : {13, 14, 15}) {
+                            if (r.m_rows[i][column] != -1.0) {
+                                EXPECT_NEAR(r.m_rows[i][column], tau, 0.05 * std::sqrt(300.0 / tau) * tau)
+                                    << "row " << i << ", column " << column;
+                            }
+                        }
                     }
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
                 }
 }
