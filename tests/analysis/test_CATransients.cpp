@@ -2097,3 +2097,37 @@ TEST(CATransientAnalysis, ATwentyHertzTrainUnderWhiteNoiseCountsEveryTransient)
                     ExpectEmptyDecayCellsToldInTheStatus(r);
                 }
 }
+
+// Two and five transients a second with 1500-ms decays under 3 % noise: each after the first
+// rises on the last one's decay, 230 nM or more above rest, a decay whose 100 ms before the onset
+// fall by under the five SDs of their slope's noise that tell a fall there (4.9 at 2 Hz). Read as
+// rising from a new rest, the second transient at 2 Hz, draw 2, had the rest under the train
+// fitted from it as a line falling to 13.7 nM at the last onset for 100 (Tau W 2970 to 3052 for
+// 1500), and at 5 Hz, draws 1 and 10, the step between the first two baselines read as a drift of
+// 1.4 nM a sample under the first transient (its Tau W 82 to 93). Every transient is found, and
+// every constant shown is the generator's within 5 %, one left empty having its reason in the
+// status.
+TEST(CATransientAnalysis, TransientsRidingOnSlowDecaysAreNotReadAsRisingFromANewRest)
+{
+    for (const double period : {500.0, 200.0})
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            catest::CaTrain train;
+            train.period_ms = period;
+            train.tau_ms = 1500.0;
+            train.rise_ms = 20.0;
+            train.count = 6;
+            train.noise = 0.03 * train.amplitude;
+            train.seed = seed;
+            SCOPED_TRACE(testing::Message() << "period " << period << " ms, seed " << seed);
+            const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+            ASSERT_EQ(r.NumTransients(), train.count - 1);
+            for (size_t i = 0; i < r.m_rows.size(); ++i)
+                for (const size_t column : {13, 14, 15}) {
+                    if (r.m_rows[i][column] != -1.0) {
+                        EXPECT_NEAR(r.m_rows[i][column], train.tau_ms, 0.05 * train.tau_ms)
+                            << "row " << i << ", column " << column;
+                    }
+                }
+            ExpectEmptyDecayCellsToldInTheStatus(r);
+        }
+}
