@@ -579,6 +579,40 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                 headings[ks[i]].level = levels[i];
         }
         const auto height = [&](size_t k) { return m_values[static_cast<size_t>(rises[k].peak)] - rises[k].baseline; };
+        // Whether the decay of transient k still falls into the next onset: its stretch falls by
+        // more than five SDs of a fitted slope's noise (with the noise's correlation over up to a
+        // baseline's span counted: over longer spans the means' bends read a train's shape), and it
+        // has not run out, its second half falling by as much or by less than its first only within
+        // the noise (three SDs of the difference of the two slopes). A transient that rises before
+        // the last one's decay has run out rides on it, however far the fit of that short decay's
+        // own level leaves the level it heads to unsure: at 2 Hz with 1500-ms decays, 3 % noise,
+        // draw 2, the 100 ms before the second onset fell 4.9 SDs, under the five that tell a fall
+        // there, and that decay's own level was too unsure to tell its head back to rest: the
+        // second transient, 230 nM above rest, was read as rising from a new rest, the rest under
+        // the train was fitted from it as a line falling to 13.7 at the last onset for 100, and Tau
+        // W read 2970 to 3052 for 1500. At 5 Hz the step between the first two baselines read as a
+        // drift of 1.4 nM a sample, and the first Tau W 82 to 93 for 1500. A decay that has run out
+        // into a rest moved up is flat over its second half.
+        const robust::NoiseOfMeans<std::deque<float>> means_noise(m_values, result.m_start, result.m_stop,
+                                                                  result.m_noise, window);
+        const auto still_falling = [&](size_t k) {
+            const long from = rises[k].peak + guard, to = rises[k + 1].onset - guard;
+            const long mid = (from + to) / 2;
+            if (mid - from < 3 || to - mid < 3)
+                return false;
+            // A fitted slope over [lo, hi) and its noise.
+            const auto slope_of = [&](long lo, long hi) {
+                const automark::StraightLine line = automark::FitStraightLine(m_values, lo, hi - 1);
+                const double noise = means_noise.Over(std::min(hi - lo, window));
+                const double sd = line.moment > 0.0 ? noise / std::sqrt(line.moment)
+                                                    : std::numeric_limits<double>::infinity();
+                return std::pair<double, double>{line.slope, sd};
+            };
+            const auto [whole, whole_sd] = slope_of(from, to);
+            const auto [early, early_sd] = slope_of(from, mid);
+            const auto [late, late_sd] = slope_of(mid, to);
+            return -whole > 5.0 * whole_sd && !(late - early > 3.0 * std::hypot(early_sd, late_sd));
+        };
         std::vector<bool> rode(rises.size(), false);
         for (size_t k = 0; k + 1 < rises.size(); ++k) {
             if (!rises[k].from_rest)
@@ -596,8 +630,9 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
             bool tail = rode[k];
             if (!tail && k > 0 && std::isfinite(rest_level) && above > 3.0 * error && above > 0.01 * height(k)) {
                 const double level = level_of(k - 1);
-                tail = std::isfinite(level) && level < rest_level + above / 2.0 &&
-                       level - rest_level <= 3.0 * apart_of(k - 1);
+                tail = (std::isfinite(level) && level < rest_level + above / 2.0 &&
+                        level - rest_level <= 3.0 * apart_of(k - 1)) ||
+                       still_falling(k - 1);
             }
             if (tail)
                 rise.from_rest = false;
@@ -852,6 +887,23 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                 result.m_empty_why[i] = 0;
             }
             result.m_resting_level_unknown = true;
+        } else if (!std::isfinite(level)) {
+            // So are the constants shown where their decays find no level at all: each rose on a
+            // decay that had not ended (at 20 a second with 30-ms decays, the 10 samples of each
+            // from its steepest fall to 20 ms before the next onset fixed none), and fitted
+            // towards its own baseline, far above where it heads, a 30-ms decay read Tau W 17 to
+            // 22. A row whose Tau L is shown keeps its constants (its Tau W decays towards the
+            // level of that fit, its own offset), and one whose constants are all empty its own
+            // reason.
+            for (const size_t i : riding) {
+                std::vector<double>& r = result.m_rows[i];
+                if (r[14] != -1.0 || (r[13] == -1.0 && r[15] == -1.0))
+                    continue;
+                for (const size_t column : {13, 14, 15})
+                    r[column] = -1.0;
+                result.m_empty_why[i] = 0;
+                result.m_resting_level_unknown = true;
+            }
         }
     }
     result.m_window_length = static_cast<int>(static_cast<double>(longest) * 1.2);

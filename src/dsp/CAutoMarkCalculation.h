@@ -108,7 +108,9 @@ public:
         long baseline_end = 0;
     };
     // The rises of a trace (a calcium dye's transients) between `first` and `last`, in order.
-    // A rise stands clear of the trace's noise (TraceNoise over 25 ms): the trace smoothed over
+    // A rise stands clear of the trace's noise (TraceNoise over 25 ms, or where the noise is
+    // independent from sample to sample and that reads less, the spread of the trace's third
+    // differences, which a train's own smooth course hardly moves): the trace smoothed over
     // 25 ms climbs by kClearOfNoise noise SDs or more from its lowest point since the last peak
     // (a peak ends where the smoothed trace comes down from it by more than its own noise),
     // and its steepest part has a slope (in `slope`) above `steep`; the noise, a slow drift or

@@ -1250,6 +1250,35 @@ double DecayCarriedTo(const std::deque<float>& data, long lo, long hi, long at)
     return fit.level + fit.amplitude * std::exp(-static_cast<double>(at - lo) / fit.tau);
 }
 
+// The noise of a calcium trace's samples [first, last): their spread about their running mean
+// over 2 half + 1 samples (TraceNoise), or, where the noise is independent from one sample to the
+// next (robust::DecorrelationLag of one sample) and that reads less, the spread of the trace's
+// third differences x[j + 2] - 3 x[j + 1] + 3 x[j] - x[j - 1] (twenty samples' variance, read as
+// robust::NoiseAtTimeScale reads changes). A transient's own course is smooth from sample to
+// sample, and a rise's steady bend (a parabola's) and a decay's leave its third differences at
+// next to nothing, where independent draws leave them at their whole spread: a fast train whose
+// decays fill the trace keeps its samples off their running mean by its own shape (at 20 a second
+// with 30-ms decays the spread about the 25-ms mean read 33 nM where the noise was 3, and its bends
+// over a sample 3.5, the rise's bend in them). Noise low-passed below the sampling rate hardly
+// differs from one sample to the next, and its spread about the running mean holds as before.
+// `white` tells whether the noise is independent from one sample to the next.
+double TransientTraceNoise(const std::deque<float>& data, long first, long last, long half, bool& white)
+{
+    const double spread = CAutoMarkCalculation::TraceNoise(data, first, last, half);
+    first = std::max(first, 0L);
+    last = std::min(last, static_cast<long>(data.size()));
+    white = robust::DecorrelationLag(data, first, last) == 1;
+    if (!white || last - first < 8)
+        return spread;
+    std::vector<double> thirds;
+    thirds.reserve(static_cast<size_t>(last - first - 3));
+    for (long j = first + 1; j + 2 < last; ++j)
+        thirds.push_back(static_cast<double>(At(data, j + 2)) - 3.0 * At(data, j + 1) + 3.0 * At(data, j) -
+                         At(data, j - 1));
+    const double read = robust::MedianAbsoluteDeviation(thirds) / 0.6745 / std::sqrt(20.0);
+    return read > 0.0 ? std::min(spread, read) : spread;
+}
+
 } // namespace
 
 std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTransients(
@@ -1266,7 +1295,8 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
 
     // The trace smoothed over 25 ms (as the pressure's beat search smooths it), and its noise.
     const long half = std::max(1L, std::max(3L, static_cast<long>(rate / 40.0)) / 2);
-    const double noise = TraceNoise(data, first, last, half);
+    bool white_noise = false;
+    const double noise = TransientTraceNoise(data, first, last, half, white_noise);
     if (noise_sd)
         *noise_sd = noise;
     // How far that noise moves a mean or a slope over a span: more than the samples' spread about
@@ -1321,6 +1351,10 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             if (!swings.empty() && S(swings.back().peak) - S(j) > clear)
                 swings.back().ended = true;
             if (S(j) < S(low)) {
+                // Come down from such a climb past its low (a stretch opening on a rise, whose
+                // first smoothed samples already stand part of the way up it): the same.
+                if (top > low && S(top) - S(j) > drop)
+                    after = top;
                 low = j;
                 top = j;
             } else if (S(j) - S(low) > clear) {
@@ -1389,12 +1423,21 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             // The transients of a train rise alike: their noise is read once for each rise time.
             auto known = scale_noise.find(lag);
             // Where the train's decays fill the trace its changes over that time are their falls,
-            // read as noise; its bends over it are not: the smaller reading.
-            if (known == scale_noise.end())
-                known = scale_noise
-                            .emplace(lag, std::min(robust::NoiseAtTimeScale(smooth, 0, last - first, lag),
-                                                   robust::NoiseOfBendsAtTimeScale(smooth, 0, last - first, lag)))
-                            .first;
+            // read as noise; its bends over it are not: the smaller reading. Where the train fills
+            // the trace from end to end (a selection inside a train at 20 a second) its bends over
+            // the rise's time are its own shape too (81 nM on 30-ms decays under 3 nM of white
+            // noise). Noise independent from one sample to the next changes the smoothed trace
+            // over any time by at most the spread of a mean over the smoothing's span
+            // (smooth_noise): where the noise is white, no more is its. Noise low-passed below
+            // the sampling rate moves a mean by what its own wander tells, which a train filling
+            // the trace, or noise slower than a baseline's span, hides.
+            if (known == scale_noise.end()) {
+                double at_scale = std::min(robust::NoiseAtTimeScale(smooth, 0, last - first, lag),
+                                           robust::NoiseOfBendsAtTimeScale(smooth, 0, last - first, lag));
+                if (white_noise)
+                    at_scale = std::min(at_scale, smooth_noise);
+                known = scale_noise.emplace(lag, at_scale).first;
+            }
             if (climb < kClearOfNoiseAtItsTimeScale * known->second)
                 continue;
         }

@@ -2039,3 +2039,95 @@ TEST(CATransientAnalysis, ASelectionOpeningOnASlowTrainsTailShowsOnlyConstantsIt
         ExpectEmptyDecayCellsToldInTheStatus(r);
     }
 }
+
+// Twenty transients a second with 30- and 100-ms decays, each rising 20 ms on the last one's
+// decay, under white noise of 1 to 3 % of their amplitude: the train's shape fills the trace, and
+// its samples lie off their running mean over 25 ms by that shape (33 nM where the noise was 3):
+// read as noise, no transient rose clear of it in a selection opening inside the train, nor in
+// the whole trace. Every transient is found once, each at its generator's onset, and the status
+// names the noise put in, within a fifth: the trace's third differences, from which it is read,
+// hold the kinks of each onset and peak (the slope jumping by some 35 nM a sample at an onset,
+// every 50 ms), which lift it 10 to 12 % above the generator's SD at 2 and 3 % noise and up to
+// 17 % at 1 %, where they stand largest against the noise. A selection opening 5 ms into a
+// rise has the top of that rise before the first whole transient: read as part of its baseline,
+// the band about it was 92 nM wide and that onset was read 7 ms late. A decay constant shown is
+// the generator's within 5 % (widened for a decay of fewer samples), one left empty has its
+// reason in the status: inside the train the 10 samples of each decay before the next rise fix
+// no level they head to, and fitted towards its own baseline a 30-ms decay read Tau W 17 to 22.
+TEST(CATransientAnalysis, ATwentyHertzTrainUnderWhiteNoiseCountsEveryTransient)
+{
+    for (const double tau : {30.0, 100.0})
+        for (const double noise_percent : {1.0, 2.0, 3.0})
+            for (const unsigned seed : {1u, 2u, 3u, 4u, 5u})
+                for (const double phase : {-1.0, 0.1, 0.3, 0.5, 0.7, 0.9}) {
+                    catest::CaTrain train;
+                    train.period_ms = 50.0;
+                    train.tau_ms = tau;
+                    train.rise_ms = 20.0;
+                    train.count = 12;
+                    train.noise = noise_percent / 100.0 * train.amplitude;
+                    train.seed = seed;
+                    SCOPED_TRACE(testing::Message() << "tau " << tau << ", noise " << noise_percent << " %, seed "
+                                                    << seed << ", selection opening at phase " << phase);
+                    const CCATransientAnalysis a = Loaded(train);
+                    // The whole trace, or a selection opening that far into the period after onset 1.
+                    const double from = phase < 0.0 ? 0.0 : train.Onset(1) + phase * train.period_ms;
+                    const CCATransientAnalysis::Result r =
+                        phase < 0.0 ? a.Analyse(-1, -1, {}) : a.Analyse(from, static_cast<double>(train.Points()), {});
+                    // A transient counts where the selection holds 25 ms of baseline before it.
+                    std::vector<int> onsets;
+                    for (int k = 0; k < train.count; ++k)
+                        if (train.Onset(k) >= from + 25.0)
+                            onsets.push_back(k);
+                    ASSERT_EQ(r.NumTransients(), static_cast<int>(onsets.size()) - 1);
+                    EXPECT_NEAR(r.m_noise, train.noise, 0.2 * train.noise);
+                    for (size_t i = 0; i + 1 < onsets.size(); ++i) {
+                        const double onset = train.Onset(onsets[i]);
+                        const auto [late, early] = ReachOfOnset([&train](double t) { return train.Clean(t); }, onset,
+                                                                train.noise, 1.0, true);
+                        EXPECT_GE(r.m_rows[i][1] * 1000.0, onset - early) << "row " << i;
+                        EXPECT_LE(r.m_rows[i][1] * 1000.0, onset + late + 1.0) << "row " << i;
+                        for (const size_t column : {13, 14, 15}) {
+                            if (r.m_rows[i][column] != -1.0) {
+                                EXPECT_NEAR(r.m_rows[i][column], tau, 0.05 * std::sqrt(300.0 / tau) * tau)
+                                    << "row " << i << ", column " << column;
+                            }
+                        }
+                    }
+                    ExpectEmptyDecayCellsToldInTheStatus(r);
+                }
+}
+
+// Two and five transients a second with 1500-ms decays under 3 % noise: each after the first
+// rises on the last one's decay, 230 nM or more above rest, a decay whose 100 ms before the onset
+// fall by under the five SDs of their slope's noise that tell a fall there (4.9 at 2 Hz). Read as
+// rising from a new rest, the second transient at 2 Hz, draw 2, had the rest under the train
+// fitted from it as a line falling to 13.7 nM at the last onset for 100 (Tau W 2970 to 3052 for
+// 1500), and at 5 Hz, draws 1 and 10, the step between the first two baselines read as a drift of
+// 1.4 nM a sample under the first transient (its Tau W 82 to 93). Every transient is found, and
+// every constant shown is the generator's within 5 %, one left empty having its reason in the
+// status.
+TEST(CATransientAnalysis, TransientsRidingOnSlowDecaysAreNotReadAsRisingFromANewRest)
+{
+    for (const double period : {500.0, 200.0})
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            catest::CaTrain train;
+            train.period_ms = period;
+            train.tau_ms = 1500.0;
+            train.rise_ms = 20.0;
+            train.count = 6;
+            train.noise = 0.03 * train.amplitude;
+            train.seed = seed;
+            SCOPED_TRACE(testing::Message() << "period " << period << " ms, seed " << seed);
+            const CCATransientAnalysis::Result r = Loaded(train).Analyse(-1, -1, {});
+            ASSERT_EQ(r.NumTransients(), train.count - 1);
+            for (size_t i = 0; i < r.m_rows.size(); ++i)
+                for (const size_t column : {13, 14, 15}) {
+                    if (r.m_rows[i][column] != -1.0) {
+                        EXPECT_NEAR(r.m_rows[i][column], train.tau_ms, 0.05 * train.tau_ms)
+                            << "row " << i << ", column " << column;
+                    }
+                }
+            ExpectEmptyDecayCellsToldInTheStatus(r);
+        }
+}
