@@ -559,6 +559,47 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
         }
 }
 
+TEST(ECGSpeciesTable, ALongQtAtASlowHumanRateOutlastsThePresetsMaximumRtAndSaysSo)
+{
+    // A human heart at 40 and 45 bpm with a QT of 560 and 600 ms (its T wave ends 520 and 560 ms
+    // after R; a QTc of 440 ms at 40 bpm is already a QT of 540): under the "Human" preset's
+    // Maximum RT of 400 ms every group is formed, its T end empty, and the status names that
+    // setting and what reads it; with the Maximum RT at 600 ms every group's QT is the
+    // generator's within the T end's 20 ms.
+    for (const double bpm : {40.0, 45.0})
+        for (const double qt : {560.0, 600.0}) {
+            const ecgsynth::BeatShape beat = speciestable::ShapeOf(speciestable::kHuman, {bpm, 190.0, 90.0, qt});
+            const double rr = 60000.0 / bpm;
+            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+            double t = -0.3 * rr;
+            for (int b = 0; b < 30; ++b, t += rr)
+                schedule.emplace_back(t, &beat);
+            ecgsynth::Noise noise;
+            noise.white = 0.01;
+            const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
+            const std::string name = std::to_string(bpm) + " bpm, QT " + std::to_string(qt) + " ms";
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(speciestable::kHuman.preset, settings));
+            settings.m_average = 5;
+            ecgtable::Analysis a;
+            ecgtable::Analyse(rec, settings, a);
+            ASSERT_GE(a.result.m_rows.size(), 5u) << name << ": " << a.status.utf8_string();
+            for (const std::vector<double>& row : a.result.m_rows)
+                EXPECT_TRUE(std::isnan(row[7])) << name << ": QT " << row[7];
+            EXPECT_EQ(a.status.utf8_string(),
+                      "Done: " + std::to_string(a.result.m_rows.size()) + " of " +
+                          std::to_string(a.result.m_rows.size()) +
+                          " groups have no T end: the Maximum RT (400 ms) is shorter than the T wave (a longer "
+                          "Maximum RT reads its end)")
+                << name;
+            settings.m_max_rt = 600;
+            ecgtable::Analyse(rec, settings, a);
+            ASSERT_GE(a.result.m_rows.size(), 5u) << name << ": " << a.status.utf8_string();
+            for (const std::vector<double>& row : a.result.m_rows)
+                EXPECT_NEAR(row[7], qt, 20.0) << name << ", Maximum RT 600 ms: " << a.status.utf8_string();
+        }
+}
+
 TEST(ECGSpeciesTable, EachPresetReadsItsHeartAtEveryQrsWidthSetting)
 {
     // Each species' preset loaded, then the typical QRS width moved to the dialog's least (1 ms),
