@@ -478,16 +478,15 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
 
 TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSaysWhy)
 {
-    // Each species' heart at 1.2 and 1.3 times its preset's highest rate (its intervals
-    // and P wave shortened from its fastest of the three in proportion to the R-R), and at 0.85 times the
-    // lowest (its slowest intervals kept), clean and under 30 uV of noise: every beat is found and
-    // rejected, and the status says it is for their R-R, with the generator's R-R and the limit.
+    // Each species' heart at 1.1 and 1.3 times its preset's highest rate (its PR and ST shortened
+    // from its fastest of the three in proportion to the R-R, its QT with the root of the R-R),
+    // and at 0.85 times the lowest (its slowest intervals kept), clean and under 30 uV of noise:
+    // every beat is found and rejected, and the status says it is for their R-R, with the
+    // generator's R-R and the limit.
     // (Every other beat had been kept: a human at 220 bpm read 110, a rat at 660 read 330, a
     // guinea pig at 440 read 220, all accepted without a word; the slow ones said nothing of why.)
     // Just above the highest rate an R-R within a spike's width of the limit is still taken for
-    // it (a mouse at 1050 bpm is read at its rate), and a small dog's clean lead at 440 bpm still
-    // keeps every other beat: the detector's complex runs on over the T and P waves to the
-    // longest QRS, beyond the next R.
+    // it (a mouse at 1050 bpm is read at its rate).
     // The "Human" and "Guinea Pig" presets' lowest rate, 10 bpm, is left out: at an R-R of 7 s no
     // beat is found.
     struct Case
@@ -496,7 +495,7 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
         double of_limit; // > 1: of the highest rate; < 1: of the lowest
     };
     std::vector<Case> cases;
-    for (const double f : {1.2, 1.3}) {
+    for (const double f : {1.1, 1.3}) {
         cases.push_back({&speciestable::kHuman, f});
         for (const speciestable::Species& s : speciestable::kSpecies)
             cases.push_back({&s, f});
@@ -514,13 +513,10 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
             speciestable::Rate rate = c.species->rates[fast ? 2 : 0];
             if (fast) {
                 const double shorter = rate.bpm / bpm;
-                rate = {bpm, rate.pr * shorter, rate.st * shorter, rate.qt * shorter};
+                rate = {bpm, rate.pr * shorter, rate.st * shorter, rate.qt * std::sqrt(shorter)};
             }
             rate.bpm = bpm;
-            ecgsynth::BeatShape beat = speciestable::ShapeOf(*c.species, rate);
-            // The P wave shortens with the PR, lest it run on into the QRS.
-            if (fast)
-                beat.p_width *= c.species->rates[2].bpm / bpm;
+            const ecgsynth::BeatShape beat = speciestable::ShapeOf(*c.species, rate);
             const double rr = 60000.0 / bpm;
             const int count = fast ? 34 : 16;
             std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
