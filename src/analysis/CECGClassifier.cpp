@@ -316,29 +316,45 @@ wxString CECGClassifier::NoGroupText(const std::vector<double>& params) const
 
 wxString CECGClassifier::RateText(const std::vector<double>& params) const
 {
-    // Beats rejected for an R-R shorter than the highest rate allows, in most of the beats: a
-    // heart beating faster than the preset's species does, or a setting too low for it.
+    // Beats rejected for an R-R shorter than the highest rate allows, or longer than the lowest
+    // rate allows, in most of the beats: a heart beating faster or slower than the preset's
+    // species does, or a setting too low or too high for it.
     const double max_rate = EcgParam(params, PARAM_MAX_RATE);
+    const double min_rate = EcgParam(params, PARAM_MIN_RATE);
     const int n = BeatCount();
-    int too_short = 0;
-    double shortest = std::numeric_limits<double>::infinity(), longest = 0.0;
-    if (max_rate > 0.0)
-        for (int k = 0; k < n; ++k) {
-            const CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
-            if (beat.m_state > 0 || !(beat.m_rr_interval < 60.0 / max_rate))
-                continue;
-            ++too_short;
-            shortest = std::min(shortest, beat.m_rr_interval);
-            longest = std::max(longest, beat.m_rr_interval);
-        }
-    if (n < 1 || 2 * too_short <= n)
-        return _("No complete group of beats found");
-    return wxString::Format(_("No complete group of beats found: the R-R of %d of %d beats (%s to %s ms) is shorter "
-                              "than the Maximum rate of %s bpm allows; does the heart beat faster than the "
-                              "preset's species?"),
-                            too_short, n, wxString::FromUTF8(numtext::FormatG(shortest * 1000.0)),
-                            wxString::FromUTF8(numtext::FormatG(longest * 1000.0)),
-                            wxString::FromUTF8(numtext::FormatG(max_rate)));
+    struct Beyond
+    {
+        int count = 0;
+        double shortest = std::numeric_limits<double>::infinity();
+        double longest = 0.0;
+    };
+    Beyond fast, slow;
+    for (int k = 0; k < n; ++k) {
+        const CECGClassifierData& beat = m_classifier_data[static_cast<size_t>(k)];
+        if (beat.m_state > 0)
+            continue;
+        Beyond* beyond = max_rate > 0.0 && beat.m_rr_interval < 60.0 / max_rate   ? &fast
+                         : min_rate > 0.0 && beat.m_rr_interval > 60.0 / min_rate ? &slow
+                                                                                   : nullptr;
+        if (!beyond)
+            continue;
+        ++beyond->count;
+        beyond->shortest = std::min(beyond->shortest, beat.m_rr_interval);
+        beyond->longest = std::max(beyond->longest, beat.m_rr_interval);
+    }
+    const auto ms = [](double s) { return wxString::FromUTF8(numtext::FormatG(s * 1000.0)); };
+    const auto bpm = [](double r) { return wxString::FromUTF8(numtext::FormatG(r)); };
+    if (n >= 1 && 2 * fast.count > n)
+        return wxString::Format(_("No complete group of beats found: the R-R of %d of %d beats (%s to %s ms) is "
+                                  "shorter than the Maximum rate of %s bpm allows; does the heart beat faster than "
+                                  "the preset's species?"),
+                                fast.count, n, ms(fast.shortest), ms(fast.longest), bpm(max_rate));
+    if (n >= 1 && 2 * slow.count > n)
+        return wxString::Format(_("No complete group of beats found: the R-R of %d of %d beats (%s to %s ms) is "
+                                  "longer than the Minimum rate of %s bpm allows; does the heart beat slower than "
+                                  "the preset's species?"),
+                                slow.count, n, ms(slow.shortest), ms(slow.longest), bpm(min_rate));
+    return _("No complete group of beats found");
 }
 
 wxString CECGClassifier::OutlierText() const

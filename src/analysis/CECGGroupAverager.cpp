@@ -1441,9 +1441,12 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
                                             setting(7));
     const wxString p_wave = _("before the next beat's P wave");
     // One reason: said as a sentence.
+    // The Maximum RT is the user's setting (a stored one, and the preset's): where it ends the
+    // search the T wave is there and outlasts it (a slow heart's long QT), and a longer setting
+    // reads its end.
     if (window == missing)
         return wxString::Format(_("Done: %d of %d groups have no T end: the Maximum RT (%s ms) is shorter than the "
-                                  "T wave"),
+                                  "T wave (a longer Maximum RT reads its end)"),
                                 window, groups, setting(8));
     if (next_beat == missing)
         return wxString::Format(_("Done: %d of %d groups have no T end %s"), next_beat, groups, onset);
@@ -1457,8 +1460,9 @@ wxString TEndStatus(const CECGGroupAverager::Result& result, const std::vector<d
     // Several: how many for each.
     wxArrayString parts;
     if (window > 0)
-        parts.Add(wxString::Format(_("%d where the Maximum RT (%s ms) is shorter than the T wave"), window,
-                                   setting(8)));
+        parts.Add(wxString::Format(_("%d where the Maximum RT (%s ms) is shorter than the T wave (a longer Maximum "
+                                     "RT reads its end)"),
+                                   window, setting(8)));
     if (next_beat > 0)
         parts.Add(wxString::Format(wxT("%d %s"), next_beat, onset));
     if (next_p > 0)

@@ -49,9 +49,13 @@ constexpr double kLeastLikeness = 0.70710678118654752;
 // searched again for a beat rising by this fraction of the median beat's rise.
 constexpr double kSearchBackSpacings = 1.5;
 constexpr double kSearchBackRiseFraction = 0.5;
-// The ventricles are refractory for about 200 ms after a beat (a human's; a smaller heart's
-// fastest rate already spaces its beats closer than that).
+// The ventricles are refractory for about 200 ms after a beat (a human's), two thirds of the
+// R-R of a human heart at its highest rate (200 bpm); a smaller heart's refractory period is as
+// much shorter as its highest rate is faster (a rat's at 600 bpm about 65 ms), and one beating
+// faster than its highest rate still beats outside it: its beats are all found, and rejected for
+// their R-R, not every other one kept.
 constexpr double kRefractoryMs = 200.0;
+constexpr double kRefractoryShareOfSpacing = 2.0 / 3.0;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -1041,11 +1045,15 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     };
     const auto averaged = [&](long j) { return averaged_on(data, j); };
     const auto steep_rise_of = [&](long j) { return steep_rise_on(data, j); };
+    std::vector<int> set_aside; // the rivals rising less steeply
     for (const auto& [a, b] : rivals) {
         const auto at_a = std::find(indexes.begin(), indexes.end(), a);
         const auto at_b = std::find(indexes.begin(), indexes.end(), b);
-        if (at_a != indexes.end() && at_b != indexes.end())
-            indexes.erase(steep_rise_on(fiducial, b) > steep_rise_on(fiducial, a) ? at_a : at_b);
+        if (at_a != indexes.end() && at_b != indexes.end()) {
+            const auto lesser = steep_rise_on(fiducial, b) > steep_rise_on(fiducial, a) ? at_a : at_b;
+            set_aside.push_back(*lesser);
+            indexes.erase(lesser);
+        }
     }
     if (indexes.size() >= 3) {
         std::vector<double> rises;
@@ -1094,10 +1102,23 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
                 return k - half >= 0 && k + half < size && steep_rise_of(k) < kShapeCheckFraction * typical_rise &&
                        likeness(k) < kLeastLikeness;
             });
+            // A rival rising as high as the tall beats do and with their shape is a beat of its
+            // own, not the T wave of the beat before (which rises over 100-200 ms, and is
+            // broader): the heart beats faster than the highest rate spaces beats, and the beats
+            // are rejected for their R-R with that reason, not read at half their rate.
+            bool restored = false;
+            for (const int k : set_aside)
+                if (k - half >= 0 && k + half < size && steep_rise_of(k) >= kShapeCheckFraction * typical_rise &&
+                    likeness(k) >= kLeastLikeness) {
+                    indexes.push_back(k);
+                    restored = true;
+                }
+            if (restored)
+                std::sort(indexes.begin(), indexes.end());
         }
         const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
-        const long refractory =
-            std::min(static_cast<long>(min_distance), std::lround(kRefractoryMs * rate / 1000.0));
+        const long refractory = std::min(std::lround(kRefractoryShareOfSpacing * min_distance),
+                                         std::lround(kRefractoryMs * rate / 1000.0));
         // Nor are two complexes closer than the ventricles' refractory period two beats: the one
         // rising less steeply is none (a T wave taller than its R wave, 150 ms after it at 150 bpm,
         // set the detector off under an electrode in motion; its fall, slower than a QRS's, ran

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "analysis/ECGSettings.h"
 #include "analysis/ECGSynth.h"
 #include "analysis/ECGTable.h"
+#include "dsp/CAutoMarkCalculation.h"
 
 namespace speciestable {
 
@@ -509,32 +511,124 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     }
 }
 
-TEST(ECGSpeciesTable, AHumanHeartFasterThanThePresetsHighestRateFormsNoGroupAndSaysWhy)
+TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSaysWhy)
 {
-    // 210 bpm (R-R 286 ms) under the "Human" preset's highest rate of 200 (300 ms): every beat is
-    // found and rejected, and the status says it is for their R-R, with the rate. (Every other
-    // beat had been kept, read as a heart at 105 bpm.)
-    const speciestable::Rate fast = speciestable::kHuman.rates[2];
-    const double shorter = fast.bpm / 210.0;
-    const ecgsynth::BeatShape beat = speciestable::ShapeOf(
-        speciestable::kHuman, {210.0, fast.pr * shorter, fast.st * shorter, fast.qt * shorter});
-    const double rr = 60000.0 / 210.0;
-    std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-    double t = -0.3 * rr;
-    for (int b = 0; b < 34; ++b, t += rr)
-        schedule.emplace_back(t, &beat);
-    ecgsynth::Noise noise;
-    noise.white = 0.01;
-    const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
-    ECGSettings settings;
-    ASSERT_TRUE(ApplyECGPreset(speciestable::kHuman.preset, settings));
-    settings.m_average = 5;
-    ecgtable::Analysis a;
-    ecgtable::Analyse(rec, settings, a);
-    EXPECT_GE(a.classifier.BeatCount(), 30);
-    EXPECT_TRUE(a.result.m_rows.empty());
-    const std::string text = a.classifier.NoGroupText(a.params).utf8_string();
-    EXPECT_NE(text.find("is shorter than the Maximum rate of 200 bpm allows"), std::string::npos) << text;
+    // Each species' heart at 1.1 and 1.3 times its preset's highest rate (its PR and ST shortened
+    // from its fastest of the three in proportion to the R-R, its QT with the root of the R-R),
+    // and at 0.85 times the lowest (its slowest intervals kept), clean and under 30 uV of noise:
+    // every beat is found and rejected, and the status says it is for their R-R, with the
+    // generator's R-R and the limit.
+    // (Every other beat had been kept: a human at 220 bpm read 110, a rat at 660 read 330, a
+    // guinea pig at 440 read 220, all accepted without a word; the slow ones said nothing of why.)
+    // Just above the highest rate an R-R within a spike's width of the limit is still taken for
+    // it (a mouse at 1050 bpm is read at its rate).
+    // The "Human" and "Guinea Pig" presets' lowest rate, 10 bpm, is left out: at an R-R of 7 s no
+    // beat is found.
+    struct Case
+    {
+        const speciestable::Species* species;
+        double of_limit; // > 1: of the highest rate; < 1: of the lowest
+    };
+    std::vector<Case> cases;
+    for (const double f : {1.1, 1.3}) {
+        cases.push_back({&speciestable::kHuman, f});
+        for (const speciestable::Species& s : speciestable::kSpecies)
+            cases.push_back({&s, f});
+    }
+    for (const speciestable::Species& s : speciestable::kSpecies)
+        if (s.preset != 5)
+            cases.push_back({&s, 0.85});
+    for (const Case& c : cases)
+        for (const double noise_mv : {0.0, 0.03}) {
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(c.species->preset, settings));
+            settings.m_average = 5;
+            const bool fast = c.of_limit > 1.0;
+            const double bpm = c.of_limit * (fast ? settings.m_max_rate : settings.m_min_rate);
+            speciestable::Rate rate = c.species->rates[fast ? 2 : 0];
+            if (fast) {
+                const double shorter = rate.bpm / bpm;
+                rate = {bpm, rate.pr * shorter, rate.st * shorter, rate.qt * std::sqrt(shorter)};
+            }
+            rate.bpm = bpm;
+            const ecgsynth::BeatShape beat = speciestable::ShapeOf(*c.species, rate);
+            const double rr = 60000.0 / bpm;
+            const int count = fast ? 34 : 16;
+            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+            double t = -0.3 * rr;
+            for (int b = 0; b < count; ++b, t += rr)
+                schedule.emplace_back(t, &beat);
+            ecgsynth::Noise noise;
+            noise.white = noise_mv;
+            noise.seed = 5u;
+            const double samples_per_s = c.species->samples_per_s[1];
+            const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+            ecgtable::Analysis a;
+            ecgtable::Analyse(rec, settings, a);
+            const std::string name = std::string(c.species->name) + " at " + std::to_string(bpm) + " bpm, noise " +
+                                     std::to_string(noise_mv) + " mV";
+            // The first beat opens before the recording; the next R, where it lies within half
+            // the highest rate's spacing of the opening, and the last, which closes the beat
+            // before it, are no beats of their own.
+            EXPECT_GE(a.classifier.BeatCount(), count - 3) << name;
+            EXPECT_LE(a.classifier.BeatCount(), count) << name;
+            EXPECT_TRUE(a.result.m_rows.empty()) << name;
+            const std::string text = a.classifier.NoGroupText(a.params).utf8_string();
+            const std::string limit = fast ? "is shorter than the Maximum rate of " + std::to_string(settings.m_max_rate)
+                                           : "is longer than the Minimum rate of " + std::to_string(settings.m_min_rate);
+            EXPECT_NE(text.find(limit + " bpm allows"), std::string::npos) << name << ": " << text;
+            // The R-Rs said are the generator's, each of its two R waves placed within a spike's
+            // width (which the noise moves it over).
+            double shortest = 0.0, longest = 0.0;
+            const size_t open = text.find("beats (");
+            ASSERT_NE(open, std::string::npos) << name << ": " << text;
+            ASSERT_EQ(std::sscanf(text.c_str() + open, "beats (%lf to %lf ms)", &shortest, &longest), 2) << text;
+            const double within =
+                2000.0 * static_cast<double>(CAutoMarkCalculation::ECGSpikeWidth(samples_per_s)) / samples_per_s;
+            EXPECT_NEAR(shortest, rr, within) << name << ": " << text;
+            EXPECT_NEAR(longest, rr, within) << name << ": " << text;
+        }
+}
+
+TEST(ECGSpeciesTable, ALongQtAtASlowHumanRateOutlastsThePresetsMaximumRtAndSaysSo)
+{
+    // A human heart at 40 and 45 bpm with a QT of 560 and 600 ms (its T wave ends 520 and 560 ms
+    // after R; a QTc of 440 ms at 40 bpm is already a QT of 540): under the "Human" preset's
+    // Maximum RT of 400 ms every group is formed, its T end empty, and the status names that
+    // setting and what reads it; with the Maximum RT at 600 ms every group's QT is the
+    // generator's within the T end's 20 ms.
+    for (const double bpm : {40.0, 45.0})
+        for (const double qt : {560.0, 600.0}) {
+            const ecgsynth::BeatShape beat = speciestable::ShapeOf(speciestable::kHuman, {bpm, 190.0, 90.0, qt});
+            const double rr = 60000.0 / bpm;
+            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+            double t = -0.3 * rr;
+            for (int b = 0; b < 30; ++b, t += rr)
+                schedule.emplace_back(t, &beat);
+            ecgsynth::Noise noise;
+            noise.white = 0.01;
+            const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
+            const std::string name = std::to_string(bpm) + " bpm, QT " + std::to_string(qt) + " ms";
+            ECGSettings settings;
+            ASSERT_TRUE(ApplyECGPreset(speciestable::kHuman.preset, settings));
+            settings.m_average = 5;
+            ecgtable::Analysis a;
+            ecgtable::Analyse(rec, settings, a);
+            ASSERT_GE(a.result.m_rows.size(), 5u) << name << ": " << a.status.utf8_string();
+            for (const std::vector<double>& row : a.result.m_rows)
+                EXPECT_TRUE(std::isnan(row[7])) << name << ": QT " << row[7];
+            EXPECT_EQ(a.status.utf8_string(),
+                      "Done: " + std::to_string(a.result.m_rows.size()) + " of " +
+                          std::to_string(a.result.m_rows.size()) +
+                          " groups have no T end: the Maximum RT (400 ms) is shorter than the T wave (a longer "
+                          "Maximum RT reads its end)")
+                << name;
+            settings.m_max_rt = 600;
+            ecgtable::Analyse(rec, settings, a);
+            ASSERT_GE(a.result.m_rows.size(), 5u) << name << ": " << a.status.utf8_string();
+            for (const std::vector<double>& row : a.result.m_rows)
+                EXPECT_NEAR(row[7], qt, 20.0) << name << ", Maximum RT 600 ms: " << a.status.utf8_string();
+        }
 }
 
 TEST(ECGSpeciesTable, EachPresetReadsItsHeartAtEveryQrsWidthSetting)

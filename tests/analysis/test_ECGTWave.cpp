@@ -371,7 +371,7 @@ TEST(ECGTWave, StatusSaysWhatEndedTheTWaveSearch)
     }
     EXPECT_EQ(ECGCalculationStatus(run.result, run.params),
               wxString::Format(wxT("Done: %d of %d groups have no T end: the Maximum RT (300 ms) is shorter than the "
-                                   "T wave"),
+                                   "T wave (a longer Maximum RT reads its end)"),
                                groups, groups));
     // One reason as a sentence; several: how many for each, in one line.
     CECGGroupAverager::Result result;
@@ -389,7 +389,7 @@ TEST(ECGTWave, StatusSaysWhatEndedTheTWaveSearch)
     result.m_no_t_end_next_beat = 3;
     result.m_no_t_end_next_p_wave = 1;
     EXPECT_EQ(ECGCalculationStatus(result, params),
-              wxT("Done: 7 of 9 groups have no T end: 1 where the Maximum RT (400 ms) is shorter than the T wave; 3 "
-                  "before the next beat's onset (its R less the Maximum P-R of 240 ms); 1 before the next beat's P "
-                  "wave; 2 show no T wave after the QRS"));
+              wxT("Done: 7 of 9 groups have no T end: 1 where the Maximum RT (400 ms) is shorter than the T wave (a "
+                  "longer Maximum RT reads its end); 3 before the next beat's onset (its R less the Maximum P-R of "
+                  "240 ms); 1 before the next beat's P wave; 2 show no T wave after the QRS"));
 }

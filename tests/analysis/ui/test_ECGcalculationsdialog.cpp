@@ -408,8 +408,8 @@ TEST_F(EcgDialogTest, CalculateGroupsTheBeatsAndHandTicksReachTheOutlierText)
     // waves peak 160 ms before R (0.15 mV, 15 ms wide), before the default P-R window of 100 ms,
     // which holds only the baseline's noise: no P wave, and none too low, within that window.
     EXPECT_EQ(EcgText(d->m_status_text->GetLabel()),
-              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave; 2 of 2 "
-              "groups show no P wave: 2 with no wave above the baseline's noise within the Maximum P-R (100 ms) "
+              "Done: 2 of 2 groups have no T end: the Maximum RT (200 ms) is shorter than the T wave (a longer "
+              "Maximum RT reads its end); 2 of 2 groups show no P wave: 2 with no wave above the baseline's noise within the Maximum P-R (100 ms) "
               "before the QRS");
     EXPECT_FALSE(std::isfinite(d->m_row_values[0][26])) << "P begin";
     EXPECT_FALSE(d->m_reclassify);
