@@ -162,11 +162,13 @@ TEST(AutoMarkECG, FindsEveryRWaveInNoisyWanderingEcg)
 TEST(AutoMarkECG, SpacingAndFirstSearchIndexFromMaximumRate)
 {
     // 120 bpm at 1000 samples per second: spacing 501, search from 251. The R wave at 240 lies
-    // before the search, the small one 400 after an accepted R wave is too close.
+    // before the search; the small complex 400 after an accepted R wave, under half the beats'
+    // height, is too close (one rising as high as the beats with their shape would be a beat of
+    // a heart faster than the highest rate, kept for the classifier to refuse its R-R).
     std::deque<float> ecg = signals::Ecg(3600, {240, 1000, 2000, 2800}, {});
     const std::deque<float> small = signals::Ecg(3600, {1400}, {});
     for (size_t i = 0; i < ecg.size(); ++i)
-        ecg[i] += 0.5f * small[i];
+        ecg[i] += 0.3f * small[i];
     std::vector<double> p = EcgSettings();
     p[4] = 120.0;
     SetThresholds(p, ecg, 4.0);
