@@ -739,11 +739,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
-        // Measured, not traced further: an rSR' QRS (r 0.45 mV at -44 ms, S -0.3 at -26, R' 0.9 at 0, from
-        // -60 to +40 ms) begins 10 to 16 ms early in one group each under hum at 150 bpm and under motion
-        // at 250 samples/s (-70, -76 ms for -60), before the r wave's half-cosine start; one group at 75
-        // bpm under hum begins its P wave 12 ms early (-232 for -220).
-        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
          {"QRS onset 1", "QRS onset 3", "QRS onset 4"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
@@ -783,9 +778,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"QRS onset 5"}},
-        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 1"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
