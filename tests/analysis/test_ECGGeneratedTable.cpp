@@ -422,7 +422,13 @@ const ecgtable::StillWrong& RowsStillWrong()
         // wave (34 uV): clean at -76 to -78. Under noise the slopes stop at -62 to -70, where the slur
         // stands 25 to 33 uV off the level, and the onset stays; where it moves, the noise's reach on the
         // beat's mean (8 to 15 uV) is crossed at -70 to -74, the slur's first 6 to 10 ms lost in it. Clean
-        // at 150 bpm and 250 samples/s the slopes stop at -68, 24 uV up the slur.
+        // at 150 bpm and 250 samples/s the slopes stop at -68, 24 uV up the slur. Under 10 uV of noise the
+        // slopes stop where the slur's slope falls below the slopes' noise floor (7.5 uV a sample, 3.8
+        // uV/ms: -66 to -68); three groups of six stand 28 to 32 uV off the level there, under the least
+        // wave (33.6 uV), and keep that onset. Under hum (50 bpm) the level's noise band is 14 to 30 uV, so
+        // a slur must stand 34 to 60 uV off the level to move the onset; where the slopes stop, at -64 to
+        // -70, it stands 4 to 38 uV off, and only the group whose slopes stop at -48 (110 uV up) moves (to
+        // -64).
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
