@@ -6029,11 +6029,14 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
     // reaches a tenth of a QS wave, 10 ms inside. Its onset is where the tangent there, as steep
     // as the onset's slope threshold at least, meets the level; it lies between the wave's true
     // onset and that point wherever the wave steepens as it leaves the level (and no further
-    // back than the flat run the walk ended on). The first peak of a notched QRS, a steep wave
-    // beyond the notch, leaves the level so too (under an electrode in motion its rounded start
-    // began at -80 ms for -90); its onset only moves back from where the walk ended, whose value
-    // at a fast rate lies on the fall of the P wave running into the QRS, and the tangent there
-    // would meet it inside the QRS.
+    // back than the flat run the walk ended on). The first wave of a QRS that turns before its
+    // fiducial point but is steep (the first peak of a notched QRS beyond its notch, the r wave
+    // before the S of an rSR' QRS) leaves the level so too (under an electrode in motion a
+    // notched QRS's rounded start began at -80 ms for -90). Its onset may also move on to where
+    // the beat stands clear of the level: a slope of the noise on the PR segment as steep as the
+    // threshold breaks the run of flat slopes the walk needs, and the walk runs on by that run
+    // (an rSR' QRS under hum, its r wave leaving the level at -60 ms, began at -70; at 250
+    // samples/s, at -76).
     bool tangent_onset = false;
     const long walked = out.onset;
     if (out.onset >= 0 && (first_turn < 0 || steep_wave) && level_noise > 0.0 && std::isfinite(level_noise)) {
@@ -6081,7 +6084,7 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         const double pace = away * (mean(clear + slope_half) - mean(clear - slope_half)) /
                             static_cast<double>(2 * slope_half);
         const double off_level = away * (mean(clear) - pr_level);
-        out.onset = steep_wave ? std::min(clear, walked) : clear;
+        out.onset = clear;
         // A beat whose mean there lies off the flat run's level by no more than twice what the
         // white noise (read on the PR segment's bends) makes of the difference of the two means is
         // still on the level, and a tangent there meets it wherever the noise tilts it: the onset
@@ -6098,8 +6101,6 @@ QrsBounds QrsBoundsFromSlopes(const std::deque<float>& beat, long r, long reach,
         if (pace >= on && off_level > off_noise) {
             const long tangent = static_cast<long>(std::lround(static_cast<double>(clear) - off_level / pace));
             out.onset = std::clamp(tangent, flat_from, clear);
-            if (steep_wave)
-                out.onset = std::min(out.onset, walked);
             tangent_onset = true;
         }
     }

@@ -422,7 +422,13 @@ const ecgtable::StillWrong& RowsStillWrong()
         // wave (34 uV): clean at -76 to -78. Under noise the slopes stop at -62 to -70, where the slur
         // stands 25 to 33 uV off the level, and the onset stays; where it moves, the noise's reach on the
         // beat's mean (8 to 15 uV) is crossed at -70 to -74, the slur's first 6 to 10 ms lost in it. Clean
-        // at 150 bpm and 250 samples/s the slopes stop at -68, 24 uV up the slur.
+        // at 150 bpm and 250 samples/s the slopes stop at -68, 24 uV up the slur. Under 10 uV of noise the
+        // slopes stop where the slur's slope falls below the slopes' noise floor (7.5 uV a sample, 3.8
+        // uV/ms: -66 to -68); three groups of six stand 28 to 32 uV off the level there, under the least
+        // wave (33.6 uV), and keep that onset. Under hum (50 bpm) the level's noise band is 14 to 30 uV, so
+        // a slur must stand 34 to 60 uV off the level to move the onset; where the slopes stop, at -64 to
+        // -70, it stands 4 to 38 uV off, and only the group whose slopes stop at -48 (110 uV up) moves (to
+        // -64).
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
@@ -725,11 +731,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
-        // Measured, not traced further: an rSR' QRS (r 0.45 mV at -44 ms, S -0.3 at -26, R' 0.9 at 0, from
-        // -60 to +40 ms) begins 10 to 16 ms early in one group each under hum at 150 bpm and under motion
-        // at 250 samples/s (-70, -76 ms for -60), before the r wave's half-cosine start; one group at 75
-        // bpm under hum begins its P wave 12 ms early (-232 for -220).
-        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2", {"QRS onset 1"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
          {"QRS onset 1", "QRS onset 3", "QRS onset 4"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
@@ -763,9 +764,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"biphasic P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"rSR' QRS, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"QRS onset 5"}},
-        {"rSR' QRS, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"QRS onset 5"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 1"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
