@@ -1217,6 +1217,25 @@ TEST(RespBreaths, ACoughIsNoBreath)
 
 namespace {
 
+// A breath's shape as shares of its period, and the breaths of that shape at `per_minute`.
+struct BreathShape
+{
+    const char* name;
+    double inspiration, hold, expiration, pause;
+};
+
+breathtest::Pattern PatternOf(double per_minute, double tidal, const BreathShape& shape)
+{
+    breathtest::Pattern p;
+    p.per_minute = per_minute;
+    p.tidal = tidal;
+    p.inspiration = shape.inspiration;
+    p.hold = shape.hold;
+    p.expiration = shape.expiration;
+    p.pause = shape.pause;
+    return p;
+}
+
 // The flow of the half-cosine inspirations and expirations of `t` (drawn from `p`, at `rate`
 // points a second), in a unit of `seconds` seconds, plus `noise`.
 std::vector<float> PatternFlow(const breathtest::PatternTrace& t, const breathtest::Pattern& p, double rate,
@@ -1272,15 +1291,11 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
                          {"rat", 120.0, 2.0, 1000.0, "mL/s", 1.0, 0.001},
                          {"mouse", 150.0, 0.2, 1000.0, "mL/s", 1.0, 0.001},
                          {"mouse", 250.0, 0.2, 1000.0, "mL/s", 1.0, 0.001}};
-    struct Shape
-    {
-        const char* name;
-        double inspiration, hold, expiration, pause;
-    } const shapes[] = {{"with an expiratory pause", 0.3, 0.0, 0.5, 0.2},
+    const BreathShape shapes[] = {{"with an expiratory pause", 0.3, 0.0, 0.5, 0.2},
                         {"without a pause", 0.4, 0.0, 0.6, 0.0},
                         {"with an inspiratory hold", 0.3, 0.15, 0.4, 0.15}};
     for (const Species& sp : species)
-        for (const Shape& shape : shapes)
+        for (const BreathShape& shape : shapes)
             for (const double noise : {0.0, 0.005, 0.01, 0.02, 0.05})
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     if (noise == 0.0 && seed != 1u)
@@ -1288,13 +1303,7 @@ TEST(RespBreaths, BreathsOfAFlowChannel)
                     SCOPED_TRACE(testing::Message() << sp.name << " at " << sp.per_minute << " a minute in " << sp.unit
                                                     << ", " << shape.name << ", noise " << noise * 100.0
                                                     << " % of PIF, seed " << seed);
-                    breathtest::Pattern p;
-                    p.per_minute = sp.per_minute;
-                    p.tidal = sp.tidal;
-                    p.inspiration = shape.inspiration;
-                    p.hold = shape.hold;
-                    p.expiration = shape.expiration;
-                    p.pause = shape.pause;
+                    const breathtest::Pattern p = PatternOf(sp.per_minute, sp.tidal, shape);
                     const breathtest::PatternTrace t =
                         breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
                     const double in = p.inspiration * t.period;
@@ -1443,11 +1452,7 @@ TEST(RespBreaths, AFewBreathsUnderFlowNoiseSlowerThanTheBreaths)
     } const species[] = {{"human", 30.0, 0.5, 100.0, "L/s", 1.0},      {"human", 30.0, 0.5, 1000.0, "L/s", 1.0},
                          {"rat", 60.0, 2.0, 1000.0, "mL/s", 0.001},    {"rat", 120.0, 2.0, 1000.0, "mL/s", 0.001},
                          {"mouse", 150.0, 0.2, 1000.0, "mL/s", 0.001}, {"mouse", 250.0, 0.2, 1000.0, "mL/s", 0.001}};
-    struct Shape
-    {
-        const char* name;
-        double inspiration, hold, expiration, pause;
-    } const shapes[] = {{"a pause", 0.3, 0.0, 0.5, 0.2}, {"no pause", 0.4, 0.0, 0.6, 0.0}, {"a hold", 0.3, 0.15, 0.4, 0.15}};
+    const BreathShape shapes[] = {{"a pause", 0.3, 0.0, 0.5, 0.2}, {"no pause", 0.4, 0.0, 0.6, 0.0}, {"a hold", 0.3, 0.15, 0.4, 0.15}};
     const std::set<std::string> still_wrong = {
         "rat 60, a pause, 1 Hz, seed 2",       "rat 60, no pause, 1 Hz, seed 3",    "rat 60, a hold, 1 Hz, seed 3",
         "rat 120, a pause, 1 Hz, seed 2",      "rat 120, no pause, 2 Hz, seed 1",   "rat 120, a hold, 1 Hz, seed 2",
@@ -1457,20 +1462,14 @@ TEST(RespBreaths, AFewBreathsUnderFlowNoiseSlowerThanTheBreaths)
         "mouse 250, no pause, 1 Hz, seed 2",   "mouse 250, a hold, 1 Hz, seed 1",   "mouse 250, a hold, 1 Hz, seed 3",
         "mouse 250, a hold, 2 Hz, seed 2"};
     for (const Species& sp : species)
-        for (const Shape& shape : shapes)
+        for (const BreathShape& shape : shapes)
             for (const double cutoff : {1.0, 2.0})
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     const std::string row = std::string(sp.name) + " " + std::to_string(std::lround(sp.per_minute)) + ", " +
                                             shape.name + ", " + std::to_string(std::lround(cutoff)) + " Hz, seed " +
                                             std::to_string(seed);
                     SCOPED_TRACE(testing::Message() << row << ", at " << sp.rate << " points a second");
-                    breathtest::Pattern p;
-                    p.per_minute = sp.per_minute;
-                    p.tidal = sp.tidal;
-                    p.inspiration = shape.inspiration;
-                    p.hold = shape.hold;
-                    p.expiration = shape.expiration;
-                    p.pause = shape.pause;
+                    const breathtest::Pattern p = PatternOf(sp.per_minute, sp.tidal, shape);
                     const breathtest::PatternTrace t =
                         breathtest::MakePattern(p, (p.first + 7.55) * 60.0 / sp.per_minute, sp.rate);
                     const double pif = t.breaths[0].peak_inspiratory_flow;
