@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <span>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -980,6 +981,92 @@ TEST(AutoMarkBP, PressureBeatsOfAWindowThatEndsLateInADiastole)
                 }
 }
 
+namespace {
+
+// A recording of `shape` at `bpm` a minute under `noise` that opens at `phase` of a cycle (0: on a
+// beat's onset) and ends 0.8 of a cycle past its last onset, with as many whole beats as fill
+// 20 s (three at least): the generator's wave from 0.3 of a period, cut two beats in, so that
+// the beats before the cut still fall where they would. The beats' onsets are counted from the
+// cut; the part-beat it opens in has a negative onset.
+pulsetest::Wave OpeningAt(double bpm, double phase, Shape shape, const pulsetest::Noise& noise, unsigned seed)
+{
+    const double period = 60.0 / bpm;
+    const double whole = std::max(3.0, std::floor(20.0 / period));
+    const double cut_s = (2.3 + phase) * period;
+    const pulsetest::Wave made =
+        pulsetest::MakeWave(bpm, cut_s + (whole + 0.8 - phase) * period, PRESSURE_RATE, shape, noise, seed);
+    const auto cut = static_cast<std::ptrdiff_t>(std::lround(cut_s * PRESSURE_RATE));
+    pulsetest::Wave w = made;
+    w.clean.assign(made.clean.begin() + cut, made.clean.end());
+    w.samples.assign(made.samples.begin() + cut, made.samples.end());
+    for (pulsetest::Beat& b : w.beats)
+        b.onset -= static_cast<double>(cut);
+    return w;
+}
+
+class PressureBeatsOfARecordingThatOpensAtAnyPhase : public testing::TestWithParam<double>
+{
+};
+
+} // namespace
+
+// A recording that opens at any twentieth of a cycle (on an onset, on the upstroke, the top, the
+// dicrotic notch and wave, the fall, the diastole, 0.05 of a cycle before an onset) counts every
+// whole beat once, on its onset, and the part-beat it opens in never (the first cycle, from the
+// first foot, holds no part of an upstroke, so that its diastolic pressure and its length are a
+// whole beat's): 20 to 600 a minute, plain pulses, with a dicrotic notch, a weak beat in five and
+// alternans, clean, under white noise of 1 and 3 mmHg and low-passed at 8 and 20 Hz of 1.5 and
+// 3 mmHg, by slope and by rise. A beat whose onset is the very first sample has its whole
+// upstroke in the data and may be counted, near its onset. It was not so: a fast heart's first beat whose onset lay 0.05 of a period in (5 ms at 600
+// a minute, 17 at 180) was lost in every recording, the dicrotic wave of the part-beat was a beat
+// where the recording opened between its top and its notch, and at 20 a minute wiggles of noise
+// in the first and last diastoles, 0.3 to 0.5 of a period after a beat, were beats of their own
+// (the first 10 s hold three beats, too few to time the rhythm by).
+TEST_P(PressureBeatsOfARecordingThatOpensAtAnyPhase, EveryWholeBeatOnceAndNoPartBeat)
+{
+    const CAutoMarkCalculation calc;
+    const double bpm = GetParam();
+    const pulsetest::Noise noises[] = {{NoiseKind::None, 0.0},         {NoiseKind::White, 1.0},
+                                       {NoiseKind::White, 3.0},        {NoiseKind::LowPassed, 1.5},
+                                       {NoiseKind::LowPassed, 3.0},    {NoiseKind::LowPassed, 1.5, 20.0},
+                                       {NoiseKind::LowPassed, 3.0, 20.0}};
+    for (const Shape shape : {Shape::Plain, Shape::Dicrotic, Shape::Weak, Shape::Alternans})
+        for (const pulsetest::Noise& noise : noises)
+            for (int twentieth = 0; twentieth < 20; ++twentieth) {
+                const double phase = twentieth / 20.0;
+                const pulsetest::Wave w = OpeningAt(bpm, phase, shape, noise, 1);
+                // As the table of waves: the reach of low-passed noise (and of white noise of
+                // 3 mmHg) before the steep rise and the slope's smoothing.
+                const double tolerance = noise.kind == NoiseKind::None                  ? 4.0
+                                         : noise.kind == NoiseKind::White && noise.sd < 2.0 ? 10.0
+                                                                                          : std::min(40.0, w.period / 8.0) +
+                                                                                                std::min(25.0, w.period / 16.0) + 5.0;
+                for (const bool by_rise : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise "
+                                                    << noise.sd << " mmHg "
+                                                    << (noise.kind == NoiseKind::LowPassed ? "below " : "white ")
+                                                    << (noise.kind == NoiseKind::LowPassed ? noise.cutoff : 0.0)
+                                                    << ", opening " << phase << " into a cycle, "
+                                                    << (by_rise ? "rise" : "slope"));
+                    std::vector<int> feet = calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise);
+                    const std::vector<pulsetest::Beat> beats = BeatsFrom(w, 0.0);
+                    // The beat whose onset is the first sample has no diastole before it to
+                    // place its foot by: it lies where the other beats' lead puts it, up to as
+                    // far as low-passed noise moves a foot.
+                    if (twentieth == 0 && !feet.empty() &&
+                        feet.front() <= std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0)
+                        feet.erase(feet.begin());
+                    ExpectFeetOnOnsets(feet, w, beats, tolerance, 0.0, 3.0 * noise.sd);
+                }
+            }
+}
+
+INSTANTIATE_TEST_SUITE_P(AutoMarkBP, PressureBeatsOfARecordingThatOpensAtAnyPhase,
+                         testing::Values(20.0, 40.0, 75.0, 180.0, 600.0),
+                         [](const testing::TestParamInfo<double>& info) {
+                             return std::to_string(static_cast<int>(info.param)) + "PerMinute";
+                         });
+
 // A dicrotic wave that noise lifts to half the pulse a third of the cycle after its beat is no
 // beat: 180 a minute under 3 mmHg low-passed at 20 Hz, on the draws where it rose by 20.5 to
 // 21.2 mmHg of 40 (each was a beat of its own: 62 feet for 61 beats), every beat once, by slope
@@ -1466,7 +1553,7 @@ TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
                                                         << " per minute, seed " << seed << ", "
                                                         << (by_rise ? "rise" : "slope"));
                         ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, rate, by_rise), w,
-                                           BeatsFrom(w, 5.0), w.period / 4.0 + 1.0);
+                                           BeatsFrom(w, 0.0), w.period / 4.0 + 1.0);
                     }
                 }
 }
