@@ -1532,9 +1532,9 @@ TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAfterThePulsesStop)
 // Pulses of a short recording under the same noise are still pulses, their rise as clear of
 // the beats' noise as a short stretch of noise's can be (14 to 20 times it): 3 s (six beats or
 // more) and 10 s of plain pulses under 3 mmHg low-passed at 8 Hz, 75 to 600 a minute, at 125,
-// 250 and 1000 samples a second, every beat once (but one whose onset lies within the slope's
-// smoothing at the start), its foot on the diastolic pressure within a quarter of the period
-// and a sample of its onset. A mouse's pulse sampled at 125 /s, 12.5 samples a beat, peaks a
+// 250 and 1000 samples a second, every beat once (the first too, whose onset lies within the
+// slope's smoothing at the start: 3.75 samples in at 125 /s and 600 a minute), its foot on the
+// diastolic pressure within a quarter of the period and a sample of its onset. A mouse's pulse sampled at 125 /s, 12.5 samples a beat, peaks a
 // third of the way through it; at 250 /s the first search's 24-ms smoothing blurs its 12.5-ms
 // upstroke until it rises hardly faster than it falls.
 TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
