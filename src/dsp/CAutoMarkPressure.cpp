@@ -619,24 +619,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     if (m == 0)
         return found;
 
-    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]). A span that reaches past an
-    // end of the stretch is moved inside it, as long as the stretch allows, as the beats' noise
-    // is judged: an upstroke near an end is judged over as many beats as the others. Over half of
-    // them, a slow heart's period rested on one or two spacings, or none (at 20 a minute, the
-    // first 10 s hold three beats, a weak one among them): its refractory spacing fell back to
-    // 175 ms, and wiggles of noise in the first and last diastoles, 0.3 to 0.5 of a period after
-    // a beat, were beats of their own.
-    std::vector<size_t> lo(m), hi(m);
-    for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
-        long span_start = at[i] - around, span_end = at[i] + around;
-        MoveSpanInside(span_start, span_end, first, last);
-        while (at[a] < span_start)
+    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]); and [lo_in[i], hi_in[i]) with
+    // that span moved inside the stretch where it reaches past an end, as long as the stretch
+    // allows (as the beats' noise is judged), for the rhythm's period: an upstroke near an end is
+    // timed by as many beats as the others. Over half of them, a slow heart's period rested on
+    // one or two spacings, or none (at 20 a minute the first 10 s hold three beats, a weak one
+    // among them): its refractory spacing fell back to 175 ms, and wiggles of noise in the first
+    // and last diastoles, 0.3 to 0.5 of a period after a beat, were beats of their own.
+    std::vector<size_t> lo(m), hi(m), lo_in(m), hi_in(m);
+    for (size_t i = 0, a = 0, b = 0, c = 0, d = 0; i < m; ++i) {
+        while (at[a] < at[i] - around)
             ++a;
-        b = std::max(a, b);
-        while (b < m && at[b] <= span_end)
+        while (b < m && at[b] <= at[i] + around)
             ++b;
         lo[i] = a;
         hi[i] = b;
+        long span_start = at[i] - around, span_end = at[i] + around;
+        MoveSpanInside(span_start, span_end, first, last);
+        while (at[c] < span_start)
+            ++c;
+        d = std::max(c, d);
+        while (d < m && at[d] <= span_end)
+            ++d;
+        lo_in[i] = c;
+        hi_in[i] = d;
     }
     std::vector<float> values;
 
@@ -671,7 +677,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<float> ordered;
         for (size_t i = 0; i < m; ++i) {
             values.clear();
-            for (size_t k = lo[i]; k < hi[i]; ++k)
+            for (size_t k = lo_in[i]; k < hi_in[i]; ++k)
                 if (timing[k] && size[k] >= largest[i] / kLargeFraction)
                     values.push_back(size[k]);
             if (values.empty())
@@ -681,7 +687,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const float level = *quartile / 2.0f;
             values.clear();
             long previous = -1;
-            for (size_t k = lo[i]; k < hi[i]; ++k) {
+            for (size_t k = lo_in[i]; k < hi_in[i]; ++k) {
                 if (!timing[k] || !(size[k] >= level))
                     continue;
                 if (previous >= 0)

@@ -983,27 +983,6 @@ TEST(AutoMarkBP, PressureBeatsOfAWindowThatEndsLateInADiastole)
 
 namespace {
 
-// A recording of `shape` at `bpm` a minute under `noise` that opens at `phase` of a cycle (0: on a
-// beat's onset) and ends 0.8 of a cycle past its last onset, with as many whole beats as fill
-// 20 s (three at least): the generator's wave from 0.3 of a period, cut two beats in, so that
-// the beats before the cut still fall where they would. The beats' onsets are counted from the
-// cut; the part-beat it opens in has a negative onset.
-pulsetest::Wave OpeningAt(double bpm, double phase, Shape shape, const pulsetest::Noise& noise, unsigned seed)
-{
-    const double period = 60.0 / bpm;
-    const double whole = std::max(3.0, std::floor(20.0 / period));
-    const double cut_s = (2.3 + phase) * period;
-    const pulsetest::Wave made =
-        pulsetest::MakeWave(bpm, cut_s + (whole + 0.8 - phase) * period, PRESSURE_RATE, shape, noise, seed);
-    const auto cut = static_cast<std::ptrdiff_t>(std::lround(cut_s * PRESSURE_RATE));
-    pulsetest::Wave w = made;
-    w.clean.assign(made.clean.begin() + cut, made.clean.end());
-    w.samples.assign(made.samples.begin() + cut, made.samples.end());
-    for (pulsetest::Beat& b : w.beats)
-        b.onset -= static_cast<double>(cut);
-    return w;
-}
-
 class PressureBeatsOfARecordingThatOpensAtAnyPhase : public testing::TestWithParam<double>
 {
 };
@@ -1034,7 +1013,7 @@ TEST_P(PressureBeatsOfARecordingThatOpensAtAnyPhase, EveryWholeBeatOnceAndNoPart
         for (const pulsetest::Noise& noise : noises)
             for (int twentieth = 0; twentieth < 20; ++twentieth) {
                 const double phase = twentieth / 20.0;
-                const pulsetest::Wave w = OpeningAt(bpm, phase, shape, noise, 1);
+                const pulsetest::Wave w = pulsetest::OpeningAt(bpm, phase, PRESSURE_RATE, shape, noise, 1);
                 // As the table of waves: the reach of low-passed noise (and of white noise of
                 // 3 mmHg) before the steep rise and the slope's smoothing.
                 const double tolerance = noise.kind == NoiseKind::None                  ? 4.0
