@@ -996,11 +996,12 @@ class PressureBeatsOfARecordingThatOpensAtAnyPhase : public testing::TestWithPar
 // whole beat's): 20 to 600 a minute, plain pulses, with a dicrotic notch, a weak beat in five and
 // alternans, clean, under white noise of 1 and 3 mmHg and low-passed at 8 and 20 Hz of 1.5 and
 // 3 mmHg, by slope and by rise. A beat whose onset is the very first sample has its whole
-// upstroke in the data and may be counted, near its onset. It was not so: a fast heart's first beat whose onset lay 0.05 of a period in (5 ms at 600
-// a minute, 17 at 180) was lost in every recording, the dicrotic wave of the part-beat was a beat
-// where the recording opened between its top and its notch, and at 20 a minute wiggles of noise
-// in the first and last diastoles, 0.3 to 0.5 of a period after a beat, were beats of their own
-// (the first 10 s hold three beats, too few to time the rhythm by).
+// upstroke in the data and may be counted, near its onset. It was not so: a fast heart's first
+// beat whose onset lay 0.05 of a period in (5 ms at 600 a minute, 17 at 180) was lost in every
+// recording, the dicrotic wave of the part-beat was a beat where the recording opened between its
+// top and its notch, and at 20 a minute wiggles of noise in the first and last diastoles, 0.3 to
+// 0.5 of a period after a beat, were beats of their own (the first 10 s hold three beats, too few
+// to time the rhythm by).
 TEST_P(PressureBeatsOfARecordingThatOpensAtAnyPhase, EveryWholeBeatOnceAndNoPartBeat)
 {
     const CAutoMarkCalculation calc;
@@ -1016,10 +1017,10 @@ TEST_P(PressureBeatsOfARecordingThatOpensAtAnyPhase, EveryWholeBeatOnceAndNoPart
                 const pulsetest::Wave w = pulsetest::OpeningAt(bpm, phase, PRESSURE_RATE, shape, noise, 1);
                 // As the table of waves: the reach of low-passed noise (and of white noise of
                 // 3 mmHg) before the steep rise and the slope's smoothing.
-                const double tolerance = noise.kind == NoiseKind::None                  ? 4.0
+                const double reach = std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0;
+                const double tolerance = noise.kind == NoiseKind::None                      ? 4.0
                                          : noise.kind == NoiseKind::White && noise.sd < 2.0 ? 10.0
-                                                                                          : std::min(40.0, w.period / 8.0) +
-                                                                                                std::min(25.0, w.period / 16.0) + 5.0;
+                                                                                            : reach;
                 for (const bool by_rise : {false, true}) {
                     SCOPED_TRACE(testing::Message() << bpm << " per minute, " << ShapeName(shape) << ", noise "
                                                     << noise.sd << " mmHg "
@@ -1032,8 +1033,7 @@ TEST_P(PressureBeatsOfARecordingThatOpensAtAnyPhase, EveryWholeBeatOnceAndNoPart
                     // The beat whose onset is the first sample has no diastole before it to
                     // place its foot by: it lies where the other beats' lead puts it, up to as
                     // far as low-passed noise moves a foot.
-                    if (twentieth == 0 && !feet.empty() &&
-                        feet.front() <= std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0)
+                    if (twentieth == 0 && !feet.empty() && feet.front() <= reach)
                         feet.erase(feet.begin());
                     ExpectFeetOnOnsets(feet, w, beats, tolerance, 0.0, 3.0 * noise.sd);
                 }
@@ -1513,9 +1513,10 @@ TEST(AutoMarkBP, PressureBeatsNoneOnNoiseAfterThePulsesStop)
 // more) and 10 s of plain pulses under 3 mmHg low-passed at 8 Hz, 75 to 600 a minute, at 125,
 // 250 and 1000 samples a second, every beat once (the first too, whose onset lies within the
 // slope's smoothing at the start: 3.75 samples in at 125 /s and 600 a minute), its foot on the
-// diastolic pressure within a quarter of the period and a sample of its onset. A mouse's pulse sampled at 125 /s, 12.5 samples a beat, peaks a
-// third of the way through it; at 250 /s the first search's 24-ms smoothing blurs its 12.5-ms
-// upstroke until it rises hardly faster than it falls.
+// diastolic pressure within a quarter of the period and a sample of its onset. A mouse's pulse
+// sampled at 125 /s, 12.5 samples a beat, peaks a third of the way through it; at 250 /s the
+// first search's 24-ms smoothing blurs its 12.5-ms upstroke until it rises hardly faster than it
+// falls.
 TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
 {
     const CAutoMarkCalculation calc;
