@@ -619,15 +619,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     if (m == 0)
         return found;
 
-    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]).
-    std::vector<size_t> lo(m), hi(m);
-    for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
+    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]); and [lo_in[i], hi_in[i]) with
+    // that span moved inside the stretch where it reaches past an end, as long as the stretch
+    // allows (as the beats' noise is judged), for the rhythm's period: an upstroke near an end is
+    // timed by as many beats as the others. Over half of them, a slow heart's period rested on
+    // one or two spacings, or none (at 20 a minute the first 10 s hold three beats, a weak one
+    // among them): its refractory spacing fell back to 175 ms, and wiggles of noise in the first
+    // and last diastoles, 0.3 to 0.5 of a period after a beat, were beats of their own.
+    std::vector<size_t> lo(m), hi(m), lo_in(m), hi_in(m);
+    for (size_t i = 0, a = 0, b = 0, c = 0, d = 0; i < m; ++i) {
         while (at[a] < at[i] - around)
             ++a;
         while (b < m && at[b] <= at[i] + around)
             ++b;
         lo[i] = a;
         hi[i] = b;
+        long span_start = at[i] - around, span_end = at[i] + around;
+        MoveSpanInside(span_start, span_end, first, last);
+        while (at[c] < span_start)
+            ++c;
+        d = std::max(c, d);
+        while (d < m && at[d] <= span_end)
+            ++d;
+        lo_in[i] = c;
+        hi_in[i] = d;
     }
     std::vector<float> values;
 
@@ -662,7 +677,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<float> ordered;
         for (size_t i = 0; i < m; ++i) {
             values.clear();
-            for (size_t k = lo[i]; k < hi[i]; ++k)
+            for (size_t k = lo_in[i]; k < hi_in[i]; ++k)
                 if (timing[k] && size[k] >= largest[i] / kLargeFraction)
                     values.push_back(size[k]);
             if (values.empty())
@@ -672,7 +687,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const float level = *quartile / 2.0f;
             values.clear();
             long previous = -1;
-            for (size_t k = lo[i]; k < hi[i]; ++k) {
+            for (size_t k = lo_in[i]; k < hi_in[i]; ++k) {
                 if (!timing[k] || !(size[k] >= level))
                     continue;
                 if (previous >= 0)
@@ -829,6 +844,29 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         };
         std::vector<size_t> beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause,
                                                    &timing);
+        // An upstroke at the stretch's start that does not time the beats, within the refractory
+        // spacing of the start, may be part of a beat whose upstroke lies before the stretch (its
+        // dicrotic wave, a wiggle of noise on its fall or in its diastole), which that beat would
+        // have taken the place of inside a recording. It is no beat unless the rhythm puts one
+        // there, a period before the beat after it (or half of one: the weak beat of an
+        // alternating rhythm), and the beats are separated again without it: as the beat before
+        // the first whole one it made that one look premature, and the beats after it, which
+        // must then end a compensating pause, were lost. A recording opening after an upstroke
+        // read the dicrotic wave as its first beat at every rate, clean or not; under 3 mmHg of
+        // noise below 20 Hz at 40 a minute a wiggle on the first fall, 0.79 of a period before
+        // the first whole beat, lost the weak beat after it.
+        if (judged)
+            while (beats.size() >= 2 && !timing[beats.front()] &&
+                   static_cast<double>(at[beats.front()] - first) < refractory[beats.front()]) {
+                const size_t i = beats.front();
+                const double after = static_cast<double>(at[beats[1]]);
+                const double within = std::max(static_cast<double>(width), kWaveDelayAlike * Period(i));
+                const auto PutBy = [&](double due) { return std::abs(static_cast<double>(at[i]) - due) <= within; };
+                if (PutBy(after - Period(i)) || PutBy(after - Period(i) / 2.0))
+                    break;
+                pulse[i] = false;
+                beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause, &timing);
+            }
         // A premature beat and the pause after it span two of the rhythm's periods from the beat
         // before it to the one after (the compensating pause): where two upstrokes that time the
         // beats stand kPauseSpan periods apart (within kPauseSpanAlike), the heart beat once
@@ -915,9 +953,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // pressure keeps falling, for at most 40 ms or an eighth of the typical period: a flat
     // stretch or a slow rise before the upstroke (an atrial wave, a wave of diastole) is no part
     // of it. Never past the previous pulse's upstroke. An upstroke whose beginning lies before the
-    // slope is known began before the stretch: the part of its beat in the stretch is no beat,
-    // and it has no foot (-1).
+    // slope is known began before the stretch where its steepest point lies there too (the slope
+    // falls from the first sample where it is known): the part of its beat in the stretch is no
+    // beat, and it has no foot (-1). Where the steepest point lies further in, the slope rises
+    // into it, and the steep rise began after the stretch's start: the smoothing's reach is no
+    // upstroke before it. The slope's smoothing spans half a fast heart's upstroke, so that its
+    // steepest point is known from the stretch's start on only for an upstroke that begins
+    // there; a fast heart's first beat whose onset lay 5 to 17 ms after the start (0.05 of its
+    // period) was lost in every recording at 180 and 600 a minute.
     const double longest_reach = 0.04 * rate;
+    constexpr long kFootAtStart = -2; // a foot at the stretch's start, told by the other beats
     const auto FeetOf = [&](const std::vector<size_t>& kept) {
         std::vector<long> feet;
         std::vector<long> reaches; // the earliest foot of each
@@ -927,7 +972,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
                 --foot;
             const long steep_start = foot;
-            const bool begun = foot - 1 < known;
+            const bool begun = foot - 1 < known && at[k] == known;
             const long reach =
                 std::max(1L, std::lround(std::min(longest_reach, Period(k) / 8.0)));
             const long lowest = std::max(previous, foot - reach);
@@ -979,7 +1024,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         foot = leaves;
                 }
             }
-            feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
+            // A foot that walks back to the stretch's first sample has no lower pressure before it
+            // there to tell whether the upstroke began before the stretch. Where its steep rise
+            // began past the first sample whose slope is known, it did not (noise put the lowest
+            // point there), and the foot stays next to the start; else it is told below, once
+            // the other beats' lead from foot to steepest point is known.
+            if (foot <= first && !begun)
+                foot = steep_start > known ? first + 1 : kFootAtStart;
+            feet.push_back(!begun && (foot == kFootAtStart || (first < foot && foot < last && foot > 0)) ? foot : -1);
             reaches.push_back(lowest);
             previous = at[k];
         }
@@ -1000,7 +1052,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // where the full beats' lead was 25 ms and the reach 40.
         std::vector<float> rises_around, lows_around, leads;
         for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
-            if (feet[q] < 0)
+            if (feet[q] < 0 && feet[q] != kFootAtStart)
                 continue;
             // The beats whose steepest points lie within `around` of this one's: [a, b).
             while (at[kept[a]] < at[kept[q]] - around)
@@ -1029,9 +1081,24 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 }
             const bool is_full = rise[kept[q]] >= full ||
                                  (!lows_around.empty() && rise_high[kept[q]] - MedianOf(lows_around) >= full);
-            if (leads.size() < 3)
+            if (leads.size() < 3) {
+                if (feet[q] == kFootAtStart)
+                    feet[q] = -1;
                 continue;
+            }
             const long lead = std::lround(MedianOf(leads));
+            // An upstroke whose foot walked back to the stretch's start began in the stretch where
+            // its steepest point follows the start by as long as the full beats' follow their
+            // feet (within kShortUpstroke of their lead): its foot is that lead before it. An
+            // upstroke cut by the start is shorter than that there: a slow heart's upstroke of
+            // 100 ms, smoothed over 25 ms, has its steepest point inside the stretch, and the
+            // pressure rising from its first sample, where it began up to 26 ms before it.
+            if (feet[q] == kFootAtStart) {
+                feet[q] = static_cast<double>(at[kept[q]] - first) >= (1.0 - kShortUpstroke) * lead
+                              ? std::max(first + 1, at[kept[q]] - lead)
+                              : -1;
+                continue;
+            }
             const bool clear_of_noise = rise[kept[q]] >= clear_rise[kept[q]];
             if ((is_full || clear_of_noise) &&
                 static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead) {
