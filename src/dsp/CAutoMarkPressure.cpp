@@ -210,12 +210,16 @@ constexpr double kPulsesClearOfNoise = 11.0;
 // A pulse is told from noise by this many pairs of beats around it: a rise that does not repeat
 // is no pulse.
 constexpr size_t kPairsToJudge = 3;
-// With fewer pairs (a recording of three or four beats) a pulse needs at least one, and every
-// pair alike by this many times more: the typical pulse rises by that many times the noise of
-// each pair. A catheter's loops or an arterial pulse under 1 to 3 mmHg of noise reach 130 or far
-// more (identical clean beats have no such noise at all); a pair of "beats" of low-passed noise
-// has not been seen above 10.
-constexpr double kFewPulsesClearOfNoise = 40.0;
+// With fewer pairs (a recording of three or four beats) a pulse needs at least one; the typical
+// pulse rises by this many times the noise of the noisiest pair, and every beat has a pulse's
+// shape (it peaks within kPeakWithinBeat of its length, and the slope's skewness reaches
+// kRisesFasterThanFalls). So few pairs make a poor measure of the noise: 2 to 6 s of noise
+// low-passed at 1 to 20 Hz, 125 to 1000 samples a second, made three or four "beats" that rose
+// by 46 to 360 times the noise of their pairs, each peaking about halfway; those with a pulse's
+// shape rose by 13 times it at most. A pulse of 40 mmHg under 1.5 mmHg of such noise rises by
+// 22 to 34 times it: asked for 40 times (and no shape), every recording of four beats at 30 a
+// minute under that noise had none.
+constexpr double kFewPulsesClearOfNoise = 20.0;
 // Low-passed noise over a short recording (a few seconds, a dozen "beats" or so) reaches 15
 // times the noise of its beats, now and then 25: below kSymmetricClearOfNoise a pulse is told
 // from it by its shape too. A pulse rises faster than it falls, where noise is as likely to fall
@@ -1411,6 +1415,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
+                            SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
+            if (usable[i] && few && !leave_shape)
+                usable[i] = !peaks.empty() && *std::max_element(peaks.begin(), peaks.end()) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;

@@ -1471,6 +1471,29 @@ TEST(AutoMarkBP, PressureBeatsOfShortNoisyRecordingsAreAllCounted)
                 }
 }
 
+// Four beats of a slow heart (30 a minute, 7.6 s: one or two pairs of beats to judge the noise
+// by) under 1.5 mmHg of noise low-passed at 3, 8 and 20 Hz are pulses: every beat once, on its
+// onset, plain and with a dicrotic notch, by slope and by rise. Each rises by 22 to 34 times the
+// noise of its pairs; where 40 times it were asked, none was found.
+TEST(AutoMarkBP, PressureBeatsOfFourSlowBeatsUnderLowPassedNoise)
+{
+    const CAutoMarkCalculation calc;
+    for (const double cutoff : {3.0, 8.0, 20.0})
+        for (const Shape shape : {Shape::Plain, Shape::Dicrotic})
+            for (unsigned seed = 1; seed <= 6; ++seed) {
+                const pulsetest::Noise noise{NoiseKind::LowPassed, 1.5, cutoff};
+                const pulsetest::Wave w = pulsetest::MakeWave(30.0, 3.8 * 2.0, PRESSURE_RATE, shape, noise, seed);
+                ASSERT_EQ(BeatsFrom(w, 0.0).size(), 4u);
+                for (const bool by_rise : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << ShapeName(shape) << " below " << cutoff << " Hz, seed " << seed
+                                                    << ", " << (by_rise ? "rise" : "slope"));
+                    ExpectFeetOnOnsets(calc.FindPressureBeats(Samples(w), 0, -1, 5.0, PRESSURE_RATE, by_rise), w,
+                                       BeatsFrom(w, 0.0), w.period / 8.0 + w.period / 16.0 + 5.0, 0.0,
+                                       3.0 * noise.sd);
+                }
+            }
+}
+
 // A window or selection that opens at any tenth of a cycle (on the upstroke, the peak, the notch,
 // the dicrotic wave, the fall) starts at its first foot: the part of a beat before it is no beat.
 TEST(AutoMarkBP, PressureBeatsFromAnyPhaseStartAtTheFirstFoot)
