@@ -1436,7 +1436,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
-            if (few && !usable[i] && !leave_shape && higher_rise >= kFewShapedClearOfNoise * beats_noise)
+            // The beats of an alternating rhythm differ by twice their rise, a pair of a strong
+            // and a weak beat by more under noise (44.7 and 17.9 mmHg under 1.5 mmHg of noise below
+            // 8 Hz): that part of their difference is the rhythm's, and where beats that rise
+            // alike are there, the noisiest of their pairs measures the noise where it reads less.
+            const double shaped_noise =
+                few && !alike_noises.empty()
+                    ? std::min(beats_noise,
+                               static_cast<double>(*std::max_element(alike_noises.begin(), alike_noises.end())))
+                    : beats_noise;
+            if (few && !usable[i] && !leave_shape && higher_rise >= kFewShapedClearOfNoise * shaped_noise)
                 usable[i] = !peaks.empty() && *std::max_element(peaks.begin(), peaks.end()) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
