@@ -211,11 +211,17 @@ constexpr double kPulsesClearOfNoise = 11.0;
 // is no pulse.
 constexpr size_t kPairsToJudge = 3;
 // With fewer pairs (a recording of three or four beats) a pulse needs at least one, and every
-// pair alike by this many times more: the typical pulse rises by that many times the noise of
-// each pair. A catheter's loops or an arterial pulse under 1 to 3 mmHg of noise reach 130 or far
-// more (identical clean beats have no such noise at all); a pair of "beats" of low-passed noise
-// has not been seen above 10.
+// pair alike by kFewPulsesClearOfNoise times more: the typical pulse rises by that many times the
+// noise of the noisiest pair. A catheter's loops or an arterial pulse under 1 mmHg of noise reach
+// 130 or far more (identical clean beats have no such noise at all), and a loop rises as fast as
+// it falls. A pulse whose every beat has a pulse's shape (it peaks within kPeakWithinBeat of its
+// length, and the slope's skewness reaches kRisesFasterThanFalls) needs kFewShapedClearOfNoise
+// times only: 2 to 6 s of noise low-passed at 1 to 20 Hz, at 125 to 1000 samples a second, made
+// three or four "beats" with that shape that rose by 13 times the noise of their pairs at most,
+// while a pulse of 40 mmHg under 1.5 mmHg of such noise rises by 22 to 34 times it (asked for 40
+// times, every recording of four beats at 30 a minute under that noise had none).
 constexpr double kFewPulsesClearOfNoise = 40.0;
+constexpr double kFewShapedClearOfNoise = 20.0;
 // Low-passed noise over a short recording (a few seconds, a dozen "beats" or so) reaches 15
 // times the noise of its beats, now and then 25: below kSymmetricClearOfNoise a pulse is told
 // from it by its shape too. A pulse rises faster than it falls, where noise is as likely to fall
@@ -985,13 +991,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // Noise faster than the beats can stop both walks on the upstroke, where a wiggle
             // flattens the slope or lifts the pressure for a moment: a foot whose smoothed
             // pressure stands a tenth of the pulse's rise or more above the lowest within reach
-            // before it lies on the upstroke, and goes down to that lowest point.
+            // before it lies on the upstroke, and goes down to where the smoothed pressure last
+            // stands at that lowest level, within two SDs of the smoothed pressure's noise, before
+            // the upstroke. A diastole is flat within that noise for much of the reach: its lowest
+            // point is any dip of the noise there (a trough of mains hum, which a running mean of
+            // 25 samples leaves at a fifth of its height, or of white noise), up to the reach's
+            // 40 ms before the onset (under 3 mmHg of 60-Hz hum on 1 mmHg of white noise a weak
+            // beat's foot lay 26 ms early; under 3 mmHg of white noise at 180 a minute weak beats'
+            // feet lay 22 to 37 ms early). The level is the lowest one's, not the diastole's
+            // median: noise low-passed below the beats' time scale moves the smoothed pressure of
+            // a diastole by more than the samples' noise tells.
             long bottom = foot;
             for (long j = lowest; j < foot; ++j)
                 if (Mean(j) < Mean(bottom))
                     bottom = j;
-            if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k])
-                foot = WalkDown(bottom);
+            if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k]) {
+                const double level = Mean(bottom) + 2.0 * noise / std::sqrt(static_cast<double>(2 * half + 1));
+                long last_low = bottom;
+                for (long j = foot - 1; j > bottom; --j)
+                    if (Mean(j) <= level) {
+                        last_low = j;
+                        break;
+                    }
+                foot = WalkDown(last_low);
+            }
             // A pressure that rises into the upstroke (a ventricle's filling, or a diastole on
             // the rising swing of breathing) keeps falling back from it to the end of the reach
             // or to a low point well before the upstroke begins (up to 40 ms). The foot is then
@@ -1162,7 +1185,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // kPulsesClearOfNoise times the beats' noise (the median of either; of the pairs that rise
     // alike within kRisesAlike where kPairsToJudge of those are there) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
-    // noisiest pair where there are fewer (one at least); below kSymmetricClearOfNoise times it
+    // noisiest pair where there are fewer (one at least; kFewShapedClearOfNoise where every beat
+    // has a pulse's shape); below kSymmetricClearOfNoise times it
     // the beats must also rise faster than they fall. The period is then judged by the
     // upstrokes that rise by kUpstrokeClearOfNoise times it and by half the typical pulse, so that
     // the steep wiggles of such noise between beats are no beats; a weaker pulse is still a pulse.
@@ -1478,6 +1502,18 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
+                            SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
+            // The beats of an alternating rhythm differ by twice their rise, a pair of a strong
+            // and a weak beat by more under noise (44.7 and 17.9 mmHg under 1.5 mmHg of noise below
+            // 8 Hz): that part of their difference is the rhythm's, and where beats that rise
+            // alike are there, the noisiest of their pairs measures the noise where it reads less.
+            const double shaped_noise =
+                few && !alike_noises.empty()
+                    ? std::min(beats_noise,
+                               static_cast<double>(*std::max_element(alike_noises.begin(), alike_noises.end())))
+                    : beats_noise;
+            if (few && !usable[i] && !leave_shape && higher_rise >= kFewShapedClearOfNoise * shaped_noise)
+                usable[i] = !peaks.empty() && *std::max_element(peaks.begin(), peaks.end()) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;
