@@ -211,11 +211,17 @@ constexpr double kPulsesClearOfNoise = 11.0;
 // is no pulse.
 constexpr size_t kPairsToJudge = 3;
 // With fewer pairs (a recording of three or four beats) a pulse needs at least one, and every
-// pair alike by this many times more: the typical pulse rises by that many times the noise of
-// each pair. A catheter's loops or an arterial pulse under 1 to 3 mmHg of noise reach 130 or far
-// more (identical clean beats have no such noise at all); a pair of "beats" of low-passed noise
-// has not been seen above 10.
+// pair alike by kFewPulsesClearOfNoise times more: the typical pulse rises by that many times the
+// noise of the noisiest pair. A catheter's loops or an arterial pulse under 1 mmHg of noise reach
+// 130 or far more (identical clean beats have no such noise at all), and a loop rises as fast as
+// it falls. A pulse whose every beat has a pulse's shape (it peaks within kPeakWithinBeat of its
+// length, and the slope's skewness reaches kRisesFasterThanFalls) needs kFewShapedClearOfNoise
+// times only: 2 to 6 s of noise low-passed at 1 to 20 Hz, at 125 to 1000 samples a second, made
+// three or four "beats" with that shape that rose by 13 times the noise of their pairs at most,
+// while a pulse of 40 mmHg under 1.5 mmHg of such noise rises by 22 to 34 times it (asked for 40
+// times, every recording of four beats at 30 a minute under that noise had none).
 constexpr double kFewPulsesClearOfNoise = 40.0;
+constexpr double kFewShapedClearOfNoise = 20.0;
 // Low-passed noise over a short recording (a few seconds, a dozen "beats" or so) reaches 15
 // times the noise of its beats, now and then 25: below kSymmetricClearOfNoise a pulse is told
 // from it by its shape too. A pulse rises faster than it falls, where noise is as likely to fall
@@ -619,15 +625,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     if (m == 0)
         return found;
 
-    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]).
-    std::vector<size_t> lo(m), hi(m);
-    for (size_t i = 0, a = 0, b = 0; i < m; ++i) {
+    // The upstrokes within `around` of upstroke i: [lo[i], hi[i]); and [lo_in[i], hi_in[i]) with
+    // that span moved inside the stretch where it reaches past an end, as long as the stretch
+    // allows (as the beats' noise is judged), for the rhythm's period: an upstroke near an end is
+    // timed by as many beats as the others. Over half of them, a slow heart's period rested on
+    // one or two spacings, or none (at 20 a minute the first 10 s hold three beats, a weak one
+    // among them): its refractory spacing fell back to 175 ms, and wiggles of noise in the first
+    // and last diastoles, 0.3 to 0.5 of a period after a beat, were beats of their own.
+    std::vector<size_t> lo(m), hi(m), lo_in(m), hi_in(m);
+    for (size_t i = 0, a = 0, b = 0, c = 0, d = 0; i < m; ++i) {
         while (at[a] < at[i] - around)
             ++a;
         while (b < m && at[b] <= at[i] + around)
             ++b;
         lo[i] = a;
         hi[i] = b;
+        long span_start = at[i] - around, span_end = at[i] + around;
+        MoveSpanInside(span_start, span_end, first, last);
+        while (at[c] < span_start)
+            ++c;
+        d = std::max(c, d);
+        while (d < m && at[d] <= span_end)
+            ++d;
+        lo_in[i] = c;
+        hi_in[i] = d;
     }
     std::vector<float> values;
 
@@ -662,7 +683,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<float> ordered;
         for (size_t i = 0; i < m; ++i) {
             values.clear();
-            for (size_t k = lo[i]; k < hi[i]; ++k)
+            for (size_t k = lo_in[i]; k < hi_in[i]; ++k)
                 if (timing[k] && size[k] >= largest[i] / kLargeFraction)
                     values.push_back(size[k]);
             if (values.empty())
@@ -672,7 +693,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             const float level = *quartile / 2.0f;
             values.clear();
             long previous = -1;
-            for (size_t k = lo[i]; k < hi[i]; ++k) {
+            for (size_t k = lo_in[i]; k < hi_in[i]; ++k) {
                 if (!timing[k] || !(size[k] >= level))
                     continue;
                 if (previous >= 0)
@@ -829,6 +850,29 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         };
         std::vector<size_t> beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause,
                                                    &timing);
+        // An upstroke at the stretch's start that does not time the beats, within the refractory
+        // spacing of the start, may be part of a beat whose upstroke lies before the stretch (its
+        // dicrotic wave, a wiggle of noise on its fall or in its diastole), which that beat would
+        // have taken the place of inside a recording. It is no beat unless the rhythm puts one
+        // there, a period before the beat after it (or half of one: the weak beat of an
+        // alternating rhythm), and the beats are separated again without it: as the beat before
+        // the first whole one it made that one look premature, and the beats after it, which
+        // must then end a compensating pause, were lost. A recording opening after an upstroke
+        // read the dicrotic wave as its first beat at every rate, clean or not; under 3 mmHg of
+        // noise below 20 Hz at 40 a minute a wiggle on the first fall, 0.79 of a period before
+        // the first whole beat, lost the weak beat after it.
+        if (judged)
+            while (beats.size() >= 2 && !timing[beats.front()] &&
+                   static_cast<double>(at[beats.front()] - first) < refractory[beats.front()]) {
+                const size_t i = beats.front();
+                const double after = static_cast<double>(at[beats[1]]);
+                const double within = std::max(static_cast<double>(width), kWaveDelayAlike * Period(i));
+                const auto PutBy = [&](double due) { return std::abs(static_cast<double>(at[i]) - due) <= within; };
+                if (PutBy(after - Period(i)) || PutBy(after - Period(i) / 2.0))
+                    break;
+                pulse[i] = false;
+                beats = SeparatePulses(at, size, rise, pulse, refractory, own, shortest_period, EndsPause, &timing);
+            }
         // A premature beat and the pause after it span two of the rhythm's periods from the beat
         // before it to the one after (the compensating pause): where two upstrokes that time the
         // beats stand kPauseSpan periods apart (within kPauseSpanAlike), the heart beat once
@@ -915,9 +959,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // pressure keeps falling, for at most 40 ms or an eighth of the typical period: a flat
     // stretch or a slow rise before the upstroke (an atrial wave, a wave of diastole) is no part
     // of it. Never past the previous pulse's upstroke. An upstroke whose beginning lies before the
-    // slope is known began before the stretch: the part of its beat in the stretch is no beat,
-    // and it has no foot (-1).
+    // slope is known began before the stretch where its steepest point lies there too (the slope
+    // falls from the first sample where it is known): the part of its beat in the stretch is no
+    // beat, and it has no foot (-1). Where the steepest point lies further in, the slope rises
+    // into it, and the steep rise began after the stretch's start: the smoothing's reach is no
+    // upstroke before it. The slope's smoothing spans half a fast heart's upstroke, so that its
+    // steepest point is known from the stretch's start on only for an upstroke that begins
+    // there; a fast heart's first beat whose onset lay 5 to 17 ms after the start (0.05 of its
+    // period) was lost in every recording at 180 and 600 a minute.
     const double longest_reach = 0.04 * rate;
+    constexpr long kFootAtStart = -2; // a foot at the stretch's start, told by the other beats
     const auto FeetOf = [&](const std::vector<size_t>& kept) {
         std::vector<long> feet;
         std::vector<long> reaches; // the earliest foot of each
@@ -927,7 +978,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             while (foot > previous && S(foot - 1) > steep[k] / 5.0f)
                 --foot;
             const long steep_start = foot;
-            const bool begun = foot - 1 < known;
+            const bool begun = foot - 1 < known && at[k] == known;
             const long reach =
                 std::max(1L, std::lround(std::min(longest_reach, Period(k) / 8.0)));
             const long lowest = std::max(previous, foot - reach);
@@ -940,13 +991,30 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             // Noise faster than the beats can stop both walks on the upstroke, where a wiggle
             // flattens the slope or lifts the pressure for a moment: a foot whose smoothed
             // pressure stands a tenth of the pulse's rise or more above the lowest within reach
-            // before it lies on the upstroke, and goes down to that lowest point.
+            // before it lies on the upstroke, and goes down to where the smoothed pressure last
+            // stands at that lowest level, within two SDs of the smoothed pressure's noise, before
+            // the upstroke. A diastole is flat within that noise for much of the reach: its lowest
+            // point is any dip of the noise there (a trough of mains hum, which a running mean of
+            // 25 samples leaves at a fifth of its height, or of white noise), up to the reach's
+            // 40 ms before the onset (under 3 mmHg of 60-Hz hum on 1 mmHg of white noise a weak
+            // beat's foot lay 26 ms early; under 3 mmHg of white noise at 180 a minute weak beats'
+            // feet lay 22 to 37 ms early). The level is the lowest one's, not the diastole's
+            // median: noise low-passed below the beats' time scale moves the smoothed pressure of
+            // a diastole by more than the samples' noise tells.
             long bottom = foot;
             for (long j = lowest; j < foot; ++j)
                 if (Mean(j) < Mean(bottom))
                     bottom = j;
-            if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k])
-                foot = WalkDown(bottom);
+            if (Mean(foot) - Mean(bottom) >= 0.1 * rise[k]) {
+                const double level = Mean(bottom) + 2.0 * noise / std::sqrt(static_cast<double>(2 * half + 1));
+                long last_low = bottom;
+                for (long j = foot - 1; j > bottom; --j)
+                    if (Mean(j) <= level) {
+                        last_low = j;
+                        break;
+                    }
+                foot = WalkDown(last_low);
+            }
             // A pressure that rises into the upstroke (a ventricle's filling, or a diastole on
             // the rising swing of breathing) keeps falling back from it to the end of the reach
             // or to a low point well before the upstroke begins (up to 40 ms). The foot is then
@@ -979,7 +1047,14 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                         foot = leaves;
                 }
             }
-            feet.push_back(!begun && first < foot && foot < last && foot > 0 ? foot : -1);
+            // A foot that walks back to the stretch's first sample has no lower pressure before it
+            // there to tell whether the upstroke began before the stretch. Where its steep rise
+            // began past the first sample whose slope is known, it did not (noise put the lowest
+            // point there), and the foot stays next to the start; else it is told below, once
+            // the other beats' lead from foot to steepest point is known.
+            if (foot <= first && !begun)
+                foot = steep_start > known ? first + 1 : kFootAtStart;
+            feet.push_back(!begun && (foot == kFootAtStart || (first < foot && foot < last && foot > 0)) ? foot : -1);
             reaches.push_back(lowest);
             previous = at[k];
         }
@@ -1000,7 +1075,7 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         // where the full beats' lead was 25 ms and the reach 40.
         std::vector<float> rises_around, lows_around, leads;
         for (size_t q = 0, a = 0, b = 0; q < kept.size(); ++q) {
-            if (feet[q] < 0)
+            if (feet[q] < 0 && feet[q] != kFootAtStart)
                 continue;
             // The beats whose steepest points lie within `around` of this one's: [a, b).
             while (at[kept[a]] < at[kept[q]] - around)
@@ -1029,9 +1104,24 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 }
             const bool is_full = rise[kept[q]] >= full ||
                                  (!lows_around.empty() && rise_high[kept[q]] - MedianOf(lows_around) >= full);
-            if (leads.size() < 3)
+            if (leads.size() < 3) {
+                if (feet[q] == kFootAtStart)
+                    feet[q] = -1;
                 continue;
+            }
             const long lead = std::lround(MedianOf(leads));
+            // An upstroke whose foot walked back to the stretch's start began in the stretch where
+            // its steepest point follows the start by as long as the full beats' follow their
+            // feet (within kShortUpstroke of their lead): its foot is that lead before it. An
+            // upstroke cut by the start is shorter than that there: a slow heart's upstroke of
+            // 100 ms, smoothed over 25 ms, has its steepest point inside the stretch, and the
+            // pressure rising from its first sample, where it began up to 26 ms before it.
+            if (feet[q] == kFootAtStart) {
+                feet[q] = static_cast<double>(at[kept[q]] - first) >= (1.0 - kShortUpstroke) * lead
+                              ? std::max(first + 1, at[kept[q]] - lead)
+                              : -1;
+                continue;
+            }
             const bool clear_of_noise = rise[kept[q]] >= clear_rise[kept[q]];
             if ((is_full || clear_of_noise) &&
                 static_cast<double>(at[kept[q]] - feet[q]) < (1.0 - kShortUpstroke) * lead) {
@@ -1095,7 +1185,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // kPulsesClearOfNoise times the beats' noise (the median of either; of the pairs that rise
     // alike within kRisesAlike where kPairsToJudge of those are there) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
-    // noisiest pair where there are fewer (one at least); below kSymmetricClearOfNoise times it
+    // noisiest pair where there are fewer (one at least; kFewShapedClearOfNoise where every beat
+    // has a pulse's shape); below kSymmetricClearOfNoise times it
     // the beats must also rise faster than they fall. The period is then judged by the
     // upstrokes that rise by kUpstrokeClearOfNoise times it and by half the typical pulse, so that
     // the steep wiggles of such noise between beats are no beats; a weaker pulse is still a pulse.
@@ -1411,6 +1502,18 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
             }
             if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
                 usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
+                            SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
+            // The beats of an alternating rhythm differ by twice their rise, a pair of a strong
+            // and a weak beat by more under noise (44.7 and 17.9 mmHg under 1.5 mmHg of noise below
+            // 8 Hz): that part of their difference is the rhythm's, and where beats that rise
+            // alike are there, the noisiest of their pairs measures the noise where it reads less.
+            const double shaped_noise =
+                few && !alike_noises.empty()
+                    ? std::min(beats_noise,
+                               static_cast<double>(*std::max_element(alike_noises.begin(), alike_noises.end())))
+                    : beats_noise;
+            if (few && !usable[i] && !leave_shape && higher_rise >= kFewShapedClearOfNoise * shaped_noise)
+                usable[i] = !peaks.empty() && *std::max_element(peaks.begin(), peaks.end()) <= kPeakWithinBeat &&
                             SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
             timing[i] = usable[i] && rise[i] >= std::max(kUpstrokeClearOfNoise * beats_noise, timing_rise / 2.0);
             clear_rise[i] = kSteepBeatClearOfNoise * beats_noise;

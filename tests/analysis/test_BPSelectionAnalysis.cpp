@@ -432,6 +432,59 @@ TEST(BPSelectionAnalysis, RowsOfBreathingFibrillationDampingAndAFlush)
 
 namespace {
 
+// A recording that opens at any twentieth of a cycle (on the upstroke, the top, the dicrotic wave,
+// the diastole, 0.05 of a cycle before an onset) analysed from its first sample to its last: the
+// first row is the first whole beat, and no row is the part-beat before it, its upstroke's part
+// or its dicrotic wave (rows read from a foot on an upstroke have a diastolic pressure up that
+// upstroke; from the dicrotic wave, a rate 1.45 times the heart's). 20, 75 and 600 a minute,
+// pulses with a dicrotic notch, clean and under 3 mmHg of noise low-passed at 8 Hz, by slope and
+// by level: each boundary on a whole beat's onset, each row's HR that of its beat's interval, its
+// diastolic pressure the one at its onset (within a tenth of the pulse and three noise SDs). A
+// beat whose onset is the first sample may be a row.
+TEST(BPSelectionAnalysis, RowsOfARecordingThatOpensAtAnyPhase)
+{
+    using namespace pulsetest;
+    for (const double bpm : {20.0, 75.0, 600.0})
+        for (const double sd : {0.0, 3.0})
+            for (int twentieth = 0; twentieth < 20; ++twentieth) {
+                const Wave w = OpeningAt(bpm, twentieth / 20.0, kBpRate, Shape::Dicrotic,
+                                         {sd > 0.0 ? NoiseKind::LowPassed : NoiseKind::None, sd});
+                std::vector<pulsetest::Beat> beats;
+                for (const pulsetest::Beat& b : w.beats)
+                    if (b.onset > 0.0 && b.onset + w.upstroke < static_cast<double>(w.samples.size()))
+                        beats.push_back(b);
+                // The reach of low-passed noise before the steep rise and the slope's smoothing.
+                const double within =
+                    sd > 0.0 ? std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0 : 4.0;
+                CBPSelectionAnalysis a = LoadedOn(Samples(w));
+                for (const bool derivative : {true, false}) {
+                    SCOPED_TRACE(testing::Message() << bpm << " per minute, noise " << sd << " mmHg, opening "
+                                                    << twentieth / 20.0 << " into a cycle, "
+                                                    << (derivative ? "slope" : "level"));
+                    CBPSelectionAnalysis::Result r;
+                    ASSERT_TRUE(
+                        a.Analyse(BpRecord(), 0.0, static_cast<double>(w.samples.size()), derivative, {}, r));
+                    std::vector<int> boundaries = r.m_boundaries;
+                    size_t skip = 0;
+                    if (twentieth == 0 && !boundaries.empty() &&
+                        boundaries.front() <= std::min(40.0, w.period / 8.0) + std::min(25.0, w.period / 16.0) + 5.0)
+                        skip = 1;
+                    ASSERT_EQ(boundaries.size() - skip, beats.size());
+                    for (size_t k = 0; k < beats.size(); ++k)
+                        EXPECT_NEAR(boundaries[k + skip], beats[k].onset, within) << "beat " << k;
+                    for (size_t k = 0; k + 1 < beats.size(); ++k) {
+                        const std::vector<double>& row = r.m_rows[k + skip];
+                        const double length = beats[k + 1].onset - beats[k].onset;
+                        const double drift = 2.0 * within;
+                        EXPECT_NEAR(row[2], 60.0 * kBpRate / length,
+                                    60.0 * kBpRate * drift / (length * (length - drift)))
+                            << "HR of beat " << k;
+                        EXPECT_NEAR(row[9], beats[k].diastolic, 0.1 * kPulse + 3.0 * sd) << "DBP of beat " << k;
+                    }
+                }
+            }
+}
+
 // A real arterial trace: the beats found on dP/dt (the default rule) must agree with the upward
 // crossings of the trace's mean (an independent count of its beats) and give plausible rates.
 TEST(BPSelectionAnalysis, RealArterialTraceGivesPlausibleRates)

@@ -237,4 +237,24 @@ inline Wave MakeWave(double bpm, double seconds, double rate, Shape shape, Noise
     return w;
 }
 
+// A recording of `shape` at `bpm` a minute under `noise` that opens at `phase` of a cycle (0: on
+// a beat's onset) and ends 0.8 of a cycle past its last onset, with as many whole beats as fill
+// 20 s (three at least): MakeWave's pulses cut two beats in, so that the beats before the cut
+// still fall where they would. The beats' onsets count from the cut; the part-beat the recording
+// opens in, and those before it, have negative onsets.
+inline Wave OpeningAt(double bpm, double phase, double rate, Shape shape, Noise noise = {}, unsigned seed = 1)
+{
+    const double period = 60.0 / bpm;
+    const double whole = std::max(3.0, std::floor(20.0 / period));
+    const double cut_s = (2.3 + phase) * period;
+    const Wave made = MakeWave(bpm, cut_s + (whole + 0.8 - phase) * period, rate, shape, noise, seed);
+    const auto cut = static_cast<std::ptrdiff_t>(std::lround(cut_s * rate));
+    Wave w = made;
+    w.clean.assign(made.clean.begin() + cut, made.clean.end());
+    w.samples.assign(made.samples.begin() + cut, made.samples.end());
+    for (Beat& b : w.beats)
+        b.onset -= static_cast<double>(cut);
+    return w;
+}
+
 } // namespace pulsetest
