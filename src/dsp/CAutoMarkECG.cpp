@@ -470,6 +470,66 @@ std::deque<float> CAutoMarkCalculation::ECGWithoutWander(const std::deque<float>
     return out;
 }
 
+namespace {
+// How long a stretch beyond each foot of an R wave its level is read on.
+constexpr double kFootLevelMs = 10.0;
+
+// The level under the R wave at `r` (`polarity` -1 where the QRS points down): the lead's values
+// at the R wave's two feet, interpolated at R. Each foot is the lowest point (against the QRS's
+// direction) that `free`, the lead less its slow baseline, reaches followed from R within
+// `reach` samples before it rises back by a quarter of R's height on it (a q or an s wave is
+// followed to its nadir through the noise, a P or a T wave beyond it is not climbed), and the
+// level beyond it the lead's median over `span` samples. Without `free`, the lead's value at R.
+double LevelUnderR(const std::deque<float>& data, const std::deque<float>& free, long r, long reach, long near,
+                   long span, double polarity)
+{
+    const long n = static_cast<long>(data.size());
+    if (static_cast<long>(free.size()) != n || r < 0 || r >= n || reach < 1)
+        return data[static_cast<size_t>(std::clamp(r, 0L, n - 1))];
+    // R on the lead without its baseline may lie a sample or two off the lead's own.
+    double top = polarity * free[static_cast<size_t>(r)];
+    for (long j = std::max(0L, r - near); j <= std::min(n - 1, r + near); ++j)
+        if (const double v = polarity * free[static_cast<size_t>(j)]; v > top)
+            top = v;
+    // `free` rests about zero between beats: R's height on it is what a foot must rise by.
+    const double rise = 0.25 * std::max(top, 0.0);
+    const auto foot = [&](long step) {
+        long lowest = r;
+        double low = top;
+        for (long j = r + step; j >= 0 && j < n && std::labs(j - r) <= reach; j += step) {
+            const double v = polarity * free[static_cast<size_t>(j)];
+            if (!std::isfinite(v))
+                break;
+            if (v < low) {
+                low = v;
+                lowest = j;
+            } else if (v > low + rise) {
+                break;
+            }
+        }
+        return lowest;
+    };
+    const long before = foot(-1);
+    const long after = foot(1);
+    // The level on either side is the lead's median over the span beyond the foot (the PR
+    // segment before a q wave's nadir, the ST segment after an s wave's): a foot found at the
+    // noise's lowest sample sits below the level by that noise.
+    std::vector<double> values;
+    const auto level = [&](long from, long to) {
+        values.clear();
+        for (long j = std::max(0L, from); j <= std::min(n - 1, to); ++j)
+            if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+                values.push_back(v);
+        return values.empty() ? static_cast<double>(data[static_cast<size_t>(r)]) : robust::Median(values);
+    };
+    const double a = level(before - span, before);
+    const double b = level(after, after + span);
+    const double at_a = static_cast<double>(before) - 0.5 * static_cast<double>(span);
+    const double at_b = static_cast<double>(after) + 0.5 * static_cast<double>(span);
+    return a + (b - a) * (static_cast<double>(r) - at_a) / (at_b - at_a);
+}
+} // namespace
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -488,6 +548,10 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     maxima.SetMinValues();
 
     std::vector<int> peaks;
+    // The lead less its slow baseline, on which each R wave's feet are found.
+    std::deque<float> level_free;
+    long foot_reach = 0;
+    long foot_span = 1;
     BeatGeometry g;
     // The fiducial point of a beat is its QRS's largest deflection, upwards or downwards as the
     // lead shows it: on a lead whose QRS points down (a QS or rS complex) the highest point of a
@@ -513,7 +577,8 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             // in motion carries it further than a low QRS), and their peaks read on the lead.
             const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
             negative = ECGQRSIsNegative(smooth, first, last, rate);
-            FindMaxVctrIndicesFromDerivative(ECGWithoutWander(smooth, rate), peaks, static_cast<float>(params[17]),
+            level_free = ECGWithoutWander(smooth, rate);
+            FindMaxVctrIndicesFromDerivative(level_free, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last),
                                              static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
@@ -521,6 +586,9 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             ECGPeaksToLeadExtremes(data, rate, negative, peaks);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
+        foot_reach = std::min(ECGLeastRSpacing(rate, params[4]) / 2,
+                              std::lround(kECGLongestQrsMs * rate / 1000.0));
+        foot_span = std::max(1L, std::lround(kFootLevelMs * rate / 1000.0));
     }
     const int cycles = std::max(0, static_cast<int>(peaks.size()) - 1);
     if (usable)
@@ -611,7 +679,12 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             const double mean = origin + sum / n;
             const double energy = std::max(0.0, squares - sum * sum / n);
             // The size of the QRS deflection: the artifact limits hold it whichever way it points.
-            record.m_r_amplitude = polarity * (data[static_cast<size_t>(r)] - mean);
+            // It is R against the level under it, interpolated between the R wave's feet: a
+            // beat's mean follows a wandering baseline no closer than the beat's length, and on a
+            // wander's falling side a low R lay below it.
+            record.m_r_amplitude = polarity * (data[static_cast<size_t>(r)] -
+                                               LevelUnderR(data, level_free, r, foot_reach, ECGSpikeWidth(rate),
+                                                           foot_span, polarity));
             record.m_activity = length;
             record.m_noise = energy;
             record.m_minimum = mean - smallest;

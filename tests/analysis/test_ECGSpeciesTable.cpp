@@ -394,7 +394,10 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     // wander's with the QRS's, and beats on its falling side were missed and others made of the
     // wander. A beat whose QRS begins 20 to 60 ms after a clip's end (the clip ending 60 to 100
     // ms before its R wave) had been missed: the rise off the limit and the beat were one complex,
-    // and the whole of it a jump.
+    // and the whole of it a jump. A low R on a wander's falling side (0.3 to 1 mV under 1.5 to 3
+    // mV at 0.5 to 1 Hz, in a human, a guinea pig and a small dog) had been found and refused:
+    // its size, read against the mean of its whole window, came out below zero, and groups or
+    // their heart rate were lost.
     struct Case
     {
         int species; // in kSpecies; -1: a human heart (the "Human" preset)
@@ -429,6 +432,9 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         {-1, 1, 0.3, 0.0, 0.0, 0.0, -5.0, 0.0, 0.59}, {-1, 1, -0.3, 0.0, 0.0, 0.0, 5.0, 0.0, 0.57},
         {3, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.27}, {3, 1, -0.5, 0.0, 0.0, 0.0, 5.0, 0.0, 0.28},
         {2, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.49}, {2, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 0.50},
+        {-1, 1, 0.3, 1.0, 1.5, 0.0, 0.0},  {-1, 0, 1.0, 1.0, 3.0, 0.0, 0.0},  {-1, 2, -0.3, 0.5, 1.5, 0.0, 0.0},
+        {-1, 1, -0.5, 1.0, 1.5, 0.0, 0.0}, {2, 1, 0.3, 1.0, 1.5, 0.0, 0.0},   {2, 0, -0.3, 0.5, 3.0, 0.0, 0.0},
+        {3, 1, 0.3, 0.5, 3.0, 0.0, 0.0},
     };
     for (size_t c = 0; c < std::size(cases); ++c) {
         const Case& k = cases[c];
