@@ -25,6 +25,7 @@
 #include <wx/dir.h>
 
 #include "DocumentFixture.h"
+#include "datamodule/DataModuleFixture.h"
 #include "common/EntryLimits.h"
 #include "common/SafeSave.h"
 #include "support/StreamText.h"

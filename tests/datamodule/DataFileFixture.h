@@ -30,6 +30,16 @@ using testsupport::U;
 
 using testsupport::ReadAll;
 
+// Lines of `line` until the text holds at least `bytes` bytes.
+inline std::string Repeated(const std::string& line, size_t bytes)
+{
+    std::string text;
+    text.reserve(bytes + line.size());
+    while (text.size() < bytes)
+        text += line;
+    return text;
+}
+
 inline void WriteAll(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

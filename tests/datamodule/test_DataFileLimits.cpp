@@ -35,16 +35,6 @@ std::uintmax_t FolderBytes(const std::string& folder)
     return total;
 }
 
-// Lines of `line` until the text holds at least `bytes` bytes.
-std::string Repeated(const std::string& line, size_t bytes)
-{
-    std::string text;
-    text.reserve(bytes + line.size());
-    while (text.size() < bytes)
-        text += line;
-    return text;
-}
-
 // A block header declaring `points` rows of two analog channels (with a display time when it is
 // not negative).
 std::string BlockHeader(int points, double speed = 100.0, double display_time = -1.0)

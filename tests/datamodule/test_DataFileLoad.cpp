@@ -1,6 +1,8 @@
 // Load rules of the data file, the views entry and damaged archives.
 #include "DataFileFixture.h"
 
+#include "common/EntryLimits.h"
+
 #include <wx/log.h>
 
 #include <filesystem>

@@ -7,6 +7,7 @@
 #include "DataFileFixture.h"
 #include "DataModuleFixture.h"
 
+#include "common/ErrorCodes.h"
 #include "model/CAcquisitionSettings.h"
 #include "support/FailingAllocations.h"
 

@@ -26,6 +26,7 @@
 #include <wx/checklst.h>
 #include <wx/combobox.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>

@@ -30,6 +30,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
+#include <wx/splitter.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 

@@ -6,6 +6,7 @@
 #include "analysis/ui/AnalysisModules.h"
 #include "common/SafeSave.h"
 #include "datamodule/SignalBlocks.h"
+#include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "mainwindow/ui/FrameCommandFixture.h"
 #include "support/GuiTestSupport.h"

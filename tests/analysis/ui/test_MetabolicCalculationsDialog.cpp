@@ -3,6 +3,7 @@
 // messages, picking, the custom graph, the subject file, bad input, and the main frame's commands.
 #include "analysis/ui/CMetabolicCalculationsDialog.h"
 #include "common/FunctionCatalogue.h"
+#include "common/Events.h"
 
 #include "analysis/ui/AnalysisModules.h"
 #include "analysis/ui/ModuleDialogFixture.h"

@@ -33,6 +33,7 @@
 #include <wx/filename.h>
 #include <wx/notebook.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 using PvCalcDlg = CPVLoopCalculationsDialog;

@@ -22,6 +22,7 @@
 #include <wx/stattext.h>
 
 #include "analysis/ui/CNeurocalculationdialog.h"
+#include "common/ui/CFloatSpin.h"
 #include "graphs/CChartDialogs.h"
 #include "graphs/ui/CAxisPanel.h"
 #include "graphs/ui/CGenGraph.h"

@@ -16,11 +16,13 @@
 #include <wx/colordlg.h>
 #include <wx/dirdlg.h>
 #include <wx/msgdlg.h>
+#include <wx/spinctrl.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
+#include <wx/grid.h>
 #include <wx/richtext/richtextctrl.h>
 #include <wx/statusbr.h>
 
@@ -36,6 +38,7 @@
 #include "graphs/ui/wxClickText.h"
 #include "mainwindow/DesktopLauncher.h"
 #include "mainwindow/FileCommandRules.h"
+#include "mainwindow/MainFrameRules.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"
 #include "model/CDisplayChannel.h"
@@ -2237,7 +2240,7 @@ TEST_F(FileCommandsTest, NonAsciiTitlesMarksAndFileNamesSurviveSaveAndOpen)
     EXPECT_NE(std::find(marks.begin(), marks.end(), mark), marks.end()) << testing::PrintToString(marks);
     EXPECT_NE(f.GetTitle().utf8_string().find("Messung \xc3\xa4 \xce\xbb"), std::string::npos) << f.GetTitle();
     // The scope window, readied when it is next shown, reads the opened file's channels.
-    f.GetChartWindow(WINDOW_SCOPE)->ActivateWindow();
+    f.GetChartWindow(mainframe::WINDOW_SCOPE)->ActivateWindow();
     testsupport::RunPendingEvents();
 }
 

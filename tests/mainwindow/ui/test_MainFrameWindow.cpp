@@ -21,6 +21,7 @@
 #include <wx/richtext/richtextctrl.h>
 #include "common/Clock.h"
 #include "common/ui/mmMultiButton.h"
+#include "graphs/CChartDialogs.h"
 #include "graphs/ui/wxTvxGraph.h"
 #include "mainwindow/ui/CMainFrame.h"
 #include "mainwindow/ui/CProMainWindow.h"

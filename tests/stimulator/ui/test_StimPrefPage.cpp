@@ -5,6 +5,7 @@
 #include "graphs/ui/CGenGraph.h"
 #include "graphs/ui/CSheet.h"
 #include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

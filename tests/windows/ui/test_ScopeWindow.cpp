@@ -9,6 +9,7 @@
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/laywin.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/sashwin.h>
