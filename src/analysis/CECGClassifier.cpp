@@ -144,11 +144,12 @@ std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, flo
     const std::deque<float>& lead = held.empty() ? shown : held;
     const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(lead, rate);
     const bool negative = CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate);
+    const std::deque<float> level_free = CAutoMarkCalculation::ECGWithoutWander(data, rate);
     CAutoMarkCalculation marking;
-    marking.FindMaxVctrIndicesFromDerivative(CAutoMarkCalculation::ECGWithoutWander(data, rate), peaks, upper, lower,
-                                             start, std::min(end, count), static_cast<int>(spacing), nullptr,
-                                             static_cast<float>(rate), negative, &data);
-    CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, rate, negative, peaks);
+    marking.FindMaxVctrIndicesFromDerivative(level_free, peaks, upper, lower, start, std::min(end, count),
+                                             static_cast<int>(spacing), nullptr, static_cast<float>(rate), negative,
+                                             &data);
+    CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, rate, negative, peaks, &data, &level_free);
     return peaks;
 }
 

@@ -25,6 +25,9 @@ namespace {
 
 // The slow baseline under an ECG: the mean of the samples within 100 ms of each.
 constexpr double kBaselineHalfMs = 100.0;
+// A baseline that moves by more than this share of an R wave's height within the baseline's
+// half window is steep enough to tilt where that R's extreme lies.
+constexpr double kSteepBaselineShare = 0.25;
 
 // Highest settings index the ECG operations read.
 constexpr size_t ECG_PARAM_COUNT = 31;
@@ -281,15 +284,47 @@ long CAutoMarkCalculation::ECGLeastRSpacing(double rate, double max_rate)
 }
 
 void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
-                                                  std::vector<int>& peaks)
+                                                  std::vector<int>& peaks, const std::deque<float>* smooth,
+                                                  const std::deque<float>* level_free)
 {
     const long reach = ECGSpikeWidth(rate);
     const long size = static_cast<long>(data.size());
-    const float sign = negative ? -1.0f : 1.0f;
+    const double sign = negative ? -1.0 : 1.0;
+    const bool tilted = smooth && level_free && static_cast<long>(smooth->size()) == size &&
+                        static_cast<long>(level_free->size()) == size && UsableRate(rate);
+    const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
+    // The baseline's level: the running median ECGWithoutWander took away.
+    const auto level = [&](long j) {
+        const size_t k = static_cast<size_t>(std::clamp(j, 0L, size - 1));
+        return static_cast<double>((*smooth)[k]) - static_cast<double>((*level_free)[k]);
+    };
     for (int& p : peaks) {
-        long best = std::clamp(static_cast<long>(p), 0L, std::max(0L, size - 1));
-        for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
-            if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
+        const long at = std::clamp(static_cast<long>(p), 0L, std::max(0L, size - 1));
+        // The baseline's slope about R, from its level there and one and two of the median's
+        // reaches either side: only where it moves by more than a quarter of R's height within
+        // a reach next to R, and steadily one way over all four reaches (a wander; a clip's or a
+        // jump's edge moves it on one side only, and noise of a few hertz turns within them).
+        double slope = 0.0;
+        if (tilted && at - 2 * half >= 0 && at + 2 * half < size) {
+            double steps[4];
+            for (int k = 0; k < 4; ++k)
+                steps[k] = level(at + (k - 1) * half) - level(at + (k - 2) * half);
+            const double height = std::fabs(static_cast<double>((*level_free)[static_cast<size_t>(at)]));
+            double most = 0.0;
+            for (const double step : steps)
+                most = std::max(most, std::fabs(step));
+            bool steady = std::isfinite(height);
+            for (const double step : steps)
+                steady = steady && std::isfinite(step) && step * steps[0] > 0.0 && std::fabs(step) >= 0.25 * most;
+            if (steady && std::fabs(steps[1] + steps[2]) / 2.0 > kSteepBaselineShare * height)
+                slope = (steps[1] + steps[2]) / static_cast<double>(2 * half);
+        }
+        const auto height = [&](long j) {
+            return sign * (static_cast<double>(data[static_cast<size_t>(j)]) - slope * static_cast<double>(j - at));
+        };
+        long best = at;
+        for (long j = std::max(0L, at - reach); j <= std::min(size - 1, at + reach); ++j)
+            if (height(j) > height(best))
                 best = j;
         p = static_cast<int>(best);
     }
@@ -574,7 +609,8 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
             // fiducial point is then the lead's own extreme within the spikes' width of it. The
             // complexes are found on that lead less its slow baseline (a breath or an electrode
-            // in motion carries it further than a low QRS), and their peaks read on the lead.
+            // in motion carries it further than a low QRS), and their peaks read on the lead,
+            // tilted by a steep baseline's slope about each of them.
             const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
             negative = ECGQRSIsNegative(smooth, first, last, rate);
             level_free = ECGWithoutWander(smooth, rate);
@@ -583,7 +619,7 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
                                              static_cast<int>(last),
                                              static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
                                              nullptr, rate, negative, &smooth);
-            ECGPeaksToLeadExtremes(data, rate, negative, peaks);
+            ECGPeaksToLeadExtremes(data, rate, negative, peaks, &smooth, &level_free);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
         foot_reach = std::min(ECGLeastRSpacing(rate, params[4]) / 2,
