@@ -30,7 +30,7 @@ bool WithinLimits(double value, double low, double high)
 } // namespace
 
 ECGThresholds ECGDetectionThresholds(const std::deque<float>& lead, float rate, double sensitivity,
-                                     std::deque<float>* derivative_out)
+                                     std::deque<float>* derivative_out, double least_rate)
 {
     // A gap in the lead holds its last value, as the R-wave search reads it.
     std::deque<float> held;
@@ -64,8 +64,13 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& lead, float rate, 
     // the stretches' extremes that lie with the others (within three standard deviations of
     // their spread, read as their median absolute deviation, of their median), which on a
     // recording without a jump is its own extreme. A recording of fewer than three such
-    // stretches keeps its own extremes.
-    const double stretch = 60.0 / ECGSlowestHeartRate() * static_cast<double>(rate);
+    // stretches keeps its own extremes. A stretch is the R-R of the slowest heart the analysis
+    // reads: no species' heart beats slower than the slowest of the presets', and a beat slower
+    // than the settings' least rate is refused; a recording of a few seconds of a fast heart (a
+    // rodent's) holds three of its own stretches where it held fewer than three of the slowest
+    // species', and the one jump or clip in it had set the thresholds above every QRS.
+    const double slowest = std::max(ECGSlowestHeartRate(), std::isfinite(least_rate) ? least_rate : 0.0);
+    const double stretch = 60.0 / slowest * static_cast<double>(rate);
     const size_t stretches = std::isfinite(stretch) && stretch >= 1.0
                                  ? static_cast<size_t>(static_cast<double>(n) / stretch)
                                  : 0;
@@ -139,11 +144,12 @@ std::vector<int> ECGDisplayRWaves(const std::deque<float>& shown, int count, flo
     const std::deque<float>& lead = held.empty() ? shown : held;
     const std::deque<float> data = CAutoMarkCalculation::ECGWithoutSpikes(lead, rate);
     const bool negative = CAutoMarkCalculation::ECGQRSIsNegative(data, start, end, rate);
+    const std::deque<float> level_free = CAutoMarkCalculation::ECGWithoutWander(data, rate);
     CAutoMarkCalculation marking;
-    marking.FindMaxVctrIndicesFromDerivative(CAutoMarkCalculation::ECGWithoutWander(data, rate), peaks, upper, lower,
-                                             start, std::min(end, count), static_cast<int>(spacing), nullptr,
-                                             static_cast<float>(rate), negative, &data);
-    CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, rate, negative, peaks);
+    marking.FindMaxVctrIndicesFromDerivative(level_free, peaks, upper, lower, start, std::min(end, count),
+                                             static_cast<int>(spacing), nullptr, static_cast<float>(rate), negative,
+                                             &data);
+    CAutoMarkCalculation::ECGPeaksToLeadExtremes(lead, rate, negative, peaks, &data, &level_free);
     return peaks;
 }
 

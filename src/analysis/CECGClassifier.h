@@ -20,9 +20,10 @@
 
 // The R-wave thresholds of the detection: the extremes of the smoothed derivative of the lead the
 // search reads (without its pacing spikes), where the series holds three or more stretches of
-// the slowest heart's R-R the largest of the stretches' extremes that lies with the others (a
-// jump of the electrode sets none), divided by the sensitivity, which is kept within 2 to 100.
-// The channel's own derivative goes to `derivative` when one is given.
+// the slowest heart's R-R (that of the slowest species, or of `least_rate` bpm, the settings'
+// least rate, where that is faster) the largest of the stretches' extremes that lies with the
+// others (a jump of the electrode sets none), divided by the sensitivity, which is kept within 2
+// to 100. The channel's own derivative goes to `derivative` when one is given.
 struct ECGThresholds
 {
     double m_derivative_max = 0.0;
@@ -31,7 +32,7 @@ struct ECGThresholds
     float m_lower = 0.0f;
 };
 ECGThresholds ECGDetectionThresholds(const std::deque<float>& channel_data, float rate, double sensitivity,
-                                     std::deque<float>* derivative = nullptr);
+                                     std::deque<float>* derivative = nullptr, double least_rate = 0.0);
 
 // The stretch between the raw graph's two cursors (display points, either order) within
 // [0, count]: from the first cursor (0 without one) to the second (count without one); a cursor

@@ -275,9 +275,17 @@ public:
     // R-Rs a few samples either side of it. At least one sample; 0 for an unusable rate.
     static long ECGLeastRSpacing(double rate, double max_rate);
     // Moves each R wave found on the lead without its spikes to the lead's own extreme (its
-    // lowest on a `negative` lead) within ECGSpikeWidth of it.
+    // lowest on a `negative` lead) within ECGSpikeWidth of it. Given that lead without its
+    // spikes (`smooth`) and it less its slow baseline (`level_free`, ECGWithoutWander), a
+    // baseline that moves steadily one way over 200 ms either side of R (no clip's or jump's
+    // edge, no noise of a few hertz), by more than a quarter of R's height within 100 ms of it,
+    // is taken off as a tilt about R: its slope takes from one flank of R, and the noise moved
+    // the extreme along that flank (up to three samples under an R of 0.3 mV on a wander of
+    // 3 mV at 0.5 Hz, early where the wander falls and late where it rises), enough to move a
+    // group's heart rate.
     static void ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
-                                       std::vector<int>& peaks);
+                                       std::vector<int>& peaks, const std::deque<float>* smooth = nullptr,
+                                       const std::deque<float>* level_free = nullptr);
     // The sample of a beat's window that holds its R wave, as FindECG_R_Location cuts the windows
     // with `params` at `rate`; -1 where the settings cut no window.
     static long ECGWindowR(const std::vector<double>& params, double rate);

@@ -25,6 +25,9 @@ namespace {
 
 // The slow baseline under an ECG: the mean of the samples within 100 ms of each.
 constexpr double kBaselineHalfMs = 100.0;
+// A baseline that moves by more than this share of an R wave's height within the baseline's
+// half window is steep enough to tilt where that R's extreme lies.
+constexpr double kSteepBaselineShare = 0.25;
 
 // Highest settings index the ECG operations read.
 constexpr size_t ECG_PARAM_COUNT = 31;
@@ -281,15 +284,47 @@ long CAutoMarkCalculation::ECGLeastRSpacing(double rate, double max_rate)
 }
 
 void CAutoMarkCalculation::ECGPeaksToLeadExtremes(const std::deque<float>& data, double rate, bool negative,
-                                                  std::vector<int>& peaks)
+                                                  std::vector<int>& peaks, const std::deque<float>* smooth,
+                                                  const std::deque<float>* level_free)
 {
     const long reach = ECGSpikeWidth(rate);
     const long size = static_cast<long>(data.size());
-    const float sign = negative ? -1.0f : 1.0f;
+    const double sign = negative ? -1.0 : 1.0;
+    const bool tilted = smooth && level_free && static_cast<long>(smooth->size()) == size &&
+                        static_cast<long>(level_free->size()) == size && UsableRate(rate);
+    const long half = std::max(1L, std::lround(kBaselineHalfMs * rate / 1000.0));
+    // The baseline's level: the running median ECGWithoutWander took away.
+    const auto level = [&](long j) {
+        const size_t k = static_cast<size_t>(std::clamp(j, 0L, size - 1));
+        return static_cast<double>((*smooth)[k]) - static_cast<double>((*level_free)[k]);
+    };
     for (int& p : peaks) {
-        long best = std::clamp(static_cast<long>(p), 0L, std::max(0L, size - 1));
-        for (long j = std::max(0L, p - reach); j <= std::min(size - 1, p + reach); ++j)
-            if (sign * data[static_cast<size_t>(j)] > sign * data[static_cast<size_t>(best)])
+        const long at = std::clamp(static_cast<long>(p), 0L, std::max(0L, size - 1));
+        // The baseline's slope about R, from its level there and one and two of the median's
+        // reaches either side: only where it moves by more than a quarter of R's height within
+        // a reach next to R, and steadily one way over all four reaches (a wander; a clip's or a
+        // jump's edge moves it on one side only, and noise of a few hertz turns within them).
+        double slope = 0.0;
+        if (tilted && at - 2 * half >= 0 && at + 2 * half < size) {
+            double steps[4];
+            for (int k = 0; k < 4; ++k)
+                steps[k] = level(at + (k - 1) * half) - level(at + (k - 2) * half);
+            const double height = std::fabs(static_cast<double>((*level_free)[static_cast<size_t>(at)]));
+            double most = 0.0;
+            for (const double step : steps)
+                most = std::max(most, std::fabs(step));
+            bool steady = std::isfinite(height);
+            for (const double step : steps)
+                steady = steady && std::isfinite(step) && step * steps[0] > 0.0 && std::fabs(step) >= 0.25 * most;
+            if (steady && std::fabs(steps[1] + steps[2]) / 2.0 > kSteepBaselineShare * height)
+                slope = (steps[1] + steps[2]) / static_cast<double>(2 * half);
+        }
+        const auto height = [&](long j) {
+            return sign * (static_cast<double>(data[static_cast<size_t>(j)]) - slope * static_cast<double>(j - at));
+        };
+        long best = at;
+        for (long j = std::max(0L, at - reach); j <= std::min(size - 1, at + reach); ++j)
+            if (height(j) > height(best))
                 best = j;
         p = static_cast<int>(best);
     }
@@ -470,6 +505,66 @@ std::deque<float> CAutoMarkCalculation::ECGWithoutWander(const std::deque<float>
     return out;
 }
 
+namespace {
+// How long a stretch beyond each foot of an R wave its level is read on.
+constexpr double kFootLevelMs = 10.0;
+
+// The level under the R wave at `r` (`polarity` -1 where the QRS points down): the lead's values
+// at the R wave's two feet, interpolated at R. Each foot is the lowest point (against the QRS's
+// direction) that `free`, the lead less its slow baseline, reaches followed from R within
+// `reach` samples before it rises back by a quarter of R's height on it (a q or an s wave is
+// followed to its nadir through the noise, a P or a T wave beyond it is not climbed), and the
+// level beyond it the lead's median over `span` samples. Without `free`, the lead's value at R.
+double LevelUnderR(const std::deque<float>& data, const std::deque<float>& free, long r, long reach, long near,
+                   long span, double polarity)
+{
+    const long n = static_cast<long>(data.size());
+    if (static_cast<long>(free.size()) != n || r < 0 || r >= n || reach < 1)
+        return data[static_cast<size_t>(std::clamp(r, 0L, n - 1))];
+    // R on the lead without its baseline may lie a sample or two off the lead's own.
+    double top = polarity * free[static_cast<size_t>(r)];
+    for (long j = std::max(0L, r - near); j <= std::min(n - 1, r + near); ++j)
+        if (const double v = polarity * free[static_cast<size_t>(j)]; v > top)
+            top = v;
+    // `free` rests about zero between beats: R's height on it is what a foot must rise by.
+    const double rise = 0.25 * std::max(top, 0.0);
+    const auto foot = [&](long step) {
+        long lowest = r;
+        double low = top;
+        for (long j = r + step; j >= 0 && j < n && std::labs(j - r) <= reach; j += step) {
+            const double v = polarity * free[static_cast<size_t>(j)];
+            if (!std::isfinite(v))
+                break;
+            if (v < low) {
+                low = v;
+                lowest = j;
+            } else if (v > low + rise) {
+                break;
+            }
+        }
+        return lowest;
+    };
+    const long before = foot(-1);
+    const long after = foot(1);
+    // The level on either side is the lead's median over the span beyond the foot (the PR
+    // segment before a q wave's nadir, the ST segment after an s wave's): a foot found at the
+    // noise's lowest sample sits below the level by that noise.
+    std::vector<double> values;
+    const auto level = [&](long from, long to) {
+        values.clear();
+        for (long j = std::max(0L, from); j <= std::min(n - 1, to); ++j)
+            if (const float v = data[static_cast<size_t>(j)]; std::isfinite(v))
+                values.push_back(v);
+        return values.empty() ? static_cast<double>(data[static_cast<size_t>(r)]) : robust::Median(values);
+    };
+    const double a = level(before - span, before);
+    const double b = level(after, after + span);
+    const double at_a = static_cast<double>(before) - 0.5 * static_cast<double>(span);
+    const double at_b = static_cast<double>(after) + 0.5 * static_cast<double>(span);
+    return a + (b - a) * (static_cast<double>(r) - at_a) / (at_b - at_a);
+}
+} // namespace
+
 int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std::vector<CECGClassifierData>& records,
                                              std::vector<std::deque<float>>& beats, float rate, long first,
                                              long last, const std::vector<double>& params, double block_time,
@@ -488,6 +583,10 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
     maxima.SetMinValues();
 
     std::vector<int> peaks;
+    // The lead less its slow baseline, on which each R wave's feet are found.
+    std::deque<float> level_free;
+    long foot_reach = 0;
+    long foot_span = 1;
     BeatGeometry g;
     // The fiducial point of a beat is its QRS's largest deflection, upwards or downwards as the
     // lead shows it: on a lead whose QRS points down (a QS or rS complex) the highest point of a
@@ -510,17 +609,22 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             // A pacing spike is no QRS: the search runs on the lead without its spikes, and each
             // fiducial point is then the lead's own extreme within the spikes' width of it. The
             // complexes are found on that lead less its slow baseline (a breath or an electrode
-            // in motion carries it further than a low QRS), and their peaks read on the lead.
+            // in motion carries it further than a low QRS), and their peaks read on the lead,
+            // tilted by a steep baseline's slope about each of them.
             const std::deque<float> smooth = ECGWithoutSpikes(data, rate);
             negative = ECGQRSIsNegative(smooth, first, last, rate);
-            FindMaxVctrIndicesFromDerivative(ECGWithoutWander(smooth, rate), peaks, static_cast<float>(params[17]),
+            level_free = ECGWithoutWander(smooth, rate);
+            FindMaxVctrIndicesFromDerivative(level_free, peaks, static_cast<float>(params[17]),
                                              static_cast<float>(params[18]), static_cast<int>(first),
                                              static_cast<int>(last),
                                              static_cast<int>(std::min(ECGLeastRSpacing(rate, params[4]), 2 * h + 1)),
                                              nullptr, rate, negative, &smooth);
-            ECGPeaksToLeadExtremes(data, rate, negative, peaks);
+            ECGPeaksToLeadExtremes(data, rate, negative, peaks, &smooth, &level_free);
         }
         g = MakeGeometry(params, rate, static_cast<double>(size) + 2.0);
+        foot_reach = std::min(ECGLeastRSpacing(rate, params[4]) / 2,
+                              std::lround(kECGLongestQrsMs * rate / 1000.0));
+        foot_span = std::max(1L, std::lround(kFootLevelMs * rate / 1000.0));
     }
     const int cycles = std::max(0, static_cast<int>(peaks.size()) - 1);
     if (usable)
@@ -611,7 +715,12 @@ int CAutoMarkCalculation::FindECG_R_Location(const std::deque<float>& data, std:
             const double mean = origin + sum / n;
             const double energy = std::max(0.0, squares - sum * sum / n);
             // The size of the QRS deflection: the artifact limits hold it whichever way it points.
-            record.m_r_amplitude = polarity * (data[static_cast<size_t>(r)] - mean);
+            // It is R against the level under it, interpolated between the R wave's feet: a
+            // beat's mean follows a wandering baseline no closer than the beat's length, and on a
+            // wander's falling side a low R lay below it.
+            record.m_r_amplitude = polarity * (data[static_cast<size_t>(r)] -
+                                               LevelUnderR(data, level_free, r, foot_reach, ECGSpikeWidth(rate),
+                                                           foot_span, polarity));
             record.m_activity = length;
             record.m_noise = energy;
             record.m_minimum = mean - smallest;

@@ -42,7 +42,7 @@ inline std::vector<CECGClassifierData> DetectWholeFile(CDataModule& data, const 
     std::vector<double> params;
     SaveECGSettings(settings, params);
     params[0] = 2.0;
-    const ECGThresholds t = ECGDetectionThresholds(series, rate, params[1]);
+    const ECGThresholds t = ECGDetectionThresholds(series, rate, params[1], nullptr, params[3]);
     params[17] = t.m_upper;
     params[18] = t.m_lower;
     if (used)

@@ -101,31 +101,43 @@ TEST(ECGDetection, AJumpOfTheElectrodeOrAClippedStretchSetsNoThreshold)
     // one sample and decays over a second; an amplifier driven to its limit holds the trace at
     // 5 mV for half a second and drops back. Either edge is steeper than any QRS: the thresholds
     // stay those of the same lead without it (where each had been the jump's, and no beat was
-    // found at all).
-    std::vector<long> truth;
-    for (long r = 500; r < 40000; r += 800)
-        truth.push_back(r);
-    signals::EcgOptions o;
-    o.noise = 0.01;
-    const std::deque<float> ecg = signals::Ecg(40000, truth, o);
-    const ECGThresholds plain = ECGDetectionThresholds(ecg, 1000.0f, 2.0);
-    ASSERT_GT(plain.m_upper, 0.0f);
-    ASSERT_LT(plain.m_lower, 0.0f);
-    for (const bool clipped : {false, true})
-        for (const double sign : {1.0, -1.0}) {
-            std::deque<float> lead = ecg;
-            for (long i = 20300; i < 40000; ++i) {
-                const double t = static_cast<double>(i - 20300) / 1000.0;
-                if (!clipped)
-                    lead[static_cast<size_t>(i)] += static_cast<float>(sign * 5.0 * std::exp(-t / 0.3));
-                else if (t < 0.5)
-                    lead[static_cast<size_t>(i)] = static_cast<float>(sign * 5.0);
+    // found at all). The same in 5 s of a rat's heart at 375 bpm read with a rat's least rate of
+    // 100 bpm: under three R-Rs of the slowest species' heart, but 8 of the least rate's (the
+    // thresholds had been the edge's).
+    struct Lead
+    {
+        long samples;
+        long rr;
+        double least_rate;
+    };
+    for (const Lead& l : {Lead{40000, 800, 0.0}, Lead{5000, 160, 100.0}}) {
+        std::vector<long> truth;
+        for (long r = 100; r < l.samples; r += l.rr)
+            truth.push_back(r);
+        signals::EcgOptions o;
+        o.noise = 0.01;
+        const std::deque<float> ecg = signals::Ecg(static_cast<size_t>(l.samples), truth, o);
+        const ECGThresholds plain = ECGDetectionThresholds(ecg, 1000.0f, 2.0, nullptr, l.least_rate);
+        ASSERT_GT(plain.m_upper, 0.0f);
+        ASSERT_LT(plain.m_lower, 0.0f);
+        const long from = l.samples / 2 + 300;
+        for (const bool clipped : {false, true})
+            for (const double sign : {1.0, -1.0}) {
+                std::deque<float> lead = ecg;
+                for (long i = from; i < l.samples; ++i) {
+                    const double t = static_cast<double>(i - from) / 1000.0;
+                    if (!clipped)
+                        lead[static_cast<size_t>(i)] += static_cast<float>(sign * 5.0 * std::exp(-t / 0.3));
+                    else if (t < 0.5)
+                        lead[static_cast<size_t>(i)] = static_cast<float>(sign * 5.0);
+                }
+                const ECGThresholds t = ECGDetectionThresholds(lead, 1000.0f, 2.0, nullptr, l.least_rate);
+                const std::string what = std::to_string(l.samples / 1000) + " s, " +
+                                         (clipped ? "clipped at " : "a jump of ") + (sign > 0 ? "+5" : "-5");
+                EXPECT_NEAR(t.m_upper, plain.m_upper, 0.05 * plain.m_upper) << what;
+                EXPECT_NEAR(t.m_lower, plain.m_lower, 0.05 * -plain.m_lower) << what;
             }
-            const ECGThresholds t = ECGDetectionThresholds(lead, 1000.0f, 2.0);
-            const std::string what = std::string(clipped ? "clipped at " : "a jump of ") + (sign > 0 ? "+5" : "-5");
-            EXPECT_NEAR(t.m_upper, plain.m_upper, 0.05 * plain.m_upper) << what;
-            EXPECT_NEAR(t.m_lower, plain.m_lower, 0.05 * -plain.m_lower) << what;
-        }
+    }
 }
 
 TEST(ECGDetection, Record100AgainstItsReferenceBeats)

@@ -394,7 +394,13 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
     // wander's with the QRS's, and beats on its falling side were missed and others made of the
     // wander. A beat whose QRS begins 20 to 60 ms after a clip's end (the clip ending 60 to 100
     // ms before its R wave) had been missed: the rise off the limit and the beat were one complex,
-    // and the whole of it a jump.
+    // and the whole of it a jump. A low R on a wander's falling side (0.3 to 1 mV under 1.5 to 3
+    // mV at 0.5 to 1 Hz, in a human, a guinea pig and a small dog) had been found and refused:
+    // its size, read against the mean of its whole window, came out below zero, and groups or
+    // their heart rate were lost. A lead that wanders opens at each of four phases of the
+    // cycle: a small dog's R of 0.3 mV on 3 mV at 0.5 Hz, opening at a third of a cycle, read
+    // 120.24 bpm for 120 (the wander's slope took from one flank of R, and the noise moved each
+    // R up to three samples along it).
     struct Case
     {
         int species; // in kSpecies; -1: a human heart (the "Human" preset)
@@ -429,8 +435,16 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         {-1, 1, 0.3, 0.0, 0.0, 0.0, -5.0, 0.0, 0.59}, {-1, 1, -0.3, 0.0, 0.0, 0.0, 5.0, 0.0, 0.57},
         {3, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.27}, {3, 1, -0.5, 0.0, 0.0, 0.0, 5.0, 0.0, 0.28},
         {2, 1, 1.0, 0.0, 0.0, 0.0, -5.0, 0.0, 0.49}, {2, 1, -1.0, 0.0, 0.0, 0.0, 5.0, 0.0, 0.50},
+        {-1, 1, 0.3, 1.0, 1.5, 0.0, 0.0},  {-1, 0, 1.0, 1.0, 3.0, 0.0, 0.0},  {-1, 2, -0.3, 0.5, 1.5, 0.0, 0.0},
+        {-1, 1, -0.5, 1.0, 1.5, 0.0, 0.0}, {2, 1, 0.3, 1.0, 1.5, 0.0, 0.0},   {2, 0, -0.3, 0.5, 3.0, 0.0, 0.0},
+        {3, 1, 0.3, 0.5, 3.0, 0.0, 0.0},  {-1, 1, 1.0, 0.3, 1.0, 0.0, 0.0},  {-1, 1, -1.0, 1.0, 0.5, 0.0, 0.0},
+        {1, 1, -0.3, 1.0, 0.5, 0.0, 0.0},
     };
-    for (size_t c = 0; c < std::size(cases); ++c) {
+    std::vector<std::pair<size_t, int>> runs;
+    for (size_t c = 0; c < std::size(cases); ++c)
+        for (int turn = 0; turn < (cases[c].wander_mv > 0.0 ? 4 : 1); ++turn)
+            runs.emplace_back(c, turn);
+    for (const auto& [c, turn] : runs) {
         const Case& k = cases[c];
         const speciestable::Species& species = k.species < 0 ? speciestable::kHuman : speciestable::kSpecies[k.species];
         ECGSettings settings;
@@ -444,7 +458,7 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         }
         const ecgsynth::BeatShape beat = speciestable::ShapeOf(species, rate).Scaled(k.scale);
         const double rr = 60000.0 / rate.bpm;
-        const double phase = 0.1 + 0.23 * static_cast<double>(c % 4);
+        const double phase = 0.1 + 0.23 * static_cast<double>((c + static_cast<size_t>(turn)) % 4);
         std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
         double t = -phase * rr;
         for (int b = 0; b < 34; ++b, t += rr)
@@ -475,7 +489,8 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         const std::string name = std::string(species.name) + " at " + std::to_string(static_cast<int>(rate.bpm)) +
                                  " bpm, R " + std::to_string(k.scale) + " mV, wander " + std::to_string(k.wander_mv) +
                                  " mV at " + std::to_string(k.wander_hz) + " Hz, jump " + std::to_string(k.pop_mv) +
-                                 " mV, clip " + std::to_string(k.clip_mv) + " mV for " + std::to_string(k.clip_s) + " s";
+                                 " mV, clip " + std::to_string(k.clip_mv) + " mV for " + std::to_string(k.clip_s) +
+                                 " s, opening at phase " + std::to_string(phase);
         ecgtable::RowFaults faults;
         const double ms = 1000.0 / samples_per_s;
         const long within = std::max(1L, std::lround(0.5 * (beat.End() - beat.Onset()) / ms));

@@ -614,8 +614,10 @@ void CECGcalculationsdialog::OnChChanged()
         m_raw_samples[i] = m_display_channel->GetScaledDataForGraph(static_cast<int>(i));
         m_channel_data.push_back(static_cast<float>(m_display_channel->GetOfflineValueAtCursor(static_cast<long>(i))));
     }
+    const double least_rate = m_min_rate_spin ? m_min_rate_spin->GetValue() : 0.0;
     const ECGThresholds extremes =
-        ECGDetectionThresholds(m_channel_data, m_sample_rate, m_sensitivity, &m_derivative_data);
+        ECGDetectionThresholds(m_channel_data, m_sample_rate, m_sensitivity, &m_derivative_data, least_rate);
+    m_extremes_least_rate = least_rate;
     m_derivative_data.resize(n, 0.0f);
     m_derivative_max = extremes.m_derivative_max;
     m_derivative_min = extremes.m_derivative_min;
@@ -694,6 +696,14 @@ void CECGcalculationsdialog::UpdateClassifierData()
     std::vector<double>& params = m_calc_data.m_params;
     if (params.size() < static_cast<size_t>(kECGRecordSize))
         return;
+    // The stretches the thresholds are read over follow the least rate the settings now hold.
+    if (params[3] != m_extremes_least_rate) {
+        const ECGThresholds extremes =
+            ECGDetectionThresholds(m_channel_data, m_sample_rate, params[1], nullptr, params[3]);
+        m_derivative_max = extremes.m_derivative_max;
+        m_derivative_min = extremes.m_derivative_min;
+        m_extremes_least_rate = params[3];
+    }
     const double sensitivity = std::max(params[1], 1.0);
     m_upper_threshold = static_cast<float>(m_derivative_max / sensitivity);
     m_lower_threshold = static_cast<float>(m_derivative_min / sensitivity);

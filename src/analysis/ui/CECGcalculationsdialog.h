@@ -296,6 +296,8 @@ public:
     float m_lower_threshold;
     double m_derivative_max;
     double m_derivative_min;
+    // The least rate (bpm) the derivative's extremes were read with.
+    double m_extremes_least_rate = 0.0;
     float m_sensitivity;
 
 private:
