@@ -502,8 +502,9 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
 // rise takes longer (a slow wander of noise can rise for half the data), and over a span short
 // enough that the stretches hold kIndependentChanges changes sharing no sample. Read over a
 // shorter span than the rise, it is taken on towards the rise time, no further than the longest
-// stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). 0
-// where there are fewer than 16 changes.
+// stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). Over
+// the whole trace where the stretches hold too few changes (see below); 0 where it holds fewer
+// than 16.
 constexpr long kIndependentChanges = 16;
 constexpr long kGrowthSpans = 16;
 
@@ -539,6 +540,19 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     long lag = std::min(wanted, longest / 2);
     while (lag > 1 && Free(lag) < kIndependentChanges * lag)
         lag = std::min(lag - 1, lag * 3 / 4);
+    // Where the stretches hold too few such changes at any span (the candidates' returns run past
+    // the next one's beginning, as a noise's wander does that never comes back to where it rose
+    // from), they show nothing of the noise, and it is read over the whole trace as for a lone
+    // one: read as nothing, it let every rise of a few seconds of noise alone stand clear of it
+    // (of 3200 traces of 2 to 20 s, white and low-passed at 0.5 to 5 Hz, on volume and flow
+    // channels, 270 read breaths, 128 of them that way).
+    if (lag < 1 || Free(lag) < kIndependentChanges * lag) {
+        stretches.assign(1, {0L, static_cast<long>(v.size())});
+        longest = static_cast<long>(v.size()) / 2;
+        lag = std::min(wanted, longest / 2);
+        while (lag > 1 && Free(lag) < kIndependentChanges * lag)
+            lag = std::min(lag - 1, lag * 3 / 4);
+    }
     if (lag < 1)
         return 0.0;
     const auto At = [&](long span) {

@@ -1546,3 +1546,49 @@ TEST(RespBreaths, FlowNoiseAloneOverAFewBreathsIsNoBreath)
         EXPECT_FALSE(f.above_noise);
     }
 }
+
+// A few seconds of noise alone (2 to 10 s; white, and low-passed at 0.5 to 5 Hz as an amplifier's
+// filter makes it) on a volume channel and on a flow channel integrated to its volume, at 100 and
+// 1000 points a second, in draws that read one to four breaths: the candidates' returns ran past
+// the next one's beginning, so that no stretch between them held a change of the noise, and a
+// noise read as nothing let every rise stand clear of it. None is a breath, and the status says so.
+TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
+{
+    struct Draw
+    {
+        const char* unit; // "mL": a volume channel
+        double sd;        // of the channel, in its unit
+        double rate, cutoff, seconds; // cutoff 0: white
+        unsigned seed;
+    } const draws[] = {{"mL", 5.0, 100.0, 0.5, 2.0, 4u},       {"mL", 5.0, 100.0, 1.0, 2.0, 1u},
+                       {"mL", 5.0, 100.0, 2.0, 2.0, 3u},       {"mL", 5.0, 100.0, 5.0, 2.0, 2u},
+                       {"mL", 5.0, 1000.0, 0.5, 5.0, 19u},     {"mL", 5.0, 1000.0, 1.0, 2.0, 7u},
+                       {"L/s", 0.065, 100.0, 0.0, 5.0, 15u},   {"L/s", 0.065, 100.0, 1.0, 2.0, 13u},
+                       {"L/s", 0.065, 100.0, 5.0, 2.0, 11u},   {"L/s", 0.065, 1000.0, 0.0, 2.0, 6u},
+                       {"L/s", 0.065, 1000.0, 0.5, 10.0, 11u}, {"mL/s", 0.6, 1000.0, 2.0, 2.0, 10u},
+                       {"mL/s", 0.1, 1000.0, 0.0, 5.0, 3u},    {"mL/s", 0.1, 1000.0, 5.0, 2.0, 2u}};
+    for (const Draw& d : draws) {
+        SCOPED_TRACE(testing::Message() << d.seconds << " s in " << d.unit << " at " << d.rate << " points a second, noise "
+                                        << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
+                                        << " Hz, seed " << d.seed);
+        const std::size_t n = static_cast<std::size_t>(d.seconds * d.rate);
+        const std::vector<double> drawn = d.cutoff > 0.0 ? testsupport::LowPassedNoise(n, d.rate, d.cutoff, d.sd, d.seed)
+                                                         : testsupport::WhiteNoise(n, d.sd, d.seed);
+        breathtest::Trace t;
+        double litres = 0.001;
+        if (std::string(d.unit) == "mL") {
+            for (const double x : drawn)
+                t.samples.push_back(1000.0 + x);
+        } else {
+            std::vector<float> volume;
+            wxString unit, note;
+            ASSERT_TRUE(CRespBreaths::FlowVolume(wxString::FromUTF8(d.unit), std::vector<float>(drawn.begin(), drawn.end()),
+                                                 d.rate, volume, unit, note));
+            t.samples.assign(volume.begin(), volume.end());
+            litres = unit == "L" ? 1.0 : 0.001;
+        }
+        const Found f = FindBreaths(t, 0, static_cast<long>(n), d.rate, litres);
+        EXPECT_TRUE(f.rows.empty());
+        EXPECT_FALSE(f.above_noise);
+    }
+}
