@@ -303,6 +303,24 @@ void ExpectEveryRowRight(const std::vector<Row>& table, const ecgtable::StillWro
     std::cout << listed_faults << " faults in the " << still_wrong.size() << " rows still wrong\n";
 }
 
+// `count` beats of `beat` `rr` ms apart, the first `phase` of an R-R before the recording opens,
+// and where the recording ends: an R-R after the last beat.
+struct RegularRhythm
+{
+    std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
+    double end = 0.0;
+};
+
+RegularRhythm Regular(const ecgsynth::BeatShape& beat, double rr, int count, double phase)
+{
+    RegularRhythm rhythm;
+    double t = -phase * rr;
+    for (int b = 0; b < count; ++b, t += rr)
+        rhythm.schedule.emplace_back(t, &beat);
+    rhythm.end = t;
+    return rhythm;
+}
+
 } // namespace speciestable
 
 TEST(ECGSpeciesTable, EveryBeatOnceAndItsWavePointsWithinTheSpeciesOwnTolerances)
@@ -459,15 +477,13 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
         const ecgsynth::BeatShape beat = speciestable::ShapeOf(species, rate).Scaled(k.scale);
         const double rr = 60000.0 / rate.bpm;
         const double phase = 0.1 + 0.23 * static_cast<double>((c + static_cast<size_t>(turn)) % 4);
-        std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-        double t = -phase * rr;
-        for (int b = 0; b < 34; ++b, t += rr)
-            schedule.emplace_back(t, &beat);
+        const speciestable::RegularRhythm rhythm = speciestable::Regular(beat, rr, 34, phase);
+        const auto& schedule = rhythm.schedule;
         ecgsynth::Noise noise;
         noise.white = 0.01;
         noise.seed = 11u + static_cast<unsigned>(c);
         const double samples_per_s = species.samples_per_s[1];
-        ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+        ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, rhythm.end, schedule, noise);
         // The jump 140 ms after the 16th beat's R, the clip from 150 ms after it for 500 ms.
         const double r16 = schedule[16].first / 1000.0;
         for (size_t i = 0; i < rec.ecg.size(); ++i) {
@@ -569,15 +585,13 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
             const ecgsynth::BeatShape beat = speciestable::ShapeOf(*c.species, rate);
             const double rr = 60000.0 / bpm;
             const int count = fast ? 34 : 16;
-            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-            double t = -0.3 * rr;
-            for (int b = 0; b < count; ++b, t += rr)
-                schedule.emplace_back(t, &beat);
+            const speciestable::RegularRhythm rhythm = speciestable::Regular(beat, rr, count, 0.3);
+            const auto& schedule = rhythm.schedule;
             ecgsynth::Noise noise;
             noise.white = noise_mv;
             noise.seed = 5u;
             const double samples_per_s = c.species->samples_per_s[1];
-            const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+            const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, rhythm.end, schedule, noise);
             ecgtable::Analysis a;
             ecgtable::Analyse(rec, settings, a);
             const std::string name = std::string(c.species->name) + " at " + std::to_string(bpm) + " bpm, noise " +
@@ -616,13 +630,11 @@ TEST(ECGSpeciesTable, ALongQtAtASlowHumanRateOutlastsThePresetsMaximumRtAndSaysS
         for (const double qt : {560.0, 600.0}) {
             const ecgsynth::BeatShape beat = speciestable::ShapeOf(speciestable::kHuman, {bpm, 190.0, 90.0, qt});
             const double rr = 60000.0 / bpm;
-            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-            double t = -0.3 * rr;
-            for (int b = 0; b < 30; ++b, t += rr)
-                schedule.emplace_back(t, &beat);
+            const speciestable::RegularRhythm rhythm = speciestable::Regular(beat, rr, 30, 0.3);
+            const auto& schedule = rhythm.schedule;
             ecgsynth::Noise noise;
             noise.white = 0.01;
-            const ecgsynth::Recording rec = ecgsynth::Generate(500.0, t, schedule, noise);
+            const ecgsynth::Recording rec = ecgsynth::Generate(500.0, rhythm.end, schedule, noise);
             const std::string name = std::to_string(bpm) + " bpm, QT " + std::to_string(qt) + " ms";
             ECGSettings settings;
             ASSERT_TRUE(ApplyECGPreset(speciestable::kHuman.preset, settings));
@@ -667,14 +679,12 @@ TEST(ECGSpeciesTable, EachPresetReadsItsHeartAtEveryQrsWidthSetting)
             const speciestable::Rate& rate = species->rates[rate_index];
             const ecgsynth::BeatShape beat = speciestable::ShapeOf(*species, rate);
             const double rr = 60000.0 / rate.bpm;
-            std::vector<std::pair<double, const ecgsynth::BeatShape*>> schedule;
-            double t = -0.3 * rr;
-            for (int b = 0; b < 34; ++b, t += rr)
-                schedule.emplace_back(t, &beat);
+            const speciestable::RegularRhythm rhythm = speciestable::Regular(beat, rr, 34, 0.3);
+            const auto& schedule = rhythm.schedule;
             ecgsynth::Noise noise;
             noise.white = 0.005;
             const double samples_per_s = species->samples_per_s[1];
-            const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, t, schedule, noise);
+            const ecgsynth::Recording rec = ecgsynth::Generate(samples_per_s, rhythm.end, schedule, noise);
             ECGSettings settings;
             ASSERT_TRUE(ApplyECGPreset(species->preset, settings));
             settings.m_average = 5;
