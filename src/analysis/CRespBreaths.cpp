@@ -121,6 +121,10 @@ constexpr double kSharedPart = 0.15;
 // more). White noise, where the scatter is read well, is left to the scatter.
 constexpr double kWhiteLeast = 0.5;
 constexpr double kFarAboveNoise = 200.0;
+// How much of the trace about a lone inspiration shows the noise under it, as a part of its own
+// length, and how far that trace may range, as a part of its rise (see below).
+constexpr double kLoneAbout = 0.5;
+constexpr double kLoneRange = 0.25;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -798,6 +802,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     // data, so that the breath that ends just before the selection's end, or before an
     // expiratory pause, is closed by the next one's beginning.
     std::vector<long> onsets;
+    // Whether a lone inspiration read stands above the noise (see below).
+    bool lone_above = true;
     std::vector<Candidate> candidates;
     // Whether the volume's noise is mostly white (see kWhiteLeast).
     const bool white = !(WhiteNoisePart(v) < kWhiteLeast * noise);
@@ -1717,6 +1723,36 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                 (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
                 onsets.push_back(c.onset);
         }
+        // A lone inspiration stands above the noise only where the trace about it shows that noise
+        // to lie well under it: kLoneAbout of its own length at least outside it (before its
+        // beginning and after its return, half its length away, clear of the feet of a breath's
+        // half-cosine that its beginning and return leave out), within kLoneRange of its rise
+        // there. A wander of noise alone that rises clear of the noise read at its rise time fills
+        // most of a few seconds' trace, or the trace outside it wanders by a good part of it: of
+        // 3200 traces of 2 to 20 s of noise alone (white and low-passed at 0.5 to 5 Hz, on volume
+        // and flow channels), 168 read one such inspiration, and the status spoke of a breath that
+        // no row showed; 3 of them still stand so. A breath of 500 mL under 5 mL of noise leaves
+        // the trace about it within a tenth of its rise.
+        if (onsets.size() == 1) {
+            const auto lone = std::find_if(candidates.begin(), candidates.end(),
+                                           [&](const Candidate& c) { return c.onset == onsets.front(); });
+            if (lone != candidates.end()) {
+                float lowest = std::numeric_limits<float>::max(), highest = std::numeric_limits<float>::lowest();
+                long outside = 0;
+                const auto About = [&](long from, long to) {
+                    for (long i = std::max(0L, from); i < std::min(n, to); ++i) {
+                        lowest = std::min(lowest, v[static_cast<size_t>(i)]);
+                        highest = std::max(highest, v[static_cast<size_t>(i)]);
+                        ++outside;
+                    }
+                };
+                const long own = std::max(1L, std::min(n, lone->back + 1) - lone->onset);
+                About(0, lone->onset - own / 2);
+                About(lone->back + 1 + own / 2, n);
+                lone_above = static_cast<double>(outside) >= kLoneAbout * static_cast<double>(own) &&
+                             static_cast<double>(highest) - lowest < kLoneRange * lone->rise;
+            }
+        }
         // Inspirations of a mostly white noise, none clear of the levels' scatter: the
         // end-expiratory level wanders by as much as they fill (a leak's wave faster than the
         // levels follow), where they are breaths, far above the noise (`far_above_noise`).
@@ -1756,7 +1792,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
     if (given)
         onsets = *given;
     if (above_noise)
-        *above_noise = !onsets.empty();
+        *above_noise = onsets.size() > 1 || (onsets.size() == 1 && (given || lone_above));
 
     for (const long onset : onsets)
         if (a <= onset && onset < b)

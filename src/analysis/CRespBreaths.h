@@ -24,7 +24,9 @@ public:
     // inspirations in a .. b) and one row each for the settings numbers `params`, its volumes in
     // litres for a volume recorded in `litres` litres a unit; `window` becomes 1.2 times the
     // longest breath, truncated. An inspiration fills the lung clearly above the volume's noise;
-    // `above_noise`, when given, says whether the trace shows one at all. A breath over a gap of
+    // `above_noise`, when given, says whether the trace shows one at all (a lone one only where
+    // the trace about it stays well under its rise: a wander of noise alone fills most of a short
+    // trace, or the trace about it wanders nearly as far). A breath over a gap of
     // the volume (points its load found no value for) keeps only its number and time, the rest
     // of its row NaN; `gap_breaths`, when given, gets their row indexes. So does a breath of which
     // half or more holds one value (a spirometer pinned there: no lung stands that still), into

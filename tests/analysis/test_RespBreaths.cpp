@@ -1547,11 +1547,14 @@ TEST(RespBreaths, FlowNoiseAloneOverAFewBreathsIsNoBreath)
     }
 }
 
-// A few seconds of noise alone (2 to 10 s; white, and low-passed at 0.5 to 5 Hz as an amplifier's
+// A few seconds of noise alone (2 to 20 s; white, and low-passed at 0.5 to 5 Hz as an amplifier's
 // filter makes it) on a volume channel and on a flow channel integrated to its volume, at 100 and
 // 1000 points a second, in draws that read one to four breaths: the candidates' returns ran past
 // the next one's beginning, so that no stretch between them held a change of the noise, and a
-// noise read as nothing let every rise stand clear of it. None is a breath, and the status says so.
+// noise read as nothing let every rise stand clear of it. The draws after those read one
+// inspiration, a wander that filled most of the trace or one the trace about it wandered by a good
+// part of: no row, but standing above the noise, so that the status spoke of a breath. None is a
+// breath, and the status says the trace holds none above the noise.
 TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
 {
     struct Draw
@@ -1566,7 +1569,14 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
                        {"L/s", 0.065, 100.0, 0.0, 5.0, 15u},   {"L/s", 0.065, 100.0, 1.0, 2.0, 13u},
                        {"L/s", 0.065, 100.0, 5.0, 2.0, 11u},   {"L/s", 0.065, 1000.0, 0.0, 2.0, 6u},
                        {"L/s", 0.065, 1000.0, 0.5, 10.0, 11u}, {"mL/s", 0.6, 1000.0, 2.0, 2.0, 10u},
-                       {"mL/s", 0.1, 1000.0, 0.0, 5.0, 3u},    {"mL/s", 0.1, 1000.0, 5.0, 2.0, 2u}};
+                       {"mL/s", 0.1, 1000.0, 0.0, 5.0, 3u},    {"mL/s", 0.1, 1000.0, 5.0, 2.0, 2u},
+                       // Draws whose noise reads as one inspiration: no row, and none stands above
+                       // the noise.
+                       {"mL", 5.0, 100.0, 0.5, 2.0, 16u},      {"mL", 5.0, 100.0, 0.5, 5.0, 16u},
+                       {"mL", 5.0, 1000.0, 0.5, 2.0, 6u},      {"mL", 5.0, 1000.0, 2.0, 2.0, 11u},
+                       {"L/s", 0.065, 100.0, 0.0, 10.0, 10u},  {"L/s", 0.065, 100.0, 0.5, 20.0, 14u},
+                       {"L/s", 0.065, 1000.0, 0.5, 2.0, 13u},  {"L/s", 0.065, 1000.0, 2.0, 5.0, 19u},
+                       {"mL/s", 0.6, 1000.0, 0.0, 10.0, 6u}};
     for (const Draw& d : draws) {
         SCOPED_TRACE(testing::Message() << d.seconds << " s in " << d.unit << " at " << d.rate << " points a second, noise "
                                         << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
@@ -1591,4 +1601,49 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
         EXPECT_TRUE(f.rows.empty());
         EXPECT_FALSE(f.above_noise);
     }
+}
+
+// A lone breath (500 mL, 1.6 s in and 2.4 s out) in 10 or 20 s of 5 mL of noise, white or
+// low-passed at 1 and 5 Hz, at 100 and 1000 points a second, makes no row (a breath runs from
+// one inspiration to the next) but stands above the noise; so do two such breaths 8 s apart in
+// a view that cuts both. Noise alone whose wander reads as one inspiration does not (the table
+// above). Under white noise at 1000 points a second, draw 2 reads a wander of the noise before
+// the breath as the only inspiration, and draw 3 a row of that wander and the breath: the listed
+// draws are still wrong.
+TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
+{
+    for (const double rate : {100.0, 1000.0})
+        for (const double cutoff : {0.0, 1.0, 5.0})
+            for (const double seconds : {10.0, 20.0})
+                for (const unsigned seed : {1u, 2u, 3u}) {
+                    SCOPED_TRACE(testing::Message() << seconds << " s at " << rate << " points a second, noise at "
+                                                    << cutoff << " Hz, seed " << seed);
+                    const bool still_wrong = rate == 1000.0 && cutoff == 0.0 && seed >= 2;
+                    const std::size_t n = static_cast<std::size_t>(seconds * rate);
+                    breathtest::Trace t;
+                    t.samples = cutoff > 0.0 ? testsupport::LowPassedNoise(n, rate, cutoff, 5.0, seed)
+                                             : testsupport::WhiteNoise(n, 5.0, seed);
+                    const double in = 1.6 * rate, out = 2.4 * rate;
+                    const auto Breathe = [&](double onset) {
+                        for (long i = static_cast<long>(std::ceil(onset)); i < onset + in + out; ++i) {
+                            const double s = static_cast<double>(i) - onset;
+                            t.samples[static_cast<size_t>(i)] += s < in ? 250.0 * (1.0 - std::cos(M_PI * s / in))
+                                                                        : 250.0 * (1.0 + std::cos(M_PI * (s - in) / out));
+                        }
+                    };
+                    Breathe(3.0 * rate);
+                    const Found lone = FindBreaths(t, 0, static_cast<long>(n), rate);
+                    if (still_wrong) {
+                        EXPECT_FALSE(lone.rows.empty() && lone.above_noise) << "a listed draw is right now";
+                    } else {
+                        EXPECT_TRUE(lone.rows.empty());
+                        EXPECT_TRUE(lone.above_noise);
+                    }
+                    if (seconds < 15.0)
+                        continue;
+                    Breathe(11.0 * rate);
+                    const Found cut = FindBreaths(t, static_cast<long>(4.0 * rate), static_cast<long>(12.0 * rate), rate);
+                    EXPECT_TRUE(cut.rows.empty());
+                    EXPECT_TRUE(cut.above_noise);
+                }
 }
