@@ -890,11 +890,8 @@ int CBlock::ReadDataFromZippedFile(wxInputStream& entry, const wxString& name, c
         // A speed written as no finite number ("nan", "inf", "1e999") is kept as what it says: it
         // is not possible, and a save writes it back.
         m_impossible_speed_text = settingstext::HeaderValue(bytes, "SPEED");
-        double nonFinite = 0.0;
-        if (numtext::ParseNonFinite(m_impossible_speed_text, nonFinite))
-            m_acq_settings.m_speed = nonFinite;
-        else if (!m_impossible_speed_text.empty() && !std::isfinite(numtext::ParseDouble(m_impossible_speed_text)))
-            m_acq_settings.m_speed = numtext::ParseDouble(m_impossible_speed_text);
+        if (const double written = numtext::ParseStoredDouble(m_impossible_speed_text); !std::isfinite(written))
+            m_acq_settings.m_speed = written;
         else
             m_impossible_speed_text.clear();
         CalculateNumPointsInBlock();

@@ -148,10 +148,8 @@ wxString WordAsWritten(const std::string& word)
 // (`is no number (written "nan.0000000000000nan")`): the stored form is no speed a user reads.
 wxString ImpossibleSpeedText(double speed, const std::string& written)
 {
-    double value = speed;
-    const bool noFinite = numtext::ParseNonFinite(written, value) ||
-                          (!written.empty() && !std::isfinite(value = numtext::ParseDouble(written)));
-    if (!noFinite)
+    const double value = numtext::ParseStoredDouble(written);
+    if (std::isfinite(value))
         return wxString::Format(_("%g is not possible"), speed);
     const wxString what = std::isnan(value) ? wxString(_("is no number"))
                           : value > 0       ? wxString(_("is infinite"))
@@ -413,9 +411,7 @@ int CDataModule::LoadFilePiece(wxInputStream& zip, int piece, wxString& name)
         wxMemoryInputStream settings(bytes.data(), bytes.size());
         m_acquisition_settings.ReadFile(settings, m_display_span, m_saved_cursor1, m_saved_cursor2);
         const std::string written = settingstext::HeaderValue(bytes, "SPEED");
-        double nonFinite = 0.0;
-        const bool noNumber = numtext::ParseNonFinite(written, nonFinite) ||
-                              (!written.empty() && !std::isfinite(numtext::ParseDouble(written)));
+        const bool noNumber = !std::isfinite(numtext::ParseStoredDouble(written));
         if (noNumber || !CAcquisitionSettings::IsPossibleSpeed(m_acquisition_settings.m_speed)) {
             wxLogMessage(_("%s: the sampling speed of \"%s\" %s; the default of %g is used."),
                          wxFileName(m_current_file).GetFullName(), name,
