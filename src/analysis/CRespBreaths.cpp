@@ -525,12 +525,15 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     long longest = 0;
     for (const auto& [from, to] : stretches)
         longest = std::max(longest, to - from);
-    // A lone one that leaves too little of the trace about it (a wander of noise that rises for
-    // most of it) is read against the whole trace, in which it is one change of many.
-    if (candidates.size() == 1 && longest < 2 * 16) {
+    // The whole trace as the one stretch the noise is read over.
+    const auto OverWholeTrace = [&] {
         stretches.assign(1, {0L, static_cast<long>(v.size())});
         longest = static_cast<long>(v.size()) / 2;
-    }
+    };
+    // A lone one that leaves too little of the trace about it (a wander of noise that rises for
+    // most of it) is read against the whole trace, in which it is one change of many.
+    if (candidates.size() == 1 && longest < 2 * 16)
+        OverWholeTrace();
     const long wanted = std::max(1L, c.top_at - c.onset);
     // The changes over a span are read where the stretches hold kIndependentChanges of them that
     // share no sample at least: changes that overlap follow one wander of the noise, and a few
@@ -541,9 +544,15 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
             free += std::max(0L, to - from - span);
         return free;
     };
-    long lag = std::min(wanted, longest / 2);
-    while (lag > 1 && Free(lag) < kIndependentChanges * lag)
-        lag = std::min(lag - 1, lag * 3 / 4);
+    // The longest span up to the rise time, and up to half the longest stretch, that the
+    // stretches hold so many changes of, stepping down to one sample.
+    const auto LongestSpan = [&] {
+        long span = std::min(wanted, longest / 2);
+        while (span > 1 && Free(span) < kIndependentChanges * span)
+            span = std::min(span - 1, span * 3 / 4);
+        return span;
+    };
+    long lag = LongestSpan();
     // Where the stretches hold too few such changes at any span (the candidates' returns run past
     // the next one's beginning, as a noise's wander does that never comes back to where it rose
     // from), they show nothing of the noise, and it is read over the whole trace as for a lone
@@ -551,11 +560,8 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
     // (of 3200 traces of 2 to 20 s, white and low-passed at 0.5 to 5 Hz, on volume and flow
     // channels, 270 read breaths, 128 of them that way).
     if (lag < 1 || Free(lag) < kIndependentChanges * lag) {
-        stretches.assign(1, {0L, static_cast<long>(v.size())});
-        longest = static_cast<long>(v.size()) / 2;
-        lag = std::min(wanted, longest / 2);
-        while (lag > 1 && Free(lag) < kIndependentChanges * lag)
-            lag = std::min(lag - 1, lag * 3 / 4);
+        OverWholeTrace();
+        lag = LongestSpan();
     }
     if (lag < 1)
         return 0.0;
