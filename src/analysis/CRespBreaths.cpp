@@ -1707,10 +1707,12 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                                              [&](const Candidate& c) { return c.rise == middle_rise; });
             breathes_at_rise = middle != candidates.end() && middle_rise >= kBreathClearOfNoise * NoiseAtRise(*middle);
         }
+        // The trace breathes, clear of the levels or at its middle candidate's rise time.
+        const bool breathing = breathes || breathes_at_rise;
         const auto ClearOfLevels = [&](const Candidate& c) {
-            if ((breathes || breathes_at_rise) && CutShort(c))
+            if (breathing && CutShort(c))
                 return false;
-            if ((breathes || breathes_at_rise) && Shallow(c))
+            if (breathing && Shallow(c))
                 return false;
             const auto Clear = [&](double rise) {
                 return rise >= kBreathClearOfLevels * scatter ||
@@ -1722,7 +1724,7 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             // well: a sine of 400 mL at 0.075 Hz falling by 180 mL/s through a breath of 295 mL
             // left it 80 mL of rise, under the levels' margin, and it merged with the breath
             // before (11 rows for 14).
-            return Clear(c.rise) || ((breathes || breathes_at_rise) && Clear(OwnRise(c)));
+            return Clear(c.rise) || (breathing && Clear(OwnRise(c)));
         };
         for (const Candidate& c : candidates) {
             if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
