@@ -258,8 +258,13 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
     if (t > lo && t > from + m && !(ramp && t >= steep_part)) {
         const long noise_half = std::max(1L, std::max(3L, std::lround(rate / 1000.0)) / 2);
         const double noise = CAutoMarkCalculation::TraceNoise(A, std::max(from, t - window), t + 1, noise_half);
-        double level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
-                       static_cast<double>(m + 1);
+        // The level the walk holds: the mean of the m + 1 samples up to `at`, and their middle.
+        const auto LevelUpTo = [&](long at) {
+            return (sums[static_cast<size_t>(at + 1 - from)] - sums[static_cast<size_t>(at - m - from)]) /
+                   static_cast<double>(m + 1);
+        };
+        const auto MiddleUpTo = [&](long at) { return static_cast<double>(at) - static_cast<double>(m) / 2.0; };
+        double level = LevelUpTo(t);
         // Mains hum is slower than the neighbouring samples the noise is read from: its rise
         // carried the walk a quarter of its cycle back (3 ms at 1000 samples a second under 1 mV
         // of 50 Hz). The rest's spread about its line over the window before holds it, and the
@@ -283,7 +288,7 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
         // upstroke from a 20-mV ramp at 10 000 samples a second, noise-free); a sample above that
         // level lies past it.
         const double per_sample = ramp ? 0.0 : static_cast<double>(diastolic) / rate;
-        double centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
+        double centre = MiddleUpTo(t);
         // Noise low-passed below the sampling rate moves the m + 1 samples of the level together,
         // so that their mean may lie a noise SD below the rest where the walk back stopped in one
         // of its dips (0.5 mV low-passed at 100 Hz, 1000 samples a second: 0.6 mV below, and the
@@ -318,9 +323,8 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
                    At(A, t) > rest_mean + per_sample * (static_cast<double>(t) - rest_centre) + near)
                 --t;
             if (t != stopped) {
-                level = (sums[static_cast<size_t>(t + 1 - from)] - sums[static_cast<size_t>(t - m - from)]) /
-                        static_cast<double>(m + 1);
-                centre = static_cast<double>(t) - static_cast<double>(m) / 2.0;
+                level = LevelUpTo(t);
+                centre = MiddleUpTo(t);
             }
         }
         const auto Rest = [&](long j) {
