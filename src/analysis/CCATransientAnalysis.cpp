@@ -870,6 +870,13 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
             holds = tau > 0.0 && shorter > 0.0 && longer > 0.0 &&
                     std::hypot(own, moved) <= KnownLevelPrecision(tau / ms);
         }
+        // A row's time constants emptied for the level its decay returns to, which the status
+        // says on its own.
+        const auto EmptyForLevel = [&](size_t i) {
+            for (const size_t column : {13, 14, 15})
+                result.m_rows[i][column] = -1.0;
+            result.m_empty_why[i] = 0;
+        };
         if (holds) {
             for (const size_t i : riding) {
                 result.m_rows[i] =
@@ -880,12 +887,8 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
                 result.m_empty_why[i] = row_why;
             }
         } else if (rode) {
-            // Emptied for the level their decays return to, which the status says on its own.
-            for (const size_t i : riding) {
-                for (const size_t column : {13, 14, 15})
-                    result.m_rows[i][column] = -1.0;
-                result.m_empty_why[i] = 0;
-            }
+            for (const size_t i : riding)
+                EmptyForLevel(i);
             result.m_resting_level_unknown = true;
         } else if (!std::isfinite(level)) {
             // So are the constants shown where their decays find no level at all: each rose on a
@@ -896,12 +899,10 @@ CCATransientAnalysis::Result CCATransientAnalysis::Rows(double cursor_a, double 
             // level of that fit, its own offset), and one whose constants are all empty its own
             // reason.
             for (const size_t i : riding) {
-                std::vector<double>& r = result.m_rows[i];
+                const std::vector<double>& r = result.m_rows[i];
                 if (r[14] != -1.0 || (r[13] == -1.0 && r[15] == -1.0))
                     continue;
-                for (const size_t column : {13, 14, 15})
-                    r[column] = -1.0;
-                result.m_empty_why[i] = 0;
+                EmptyForLevel(i);
                 result.m_resting_level_unknown = true;
             }
         }
