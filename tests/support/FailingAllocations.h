@@ -185,6 +185,13 @@ inline std::vector<long> FailurePoints(long total, long steps = 100)
 
 } // namespace testsupport
 
+// The replaced operators allocate with malloc and give back with free, as a pair: the compiler,
+// seeing a sized delete inlined into code that called new, takes the free for a mismatch.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size)
 {
     if (testsupport::AllocationFails(size))
@@ -244,3 +251,7 @@ void operator delete[](void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
