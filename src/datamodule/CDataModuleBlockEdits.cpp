@@ -292,7 +292,7 @@ try {
         break;
     }
     case 1:
-        edited = m_ui->AskYesNoCancel(_("Are you sure you want to delete all data in Block?"), _("Delete Block")) ==
+        edited = m_ui->ConfirmLoss(_("Are you sure you want to delete all data in Block?"), _("Delete Block")) ==
                  CUiServices::ANSWER_YES;
         if (edited) {
             std::lock_guard<std::mutex> lock(m_module_mutex);

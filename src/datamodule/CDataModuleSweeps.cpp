@@ -17,7 +17,7 @@ int CDataModule::DeleteSweep(int sweep)
         return WARN_NO_BLOCK_DELETED;
     auto it = std::next(m_block_list.begin(), sweep);
     const wxString question = _("Are you sure you want to delete ") + it->GetBlockName() + _("?");
-    if (m_ui->AskYesNoCancel(question, _("Delete Sweep")) != CUiServices::ANSWER_YES)
+    if (m_ui->ConfirmLoss(question, _("Delete Sweep")) != CUiServices::ANSWER_YES)
         return WARN_NO_BLOCK_DELETED;
     {
         std::lock_guard<std::mutex> lock(m_module_mutex);

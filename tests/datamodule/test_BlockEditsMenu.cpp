@@ -198,7 +198,10 @@ TEST(BlockEditsMenu, EditBlockChoices)
     m.ui.QueueAnswer(CUiServices::ANSWER_YES);
     m.data.EditBlock();
     EXPECT_EQ(m.Folders(), (std::vector<std::string>{"blk1_a", "blk1_b", "blk2"}));
-    EXPECT_EQ(m.ui.Calls("question").at(1).args[1], "Delete Block");
+    // Asked as a loss: Yes and No only, with No the default.
+    EXPECT_EQ(m.ui.Calls("question").at(1).args, (std::vector<std::string>{
+                                                     "Are you sure you want to delete all data in Block?",
+                                                     "Delete Block", "No default"}));
 }
 
 TEST(BlockEditsMenu, EditBlockRefusalsAndOneCursorMode)

@@ -52,6 +52,7 @@ TEST(SweepEdits, DeleteSweepAsksAndRenumbersGroups)
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].args.at(1), "Delete Sweep");
     EXPECT_NE(questions[0].args.at(0).find("s2?"), std::string::npos);
+    EXPECT_EQ(questions[0].args.at(2), "No default"); // a recorded sweep goes for good
 
     // Declined or cancelled questions and bad indexes change nothing.
     for (CUiServices::Answer a : {CUiServices::ANSWER_NO, CUiServices::ANSWER_CANCEL}) {

@@ -55,6 +55,12 @@ public:
         Record("question", {message, caption});
         return Pop(m_answers, ANSWER_CANCEL);
     }
+    // Recorded as a question with a third entry, "No default": Yes and No only, and Enter keeps.
+    Answer ConfirmLoss(const wxString& message, const wxString& caption) override
+    {
+        Record("question", {message, caption, wxT("No default")});
+        return Pop(m_answers, ANSWER_CANCEL) == ANSWER_YES ? ANSWER_YES : ANSWER_NO;
+    }
     int ChooseOne(const wxString& message, const wxString& caption, const wxArrayString& choices,
                   int initial) override
     {

@@ -277,7 +277,7 @@ void CMarksDialog::OnHideAll(wxCommandEvent&)
 void CMarksDialog::OnMarkDeleteButtonClick(wxCommandEvent&)
 {
     wxMessageDialog ask(this, _("Are you sure you want to delete the selected Marks?"), _("Delete Marks"),
-                        wxYES_NO | wxICON_QUESTION);
+                        wxYES_NO | wxNO_DEFAULT | wxICON_WARNING);
     if (ask.ShowModal() != wxID_YES)
         return;
     const std::vector<int> rows = SelectedMarkRows();

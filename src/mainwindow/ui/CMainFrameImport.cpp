@@ -278,11 +278,12 @@ void CMainFrame::OnImport(wxCommandEvent&)
     const wxString target = ImportTargetPath(path);
     const int mode = m_import_parameters.m_load_mode;
     const bool new_document = mode == 1 || mode == 2 || m_data_file_path.empty();
-    // The import is saved over the target: a file there is replaced only when the user agrees.
+    // The import is saved over the target: a file there is replaced only when the user agrees (No is
+    // the default, so that an Enter meant for another window keeps it).
     if (new_document && target != m_data_file_path && wxFileName::Exists(target) &&
         wxMessageBox(wxString::Format(_("The file %s exists already. Replace it?"), target),
                      MessageCaptionText(EMessageKind::Information),
-                     wxYES_NO | wxICON_QUESTION, this) != wxYES)
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
         return;
     if (mode == 1) {
         wxCommandEvent click(wxEVT_MENU, 11002);

@@ -404,7 +404,7 @@ void CProMainWindow::DeleteMark(wxCommandEvent&)
 {
     if (m_selected_mark >= 0 && m_selected_mark < CountStripMarks() &&
         wxMessageBox(_("Are you sure you want to delete the Mark?"), _("Delete Marks"),
-                     wxYES_NO | wxICON_QUESTION) == wxYES) {
+                     wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) == wxYES) {
         m_document->DeleteMark(m_selected_mark);
         m_need_redraw = true;
     }

@@ -543,6 +543,11 @@ TEST_F(MarksDialogTest, SortDeleteGoToAndReadBack)
                                             .caption = "Delete Marks"});
     ClickButton(*dialog, CMarksDialog::ID_MARK_DELETE);
     EXPECT_EQ(sheet->GetNumberRows(), 3);
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Enter, testsupport::Dismissal::Escape}) {
+        testsupport::ExpectMessageBoxDismissed(how, {.caption = "Delete Marks"});
+        ClickButton(*dialog, CMarksDialog::ID_MARK_DELETE);
+        EXPECT_EQ(sheet->GetNumberRows(), 3);
+    }
     testsupport::ExpectMessageBox(wxID_YES);
     ClickButton(*dialog, CMarksDialog::ID_MARK_DELETE);
     ASSERT_EQ(sheet->GetNumberRows(), 1);

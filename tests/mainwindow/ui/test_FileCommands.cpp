@@ -1062,6 +1062,47 @@ TEST_F(FileCommandsTest, NewDocumentsStartWithAnEmptyJournalAndOpenShowsTheFiles
         }
 }
 
+// An import is saved beside its text file: a data file already there (an earlier recording of the
+// same name) is replaced only on Yes. Enter, a key that may have been meant for another window, and
+// Escape keep it as it was.
+TEST_F(FileCommandsTest, AnImportReplacesAFileOfItsNameOnlyOnYes)
+{
+    const std::string recorded = MakeDataFile("rat6.tvxdata");
+    const std::string recorded_bytes = Read(recorded);
+    const std::string text = dir.File("files/rat6.txt");
+    {
+        std::string rows;
+        for (int i = 0; i < 50; ++i)
+            rows += std::to_string(i * 0.01) + "\t" + std::to_string(3 * i) + "\n";
+        Write(text, rows);
+    }
+    CMainFrame& f = Build();
+    const auto import = [&](const std::function<void()>& answer) {
+        ScopedDialogExpectations expect;
+        ExpectFileDialog(text);
+        testsupport::ExpectDialog(
+            "Text Import",
+            [](wxDialog& dialog) {
+                auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
+                if (choice && choice->GetCount() > 2)
+                    choice->SetSelection(2);
+                EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
+            },
+            wxID_OK);
+        answer();
+        Send(11024);
+    };
+    const testsupport::MessageBoxCheck question{.message = "The file " + recorded + " exists already. Replace it?"};
+    for (const testsupport::Dismissal how : {testsupport::Dismissal::Enter, testsupport::Dismissal::Escape}) {
+        import([&] { testsupport::ExpectMessageBoxDismissed(how, question); });
+        EXPECT_EQ(Read(recorded), recorded_bytes) << "the recording of that name is kept";
+        EXPECT_NE(f.m_data_file_path, U(recorded));
+    }
+    import([&] { testsupport::ExpectMessageBox(wxID_YES, question); });
+    EXPECT_EQ(f.m_data_file_path, U(recorded));
+    EXPECT_NE(Read(recorded), recorded_bytes);
+}
+
 // A path typed into a file chooser may name another folder than the one the chooser shows: the
 // full chosen path is taken.
 TEST_F(FileCommandsTest, FileChoosersAnswerWithTheFullChosenPath)

@@ -573,6 +573,14 @@ TEST_F(MarksPanelTest, LabelMenuEditsAndDeletesAndDragsPlaceMarks)
     Command(CProMainWindow::ID_DELETE_MARK);
     EXPECT_EQ(MarkTexts().size(), 2u);
     Command(CProMainWindow::ID_DELETE_MARK); // the selection went with the answer: no question
+    // Enter (a key meant for another window), Escape and the close box keep the mark.
+    for (const testsupport::Dismissal how :
+         {testsupport::Dismissal::Enter, testsupport::Dismissal::Escape, testsupport::Dismissal::CloseBox}) {
+        Mouse(p.GetMarkLabel(1), wxEVT_RIGHT_DOWN, wxPoint(2, 2));
+        testsupport::ExpectMessageBoxDismissed(how, question);
+        Command(CProMainWindow::ID_DELETE_MARK);
+        EXPECT_EQ(MarkTexts(), (std::vector<wxString>{wxT("stim"), wxT("after")}));
+    }
     Mouse(p.GetMarkLabel(1), wxEVT_RIGHT_DOWN, wxPoint(2, 2));
     testsupport::ExpectMessageBox(wxID_YES, question);
     Command(CProMainWindow::ID_DELETE_MARK);
