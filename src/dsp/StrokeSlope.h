@@ -1,6 +1,7 @@
 // The steepest slope of a rise or a fall read through the noise of its samples (src/dsp, and
 // the PV loops' detection, which reads a filling's rise on its straight line): the
-// action-potential upstroke and repolarisation, the ventricular pressure's upstroke.
+// action-potential upstroke and repolarisation, the ventricular pressure's upstroke; and the
+// ventricle's power, read on the volume's least-squares slopes.
 #pragma once
 
 #include "dsp/AutoMarkHelpers.h"
@@ -175,6 +176,37 @@ inline bool StrokeBends(const std::deque<float>& A, long begin, long end, double
         return false;
     const double cubic = (t3 * s2 - t1 * s4) / det;
     return std::fabs(cubic) > 3.0 * noise * std::sqrt(s2 / det);
+}
+
+// The ventricle's largest power over the loop of samples [a, b) of pressure P and volume V, in
+// pressure times volume per second: the pressure times the flow it ejects (-dV/dt while the
+// volume falls), the flow the least-squares slope of the volume over 4 % of the loop either side
+// of a sample (the largest of a noisy short slope is biased upward by the noise), the pressure
+// the mean over the same samples. Only whole windows inside the loop are read: the ejection lies
+// well inside it, and a window shrunk towards the loop's ends to a few samples holds the noise
+// of a slope over those few, which at 10,000 samples a second and 1 uL of noise is a flow of
+// thousands of uL/s, times the filling's pressure above the ejection's power. 0 for a loop too
+// short for one window or a volume that never falls.
+inline double LargestEjectionPower(const std::deque<float>& P, const std::deque<float>& V, long a, long b, float rate)
+{
+    const long n = static_cast<long>(std::min(P.size(), V.size()));
+    if (a < 0 || b > n || b - a < 3)
+        return 0.0;
+    const long h = std::max(1L, std::lround(0.04 * static_cast<double>(b - a)));
+    std::vector<double> slopes;
+    if (a + h > b - 1 - h || !LineSlopes(V, a + h, b - 1 - h, h, rate, slopes))
+        return 0.0;
+    std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
+    for (long i = a; i < b; ++i)
+        sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(P, i);
+    double largest = 0.0;
+    for (size_t k = 0; k < slopes.size(); ++k) {
+        const size_t centre = static_cast<size_t>(h) + k;
+        const double mean = (sums[centre + static_cast<size_t>(h) + 1] - sums[centre - static_cast<size_t>(h)]) /
+                            static_cast<double>(2 * h + 1);
+        largest = std::max(largest, -slopes[k] * mean);
+    }
+    return largest;
 }
 
 } // namespace automark

@@ -670,6 +670,46 @@ TEST(PVLoopDetection, SteadyLoopsOverRatesNoiseAndSelections)
             }
 }
 
+// maxPwr through the volume's noise at 10,000 samples a second: a human's loop (10,000 samples)
+// and a mouse's (1,000), under 1 mmHg on the pressure and 1 or 2 % of the stroke volume (0.6 and
+// 1.2 uL) on the volume, 23 draws each. The truth is the ejection's flow (60 uL over a quarter of
+// the period) times its highest pressure, 100 mmHg; the reading is held as the steady loops'
+// table holds it: the flow's least-squares slope over w = 4 % of the loop either side has the
+// SD noise x sqrt(3 / (w (w + 1) (2 w + 1))) a sample against 60 uL over the ejection, the mean
+// pressure's noise / sqrt(2 w + 1) against 100 mmHg, and the largest window's reading lies
+// within four of those SDs under the truth and five over it. plPwr is maxPwr over EDV squared
+// (120 uL), held as maxPwr and a further 3 % for EDV's own error. Windows shrunk to three
+// samples at a loop's ends read the noise of a two-sample slope (1.2 uL is a flow of 8,500 uL/s
+// there), times the filling's pressure: 72 to 164 % over the truth.
+TEST(PVLoopDetection, MaxPowerThroughTheVolumesNoiseAtTenThousandSamplesASecond)
+{
+    constexpr LoopRate kFastSampled[] = {{1000.0, 30.0, 10000.0}, {100.0, 4.0, 10000.0}};
+    constexpr double kEnergy = 1.33e-4;
+    for (const LoopRate& r : kFastSampled)
+        for (const double volume_noise : {0.6, 1.2})
+            for (unsigned seed = 1; seed <= 23u; ++seed) {
+                SCOPED_TRACE(testing::Message() << "period " << r.period_ms << " ms, " << volume_noise << " uL, seed "
+                                                << seed);
+                testsupport::PhasedPvLoop loop = NoisyLoop(r, 0.3, 1.0, seed);
+                loop.volume_noise = volume_noise;
+                CPVLoopDetection d;
+                d.Load(loop.Pressure(7), loop.Volume(7), {}, 120.0, 0.0, 150.0, 0.0, static_cast<float>(r.rate));
+                ASSERT_TRUE(d.Detect(-1.0, -1.0, CPVLoopSettings{}));
+                ASSERT_EQ(d.NumCycles(), 5);
+                const double loop_samples = r.period_ms * r.rate / 1000.0, ejection = 0.25 * loop_samples;
+                const double w = std::round(0.04 * loop_samples);
+                const double flow_sd =
+                    volume_noise * std::sqrt(3.0 / (w * (w + 1.0) * (2.0 * w + 1.0))) / (60.0 / ejection);
+                const double power_sd = std::hypot(flow_sd, loop.pressure_noise / std::sqrt(2.0 * w + 1.0) / 100.0);
+                const double power = kEnergy * loop.MaxPower();
+                for (const std::vector<double>& row : d.CycleValues()) {
+                    EXPECT_GE(row[17] / power - 1.0, -(0.01 + 4.0 * power_sd)) << "maxPwr";
+                    EXPECT_LE(row[17] / power - 1.0, 0.01 + 5.0 * power_sd) << "maxPwr";
+                    EXPECT_NEAR(row[18] * 120.0 * 120.0 / power - 1.0, 0.0, 0.04 + 5.0 * power_sd) << "plPwr";
+                }
+            }
+}
+
 // A selection that closes in a filling holds the loop before it whole, at 200 samples a loop (a
 // mouse's 600 a minute at 2000 samples a second, a rat's 300 at 1000) under 1 mmHg of noise,
 // and one that closes late in the relaxation (at 4 mmHg, 2 above the filling's start) does not:
