@@ -546,8 +546,8 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
 {
     // Each species' heart at 1.1, 1.3, 1.6 and 2 times its preset's highest rate (its PR and ST
     // shortened from its fastest of the three in proportion to the R-R, its QT with the root of
-    // the R-R), and at 0.85 times the lowest (its slowest intervals kept), clean and under 30 uV
-    // of noise, the faster ones opening at two phases of the cycle: every beat is found and
+    // the R-R), and at 0.85 and 0.5 times the lowest (its slowest intervals kept), clean and under
+    // 30 uV of noise, the faster ones opening at two phases of the cycle: every beat is found and
     // rejected, and the status says it is for their R-R, with the generator's R-R and the limit.
     // (Every other beat had been kept: a human at 220 bpm read 110, a rat at 660 read 330, a
     // guinea pig at 440 read 220, all accepted without a word; the slow ones said nothing of why.
@@ -556,7 +556,10 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
     // read 160 (up to 322 under noise), a human at 320 to 400 bpm 80 to 200, a guinea pig at 640
     // to 800 160 to 400, a rat at 960 to 1200 300 to 600, all accepted without a word; a mouse at
     // 1400 to 1800 bpm, its beats 43 ms apart or less, had them joined into one complex as the
-    // excursions of a notched QRS, and read 237 to 554.)
+    // excursions of a notched QRS, and read 237 to 554. At half the lowest rate every other
+    // stretch the thresholds were read over held no QRS, and they were the noise's: a mouse's, a
+    // rat's or a small dog's noise was taken for beats, read as noise alone, as a heart beating
+    // faster than the preset allows, or (a rat's at 50 bpm) as groups at 178 to 243 bpm.)
     // Just above the highest rate an R-R within a spike's width of the limit is still taken for
     // it (a mouse at 1050 bpm is read at its rate).
     // The "Human" and "Guinea Pig" presets' lowest rate, 10 bpm, is left out: at an R-R of 7 s no
@@ -576,9 +579,10 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
             for (const speciestable::Species& s : speciestable::kSpecies)
                 cases.push_back({&s, f, phase});
         }
-    for (const speciestable::Species& s : speciestable::kSpecies)
-        if (s.preset != 5)
-            cases.push_back({&s, 0.85, 0.3});
+    for (const double f : {0.85, 0.5})
+        for (const speciestable::Species& s : speciestable::kSpecies)
+            if (s.preset != 5)
+                cases.push_back({&s, f, 0.3});
     for (const Case& c : cases)
         for (const double noise_mv : {0.0, 0.03}) {
             ECGSettings settings;
