@@ -65,15 +65,22 @@ ECGThresholds ECGDetectionThresholds(const std::deque<float>& lead, float rate, 
     // their spread, read as their median absolute deviation, of their median), which on a
     // recording without a jump is its own extreme. A recording of fewer than three such
     // stretches keeps its own extremes. A stretch is the R-R of the slowest heart the analysis
-    // reads: no species' heart beats slower than the slowest of the presets', and a beat slower
-    // than the settings' least rate is refused; a recording of a few seconds of a fast heart (a
-    // rodent's) holds three of its own stretches where it held fewer than three of the slowest
-    // species', and the one jump or clip in it had set the thresholds above every QRS.
-    const double slowest = std::max(ECGSlowestHeartRate(), std::isfinite(least_rate) ? least_rate : 0.0);
-    const double stretch = 60.0 / slowest * static_cast<double>(rate);
-    const size_t stretches = std::isfinite(stretch) && stretch >= 1.0
-                                 ? static_cast<size_t>(static_cast<double>(n) / stretch)
-                                 : 0;
+    // reads, the slowest of the presets' species (25 bpm): a heart slower than the settings'
+    // least rate still has a QRS in each (stretches of a rat's least rate, 100 bpm, left every
+    // other one without a QRS at 50 bpm, and the thresholds were the noise's: the noise was read
+    // as beats at 180 to 240 bpm, or as noise alone, where the beats are to be found and refused
+    // for their R-R with that reason). A recording too short for three of those (a few seconds of
+    // a rodent's heart) is read over the R-R of the settings' least rate, below which a beat is
+    // refused anyway: with fewer than three stretches it kept its own extremes, and the one jump
+    // or clip in it had set the thresholds above every QRS.
+    const auto stretches_at = [&](double bpm) {
+        const double stretch = 60.0 / bpm * static_cast<double>(rate);
+        return std::isfinite(stretch) && stretch >= 1.0 ? static_cast<size_t>(static_cast<double>(n) / stretch)
+                                                        : size_t{0};
+    };
+    size_t stretches = stretches_at(ECGSlowestHeartRate());
+    if (stretches < 3)
+        stretches = stretches_at(std::max(ECGSlowestHeartRate(), std::isfinite(least_rate) ? least_rate : 0.0));
     if (stretches >= 3) {
         std::vector<double> highs;
         std::vector<double> lows;

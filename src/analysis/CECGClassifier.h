@@ -20,10 +20,11 @@
 
 // The R-wave thresholds of the detection: the extremes of the smoothed derivative of the lead the
 // search reads (without its pacing spikes), where the series holds three or more stretches of
-// the slowest heart's R-R (that of the slowest species, or of `least_rate` bpm, the settings'
-// least rate, where that is faster) the largest of the stretches' extremes that lies with the
-// others (a jump of the electrode sets none), divided by the sensitivity, which is kept within 2
-// to 100. The channel's own derivative goes to `derivative` when one is given.
+// the slowest heart's R-R (that of the slowest species, or, in a series too short for three of
+// those, of `least_rate` bpm, the settings' least rate, where that is faster) the largest of the
+// stretches' extremes that lies with the others (a jump of the electrode sets none), divided by
+// the sensitivity, which is kept within 2 to 100. The channel's own derivative goes to
+// `derivative` when one is given.
 struct ECGThresholds
 {
     double m_derivative_max = 0.0;

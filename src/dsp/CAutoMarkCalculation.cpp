@@ -18,8 +18,12 @@ namespace {
 constexpr int CODE_TOO_FEW_POINTS = 20;
 
 // Excursions of an ECG's detector closer than this are one QRS complex (a notched QRS, an R wave
-// and the steep return of its S wave).
+// and the steep return of its S wave), and closer than this share of the highest rate's spacing:
+// a small heart's whole QRS is shorter than that (a mouse's 13 ms, its spacing at 1000 bpm 60 ms),
+// and a heart beating faster than its preset's highest rate brings its beats that close (a mouse's
+// at 1400 bpm, 43 ms apart, were joined five to a complex and read at 280 bpm).
 constexpr double kQrsJoinMs = 40.0;
+constexpr double kQrsJoinShareOfSpacing = 1.0 / 3.0;
 // No QRS complex lasts longer than this.
 constexpr double kQrsLongestMs = CAutoMarkCalculation::kECGLongestQrsMs;
 // Of two peaks of one complex closer than the highest rate allows, the beat's is the one standing
@@ -56,6 +60,9 @@ constexpr double kSearchBackRiseFraction = 0.5;
 // their R-R, not every other one kept.
 constexpr double kRefractoryMs = 200.0;
 constexpr double kRefractoryShareOfSpacing = 2.0 / 3.0;
+// Two complexes closer than that are both beats where they lie at least this share of the
+// complexes' median spacing apart and both have the tall beats' rise and shape.
+constexpr double kRhythmShareOfSpacing = 0.75;
 
 // Where a walk over the values starts: a deque is walked with its iterator, which steps from one
 // value to the next without the division an index costs.
@@ -889,7 +896,8 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
     // `joined` samples of the last one's fall (the second peak of a notched QRS, the return of a
     // deep S wave); its fiducial point is the complex's largest value. A complex ending within
     // `min_distance` of the last beat is none.
-    const long joined = std::max(2L, std::lround(kQrsJoinMs * rate / 1000.0));
+    const long joined = std::max(2L, std::min(std::lround(kQrsJoinMs * rate / 1000.0),
+                                              std::lround(kQrsJoinShareOfSpacing * min_distance)));
     const long longest = std::max(joined, std::lround(kQrsLongestMs * rate / 1000.0));
     int found = 0;
     long next = first;
@@ -1062,69 +1070,88 @@ int CAutoMarkCalculation::FindMaxVctrIndicesFromDerivative(const std::deque<floa
         const double typical_rise = robust::Median(rises, robust::EvenCount::UpperMiddle);
         const double least = kLeastRiseFraction * typical_rise;
         std::erase_if(indexes, [&](int k) { return steep_rise_of(k) < least; });
-        {
-            // The tall beats' median shape, sample by sample about their peaks, and how much of a
-            // complex's window it explains (their correlation).
-            const long half = std::max(2L, std::lround(kShapeHalfMs * rate / 1000.0));
-            std::vector<int> tall;
-            for (const int k : indexes)
-                if (k - half >= 0 && k + half < size && steep_rise_of(k) >= kShapeCheckFraction * typical_rise)
-                    tall.push_back(k);
-            std::vector<double> shape(static_cast<size_t>(2 * half + 1), 0.0);
-            if (!tall.empty()) {
-                std::vector<double> column(tall.size());
-                for (long t = -half; t <= half; ++t) {
-                    for (size_t b = 0; b < tall.size(); ++b)
-                        column[b] = averaged(tall[b] + t);
-                    shape[static_cast<size_t>(t + half)] = robust::Median(column, robust::EvenCount::UpperMiddle);
-                }
+        // The tall beats' median shape, sample by sample about their peaks, and how much of a
+        // complex's window it explains (their correlation).
+        const long half = std::max(2L, std::lround(kShapeHalfMs * rate / 1000.0));
+        std::vector<int> tall;
+        for (const int k : indexes)
+            if (k - half >= 0 && k + half < size && steep_rise_of(k) >= kShapeCheckFraction * typical_rise)
+                tall.push_back(k);
+        std::vector<double> shape(static_cast<size_t>(2 * half + 1), 0.0);
+        if (!tall.empty()) {
+            std::vector<double> column(tall.size());
+            for (long t = -half; t <= half; ++t) {
+                for (size_t b = 0; b < tall.size(); ++b)
+                    column[b] = averaged(tall[b] + t);
+                shape[static_cast<size_t>(t + half)] = robust::Median(column, robust::EvenCount::UpperMiddle);
             }
-            const auto likeness = [&](long k) {
-                double mx = 0.0, my = 0.0;
-                const double n = static_cast<double>(2 * half + 1);
-                for (long t = -half; t <= half; ++t) {
-                    mx += shape[static_cast<size_t>(t + half)];
-                    my += averaged(k + t);
-                }
-                mx /= n;
-                my /= n;
-                double sxy = 0.0, sxx = 0.0, syy = 0.0;
-                for (long t = -half; t <= half; ++t) {
-                    const double x = shape[static_cast<size_t>(t + half)] - mx;
-                    const double y = averaged(k + t) - my;
-                    sxy += x * y;
-                    sxx += x * x;
-                    syy += y * y;
-                }
-                return sxx > 0.0 && syy > 0.0 ? sxy / std::sqrt(sxx * syy) : 0.0;
-            };
-            std::erase_if(indexes, [&](int k) {
-                return k - half >= 0 && k + half < size && steep_rise_of(k) < kShapeCheckFraction * typical_rise &&
-                       likeness(k) < kLeastLikeness;
-            });
-            // A rival rising as high as the tall beats do and with their shape is a beat of its
-            // own, not the T wave of the beat before (which rises over 100-200 ms, and is
-            // broader): the heart beats faster than the highest rate spaces beats, and the beats
-            // are rejected for their R-R with that reason, not read at half their rate.
-            bool restored = false;
-            for (const int k : set_aside)
-                if (k - half >= 0 && k + half < size && steep_rise_of(k) >= kShapeCheckFraction * typical_rise &&
-                    likeness(k) >= kLeastLikeness) {
-                    indexes.push_back(k);
-                    restored = true;
-                }
-            if (restored)
-                std::sort(indexes.begin(), indexes.end());
         }
+        const auto likeness = [&](long k) {
+            double mx = 0.0, my = 0.0;
+            const double n = static_cast<double>(2 * half + 1);
+            for (long t = -half; t <= half; ++t) {
+                mx += shape[static_cast<size_t>(t + half)];
+                my += averaged(k + t);
+            }
+            mx /= n;
+            my /= n;
+            double sxy = 0.0, sxx = 0.0, syy = 0.0;
+            for (long t = -half; t <= half; ++t) {
+                const double x = shape[static_cast<size_t>(t + half)] - mx;
+                const double y = averaged(k + t) - my;
+                sxy += x * y;
+                sxx += x * x;
+                syy += y * y;
+            }
+            return sxx > 0.0 && syy > 0.0 ? sxy / std::sqrt(sxx * syy) : 0.0;
+        };
+        std::erase_if(indexes, [&](int k) {
+            return k - half >= 0 && k + half < size && steep_rise_of(k) < kShapeCheckFraction * typical_rise &&
+                   likeness(k) < kLeastLikeness;
+        });
+        // A rival rising as high as the tall beats do and with their shape is a beat of its
+        // own, not the T wave of the beat before (which rises over 100-200 ms, and is
+        // broader): the heart beats faster than the highest rate spaces beats, and the beats
+        // are rejected for their R-R with that reason, not read at half their rate.
+        // (One whose window runs off the data is judged by its rise alone, as above: at 2000
+        // bpm a mouse's first beat after the opening lay within 50 ms of it and was lost.)
+        const auto like_the_tall = [&](long k) {
+            return steep_rise_of(k) >= kShapeCheckFraction * typical_rise &&
+                   (k - half < 0 || k + half >= size || likeness(k) >= kLeastLikeness);
+        };
+        bool restored = false;
+        for (const int k : set_aside)
+            if (like_the_tall(k)) {
+                indexes.push_back(k);
+                restored = true;
+            }
+        if (restored)
+            std::sort(indexes.begin(), indexes.end());
         const auto value = [&](long j) { return sign * data[static_cast<size_t>(j)]; };
         const long refractory = std::min(std::lround(kRefractoryShareOfSpacing * min_distance),
                                          std::lround(kRefractoryMs * rate / 1000.0));
         // Nor are two complexes closer than the ventricles' refractory period two beats: the one
         // rising less steeply is none (a T wave taller than its R wave, 150 ms after it at 150 bpm,
         // set the detector off under an electrode in motion; its fall, slower than a QRS's, ran
-        // past the highest rate's spacing).
+        // past the highest rate's spacing). That period is the preset's species': a heart beating
+        // faster than it (a smaller species' analysed under a larger one's preset, a small dog's
+        // preset on a heart at 640 bpm) beats so all along, each complex like the tall ones and
+        // about the complexes' median spacing from the one before, and keeps every beat, to be
+        // rejected for its R-R with that reason (here the lesser of each close pair had been dropped
+        // in turn along the run, three beats of four, and the rest read at a quarter of the rate
+        // and accepted). A T wave set off between two beats lies a fraction of that spacing from
+        // its R wave.
+        std::vector<long> spacings;
+        for (size_t k = 1; k < indexes.size(); ++k)
+            spacings.push_back(indexes[k] - indexes[k - 1]);
+        const double median_spacing =
+            spacings.empty() ? 0.0 : robust::Median(spacings, robust::EvenCount::UpperMiddle);
+        const auto a_beat_each = [&](size_t k) {
+            return static_cast<double>(indexes[k] - indexes[k - 1]) >= kRhythmShareOfSpacing * median_spacing &&
+                   like_the_tall(indexes[k]) && like_the_tall(indexes[k - 1]);
+        };
         for (size_t k = 1; k < indexes.size();) {
-            if (indexes[k] - indexes[k - 1] >= refractory) {
+            if (indexes[k] - indexes[k - 1] >= refractory || a_beat_each(k)) {
                 ++k;
                 continue;
             }

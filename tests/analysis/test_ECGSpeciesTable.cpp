@@ -544,13 +544,22 @@ TEST(ECGSpeciesTable, EveryBeatOnceOnALeadThatWandersJumpsOrIsClipped)
 
 TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSaysWhy)
 {
-    // Each species' heart at 1.1 and 1.3 times its preset's highest rate (its PR and ST shortened
-    // from its fastest of the three in proportion to the R-R, its QT with the root of the R-R),
-    // and at 0.85 times the lowest (its slowest intervals kept), clean and under 30 uV of noise:
-    // every beat is found and rejected, and the status says it is for their R-R, with the
-    // generator's R-R and the limit.
+    // Each species' heart at 1.1, 1.3, 1.6 and 2 times its preset's highest rate (its PR and ST
+    // shortened from its fastest of the three in proportion to the R-R, its QT with the root of
+    // the R-R), and at 0.85 and 0.5 times the lowest (its slowest intervals kept), clean and under
+    // 30 uV of noise, the faster ones opening at two phases of the cycle: every beat is found and
+    // rejected, and the status says it is for their R-R, with the generator's R-R and the limit.
     // (Every other beat had been kept: a human at 220 bpm read 110, a rat at 660 read 330, a
-    // guinea pig at 440 read 220, all accepted without a word; the slow ones said nothing of why.)
+    // guinea pig at 440 read 220, all accepted without a word; the slow ones said nothing of why.
+    // From 1.5 times the highest rate two beats lay within the preset's refractory period, two
+    // thirds of that rate's spacing, and beats were dropped along the run: a small dog at 640 bpm
+    // read 160 (up to 322 under noise), a human at 320 to 400 bpm 80 to 200, a guinea pig at 640
+    // to 800 160 to 400, a rat at 960 to 1200 300 to 600, all accepted without a word; a mouse at
+    // 1400 to 1800 bpm, its beats 43 ms apart or less, had them joined into one complex as the
+    // excursions of a notched QRS, and read 237 to 554. At half the lowest rate every other
+    // stretch the thresholds were read over held no QRS, and they were the noise's: a mouse's, a
+    // rat's or a small dog's noise was taken for beats, read as noise alone, as a heart beating
+    // faster than the preset allows, or (a rat's at 50 bpm) as groups at 178 to 243 bpm.)
     // Just above the highest rate an R-R within a spike's width of the limit is still taken for
     // it (a mouse at 1050 bpm is read at its rate).
     // The "Human" and "Guinea Pig" presets' lowest rate, 10 bpm, is left out: at an R-R of 7 s no
@@ -559,16 +568,21 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
     {
         const speciestable::Species* species;
         double of_limit; // > 1: of the highest rate; < 1: of the lowest
+        double phase;    // of the cycle at which the recording opens
     };
     std::vector<Case> cases;
-    for (const double f : {1.1, 1.3}) {
-        cases.push_back({&speciestable::kHuman, f});
+    for (const double f : {1.1, 1.3, 1.6, 2.0})
+        for (const double phase : {0.3, 0.75}) {
+            if (f < 1.5 && phase != 0.3)
+                continue;
+            cases.push_back({&speciestable::kHuman, f, phase});
+            for (const speciestable::Species& s : speciestable::kSpecies)
+                cases.push_back({&s, f, phase});
+        }
+    for (const double f : {0.85, 0.5})
         for (const speciestable::Species& s : speciestable::kSpecies)
-            cases.push_back({&s, f});
-    }
-    for (const speciestable::Species& s : speciestable::kSpecies)
-        if (s.preset != 5)
-            cases.push_back({&s, 0.85});
+            if (s.preset != 5)
+                cases.push_back({&s, f, 0.3});
     for (const Case& c : cases)
         for (const double noise_mv : {0.0, 0.03}) {
             ECGSettings settings;
@@ -585,7 +599,7 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
             const ecgsynth::BeatShape beat = speciestable::ShapeOf(*c.species, rate);
             const double rr = 60000.0 / bpm;
             const int count = fast ? 34 : 16;
-            const speciestable::RegularRhythm rhythm = speciestable::Regular(beat, rr, count, 0.3);
+            const speciestable::RegularRhythm rhythm = speciestable::Regular(beat, rr, count, c.phase);
             const auto& schedule = rhythm.schedule;
             ecgsynth::Noise noise;
             noise.white = noise_mv;
@@ -595,7 +609,7 @@ TEST(ECGSpeciesTable, AHeartFasterOrSlowerThanThePresetsRatesFormsNoGroupAndSays
             ecgtable::Analysis a;
             ecgtable::Analyse(rec, settings, a);
             const std::string name = std::string(c.species->name) + " at " + std::to_string(bpm) + " bpm, noise " +
-                                     std::to_string(noise_mv) + " mV";
+                                     std::to_string(noise_mv) + " mV, opening at phase " + std::to_string(c.phase);
             // The first beat opens before the recording; the next R, where it lies within half
             // the highest rate's spacing of the opening, and the last, which closes the beat
             // before it, are no beats of their own.
