@@ -331,9 +331,13 @@ GoalTable MakeGoals()
     t["analysis_cursor"] = {
         TimeMs("analysis cursor move, 16 strips x 10 columns (ms)", "AnalysisCursorMove/16", 16.0),
     };
-    // ca_transients: 100 transients over 100,000 display points.
+    // ca_transients: 100 transients over 100,000 display points, and the same trace 24 times as
+    // long, against one pass over its samples with a running mean and exponential fits' sums.
     t["ca_transients"] = {
-        TimeMs("calcium transient detection (ms)", "BM_CATransientAnalysis", 16.0),
+        Ratio("calcium transient detection / running mean and fit sums", "BM_CATransientAnalysis/scale:1",
+              "BM_CAFloor/scale:1", 160.0),
+        Ratio("calcium transient detection, 24x / 1x (24 is linear)", "BM_CATransientAnalysis/scale:24",
+              "BM_CATransientAnalysis/scale:1", 34.0),
         TimeMs("calcium recalculation with sheet and graph (ms)", "BM_CARecalculation", 100.0),
     };
     t["pvloop"] = {

@@ -345,17 +345,23 @@ CCATransientAnalysis::Result CCATransientAnalysis::Analyse(double cursor_a, doub
 {
     Result result = Rows(cursor_a, cursor_b, settings);
     // A transient over a gap of the recording keeps its time and the points the graph marks; its
-    // values, read partly from the value the gap holds, are empty.
-    for (size_t i = 0; i < result.m_rows.size() && i + 1 < result.m_boundaries.size(); ++i) {
-        const long a = result.m_boundaries[i], b = result.m_boundaries[i + 1];
-        if (!samplegaps::Overlaps(m_gaps, a, b))
-            continue;
-        ++result.m_gap_transients;
-        if (i < result.m_empty_why.size())
-            result.m_empty_why[i] = 0;
+    // values, read partly from the value the gap holds, are empty. One whose top is pinned at the
+    // channel's limit has its rise's end and its height cut off.
+    for (size_t i = 0; i < result.m_rows.size() && i < result.m_boundaries.size(); ++i) {
+        const long a = result.m_boundaries[i];
+        const long b = i + 1 < result.m_boundaries.size() ? result.m_boundaries[i + 1] : result.m_stop;
         std::vector<double>& row = result.m_rows[i];
-        for (size_t k = 2; k < row.size() && k < kFirstIndexEntry; ++k)
-            row[k] = std::numeric_limits<double>::quiet_NaN();
+        if (i + 1 < result.m_boundaries.size() && samplegaps::Overlaps(m_gaps, a, b)) {
+            ++result.m_gap_transients;
+            if (i < result.m_empty_why.size())
+                result.m_empty_why[i] = 0;
+            for (size_t k = 2; k < row.size() && k < kFirstIndexEntry; ++k)
+                row[k] = std::numeric_limits<double>::quiet_NaN();
+        } else if (CAutoMarkCalculation::PinnedTopEnd(m_values, a, b) >= 0) {
+            ++result.m_pinned_transients;
+            for (const size_t k : {3, 8, 9})
+                row[k] = std::numeric_limits<double>::quiet_NaN();
+        }
     }
     return result;
 }
@@ -935,6 +941,13 @@ wxString CCATransientAnalysis::StatusText(const Result& result, const wxString& 
                                      result.NumTransients());
     if (result.m_gap_transients > 0)
         text += wxString::Format(_("; %d over a gap in the recording have no values"), result.m_gap_transients);
+    if (result.m_pinned_transients > 0)
+        text += wxString::Format(wxPLURAL("; %d reaches the channel's limit, its top cut off: its Max, Amplitude and "
+                                          "Rise are not shown",
+                                          "; %d reach the channel's limit, their tops cut off: their Max, Amplitude "
+                                          "and Rise are not shown",
+                                          result.m_pinned_transients),
+                                 result.m_pinned_transients);
     if (result.m_resting_level_unknown)
         text += _("; transients that rise on an unfinished decay show no decay constants: the level their decays "
                   "return to is not fixed between the cursors (open the selection before the train)");

@@ -55,6 +55,9 @@ public:
         // How many transients run over a gap of the recording: their rows keep their time and
         // marked points, every value NaN.
         int m_gap_transients = 0;
+        // How many transients reach the channel's limit, their tops pinned there: their rows show
+        // no Max, Amplitude or Rise (their peak is not in the samples).
+        int m_pinned_transients = 0;
         // For each row, the CAutoMarkCalculation::CADecayEmpty bits of why its decay constants are
         // empty (0 where all hold a number, and for rows the two counts above account for).
         std::vector<unsigned> m_empty_why;

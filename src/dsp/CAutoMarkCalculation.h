@@ -568,6 +568,10 @@ public:
     // `baseline_on_decay` the baseline is the exponential of the decay the transient rises on,
     // carried on to the onset (FindTransients): where the trace still falls into the onset, Min
     // is that level.
+    // The last sample of a top pinned at the channel's limit in [a, b) (a transient too large for
+    // the range: its largest value held by three samples or more), -1 where there is none. The
+    // decay of such a transient is fitted from where the trace has left the limit.
+    static long PinnedTopEnd(const std::deque<float>& signal, long a, long b);
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,

@@ -1561,7 +1561,19 @@ std::vector<CAutoMarkCalculation::TransientRise> CAutoMarkCalculation::FindTrans
             // rest that falls as the dye bleaches keeps its line: a decay's tail there is flat.
             if (!rise.from_rest && line.slope < 0.0) {
                 const long guard = std::max(2L, std::lround(0.02 * rate));
-                const double carried = DecayCarriedTo(data, bound + (bound > first ? guard : 0L), base_end, onset);
+                long from = bound + (bound > first ? guard : 0L);
+                // Off a top pinned at the channel's limit, from where the decay has left it by
+                // three noise SDs: the pinned samples, and the noise the limit cuts off below
+                // it, carried a 300-ms decay 2.5 to 2.9 nM under its level at the onset at 1 Hz
+                // and 1 % noise.
+                const long pinned = PinnedTopEnd(data, bound, base_end);
+                if (pinned >= 0) {
+                    const double limit = At(data, pinned);
+                    from = std::max(from, pinned + guard);
+                    while (from < base_end && S(from) > limit - 3.0 * noise)
+                        ++from;
+                }
+                const double carried = DecayCarriedTo(data, from, base_end, onset);
                 if (std::isfinite(carried)) {
                     rise.baseline = carried;
                     rise.on_decay = true;
@@ -2140,6 +2152,23 @@ long DecayCrossing(const std::vector<double>& y, long guess, double stop)
 
 } // namespace
 
+long CAutoMarkCalculation::PinnedTopEnd(const std::deque<float>& C, long a, long b)
+{
+    a = std::max(a, 0L);
+    b = std::min(b, static_cast<long>(C.size()));
+    if (b <= a)
+        return -1;
+    const float top = *std::max_element(C.begin() + a, C.begin() + b);
+    int pinned = 0;
+    long last = -1;
+    for (long i = a; i < b; ++i)
+        if (At(C, i) == top) {
+            ++pinned;
+            last = i;
+        }
+    return pinned >= 3 ? last : -1;
+}
+
 std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque<float>& C,
                                                                 const std::deque<float>& dC, float rate, long a,
                                                                 long b, float fit_level, float level_a,
@@ -2203,6 +2232,14 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                                  ? TraceNoiseAboutCurve(C, a, b, noise_half)
                                  : noise;
     const double largest = high;
+    // A top pinned at the channel's limit (a transient too large for the range, the amplifier or
+    // the camera saturating): the largest value held by three samples or more. Its peak, its
+    // height and its rise time are not in the samples, and its decay starts where the trace
+    // leaves that limit, its last sample there: fitted from the steepest fall of the trace
+    // smoothed over the pinned samples, the decay's first samples, under noise some of them
+    // pinned too, fell less steeply than its exponential (Tau G 316 to 330 for 300, a 300-nM
+    // transient pinned 240 nM up, 1 to 3 % noise).
+    const long pinned_to = PinnedTopEnd(C, a, b);
     // How far that noise moves a mean or a slope over a span, read over the transient and the
     // 100 ms before it, where its baseline is judged.
     const NoiseOfMeans means_noise(C, std::max(0L, a - std::lround(0.1 * rate)), b, noise,
@@ -2308,6 +2345,15 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
                 iDMin = i;
                 break;
             }
+        // Off a pinned top the decay starts once its smoothing holds none of the pinned samples
+        // and the trace has come down from the limit by three noise SDs, below which the noise
+        // is no longer cut off by it.
+        if (pinned_to >= 0) {
+            long from = std::min(b - 1, pinned_to + half + 1);
+            while (from < b - 1 && S(from) > largest - 3.0 * noise)
+                ++from;
+            iDMin = std::max(iDMin, from);
+        }
     }
 
     out[0] = 1.0;
@@ -2592,7 +2638,7 @@ std::vector<double> CAutoMarkCalculation::CalculateCAParameters(const std::deque
             return (prefix[static_cast<size_t>(hi - a) + 1] - prefix[static_cast<size_t>(lo - a)]) /
                    static_cast<double>(hi - lo + 1);
         };
-        const long glantz_from = std::max(s, iMax + 2 * r);
+        const long glantz_from = std::max(s, std::max(iMax, pinned_to) + 2 * r);
         const long glantz_end = lasting ? fall_end : glantz_from;
         std::vector<double> glantz_level(static_cast<size_t>(std::max(0L, glantz_end - 2 * r - glantz_from)));
         std::vector<double> glantz_slope(glantz_level.size());

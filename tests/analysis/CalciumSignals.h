@@ -4,6 +4,7 @@
 // every PERIOD points, and the data end cuts the last one shortly after its peak.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <random>
@@ -125,6 +126,9 @@ struct CaTrain
     // With `lowpass_hz` the noise is low-passed (second-order Butterworth, testsupport::LowPassedNoise)
     // at that cutoff, as a dye's optics or an amplifier's filter leave it, its SD still `noise`.
     double lowpass_hz = 0.0;
+    // With `top` the channel saturates there (a range too small for the transients): every
+    // sample, noise and all, above it reads it.
+    double top = 0.0;
 
     // One transient's clean shape, 0 to 1, `s` ms after its onset.
     double Shape(double s) const
@@ -147,8 +151,8 @@ struct CaTrain
         const double part = t / (first_ms + count * period_ms);
         return (bleach > 0.0 ? base * std::pow(1.0 - bleach, part) : base) + creep * part;
     }
-    // The noise-free recording at `t` ms.
-    double Clean(double t) const
+    // The noise-free recording at `t` ms, before the channel's top cuts it.
+    double Unclipped(double t) const
     {
         double x = Base(t);
         for (int k = 0; k < count; ++k)
@@ -156,17 +160,24 @@ struct CaTrain
                 x += (k % 2 == 1 && second_amplitude > 0.0 ? second_amplitude : amplitude) * Shape(t - Onset(k));
         return x;
     }
+    // The noise-free recording at `t` ms.
+    double Clean(double t) const { return top > 0.0 ? std::min(top, Unclipped(t)) : Unclipped(t); }
     double Ms(long i) const { return static_cast<double>(i) * 1000.0 / rate; }
     long Points() const { return std::lround((first_ms + count * period_ms) * rate / 1000.0); }
     std::deque<float> Samples() const
     {
-        if (lowpass_hz <= 0.0)
-            return testsupport::NoisySamples(Points(), rate, noise, seed, [this](double t) { return Clean(t); });
-        const std::vector<double> low = testsupport::LowPassedNoise(static_cast<std::size_t>(Points()), rate,
-                                                                    lowpass_hz, noise, seed);
         std::deque<float> v;
-        for (long i = 0; i < Points(); ++i)
-            v.push_back(static_cast<float>(Clean(Ms(i)) + low[static_cast<std::size_t>(i)]));
+        if (lowpass_hz <= 0.0) {
+            v = testsupport::NoisySamples(Points(), rate, noise, seed, [this](double t) { return Unclipped(t); });
+        } else {
+            const std::vector<double> low = testsupport::LowPassedNoise(static_cast<std::size_t>(Points()), rate,
+                                                                        lowpass_hz, noise, seed);
+            for (long i = 0; i < Points(); ++i)
+                v.push_back(static_cast<float>(Unclipped(Ms(i)) + low[static_cast<std::size_t>(i)]));
+        }
+        if (top > 0.0)
+            for (float& x : v)
+                x = std::min(x, static_cast<float>(top));
         return v;
     }
 };

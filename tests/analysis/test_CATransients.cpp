@@ -283,7 +283,8 @@ void ExpectEmptyDecayCellsToldInTheStatus(const CCATransientAnalysis::Result& r)
     EXPECT_EQ(status.Find(counted) != wxNOT_FOUND, empty_rows > 0) << status;
     for (const auto& [bit, words] : told)
         EXPECT_EQ(status.Find(words) != wxNOT_FOUND, (reasons & bit) != 0) << status;
-    if (empty_rows == 0 && rest_rows == 0 && r.m_gap_transients == 0) {
+    EXPECT_EQ(status.Find(wxT("the channel's limit")) != wxNOT_FOUND, r.m_pinned_transients > 0) << status;
+    if (empty_rows == 0 && rest_rows == 0 && r.m_gap_transients == 0 && r.m_pinned_transients == 0) {
         EXPECT_EQ(status, wxString::Format(wxPLURAL("%d transient found", "%d transients found", r.NumTransients()),
                                            r.NumTransients()));
     }
@@ -1006,6 +1007,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // noise as its reason: the baseline before a first onset, a mean over 100 ms, is no surer
         // than the noise there lets it be.
         double noisy_from = 100.0;
+        double top = 0.0; // the channel saturates there
     };
     // Six transients of a case under `noise_percent` % of its amplitude, drawn from `seed`.
     const auto TrainOf = [](const Case& c, double noise_percent, unsigned seed) {
@@ -1021,6 +1023,7 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         train.second_amplitude = c.second_amplitude;
         train.lowpass_hz = c.lowpass_hz;
         train.missing = c.missing;
+        train.top = c.top;
         train.count = 6;
         train.noise = noise_percent / 100.0 * train.amplitude;
         train.seed = seed;
@@ -1257,6 +1260,27 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
         // rise from rest, the decays after it were fitted towards its level, 430 nM above the
         // rest they head to (Tau W 109 and 130 for 300 in draw 5 at 2 %).
         {"10 Hz", 1000.0, 300.0, 100.0, 20.0, 0.0, {"Max"}, 300.0, 5, 0.0, 500.0, {}, 0.0, true, 0.0, 0.0},
+        // A channel whose range ends 240 nM above the rest, under 300-nM transients: each top is
+        // pinned there for some 75 ms. Fitted from the steepest fall of the trace smoothed over
+        // the pinned samples, the decay's first samples (under noise some pinned too) fell less
+        // steeply than the exponential, and Tau G read 315 to 323 for 300 at 1 to 3 % noise in
+        // most rows (60 of 75); Max, Amplitude and Rise read the limit's, 240 for a height of
+        // 300, without a word. At 1 Hz the tops ride on the tails (Tau G to 332), at 10000 a
+        // second, on a bleaching dye, and with a 1000-ms decay after a 100-ms rise (Tau G 1052
+        // to 1104 for 1000) alike. At 1 Hz the decay carried on under the next onset, fitted over
+        // the pinned samples too, read Min 2.5 to 2.9 nM under the level there at 1 % noise; and
+        // at 3 % the first decay, fitted from where it has left the limit to the next rise, may
+        // be too unsure for Tau L and Tau G, the status giving the noise (draw 3).
+        {"tops pinned 240 nM up", 1000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false, 0.0,
+         1.0, -1, 100.0, 340.0},
+        {"tops pinned 240 nM up at 1 Hz", 1000.0, 300.0, 1000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {}, 0.0, false,
+         0.0, 1.0, -1, 3.0, 340.0},
+        {"tops pinned 240 nM up at 10000 a second", 10000.0, 300.0, 2000.0, 20.0, 0.0, {}, 300.0, 5, 0.0, 500.0, {},
+         0.0, false, 0.0, 1.0, -1, 100.0, 340.0},
+        {"tops pinned 240 nM up, bleaching 20 %", 1000.0, 300.0, 2000.0, 20.0, 0.2, {}, 300.0, 5, 0.0, 500.0, {}, 0.0,
+         false, 0.0, 1.0, -1, 100.0, 340.0},
+        {"tops pinned 240 nM up, tau 1000 ms at 0.25 Hz, rise 100 ms", 1000.0, 1000.0, 4000.0, 100.0, 0.0, {}, 300.0,
+         5, 0.0, 500.0, {}, 0.0, false, 0.0, 1.0, -1, 100.0, 340.0},
     };
     enum From
     {
@@ -1346,7 +1370,17 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                             peak = std::max(peak, train.Clean(j * sample));
                         const double step = std::fabs(train.Clean(onset - sample) - level);
                         const double top = (c.rate < 1000.0 ? 2.0 * sd : 1.25 * sd) * spread(c.rise_ms);
-                        check("Max", row[3], peak, top + 0.01);
+                        // A top the channel's limit cuts off shows no Max, Amplitude or Rise, and
+                        // the status says why.
+                        const bool pinned = c.top > 0.0 && peak >= c.top;
+                        if (pinned) {
+                            EXPECT_TRUE(std::isnan(row[3]) && std::isnan(row[8]) && std::isnan(row[9]))
+                                << "Max " << row[3] << ", Amplitude " << row[8] << ", Rise " << row[9];
+                            EXPECT_NE(CCATransientAnalysis::StatusText(r, wxT("nM")).Find(wxT("the channel's limit")),
+                                      wxNOT_FOUND);
+                        } else {
+                            check("Max", row[3], peak, top + 0.01);
+                        }
                         // Where the transient rises on a decay still falling into it (a tail of
                         // over a hundredth of the amplitude at the onset), the level it starts
                         // from is no flat rest's mean: the samples fix it as the end of a straight
@@ -1388,7 +1422,8 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                         }
                         const double start = train.Clean(std::min(row[1] * 1000.0, onset));
                         check("Min", row[4], start, min_allowance + step + 0.01);
-                        check("Amplitude", row[8], peak - start, amplitude_allowance + step + 0.01);
+                        if (!pinned)
+                            check("Amplitude", row[8], peak - start, amplitude_allowance + step + 0.01);
                         // A selection that opens inside a fast train has no resting level
                         // before the transients that ride on it; where their decays together do
                         // not fix it, the constants are empty and the status says why. At 1 %
@@ -1435,12 +1470,16 @@ TEST(CATransientAnalysis, TrainsNearTheTableOnes)
                     double peak = level;
                     for (long j = std::lround(std::ceil(onset / sample)); j * sample < next; ++j)
                         peak = std::max(peak, train.Clean(j * sample));
+                    if (c.top > 0.0 && peak >= c.top)
+                        continue;
                     max_error += r.m_rows[i][3] - peak;
                     amplitude_error += r.m_rows[i][8] - (peak - level);
                     ++readings;
                 }
             }
             SCOPED_TRACE(testing::Message() << c.name << ", noise " << noise_percent << " %");
+            if (c.top > 0.0 && readings == 0)
+                continue;
             ASSERT_GT(readings, 0);
             const double bound = std::max(0.25 * noise_percent / 100.0 * c.amplitude, 0.01 * c.amplitude);
             EXPECT_NEAR(max_error / readings, 0.0, bound) << "mean Max error";
