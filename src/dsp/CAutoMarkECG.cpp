@@ -1437,7 +1437,18 @@ double WhiteNoiseRange(double sd, long n)
 // the white noise, or over the flattest 20 ms of the P-R window (slow wobbles of the baseline),
 // whichever is wider. The onset moves only where its mean stands off that level by more than
 // twice the noise and by more than the least wave of the QRS (3 % of its height): a deflection
-// that small is a wobble of the PR segment, no part of the QRS.
+// that small is a wobble of the PR segment, no part of the QRS. On a noisy beat the walk over
+// the slopes, carried by the noise's own, ends further back along a slur than on a clean one,
+// lower on it by up to the noise's reach: there the onset and that reach together must clear
+// the least wave (under 10 uV of noise a slur of 0.25 mV over 45 ms stood 26 to 32 uV off the
+// level where the walk ended, for a least wave of 34 uV, and the onset stayed 12 to 14 ms late).
+// Such an onset, low on the slur, lies where the deflection still grows from none, as a
+// parabola from where it leaves the level: through its heights above the level's middle where
+// the mean comes within the noise walking back (half the noise's range) and at the onset, that
+// parabola meets the level where the wave begins, before the noise hid it (the noise's range
+// took the slur's first 6 to 10 ms). Higher up, a deflection runs into the straight stroke of
+// its main wave (a QS wave's or an R wave's half cosine) and a parabola through it reaches too
+// far back: such an onset stops where the mean comes within the noise.
 long OnsetWhereFirstWaveLeavesLevel(const BeatFrame& f, long onset)
 {
     const long half = f.Span(kQrsNearMs);
@@ -1467,7 +1478,9 @@ long OnsetWhereFirstWaveLeavesLevel(const BeatFrame& f, long onset)
     double level = side * mean(onset);
     long still = 0;
     bool found = false;
+    long stop = onset; // where the walk met the level
     for (long j = onset - 1; j >= lo && !found; --j) {
+        stop = j;
         const double v = side * mean(j);
         if (v > level + band) {
             found = true;
@@ -1481,14 +1494,27 @@ long OnsetWhereFirstWaveLeavesLevel(const BeatFrame& f, long onset)
     const auto [qrs_low, qrs_high] = std::minmax_element(f.beat.begin() + std::max(0L, f.R - reach),
                                                          f.beat.begin() + std::min(f.E, f.R + reach + 1));
     const double least = kQrsWaveHeightFraction * static_cast<double>(*qrs_high - *qrs_low);
-    if (!found || !(side * mean(onset) - level > std::max(2.0 * band, least)))
+    const double standoff = side * mean(onset) - level;
+    if (!found || !(standoff > 2.0 * band) || !(standoff + band > least))
         return onset;
     // The last mean beyond the noise of the level walking back; the one before it lies within it,
     // and the wave begins past what that mean reaches.
     long j = onset;
     while (j - 1 >= lo && side * mean(j - 1) > level + band)
         --j;
-    return std::min(onset, j - 1 + half);
+    const long within_noise = std::min(onset, j - 1 + half);
+    if (standoff > least)
+        return within_noise;
+    // Low on a slur: the parabola through (j, band / 2) and (onset, standoff - band / 2) above
+    // the level's middle, h(t) = c (t - t0)^2, meets it at t0 = (j - r onset) / (1 - r) with
+    // r = sqrt of the heights' ratio.
+    const double at_noise = 0.5 * band;
+    const double at_onset = standoff - 0.5 * band;
+    if (!(at_onset > at_noise) || !(at_noise > 0.0))
+        return within_noise;
+    const double r = std::sqrt(at_noise / at_onset);
+    const double begins = (static_cast<double>(j) - r * static_cast<double>(onset)) / (1.0 - r);
+    return std::min(within_noise, std::max(stop, static_cast<long>(std::lround(begins))));
 }
 
 // The level of a baseline that ripples (the fibrillatory waves an average of a few beats keeps)

@@ -424,24 +424,25 @@ const ecgtable::StillWrong& RowsStillWrong()
         // beat's mean (8 to 15 uV) is crossed at -70 to -74, the slur's first 6 to 10 ms lost in it. Clean
         // at 150 bpm and 250 samples/s the slopes stop at -68, 24 uV up the slur. Under 10 uV of noise the
         // slopes stop where the slur's slope falls below the slopes' noise floor (7.5 uV a sample, 3.8
-        // uV/ms: -66 to -68); three groups of six stand 28 to 32 uV off the level there, under the least
-        // wave (33.6 uV), and keep that onset. Under hum (50 bpm) the level's noise band is 14 to 30 uV, so
-        // a slur must stand 34 to 60 uV off the level to move the onset; where the slopes stop, at -64 to
-        // -70, it stands 4 to 38 uV off, and only the group whose slopes stop at -48 (110 uV up) moves (to
-        // -64).
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle",
-         {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3"}},
+        // uV/ms: -66 to -68), 26 to 32 uV off the level, under the least wave (33.6 uV) but within the
+        // noise's reach of it: there the onset moves to where a parabola through the slur's heights at
+        // the onset and where it meets the noise meets the level, within 8 ms of -80 in most groups; the
+        // groups still late (-58 to -70) were not traced further. Under hum (50 bpm) the level's noise
+        // band is 14 to 30 uV, so a slur must stand 28 to 60 uV off the level to move the onset; where the
+        // slopes stop, at -64 to -70, it stands 4 to 38 uV off, and only the group whose slopes stop at -48
+        // (110 uV up) moves (to -64).
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle", {"QRS onset 2"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle",
-         {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+         {"QRS onset 0", "QRS onset 1", "QRS onset 3", "QRS onset 5"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle",
-         {"QRS 3", "QRS 4", "QRS onset 0", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QT 3"}},
+         {"QRS 3", "QRS onset 0", "QRS onset 2", "QRS onset 3", "QT 3"}},
         {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle",
          {"P amp 1", "P amp 2", "P amp 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 5", "QRS onset 0", "QRS onset 1",
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2", "QT 3", "QT 5", "T amp 1"}},
@@ -697,8 +698,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // stands 25 to 33 uV off the level, and the onset stays; where it moves, the noise's reach on the
         // beat's mean (8 to 15 uV) is crossed at -70 to -74, the slur's first 6 to 10 ms lost in it. Clean
         // at 150 bpm and 250 samples/s the slopes stop at -68, 24 uV up the slur.
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
-         {"QRS onset 1", "QRS onset 2", "QRS onset 4"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QRS onset 2"}},
         // Measured: group 5 reads its S wave at +26 ms (for +18), on its return, where the noise of its
         // five beats is lowest: -0.081 mV for -0.12. With the QRS onset at -58 the PR segment held the
         // slur's first 10 ms, its level lay that much up, and the S wave read deep enough by that error.
@@ -707,7 +707,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 1", "QT 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1", {"QRS onset 0", "QRS onset 5"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, draw 1",
@@ -731,15 +730,13 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-         {"QRS onset 1", "QRS onset 3", "QRS onset 4"}},
+        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"QRS onset 4"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, draw 2",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2",
-         {"QRS 1", "QRS onset 1", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, draw 2", {"QRS onset 4"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2"}},
@@ -770,13 +767,12 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"QRS 0", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5",
           "T end 3"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-         {"QRS onset 0", "QRS onset 1", "QRS onset 4"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s", {"QRS onset 4"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-         {"QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
-          "QRS onset 5", "QT 5"}},
+         {"QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5",
+          "QT 5"}},
         {"delta wave, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s",
          {"P amp 3", "QRS 0", "QRS 3", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QT 0", "T amp 3"}},
@@ -798,7 +794,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"P onset 4", "P wave missed 1"}},
-        {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 2"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         // Measured: group 5's own P onset reads -169 ms for -180 as before; the recording's average of all
@@ -808,7 +803,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"P onset 5", "QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1",
           "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 2", "QT 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 3"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s", {"QRS onset 1"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 4",
@@ -829,7 +823,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 360 samples/s",
          {"P onset 2"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"QRS 1", "QRS 2", "QRS 5", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+         {"QRS 5", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         // Measured: the S amp keys of the delta wave rows under hum or motion read the s wave against a
         // level 0.05 to 0.11 mV above the PR segment (the level these rows still misread), -0.15 to -0.24
         // for -0.12, as deep as the averaged beat's s wave lies below that level; the level the s wave
@@ -845,15 +839,13 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         {"delta wave, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 1", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2",
           "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 2"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"QRS 1", "QRS 3", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
          {"QRS 1", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QRS 1", "QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4",
           "QRS onset 5"}},
-        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s",
-         {"QRS 1", "QRS 3", "QRS onset 1", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
+        {"delta wave, 75 bpm, 10 uV noise, opening at 33 % of a cycle, 1000 samples/s", {"QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
          {"QRS 1", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"delta wave, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
