@@ -231,6 +231,31 @@ constexpr double kFewShapedClearOfNoise = 20.0;
 // long gentle falls) reaches kRisesFasterThanFalls (an arterial pulse under noise 1.1 or more,
 // a mouse's at 125 /s 0.56; noise 0.4 at most, with a rare 1.4 over 2 s below 3 Hz).
 constexpr double kSymmetricClearOfNoise = 30.0;
+// Where the beats' noise is read on fewer than kPairsToRely pairs, the pulse must clear
+// kThinSymmetricClearOfNoise times it to go without its shape. A pair of short "beats" of noise
+// low-passed below 1 to 2 Hz, compared over 12 to 16 samples, which noise that slow barely
+// moves, read 0.05 to 0.07 mmHg of its 3 mmHg; where three such pairs rose alike, their median
+// was the beats' noise, and "beats" that rose by 30 to 33 times it, peaking at 0.6 to 0.8 of
+// their length and falling faster than they rose (skewness -0.5 to 0.2), went without their
+// shape: 2 to 6 s at 125 and 250 samples a second made 3 to 9 "beats". Over many pairs a pulse
+// is read as it was: alternans at 20 a minute under 3 mmHg below 20 Hz, whose 186 first-search
+// beats (wiggles of that noise most of them) read its noise on 148 pairs, rises by 37 times it
+// with a skewness of 0.48. The loops of an occlusion series, which rise as fast as they fall,
+// read their noise on four pairs and rise by 100 times it or more.
+constexpr size_t kPairsToRely = 6;
+constexpr double kThinSymmetricClearOfNoise = 60.0;
+// A typical beat that peaks later than kEarlyPeak of its length rises faster than it falls by
+// kLatePeakRisesFaster or more, unless it spans fewer than kFewSamplesPerBeat samples, where a
+// sample is a large part of its length. An arterial pulse whose slope's skewness lies under 1
+// (a slow heart under noise faster than its beats: 0.35 to 0.9) peaks within 0.15 of its beat;
+// one that peaks at 0.2 to 0.28 (300 a minute at 125 /s, 600 at 250 /s, 25 samples a beat) has
+// a skewness of 1.27 or more, and a mouse's at 125 /s (12 samples a beat) peaks at 0.33 to 0.36
+// with 0.57 or more. "Beats" of noise low-passed below 1 to 4 Hz over 2 to 10 s at 125 to
+// 1000 samples a second (30 to 300 samples a beat) that passed for pulses peaked at 0.26 to
+// 0.39 with a skewness of 0.51 to 0.9: 3 to 8 "beats" each.
+constexpr double kEarlyPeak = 0.25;
+constexpr double kLatePeakRisesFaster = 1.0;
+constexpr double kFewSamplesPerBeat = 20.0;
 // A pulse counts in the typical period where it reaches a third of the largest there.
 constexpr float kLargeFraction = 3.0f;
 // Pulses that the wiggles of noise outnumber recur this many times around an upstroke, their
@@ -1186,8 +1211,9 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
     // alike within kRisesAlike where kPairsToJudge of those are there) where kPairsToJudge
     // pairs of beats or more are there to compare, or by kFewPulsesClearOfNoise times the
     // noisiest pair where there are fewer (one at least; kFewShapedClearOfNoise where every beat
-    // has a pulse's shape); below kSymmetricClearOfNoise times it
-    // the beats must also rise faster than they fall. The period is then judged by the
+    // has a pulse's shape); below kSymmetricClearOfNoise times it (kThinSymmetricClearOfNoise
+    // where it is read on fewer than kPairsToRely pairs) the beats must also rise faster than
+    // they fall, and the more so the later they peak. The period is then judged by the
     // upstrokes that rise by kUpstrokeClearOfNoise times it and by half the typical pulse, so that
     // the steep wiggles of such noise between beats are no beats; a weaker pulse is still a pulse.
     {
@@ -1265,7 +1291,8 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
         std::vector<float> spacings;
         for (size_t j = 0; j + 1 < beat.size(); ++j)
             spacings.push_back(static_cast<float>(feet[beat[j + 1]] - feet[beat[j]]));
-        const bool leave_shape = may_leave_shape && !spacings.empty() && FittedWidth(MedianOf(spacings)) < width;
+        const double beat_samples = spacings.empty() ? 0.0 : MedianOf(spacings);
+        const bool leave_shape = may_leave_shape && !spacings.empty() && FittedWidth(beat_samples) < width;
         found.unjudged = leave_shape;
         std::vector<bool> usable = clear;
         std::vector<bool> timing = clear;
@@ -1500,9 +1527,16 @@ PulseSearch SearchPulses(const std::deque<float>& pressure, long first, long las
                 if (pulses < kPulsesRecur)
                     usable[i] = false;
             }
-            if (usable[i] && !few && !leave_shape && typical_rise < kSymmetricClearOfNoise * beats_noise)
-                usable[i] = !peaks.empty() && MedianOf(peaks) <= kPeakWithinBeat &&
-                            SlopeSkewness(at[i] - around, at[i] + around + 1) >= kRisesFasterThanFalls;
+            const size_t pairs_read = alike_noises.size() >= kPairsToJudge ? alike_noises.size() : noises.size();
+            const double symmetric_bar =
+                pairs_read < kPairsToRely ? kThinSymmetricClearOfNoise : kSymmetricClearOfNoise;
+            if (usable[i] && !few && !leave_shape && typical_rise < symmetric_bar * beats_noise) {
+                const double peak = peaks.empty() ? 1.0 : MedianOf(peaks);
+                const double skewness = SlopeSkewness(at[i] - around, at[i] + around + 1);
+                usable[i] = peak <= kPeakWithinBeat && skewness >= kRisesFasterThanFalls &&
+                            (peak <= kEarlyPeak || skewness >= kLatePeakRisesFaster ||
+                             beat_samples < kFewSamplesPerBeat);
+            }
             // The beats of an alternating rhythm differ by twice their rise, a pair of a strong
             // and a weak beat by more under noise (44.7 and 17.9 mmHg under 1.5 mmHg of noise below
             // 8 Hz): that part of their difference is the rhythm's, and where beats that rise

@@ -339,6 +339,33 @@ TEST(BPSelectionAnalysis, FlatNoisyOrMissingPressureGivesNoBeats)
     EXPECT_FALSE(none.Analyse(BpRecord(), 0.0, 100.0, true, {}, r));
 }
 
+// A short recording of slow noise alone (3 mmHg on 80 mmHg, low-passed below 1 to 2 Hz, as an
+// open transducer's amplifier leaves it) has no beat under either rule, and says that the channel
+// has no pulse: these drawings made 6 to 9 "beats" at 125 and 250 samples a second.
+TEST(BPSelectionAnalysis, ShortRecordingOfSlowNoiseHasNoPulses)
+{
+    const struct
+    {
+        double seconds, rate, cutoff;
+        unsigned seed;
+    } runs[] = {{3.0, 125.0, 2.0, 130u}, {4.0, 125.0, 2.0, 131u}, {6.0, 250.0, 1.0, 188u}};
+    for (const auto& run : runs) {
+        const size_t n = static_cast<size_t>(run.seconds * run.rate);
+        std::vector<float> p;
+        for (const double v : testsupport::LowPassedNoise(n, run.rate, run.cutoff, 3.0, run.seed))
+            p.push_back(static_cast<float>(80.0 + v));
+        const CBPSelectionAnalysis a = LoadedOn(p, run.rate);
+        for (const bool derivative : {true, false}) {
+            SCOPED_TRACE(testing::Message() << run.seconds << " s at " << run.rate << " per s below " << run.cutoff
+                                            << " Hz, seed " << run.seed << (derivative ? ", slope" : ", level"));
+            CBPSelectionAnalysis::Result r;
+            bool no_pulses = false;
+            EXPECT_FALSE(a.Analyse(BpRecord(), 0.0, static_cast<double>(n), derivative, {}, r, &no_pulses));
+            EXPECT_TRUE(no_pulses);
+        }
+    }
+}
+
 // The rows of 20 s of pulses with a dicrotic notch (40 mmHg on 80, 75 a minute at 1000 /s),
 // clean and under 1 mmHg of white noise, by slope and by level, each against the generator: on a
 // swing of breathing of 15 mmHg at 15 a minute; from a fibrillating atrium (intervals 0.4 to

@@ -750,7 +750,22 @@ TEST(AutoMarkBP, PressureBeatsNoneOnBandLimitedNoiseOfAnyLength)
         unsigned seed;
     } slow_runs[] = {{2.0, 1000.0, 3.0, 3.0, 5487u}, {3.0, 125.0, 3.0, 1.0, 5234u}, {2.0, 125.0, 3.0, 5.0, 5695u},
                      {4.0, 250.0, 3.0, 1.0, 5009u},  {2.0, 125.0, 1.0, 3.0, 5019u}, {2.0, 250.0, 5.0, 5.0, 5173u},
-                     {3.0, 250.0, 3.0, 3.0, 5697u},  {2.0, 125.0, 3.0, 5.0, 5365u}, {2.0, 125.0, 8.0, 5.0, 5248u}};
+                     {3.0, 250.0, 3.0, 3.0, 5697u},  {2.0, 125.0, 3.0, 5.0, 5365u}, {2.0, 125.0, 8.0, 5.0, 5248u},
+                     // Short recordings below 1 to 4 Hz (3 mmHg) whose short "beats", compared over
+                     // a dozen samples, read the beats' noise on three pairs as 0.05 to 0.07 mmHg:
+                     // their typical "pulse" rose by 30 to 33 times it, falling faster than it
+                     // rose, and went without its shape (9 "beats" from the first, 6 to 8 from the
+                     // next three, 3 from the last).
+                     {3.0, 125.0, 2.0, 3.0, 130u},   {2.0, 250.0, 1.0, 3.0, 188u},  {4.0, 250.0, 1.0, 3.0, 171u},
+                     {6.0, 250.0, 1.0, 3.0, 188u},   {4.0, 250.0, 1.0, 3.0, 119u},
+                     // And whose "beats" had a pulse's shape by either measure alone, peaking at
+                     // 0.26 to 0.39 of their length with a skewness of 0.51 to 0.9, where a pulse
+                     // that peaks that late rises faster (3 to 8 "beats" each).
+                     {3.0, 125.0, 2.0, 3.0, 167u},
+                     {4.0, 125.0, 2.0, 3.0, 131u},   {2.0, 125.0, 3.0, 3.0, 201u},  {2.0, 125.0, 2.0, 3.0, 201u},
+                     {2.0, 125.0, 4.0, 3.0, 149u},   {2.0, 125.0, 4.0, 3.0, 128u},  {10.0, 250.0, 1.0, 3.0, 126u},
+                     {10.0, 250.0, 1.0, 3.0, 148u},  {2.0, 250.0, 3.0, 3.0, 132u},  {4.0, 125.0, 2.0, 3.0, 129u},
+                     {4.0, 125.0, 3.0, 3.0, 114u},   {4.0, 125.0, 4.0, 3.0, 114u},  {2.0, 1000.0, 2.0, 3.0, 188u}};
     for (const auto& run : slow_runs) {
         const std::vector<double> noise = testsupport::LowPassedNoise(static_cast<size_t>(run.seconds * run.rate),
                                                                       run.rate, run.cutoff, run.sd, run.seed);
