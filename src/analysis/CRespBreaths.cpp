@@ -514,9 +514,33 @@ constexpr long kGrowthSpans = 16;
 
 double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
 {
+    // A few candidates' breaths each come back down before the next begins; one whose return runs
+    // past the next one's beginning is a wander of the noise that never comes back to where it
+    // rose from, and the stretch about it (from the return of the one before to the beginning of
+    // the next that comes back) is read as noise: taken as ending at the next one's beginning, it
+    // left the stretches a few dozen samples at the troughs between the wanders, where the noise
+    // changes least, and of 3200 traces of 2 to 20 s of noise alone (white and low-passed at 0.5
+    // to 5 Hz, volume and flow channels, 100 and 1000 points a second, 20 draws) 194 read breaths
+    // (a rat's flow noise low-passed at 2 Hz over 2 s, read at one sample, 8.45e-5 mL under a rise
+    // of 0.12), now 97. Many candidates are judged against their levels as well, and there a
+    // flow's noise integrated to the volume holds a breath's volume up past the next beginning
+    // (a human's breaths under flow noise low-passed at 1 Hz).
     std::vector<std::pair<long, long>> stretches;
-    for (std::size_t k = 1; k < candidates.size(); ++k)
-        stretches.emplace_back(candidates[k - 1].back, candidates[k].onset);
+    {
+        long from = -1;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const bool returns = k + 1 == candidates.size() || candidates.size() >= kLevelsLeast ||
+                                 candidates[k].back <= candidates[k + 1].onset;
+            if (!returns) {
+                if (from < 0)
+                    from = candidates[k].onset;
+                continue;
+            }
+            if (from >= 0)
+                stretches.emplace_back(from, candidates[k].onset);
+            from = candidates[k].back;
+        }
+    }
     // A lone one has the trace about it.
     if (candidates.size() == 1) {
         stretches.emplace_back(0, c.onset);
@@ -1739,7 +1763,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // most of a few seconds' trace, or the trace outside it wanders by a good part of it: of
         // 3200 traces of 2 to 20 s of noise alone (white and low-passed at 0.5 to 5 Hz, on volume
         // and flow channels), 168 read one such inspiration, and the status spoke of a breath that
-        // no row showed; 3 of them still stand so. A breath of 500 mL under 5 mL of noise leaves
+        // no row showed (3 more, until the stretches about a wander that does not come back were
+        // read as noise; see NoiseBetween). A breath of 500 mL under 5 mL of noise leaves
         // the trace about it within a tenth of its rise.
         if (onsets.size() == 1) {
             const auto lone = std::find_if(candidates.begin(), candidates.end(),

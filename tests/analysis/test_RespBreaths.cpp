@@ -1576,7 +1576,15 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
                        {"mL", 5.0, 1000.0, 0.5, 2.0, 6u},      {"mL", 5.0, 1000.0, 2.0, 2.0, 11u},
                        {"L/s", 0.065, 100.0, 0.0, 10.0, 10u},  {"L/s", 0.065, 100.0, 0.5, 20.0, 14u},
                        {"L/s", 0.065, 1000.0, 0.5, 2.0, 13u},  {"L/s", 0.065, 1000.0, 2.0, 5.0, 19u},
-                       {"mL/s", 0.6, 1000.0, 0.0, 10.0, 6u}};
+                       {"mL/s", 0.6, 1000.0, 0.0, 10.0, 6u},
+                       // Draws in which a wander's return runs past the next one's beginning: read
+                       // up to that beginning, the stretches between them held a few dozen samples
+                       // at the troughs of the noise, where it changes least.
+                       {"mL", 5.0, 100.0, 1.0, 2.0, 12u},      {"mL", 5.0, 100.0, 2.0, 2.0, 16u},
+                       {"mL", 5.0, 1000.0, 0.5, 5.0, 4u},      {"mL", 5.0, 100.0, 0.5, 10.0, 1u},
+                       {"L/s", 0.065, 100.0, 0.5, 10.0, 15u},  {"L/s", 0.065, 1000.0, 5.0, 2.0, 3u},
+                       {"L/s", 0.065, 1000.0, 1.0, 5.0, 20u},  {"mL/s", 0.6, 1000.0, 2.0, 2.0, 11u},
+                       {"mL/s", 0.6, 100.0, 1.0, 2.0, 17u},    {"mL/s", 0.1, 1000.0, 1.0, 2.0, 7u}};
     for (const Draw& d : draws) {
         SCOPED_TRACE(testing::Message() << d.seconds << " s in " << d.unit << " at " << d.rate << " points a second, noise "
                                         << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
