@@ -125,6 +125,9 @@ constexpr double kFarAboveNoise = 200.0;
 // length, and how far that trace may range, as a part of its rise (see below).
 constexpr double kLoneAbout = 0.5;
 constexpr double kLoneRange = 0.25;
+// Breaths of a lung fill it alike: two candidates whose rises, and rise times, lie within kAlike
+// of each other's (see the onsets below).
+constexpr double kAlike = 0.1;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -508,11 +511,12 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
 // shorter span than the rise, it is taken on towards the rise time, no further than the longest
 // stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). Over
 // the whole trace where the stretches hold too few changes (see below); 0 where it holds fewer
-// than 16.
+// than 16. Whether the stretches reach the rise time (a span or a stretch as long), into `shown`.
 constexpr long kIndependentChanges = 16;
 constexpr long kGrowthSpans = 16;
 
-double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
+double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c,
+                    bool* shown = nullptr)
 {
     // A few candidates' breaths each come back down before the next begins; one whose return runs
     // past the next one's beginning is a wander of the noise that never comes back to where it
@@ -587,6 +591,8 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
         OverWholeTrace();
         lag = LongestSpan();
     }
+    if (shown)
+        *shown = std::max(lag, longest) >= wanted;
     if (lag < 1)
         return 0.0;
     const auto At = [&](long span) {
@@ -1750,9 +1756,50 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             // before (11 rows for 14).
             return Clear(c.rise) || (breathing && Clear(OwnRise(c)));
         };
+        // Where the stretches between a few candidates are shorter than a candidate's rise time,
+        // they show nothing of how the noise grows to it (a few dozen samples at the troughs
+        // between two or three wanders of a few seconds' noise, read at one to ten samples and
+        // taken on no further than the stretch, lay 100 to 1000 times under the wanders' rises),
+        // and the candidate is a breath only where it stands clear of the noise the whole trace
+        // shows at its rise time (a breath among a few wanders of the noise, 28 times) or where
+        // another candidate is like it (a lung fills alike from one breath to the next, its
+        // rises and rise times within kAlike of each other, where noise's wanders differ; a clean
+        // trace of two or three breaths rises by about the whole trace's noise at its rise time).
+        // A candidate the data's end cuts off is compared with another over the shorter of their
+        // rise times. Of 3200 traces of 2 to 20 s of noise alone (above) 97 read breaths, now 17.
+        const auto RiseOver = [&](const Candidate& c, long span) {
+            const long to = std::min(c.onset + span, n - 1);
+            float top = v[static_cast<size_t>(c.onset)];
+            for (long k = c.onset; k <= to; ++k)
+                top = std::max(top, v[static_cast<size_t>(k)]);
+            return static_cast<double>(top) - v[static_cast<size_t>(c.onset)];
+        };
+        const auto Alike = [&](const Candidate& c, const Candidate& d) {
+            const long tc = std::max(1L, c.top_at - c.onset), td = std::max(1L, d.top_at - d.onset);
+            if (c.cut || d.cut) {
+                const long span = std::min(tc, td);
+                const double a = RiseOver(c, span), b = RiseOver(d, span);
+                return std::fabs(a - b) <= kAlike * std::max(a, b);
+            }
+            return std::fabs(c.rise - d.rise) <= kAlike * std::max(c.rise, d.rise) &&
+                   static_cast<double>(std::labs(tc - td)) <= kAlike * static_cast<double>(std::max(tc, td));
+        };
+        const auto LikeAnother = [&](const Candidate& c) {
+            for (const Candidate& d : candidates)
+                if (&d != &c && Alike(c, d))
+                    return true;
+            return false;
+        };
+        const auto Shown = [&](const Candidate& c) {
+            bool shown = true;
+            NoiseBetween(v, candidates, c, &shown);
+            return shown ||
+                   c.rise >= kBreathClearOfNoise * robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset));
+        };
         for (const Candidate& c : candidates) {
             if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
-                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
+                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)) &&
+                (count >= kLevelsLeast || Shown(c) || LikeAnother(c)))
                 onsets.push_back(c.onset);
         }
         // A lone inspiration stands above the noise only where the trace about it shows that noise

@@ -1553,8 +1553,10 @@ TEST(RespBreaths, FlowNoiseAloneOverAFewBreathsIsNoBreath)
 // the next one's beginning, so that no stretch between them held a change of the noise, and a
 // noise read as nothing let every rise stand clear of it. The draws after those read one
 // inspiration, a wander that filled most of the trace or one the trace about it wandered by a good
-// part of: no row, but standing above the noise, so that the status spoke of a breath. None is a
-// breath, and the status says the trace holds none above the noise.
+// part of: no row, but standing above the noise, so that the status spoke of a breath. Later
+// draws hold a wander that does not come back before the next begins, or stretches between the
+// wanders far shorter than their rises. None is a breath, and the status says the trace holds
+// none above the noise.
 TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
 {
     struct Draw
@@ -1584,7 +1586,14 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
                        {"mL", 5.0, 1000.0, 0.5, 5.0, 4u},      {"mL", 5.0, 100.0, 0.5, 10.0, 1u},
                        {"L/s", 0.065, 100.0, 0.5, 10.0, 15u},  {"L/s", 0.065, 1000.0, 5.0, 2.0, 3u},
                        {"L/s", 0.065, 1000.0, 1.0, 5.0, 20u},  {"mL/s", 0.6, 1000.0, 2.0, 2.0, 11u},
-                       {"mL/s", 0.6, 100.0, 1.0, 2.0, 17u},    {"mL/s", 0.1, 1000.0, 1.0, 2.0, 7u}};
+                       {"mL/s", 0.6, 100.0, 1.0, 2.0, 17u},    {"mL/s", 0.1, 1000.0, 1.0, 2.0, 7u},
+                       // Draws of two or three wanders whose stretches between them are far
+                       // shorter than their rises, and whose rises are not alike (the first two
+                       // rise by 5.16 and 5.13 mL, over 14 and 34 samples).
+                       {"mL", 5.0, 100.0, 0.5, 2.0, 12u},      {"mL", 5.0, 1000.0, 1.0, 2.0, 9u},
+                       {"L/s", 0.065, 100.0, 0.5, 5.0, 10u},   {"L/s", 0.065, 100.0, 2.0, 2.0, 11u},
+                       {"L/s", 0.065, 1000.0, 1.0, 2.0, 9u},   {"mL/s", 0.6, 100.0, 0.0, 5.0, 20u},
+                       {"mL/s", 0.6, 1000.0, 0.5, 2.0, 1u},    {"mL/s", 0.6, 1000.0, 0.5, 2.0, 18u}};
     for (const Draw& d : draws) {
         SCOPED_TRACE(testing::Message() << d.seconds << " s in " << d.unit << " at " << d.rate << " points a second, noise "
                                         << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
