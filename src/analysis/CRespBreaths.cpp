@@ -766,8 +766,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
         // The middle spacing of the inspirations on the flow over `span` means either side, at
-        // most kOwnBreath times the middle of their own lengths; 0 where fewer than two fill the
-        // lung clear of the noise.
+        // most kOwnBreath times the middle of their own lengths; the one's own length where one
+        // alone fills the lung clear of the noise, 0 where none does.
         const auto Typical = [&](long span) -> long {
             float smallest = 0.0f, largest = 0.0f;
             SpanFlow(means, span, rate / static_cast<double>(block), coarse);
@@ -800,6 +800,13 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                     ++emptied;
                 owns.push_back((emptied - filling) * block);
             }
+            // A lone inspiration clear of the noise has no spacing to the next: its own length
+            // is the typical breath. Read as none, its flow was followed over one sample either
+            // side, whose noise under white noise of 1 % of its volume at 1000 points a second is
+            // 7 times its peak flow, and a wander of the noise before it was read as the only
+            // inspiration (or as one with it).
+            if (owns.size() == 1)
+                return owns.front();
             if (spacings.empty())
                 return 0;
             const long spacing = static_cast<long>(robust::Median(spacings, robust::EvenCount::UpperMiddle));

@@ -1624,9 +1624,10 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
 // low-passed at 1 and 5 Hz, at 100 and 1000 points a second, makes no row (a breath runs from
 // one inspiration to the next) but stands above the noise; so do two such breaths 8 s apart in
 // a view that cuts both. Noise alone whose wander reads as one inspiration does not (the table
-// above). Under white noise at 1000 points a second, draw 2 reads a wander of the noise before
-// the breath as the only inspiration, and draw 3 a row of that wander and the breath: the listed
-// draws are still wrong.
+// above). Under white noise at 1000 points a second the flow of a lone breath was read over one
+// sample either side (no spacing of breaths to take its span from), whose noise is many times
+// the breath's flow: draw 2 read a wander of the noise before the breath as the only
+// inspiration, and draw 3 a row of that wander and the breath.
 TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
 {
     for (const double rate : {100.0, 1000.0})
@@ -1635,7 +1636,6 @@ TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     SCOPED_TRACE(testing::Message() << seconds << " s at " << rate << " points a second, noise at "
                                                     << cutoff << " Hz, seed " << seed);
-                    const bool still_wrong = rate == 1000.0 && cutoff == 0.0 && seed >= 2;
                     const std::size_t n = static_cast<std::size_t>(seconds * rate);
                     breathtest::Trace t;
                     t.samples = cutoff > 0.0 ? testsupport::LowPassedNoise(n, rate, cutoff, 5.0, seed)
@@ -1650,12 +1650,8 @@ TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
                     };
                     Breathe(3.0 * rate);
                     const Found lone = FindBreaths(t, 0, static_cast<long>(n), rate);
-                    if (still_wrong) {
-                        EXPECT_FALSE(lone.rows.empty() && lone.above_noise) << "a listed draw is right now";
-                    } else {
-                        EXPECT_TRUE(lone.rows.empty());
-                        EXPECT_TRUE(lone.above_noise);
-                    }
+                    EXPECT_TRUE(lone.rows.empty());
+                    EXPECT_TRUE(lone.above_noise);
                     if (seconds < 15.0)
                         continue;
                     Breathe(11.0 * rate);
