@@ -511,7 +511,7 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
 // shorter span than the rise, it is taken on towards the rise time, no further than the longest
 // stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). Over
 // the whole trace where the stretches hold too few changes (see below); 0 where it holds fewer
-// than 16. Whether the stretches reach the rise time (a span or a stretch as long), into `shown`.
+// than 16. Whether the noise is read at the rise time itself, into `shown`.
 constexpr long kIndependentChanges = 16;
 constexpr long kGrowthSpans = 16;
 
@@ -592,7 +592,7 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
         lag = LongestSpan();
     }
     if (shown)
-        *shown = std::max(lag, longest) >= wanted;
+        *shown = lag >= wanted;
     if (lag < 1)
         return 0.0;
     const auto At = [&](long span) {
@@ -1763,17 +1763,19 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             // before (11 rows for 14).
             return Clear(c.rise) || (breathing && Clear(OwnRise(c)));
         };
-        // Where the stretches between a few candidates are shorter than a candidate's rise time,
-        // they show nothing of how the noise grows to it (a few dozen samples at the troughs
-        // between two or three wanders of a few seconds' noise, read at one to ten samples and
-        // taken on no further than the stretch, lay 100 to 1000 times under the wanders' rises),
+        // Where the stretches between a few candidates hold too few changes over a candidate's
+        // rise time to read the noise there, they show little of how it grows to it (a few dozen
+        // samples at the troughs between two or three wanders of a few seconds' noise, read at
+        // one to ten samples and taken on no further than the stretch, lay 100 to 1000 times
+        // under the wanders' rises),
         // and the candidate is a breath only where it stands clear of the noise the whole trace
         // shows at its rise time (a breath among a few wanders of the noise, 28 times) or where
         // another candidate is like it (a lung fills alike from one breath to the next, its
         // rises and rise times within kAlike of each other, where noise's wanders differ; a clean
         // trace of two or three breaths rises by about the whole trace's noise at its rise time).
         // A candidate the data's end cuts off is compared with another over the shorter of their
-        // rise times. Of 3200 traces of 2 to 20 s of noise alone (above) 97 read breaths, now 17.
+        // rise times. Of 3200 traces of 2 to 20 s of noise alone (above) 97 read breaths, 17 where
+        // only stretches shorter than the rise time were judged so, now 8.
         const auto RiseOver = [&](const Candidate& c, long span) {
             const long to = std::min(c.onset + span, n - 1);
             float top = v[static_cast<size_t>(c.onset)];

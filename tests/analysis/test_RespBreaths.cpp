@@ -1555,7 +1555,7 @@ TEST(RespBreaths, FlowNoiseAloneOverAFewBreathsIsNoBreath)
 // inspiration, a wander that filled most of the trace or one the trace about it wandered by a good
 // part of: no row, but standing above the noise, so that the status spoke of a breath. Later
 // draws hold a wander that does not come back before the next begins, or stretches between the
-// wanders far shorter than their rises. None is a breath, and the status says the trace holds
+// wanders that hold too few changes over their rise times. None is a breath, and the status says the trace holds
 // none above the noise.
 TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
 {
@@ -1593,7 +1593,10 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
                        {"mL", 5.0, 100.0, 0.5, 2.0, 12u},      {"mL", 5.0, 1000.0, 1.0, 2.0, 9u},
                        {"L/s", 0.065, 100.0, 0.5, 5.0, 10u},   {"L/s", 0.065, 100.0, 2.0, 2.0, 11u},
                        {"L/s", 0.065, 1000.0, 1.0, 2.0, 9u},   {"mL/s", 0.6, 100.0, 0.0, 5.0, 20u},
-                       {"mL/s", 0.6, 1000.0, 0.5, 2.0, 1u},    {"mL/s", 0.6, 1000.0, 0.5, 2.0, 18u}};
+                       {"mL/s", 0.6, 1000.0, 0.5, 2.0, 1u},    {"mL/s", 0.6, 1000.0, 0.5, 2.0, 18u},
+                       // Stretches as long as the rises but too short to hold their changes.
+                       {"mL", 5.0, 100.0, 1.0, 2.0, 14u},      {"mL", 5.0, 100.0, 2.0, 2.0, 2u},
+                       {"mL", 5.0, 100.0, 5.0, 2.0, 8u},       {"mL/s", 0.6, 1000.0, 0.5, 10.0, 18u}};
     for (const Draw& d : draws) {
         SCOPED_TRACE(testing::Message() << d.seconds << " s in " << d.unit << " at " << d.rate << " points a second, noise "
                                         << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
