@@ -125,6 +125,9 @@ constexpr double kFarAboveNoise = 200.0;
 // length, and how far that trace may range, as a part of its rise (see below).
 constexpr double kLoneAbout = 0.5;
 constexpr double kLoneRange = 0.25;
+// Breaths of a lung fill it alike: two candidates whose rises, and rise times, lie within kAlike
+// of each other's (see the onsets below).
+constexpr double kAlike = 0.1;
 // The breaths are followed on the flow over a fiftieth of the typical breath either side, whose
 // noise is a small part of the three-sample flow's in a slow breath.
 constexpr double kFlowSpan = 0.02;
@@ -508,15 +511,40 @@ bool SharedInterpolation(const std::vector<double>& levels, double& fitted, doub
 // shorter span than the rise, it is taken on towards the rise time, no further than the longest
 // stretch, at the rate it grows from a kGrowthSpans-th of that span to the span (see below). Over
 // the whole trace where the stretches hold too few changes (see below); 0 where it holds fewer
-// than 16.
+// than 16. Whether the noise is read at the rise time itself, into `shown`.
 constexpr long kIndependentChanges = 16;
 constexpr long kGrowthSpans = 16;
 
-double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c)
+double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& candidates, const Candidate& c,
+                    bool* shown = nullptr)
 {
+    // A few candidates' breaths each come back down before the next begins; one whose return runs
+    // past the next one's beginning is a wander of the noise that never comes back to where it
+    // rose from, and the stretch about it (from the return of the one before to the beginning of
+    // the next that comes back) is read as noise: taken as ending at the next one's beginning, it
+    // left the stretches a few dozen samples at the troughs between the wanders, where the noise
+    // changes least, and of 3200 traces of 2 to 20 s of noise alone (white and low-passed at 0.5
+    // to 5 Hz, volume and flow channels, 100 and 1000 points a second, 20 draws) 194 read breaths
+    // (a rat's flow noise low-passed at 2 Hz over 2 s, read at one sample, 8.45e-5 mL under a rise
+    // of 0.12), now 97. Many candidates are judged against their levels as well, and there a
+    // flow's noise integrated to the volume holds a breath's volume up past the next beginning
+    // (a human's breaths under flow noise low-passed at 1 Hz).
     std::vector<std::pair<long, long>> stretches;
-    for (std::size_t k = 1; k < candidates.size(); ++k)
-        stretches.emplace_back(candidates[k - 1].back, candidates[k].onset);
+    {
+        long from = -1;
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const bool returns = k + 1 == candidates.size() || candidates.size() >= kLevelsLeast ||
+                                 candidates[k].back <= candidates[k + 1].onset;
+            if (!returns) {
+                if (from < 0)
+                    from = candidates[k].onset;
+                continue;
+            }
+            if (from >= 0)
+                stretches.emplace_back(from, candidates[k].onset);
+            from = candidates[k].back;
+        }
+    }
     // A lone one has the trace about it.
     if (candidates.size() == 1) {
         stretches.emplace_back(0, c.onset);
@@ -563,6 +591,8 @@ double NoiseBetween(const std::vector<float>& v, const std::vector<Candidate>& c
         OverWholeTrace();
         lag = LongestSpan();
     }
+    if (shown)
+        *shown = lag >= wanted;
     if (lag < 1)
         return 0.0;
     const auto At = [&](long span) {
@@ -736,8 +766,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         const double coarse_filled = filled / std::sqrt(static_cast<double>(block));
         std::vector<float>& coarse = Scratch(1);
         // The middle spacing of the inspirations on the flow over `span` means either side, at
-        // most kOwnBreath times the middle of their own lengths; 0 where fewer than two fill the
-        // lung clear of the noise.
+        // most kOwnBreath times the middle of their own lengths; the one's own length where one
+        // alone fills the lung clear of the noise, 0 where none does.
         const auto Typical = [&](long span) -> long {
             float smallest = 0.0f, largest = 0.0f;
             SpanFlow(means, span, rate / static_cast<double>(block), coarse);
@@ -770,6 +800,13 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                     ++emptied;
                 owns.push_back((emptied - filling) * block);
             }
+            // A lone inspiration clear of the noise has no spacing to the next: its own length
+            // is the typical breath. Read as none, its flow was followed over one sample either
+            // side, whose noise under white noise of 1 % of its volume at 1000 points a second is
+            // 7 times its peak flow, and a wander of the noise before it was read as the only
+            // inspiration (or as one with it).
+            if (owns.size() == 1)
+                return owns.front();
             if (spacings.empty())
                 return 0;
             const long spacing = static_cast<long>(robust::Median(spacings, robust::EvenCount::UpperMiddle));
@@ -1726,9 +1763,52 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
             // before (11 rows for 14).
             return Clear(c.rise) || (breathing && Clear(OwnRise(c)));
         };
+        // Where the stretches between a few candidates hold too few changes over a candidate's
+        // rise time to read the noise there, they show little of how it grows to it (a few dozen
+        // samples at the troughs between two or three wanders of a few seconds' noise, read at
+        // one to ten samples and taken on no further than the stretch, lay 100 to 1000 times
+        // under the wanders' rises),
+        // and the candidate is a breath only where it stands clear of the noise the whole trace
+        // shows at its rise time (a breath among a few wanders of the noise, 28 times) or where
+        // another candidate is like it (a lung fills alike from one breath to the next, its
+        // rises and rise times within kAlike of each other, where noise's wanders differ; a clean
+        // trace of two or three breaths rises by about the whole trace's noise at its rise time).
+        // A candidate the data's end cuts off is compared with another over the shorter of their
+        // rise times. Of 3200 traces of 2 to 20 s of noise alone (above) 97 read breaths, 17 where
+        // only stretches shorter than the rise time were judged so, now 8.
+        const auto RiseOver = [&](const Candidate& c, long span) {
+            const long to = std::min(c.onset + span, n - 1);
+            float top = v[static_cast<size_t>(c.onset)];
+            for (long k = c.onset; k <= to; ++k)
+                top = std::max(top, v[static_cast<size_t>(k)]);
+            return static_cast<double>(top) - v[static_cast<size_t>(c.onset)];
+        };
+        const auto Alike = [&](const Candidate& c, const Candidate& d) {
+            const long tc = std::max(1L, c.top_at - c.onset), td = std::max(1L, d.top_at - d.onset);
+            if (c.cut || d.cut) {
+                const long span = std::min(tc, td);
+                const double a = RiseOver(c, span), b = RiseOver(d, span);
+                return std::fabs(a - b) <= kAlike * std::max(a, b);
+            }
+            return std::fabs(c.rise - d.rise) <= kAlike * std::max(c.rise, d.rise) &&
+                   static_cast<double>(std::labs(tc - td)) <= kAlike * static_cast<double>(std::max(tc, td));
+        };
+        const auto LikeAnother = [&](const Candidate& c) {
+            for (const Candidate& d : candidates)
+                if (&d != &c && Alike(c, d))
+                    return true;
+            return false;
+        };
+        const auto Shown = [&](const Candidate& c) {
+            bool shown = true;
+            NoiseBetween(v, candidates, c, &shown);
+            return shown ||
+                   c.rise >= kBreathClearOfNoise * robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset));
+        };
         for (const Candidate& c : candidates) {
             if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
-                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)))
+                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)) &&
+                (count >= kLevelsLeast || Shown(c) || LikeAnother(c)))
                 onsets.push_back(c.onset);
         }
         // A lone inspiration stands above the noise only where the trace about it shows that noise
@@ -1739,7 +1819,8 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // most of a few seconds' trace, or the trace outside it wanders by a good part of it: of
         // 3200 traces of 2 to 20 s of noise alone (white and low-passed at 0.5 to 5 Hz, on volume
         // and flow channels), 168 read one such inspiration, and the status spoke of a breath that
-        // no row showed; 3 of them still stand so. A breath of 500 mL under 5 mL of noise leaves
+        // no row showed (3 more, until the stretches about a wander that does not come back were
+        // read as noise; see NoiseBetween). A breath of 500 mL under 5 mL of noise leaves
         // the trace about it within a tenth of its rise.
         if (onsets.size() == 1) {
             const auto lone = std::find_if(candidates.begin(), candidates.end(),

@@ -1553,8 +1553,10 @@ TEST(RespBreaths, FlowNoiseAloneOverAFewBreathsIsNoBreath)
 // the next one's beginning, so that no stretch between them held a change of the noise, and a
 // noise read as nothing let every rise stand clear of it. The draws after those read one
 // inspiration, a wander that filled most of the trace or one the trace about it wandered by a good
-// part of: no row, but standing above the noise, so that the status spoke of a breath. None is a
-// breath, and the status says the trace holds none above the noise.
+// part of: no row, but standing above the noise, so that the status spoke of a breath. Later
+// draws hold a wander that does not come back before the next begins, or stretches between the
+// wanders that hold too few changes over their rise times. None is a breath, and the status says the trace holds
+// none above the noise.
 TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
 {
     struct Draw
@@ -1576,7 +1578,25 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
                        {"mL", 5.0, 1000.0, 0.5, 2.0, 6u},      {"mL", 5.0, 1000.0, 2.0, 2.0, 11u},
                        {"L/s", 0.065, 100.0, 0.0, 10.0, 10u},  {"L/s", 0.065, 100.0, 0.5, 20.0, 14u},
                        {"L/s", 0.065, 1000.0, 0.5, 2.0, 13u},  {"L/s", 0.065, 1000.0, 2.0, 5.0, 19u},
-                       {"mL/s", 0.6, 1000.0, 0.0, 10.0, 6u}};
+                       {"mL/s", 0.6, 1000.0, 0.0, 10.0, 6u},
+                       // Draws in which a wander's return runs past the next one's beginning: read
+                       // up to that beginning, the stretches between them held a few dozen samples
+                       // at the troughs of the noise, where it changes least.
+                       {"mL", 5.0, 100.0, 1.0, 2.0, 12u},      {"mL", 5.0, 100.0, 2.0, 2.0, 16u},
+                       {"mL", 5.0, 1000.0, 0.5, 5.0, 4u},      {"mL", 5.0, 100.0, 0.5, 10.0, 1u},
+                       {"L/s", 0.065, 100.0, 0.5, 10.0, 15u},  {"L/s", 0.065, 1000.0, 5.0, 2.0, 3u},
+                       {"L/s", 0.065, 1000.0, 1.0, 5.0, 20u},  {"mL/s", 0.6, 1000.0, 2.0, 2.0, 11u},
+                       {"mL/s", 0.6, 100.0, 1.0, 2.0, 17u},    {"mL/s", 0.1, 1000.0, 1.0, 2.0, 7u},
+                       // Draws of two or three wanders whose stretches between them are far
+                       // shorter than their rises, and whose rises are not alike (the first two
+                       // rise by 5.16 and 5.13 mL, over 14 and 34 samples).
+                       {"mL", 5.0, 100.0, 0.5, 2.0, 12u},      {"mL", 5.0, 1000.0, 1.0, 2.0, 9u},
+                       {"L/s", 0.065, 100.0, 0.5, 5.0, 10u},   {"L/s", 0.065, 100.0, 2.0, 2.0, 11u},
+                       {"L/s", 0.065, 1000.0, 1.0, 2.0, 9u},   {"mL/s", 0.6, 100.0, 0.0, 5.0, 20u},
+                       {"mL/s", 0.6, 1000.0, 0.5, 2.0, 1u},    {"mL/s", 0.6, 1000.0, 0.5, 2.0, 18u},
+                       // Stretches as long as the rises but too short to hold their changes.
+                       {"mL", 5.0, 100.0, 1.0, 2.0, 14u},      {"mL", 5.0, 100.0, 2.0, 2.0, 2u},
+                       {"mL", 5.0, 100.0, 5.0, 2.0, 8u},       {"mL/s", 0.6, 1000.0, 0.5, 10.0, 18u}};
     for (const Draw& d : draws) {
         SCOPED_TRACE(testing::Message() << d.seconds << " s in " << d.unit << " at " << d.rate << " points a second, noise "
                                         << (d.cutoff > 0.0 ? "low-passed" : "white") << " at " << d.cutoff
@@ -1607,9 +1627,10 @@ TEST(RespBreaths, AFewSecondsOfNoiseAloneIsNoBreath)
 // low-passed at 1 and 5 Hz, at 100 and 1000 points a second, makes no row (a breath runs from
 // one inspiration to the next) but stands above the noise; so do two such breaths 8 s apart in
 // a view that cuts both. Noise alone whose wander reads as one inspiration does not (the table
-// above). Under white noise at 1000 points a second, draw 2 reads a wander of the noise before
-// the breath as the only inspiration, and draw 3 a row of that wander and the breath: the listed
-// draws are still wrong.
+// above). Under white noise at 1000 points a second the flow of a lone breath was read over one
+// sample either side (no spacing of breaths to take its span from), whose noise is many times
+// the breath's flow: draw 2 read a wander of the noise before the breath as the only
+// inspiration, and draw 3 a row of that wander and the breath.
 TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
 {
     for (const double rate : {100.0, 1000.0})
@@ -1618,7 +1639,6 @@ TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
                 for (const unsigned seed : {1u, 2u, 3u}) {
                     SCOPED_TRACE(testing::Message() << seconds << " s at " << rate << " points a second, noise at "
                                                     << cutoff << " Hz, seed " << seed);
-                    const bool still_wrong = rate == 1000.0 && cutoff == 0.0 && seed >= 2;
                     const std::size_t n = static_cast<std::size_t>(seconds * rate);
                     breathtest::Trace t;
                     t.samples = cutoff > 0.0 ? testsupport::LowPassedNoise(n, rate, cutoff, 5.0, seed)
@@ -1633,12 +1653,8 @@ TEST(RespBreaths, ALoneBreathStandsAboveTheNoise)
                     };
                     Breathe(3.0 * rate);
                     const Found lone = FindBreaths(t, 0, static_cast<long>(n), rate);
-                    if (still_wrong) {
-                        EXPECT_FALSE(lone.rows.empty() && lone.above_noise) << "a listed draw is right now";
-                    } else {
-                        EXPECT_TRUE(lone.rows.empty());
-                        EXPECT_TRUE(lone.above_noise);
-                    }
+                    EXPECT_TRUE(lone.rows.empty());
+                    EXPECT_TRUE(lone.above_noise);
                     if (seconds < 15.0)
                         continue;
                     Breathe(11.0 * rate);
