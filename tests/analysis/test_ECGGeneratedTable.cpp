@@ -459,9 +459,8 @@ const ecgtable::StillWrong& RowsStillWrong()
         // second lobe's peak meets that level at the notch. Reading the level where the most samples
         // lie instead of at the median mended most of these, and put new faults into other rows (the
         // delta wave's at 150 bpm, low voltage, atrial fibrillation, a few other P onsets).
-        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-         {"P onset 2", "P wave missed 0"}},
+         {"P wave missed 0"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
@@ -727,7 +726,7 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
         // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
         // -220, -149 for -200).
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"P onset 3", "P onset 4", "P wave missed 0"}},
+         {"P onset 4", "P wave missed 0"}},
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
@@ -752,8 +751,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
           "S amp 1", "S amp 2", "T amp 1", "T amp 2"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-         {"P onset 1", "P onset 2", "P onset 3"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
@@ -792,12 +789,9 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QT 4", "T end 4"}},
         {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"P onset 0"}},
-        {"notched P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-         {"Done: Calculating Groups; left empty, as no heart has them: 2 P waves under 40 ms", "P onset 2", "P onset 3",
-          "T amp 3"}},
         {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"P onset 4", "P wave missed 1"}},
+         {"P wave missed 1"}},
         {"delta wave, 50 bpm, 10 uV noise, opening at 33 % of a cycle, 360 samples/s", {"QRS onset 0", "QRS onset 2"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
@@ -878,9 +872,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QT 4", "T end 4"}},
         {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"P onset 3"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"Done: Calculating Groups; left empty, as no heart has them: 1 P waves under 40 ms", "P onset 1", "P onset 3",
-          "P onset 5"}},
         {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5"}},
