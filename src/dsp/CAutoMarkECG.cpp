@@ -837,6 +837,9 @@ constexpr double kPOnsetSteepFraction = 0.5;
 // ... and the baseline before it may lie off the PR level by two standard errors of the averaged
 // beats' spread about their own baselines.
 constexpr double kPOnsetLevelSpreads = 2.0;
+// The two humps of a notched P wave (the atria's, one after the other) peak no more than 40 ms
+// apart.
+constexpr double kNotchedLobesMs = 40.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -3339,18 +3342,54 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             }
         calm_end = found >= 0 ? found : (Pi + Qi) / 2;
     }
-    auto search = [&](double thr) {
-        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Span(kEdgeHalfMs),
-                                 kEdgeFraction);
+    // (The walk back from `top`, the P peak or, below, a notched wave's first hump.)
+    const auto walk_back = [&](long top) {
+        const auto search = [&](double thr) {
+            return ecgwave::WaveEdge(traced, top, stop, -1, static_cast<float>(thr), f.Span(kEdgeHalfMs),
+                                     kEdgeFraction);
+        };
+        long edge = top > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
+        if (edge < 0 && top > stop) {
+            if (p[20] > 0.0)
+                edge = search(iso + 2.0 * p[20] / 100.0 * (pValue - iso));
+            else if (p[20] < 0.0)
+                edge = search(iso);
+            else
+                edge = search(iso + 0.01 * (rValue - iso));
+        }
+        return edge;
     };
-    long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
-    if (found < 0 && Pi > stop) {
-        if (p[20] > 0.0)
-            found = search(iso + 2.0 * p[20] / 100.0 * (pValue - iso));
-        else if (p[20] < 0.0)
-            found = search(iso);
-        else
-            found = search(iso + 0.01 * (rValue - iso));
+    long found = walk_back(Pi);
+    // A notched P wave is one wave of two humps, their tops 40 ms apart at most: where the walk
+    // from the higher one ended where its flank eased off the level (averaged over 8 ms either
+    // side, by more than twice the white noise that mean keeps and a tenth of the wave's height),
+    // and the beat rises again before it, within that spacing, to a hump at least half as high as
+    // the wave standing that much above where the walk ended, the walk ended in the notch between
+    // them: the wave begins where the walk back from the first hump ends, where that is at the
+    // level (within as much). (Under an electrode in motion, where the level lay right, the walk
+    // from a notched wave's second hump ended in the notch: -149 ms for -200 at 75 bpm. A swing's
+    // crest before a P wave the walk left on the crest's foot, 62 uV up, is no first hump: the
+    // walk back from it eased 72 uV up too.)
+    if (found > stop && found < Pi) {
+        const long half = f.Span(kEdgeHalfMs);
+        const double sense = pValue >= iso ? 1.0 : -1.0;
+        const double height = sense * (pValue - iso);
+        const auto off = [&](long k) { return sense * (MeanNear(traced, k, half) - iso); };
+        const double clear =
+            std::max(2.0 * WhiteNoise(f.beat, found, Pi + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0),
+                     0.1 * height);
+        if (off(found) > clear) {
+            const long from = std::max(stop + 1, found - f.Samples(kNotchedLobesMs * f.scale.qrs));
+            long first = -1;
+            for (long k = found - 1; k >= from; --k)
+                if (first < 0 || off(k) > off(first))
+                    first = k;
+            if (first > from && off(first) > 0.5 * height && off(first) - off(found) > clear) {
+                const long edge = walk_back(first);
+                if (edge >= 0 && !(off(edge) > clear))
+                    found = edge;
+            }
+        }
     }
     // The P wave begins where it leaves the baseline before it, which a drifting baseline (a
     // wander, an electrode in motion) leaves off the PR segment's level. Where the walk meets
