@@ -837,6 +837,9 @@ constexpr double kPOnsetSteepFraction = 0.5;
 // ... and the baseline before it may lie off the PR level by two standard errors of the averaged
 // beats' spread about their own baselines.
 constexpr double kPOnsetLevelSpreads = 2.0;
+// The two humps of a notched P wave (the atria's, one after the other) peak no more than 40 ms
+// apart.
+constexpr double kNotchedLobesMs = 40.0;
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -3365,18 +3368,54 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
             }
         calm_end = found >= 0 ? found : (Pi + Qi) / 2;
     }
-    auto search = [&](double thr) {
-        return ecgwave::WaveEdge(traced, Pi, stop, -1, static_cast<float>(thr), f.Span(kEdgeHalfMs),
-                                 kEdgeFraction);
+    // (The walk back from `top`, the P peak or, below, a notched wave's first hump.)
+    const auto walk_back = [&](long top) {
+        const auto search = [&](double thr) {
+            return ecgwave::WaveEdge(traced, top, stop, -1, static_cast<float>(thr), f.Span(kEdgeHalfMs),
+                                     kEdgeFraction);
+        };
+        long edge = top > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
+        if (edge < 0 && top > stop) {
+            if (p[20] > 0.0)
+                edge = search(iso + 2.0 * p[20] / 100.0 * (pValue - iso));
+            else if (p[20] < 0.0)
+                edge = search(iso);
+            else
+                edge = search(iso + 0.01 * (rValue - iso));
+        }
+        return edge;
     };
-    long found = Pi > stop ? search(iso + p[20] / 100.0 * (pValue - iso)) : -1;
-    if (found < 0 && Pi > stop) {
-        if (p[20] > 0.0)
-            found = search(iso + 2.0 * p[20] / 100.0 * (pValue - iso));
-        else if (p[20] < 0.0)
-            found = search(iso);
-        else
-            found = search(iso + 0.01 * (rValue - iso));
+    long found = walk_back(Pi);
+    // A notched P wave is one wave of two humps, their tops 40 ms apart at most: where the walk
+    // from the higher one ended where its flank eased off the level (averaged over 8 ms either
+    // side, by more than twice the white noise that mean keeps and a tenth of the wave's height),
+    // and the beat rises again before it, within that spacing, to a hump at least half as high as
+    // the wave standing that much above where the walk ended, the walk ended in the notch between
+    // them: the wave begins where the walk back from the first hump ends, where that is at the
+    // level (within as much). (Under an electrode in motion, where the level lay right, the walk
+    // from a notched wave's second hump ended in the notch: -149 ms for -200 at 75 bpm. A swing's
+    // crest before a P wave the walk left on the crest's foot, 62 uV up, is no first hump: the
+    // walk back from it eased 72 uV up too.)
+    if (found > stop && found < Pi) {
+        const long half = f.Span(kEdgeHalfMs);
+        const double sense = pValue >= iso ? 1.0 : -1.0;
+        const double height = sense * (pValue - iso);
+        const auto off = [&](long k) { return sense * (MeanNear(traced, k, half) - iso); };
+        const double clear =
+            std::max(2.0 * WhiteNoise(f.beat, found, Pi + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0),
+                     0.1 * height);
+        if (off(found) > clear) {
+            const long from = std::max(stop + 1, found - f.Samples(kNotchedLobesMs * f.scale.qrs));
+            long first = -1;
+            for (long k = found - 1; k >= from; --k)
+                if (first < 0 || off(k) > off(first))
+                    first = k;
+            if (first > from && off(first) > 0.5 * height && off(first) - off(found) > clear) {
+                const long edge = walk_back(first);
+                if (edge >= 0 && !(off(edge) > clear))
+                    found = edge;
+            }
+        }
     }
     // The P wave begins where it leaves the baseline before it, which a drifting baseline (a
     // wander, an electrode in motion) leaves off the PR segment's level. Where the walk meets
@@ -4508,7 +4547,8 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                                      const std::vector<float>* level_spread = nullptr,
                                                      const std::deque<float>* recorded = nullptr,
                                                      bool onset_by_fit = false, const BeatFrame* p_beat = nullptr,
-                                                     const TEndCourse* course = nullptr)
+                                                     const TEndCourse* course = nullptr,
+                                                     double p_level = std::numeric_limits<double>::quiet_NaN())
 {
     CAutoMarkCalculation::HiddenPoints out;
     const auto hidden = [&](size_t e, int wave, double tolerance_ms) {
@@ -4603,7 +4643,14 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // A P onset traced on the beat averaged over kPOnsetSmoothMs either side is judged against
     // the noise of that beat, not of the beat less smoothed; the baseline before it lies after
     // the previous beat's T wave (one R-R before this one's).
+    // The P wave's rise is read against the level it was found against (`p_level`, where given:
+    // the level at rest where the level lay in a notch of the wave), not against one up the wave
+    // (a notched P wave so found at 150 bpm, its rise fitted against the level on its notch 66 uV
+    // up, began at its second hump, -120 ms for -168).
     const BeatFrame& pf = p_beat ? *p_beat : f;
+    std::vector<double> p_points = result;
+    if (std::isfinite(p_level))
+        p_points[37] = p_level;
     if (std::isfinite(result[26])) {
         const double rr = result[3] * f.rate / 1000.0;
         const long after_t = std::isfinite(result[36]) && std::isfinite(rr) && rr > 0.0
@@ -4611,7 +4658,7 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
                                  : 0L;
         out.m_p_onset = NoiseHidesPOnset(pf, Position(result[26], f.n),
                                          std::max(static_cast<long>(f.R - f.pr), after_t),
-                                         POnsetTracedCalm(pf, result) ? kPOnsetSmoothMs * f.scale.qrs : kHiddenSmoothMs);
+                                         POnsetTracedCalm(pf, p_points) ? kPOnsetSmoothMs * f.scale.qrs : kHiddenSmoothMs);
     }
     // Where the noise hides the wave's rise over the tolerance after the walk's onset, the wave's
     // rise fitted as a whole may still tell where it begins (PRiseWithinOnsetSpread): a low P
@@ -4620,8 +4667,10 @@ CAutoMarkCalculation::HiddenPoints HidePointsInNoise(const BeatFrame& f, std::ve
     // onset within tolerance of -200 ms, was empty).
     // (`onset_by_fit`: a start the fit so tells stands whatever the walk left open.)
     bool fit_told = false;
-    if (onset_spread)
-        out.m_p_onset = PRiseWithinOnsetSpread(pf, result, *onset_spread, level_spread, out.m_p_onset, &fit_told);
+    if (onset_spread) {
+        out.m_p_onset = PRiseWithinOnsetSpread(pf, p_points, *onset_spread, level_spread, out.m_p_onset, &fit_told);
+        result[26] = p_points[26];
+    }
     if (onset_by_fit && fit_told)
         p_onset_unknown = false;
     out.m_p_onset_noise = out.m_p_onset && std::isfinite(result[26]);
@@ -4686,6 +4735,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // P wave kept was found against (`iso`, or that one where only it shows the wave).
     const double rest_iso = t_iso;
     double p_iso = iso;
+    // Where the level was read (the first sample of its stretch): the P wave is read again where
+    // that stretch lies on the wave found against it.
+    long iso_at = -1;
+    IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, false, -1, &iso_at);
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
@@ -4810,13 +4863,47 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // baseline's noise: where none is found against the level, the wave is sought again against
     // the level the beat rests at beside it (at 150 bpm under mains hum a low-voltage lead read its
     // level 29 uV up its 36-uV P wave, which then stood 12 uV high and was missed, and its q wave
-    // was read against that level, 59 uV deep for 24).
+    // was read against that level, 59 uV deep for 24). A wave found against the level is read
+    // against the level at rest too where the level's stretch may lie in a notch of the wave: the
+    // one found against the rest is the P wave where the level's stretch lies wholly on it and
+    // the wave, averaged over 8 ms either side, stands higher than that stretch on both sides of
+    // it, by more than twice the white noise that mean keeps and a tenth of the wave's height (as
+    // a notched wave's first lobe is told from its rise, PRiseWithinOnsetSpread). At a fast rate
+    // a broad P wave fills most of the window the level is read in, whose median then lies on the
+    // wave, and the notch between a notched P wave's two humps, flat for 20 ms at about that
+    // median, was taken for the baseline: the second hump alone was read as the P wave (at 150
+    // bpm at 250 samples/s, a level 60 uV up, on the notch, began the wave at -120 ms for -170,
+    // and under hum or motion at -118 to -130). A level on the wave's fall, the beat no higher
+    // after it, is a PR segment a swing lifted (at 75 bpm under an electrode in motion, 32 uV up,
+    // where the wave read against the rest 48 uV lower began 12 ms early).
     const auto find_p = [&]() {
         p_iso = iso;
         PWaveLimit found = read_p(iso, result, nullptr);
-        if (found != PWaveLimit::Found && std::isfinite(rest_iso) && rest_iso != iso) {
+        if (std::isfinite(rest_iso) && rest_iso != iso) {
             std::vector<double> again = result;
-            if (read_p(rest_iso, again, nullptr) == PWaveLimit::Found) {
+            const bool at_rest = read_p(rest_iso, again, nullptr) == PWaveLimit::Found;
+            const long iso_last = iso_at + f.Span(kFlatMs) - 1;
+            bool level_on_wave = at_rest && iso_at >= 0 && std::isfinite(again[26]) && std::isfinite(again[28]) &&
+                                 static_cast<double>(iso_at) > again[26] && static_cast<double>(iso_last) < again[28];
+            if (level_on_wave) {
+                const long begin = Position(again[26], n);
+                const long end = Position(again[28], n);
+                const long peak = Position(again[27], n);
+                const double top = MeanNear(beat, peak, f.Span(kEdgeHalfMs)) - rest_iso;
+                const double sense = top >= 0.0 ? 1.0 : -1.0;
+                const long half = f.Span(kEdgeHalfMs);
+                const double clear =
+                    std::max(2.0 * WhiteNoise(beat, begin, end + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0),
+                             0.1 * std::fabs(top));
+                const auto above = [&](long from, long to) {
+                    double most = -std::numeric_limits<double>::infinity();
+                    for (long k = from; k <= to; ++k)
+                        most = std::max(most, sense * (MeanNear(beat, k, half) - iso));
+                    return most > clear;
+                };
+                level_on_wave = above(begin, iso_at - 1) && above(iso_last + 1, end);
+            }
+            if (at_rest && (found != PWaveLimit::Found || level_on_wave)) {
                 for (const size_t e : {26u, 27u, 28u})
                     result[e] = again[e];
                 found = PWaveLimit::Found;
@@ -5129,7 +5216,7 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                                LevelMovesTEnd(BeatFrame{tf.beat, p, f.rate, f.n, f.R, searched, f.pre, f.pr, f.qrs, f.scale},
                                               t_iso, Si, sEnd, result, beat_spread, beat_level_spread, t_ripple_slope,
                                               regular_rhythm)),
-                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit, &quiet_pf, &course);
+                          p_onset_unknown, beat_level_spread, &beat, m_p_onset_by_fit, &quiet_pf, &course, p_iso);
     if (hidden)
         *hidden = noise_hides;
     return CalculateECGParametersForSingleCycle(beat, result, rate, p, shortest_rr);

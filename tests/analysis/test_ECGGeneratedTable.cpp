@@ -450,19 +450,12 @@ const ecgtable::StillWrong& RowsStillWrong()
          {"QRS 0", "QRS 1", "QRS 2", "QRS 4", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"ST depression, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle", {"T end 3"}},
         // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
-        // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
-        // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
-        // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
-        // -220, -149 for -200). Under hum the group that reads -130 has its level at 63 uV, on the notch
-        // between the lobes (the PR segment lies at 0): the level is the flattest stretch nearest the
-        // median of the 160 ms before the QRS (from half an R-R before R), and the P wave's 100 ms fill
-        // most of them, so that the median lies on the wave at the notch's height; the walk back from the
-        // second lobe's peak meets that level at the notch. Reading the level where the most samples
-        // lie instead of at the median mended most of these, and put new faults into other rows (the
-        // delta wave's at 150 bpm, low voltage, atrial fibrillation, a few other P onsets).
-        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle", {"P onset 2"}},
+        // previous beat's T end. The level is the flattest stretch nearest the median of the 160 ms before
+        // the QRS (from half an R-R before R), which the P wave's 100 ms fill most of, and in some groups
+        // it lay on the notch between the lobes (60 to 75 uV up); the P wave is then read against the
+        // level at rest, and its onset comes right. Under motion one group's P wave is still missed.
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle",
-         {"P onset 2", "P wave missed 0"}},
+         {"P wave missed 0"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
@@ -720,13 +713,14 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"P wave missed 1", "P wave missed 3", "QRS 0", "QRS 1", "QRS 3", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 1", "QT 3", "T amp 3"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"P wave missed 3"}},
-        // Measured, not traced further: at 150 bpm the notched P wave's first lobe begins 30 ms after the
-        // previous beat's T end; under noise or motion its onset reads -118 to -130 ms for -170, at the
-        // second lobe's start (-130), and some groups' P waves are left empty as too short ("P waves under
-        // 40 ms"); under motion at 50 and 75 bpm one group each begins at the second lobe too (-176 for
-        // -220, -149 for -200).
+        // Measured, not traced further: at 150 bpm under motion a few groups' notched P waves still begin
+        // at the second lobe (-119 to -128 ms for -170): on draw 1 against a level 28 uV up, where the walk
+        // from the second lobe ends in the notch and the rule for a notch does not take it on to the first
+        // lobe; at 360 samples/s against a level 57 uV up on the notch, where the walk against the level
+        // at rest ends in the notch too. At 50 bpm at 250 samples/s one group reads -176 for -220 (there
+        // the walk is taken on to -220, and a later step moves the onset).
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
-         {"P onset 3", "P onset 4", "P wave missed 0"}},
+         {"P onset 4", "P wave missed 0"}},
         // Measured, not traced further: on draw 1 one group's QRS ends at +20 ms for +36.
         {"T taller than R, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 1",
          {"QRS end 3"}},
@@ -749,8 +743,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
           "S amp 1", "S amp 2", "T amp 1", "T amp 2"}},
         {"delta wave, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
          {"QRS 0", "QRS 1", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5", "QT 0", "QT 4"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, draw 2",
-         {"P onset 1", "P onset 2", "P onset 3"}},
         // Measured, not traced further: at 150 bpm under hum or motion, every group's QRS begins at -26 ms
         // for -40, at its q wave's nadir (the q wave of 0.08 mV from -40 to -26 ms), where the biphasic P
         // wave's second lobe (-0.08 mV) returns to the level at -75 ms and leaves a PR segment of 35 ms;
@@ -788,12 +780,8 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QT 4", "T end 4"}},
         {"notched P, 50 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
          {"P onset 0"}},
-        {"notched P, 150 bpm, 10 uV noise, opening at 33 % of a cycle, 250 samples/s",
-         {"Done: Calculating Groups; left empty, as no heart has them: 2 P waves under 40 ms", "P onset 2", "P onset 3",
-          "T amp 3"}},
-        {"notched P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 250 samples/s", {"T amp 3"}},
         {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 250 samples/s",
-         {"P onset 4", "P wave missed 1"}},
+         {"P wave missed 1"}},
         {"delta wave, 50 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 360 samples/s",
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         // Measured: group 5's own P onset reads -169 ms for -180 as before; the recording's average of all
@@ -862,11 +850,6 @@ const ecgtable::StillWrong& OtherRowsStillWrong()
          {"QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3", "QRS onset 4", "QRS onset 5"}},
         {"ST depression, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
          {"QT 4", "T end 4"}},
-        {"notched P, 75 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"P onset 3"}},
-        {"notched P, 150 bpm, motion: 40 uV noise, 50 uV swings, opening at 79 % of a cycle, 1000 samples/s",
-         {"Done: Calculating Groups; left empty, as no heart has them: 1 P waves under 40 ms", "P onset 1", "P onset 3",
-          "P onset 5"}},
         {"biphasic P, 150 bpm, 25 uV noise and 50 Hz hum, opening at 56 % of a cycle, 1000 samples/s",
          {"QRS 0", "QRS 2", "QRS 3", "QRS 4", "QRS 5", "QRS onset 0", "QRS onset 1", "QRS onset 2", "QRS onset 3",
           "QRS onset 4", "QRS onset 5"}},
