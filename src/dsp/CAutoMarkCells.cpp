@@ -809,6 +809,28 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // of the repolarisation's steepest fall.
     const long w0 = std::max(3L, std::lround(rate / 1000.0));
     long w = w0;
+    // Mains hum on the rest rides on the whole cycle. It is told from the diastole that ends the
+    // cycle, its last 100 ms after the repolarisation (40 ms held too little of it under 1 mV of
+    // noise at 1000 samples a second to tell 50 Hz from 60, or from none); where that is shorter,
+    // from the 40 ms before the take-off.
+    const Hum cycle_hum = [&] {
+        const long repolarised = end >= 0 ? end : hit10 >= 0 ? hit10 : b;
+        const long diastole = std::max(repolarised + wd, b - std::lround(0.1 * rate));
+        const long before = std::lround(0.04 * rate);
+        return b - wd - diastole >= before ? RestHum(A, diastole, b - wd, rate)
+                                           : RestHum(A, std::max(0L, t - before), t - wd, rate);
+    }();
+    const double hum_slope = cycle_hum.omega * cycle_hum.amplitude * rate;
+    // Its slope rises and falls by its amplitude times its angular frequency (0.31 V/s for 1 mV of
+    // 50 Hz): on a potential that falls straight from its peak (an atrial cell's 0.5 V/s, a
+    // sinoatrial cell's 0.44) the fall slows to a third of its steepest at every rise of the
+    // hum, and the stretch before one read as a plateau (Amp 40 to 80 mV for none in every
+    // cycle). Where that slope is over a twentieth of the steepest fall, as much as the noise's
+    // is allowed, the plateau's slopes are means over a whole period of the hum, which holds none
+    // of it.
+    const long hum_period = cycle_hum.amplitude > 0.0
+                                ? std::lround(2.0 * 3.14159265358979323846 / cycle_hum.omega)
+                                : 0L;
     std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
     for (long i = a; i < b; ++i)
         sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(A, i);
@@ -856,6 +878,10 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
                 return fall;
             };
             steep = Steepest();
+            if (hum_period > w && hum_slope > -steep / 20.0) {
+                w = hum_period;
+                steep = Steepest();
+            }
             // The steepest fall over few samples holds the noise's own; over more it comes down
             // towards the repolarisation's, which asks for more samples still, until they agree.
             // Noise low-passed below the sampling rate (an amplifier's filter) moves neighbouring
@@ -994,16 +1020,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         // times its angular frequency) adds to the fall's wherever it falls: 1 mV of 50 Hz hum
         // read -1.26 V/s for a fall of -0.94. Where that slope is over half a percent of the fall's
         // mean, the fall is read by lines fitted beside the hum's sine over one of its periods at
-        // least. The hum is told from the diastole that ends the cycle, its last 100 ms after the
-        // repolarisation (40 ms held too little of it under 1 mV of noise at 1000 samples a
-        // second to tell 50 Hz from 60, or from none); where that is shorter, from the 40 ms
-        // before the take-off.
-        const long repolarised = end >= 0 ? end : hit10 >= 0 ? hit10 : b;
-        const long diastole = std::max(repolarised + wd, b - std::lround(0.1 * rate));
-        const long before = std::lround(0.04 * rate);
-        const Hum hum = b - wd - diastole >= before ? RestHum(A, diastole, b - wd, rate)
-                                                    : RestHum(A, std::max(0L, t - before), t - wd, rate);
-        const double hum_slope = hum.omega * hum.amplitude * rate;
+        // least.
+        const Hum& hum = cycle_hum;
         const bool under_hum = top > low && hum_slope > 0.005 * mean_fall;
         const bool read =
             under_hum ? SteepestFallUnderHum(A, left, right,

@@ -1535,3 +1535,68 @@ TEST(APCycles, ASlowUpstrokeUnderNoiseSteeperThanItKeepsEveryBeat)
             }
         }
 }
+
+// Mains hum on potentials that fall straight from their peak to the rest, with no plateau: an
+// atrial cell's (a 1-ms upstroke from -80 to +30 mV, falling at 0.5 V/s) and a sinoatrial cell's
+// (a 20-ms upstroke from its ramp's -45 mV to +15, falling at 0.44 V/s to its maximum diastolic
+// potential of -65 mV). The hum's slope, its amplitude times its angular frequency (0.31 V/s for
+// 1 mV of 50 Hz), slows that fall to a third of its steepest at every rise of the hum, and the
+// stretch before one read as a plateau: Amp 38 to 89 mV for none in almost every cycle, with noise
+// of 0.2 mV or more at any sampling rate, and without noise at 1000 samples a second. Hum of 1
+// and 2 mV at 50 and 60 Hz, at 1000, 5000 and 20 000 samples a second, under noise of 0 to 1 mV:
+// every beat is a cycle from its take-off to the next, Plto and Amp are empty in every row and
+// the status says why, and EDV and the recovery times are the generator's within the hum's and
+// the noise's reach.
+TEST(APCycles, PotentialsWithoutAPlateauUnderMainsHumReadNone)
+{
+    for (const bool sinoatrial : {false, true})
+        for (const double hum_hz : {50.0, 60.0})
+            for (const double hum : {1.0, 2.0})
+                for (const double rate : {1000.0, 5000.0, 20000.0})
+                    for (const double noise : {0.0, 0.2, 1.0}) {
+                        SCOPED_TRACE(testing::Message() << (sinoatrial ? "sinoatrial" : "atrial") << ", " << hum
+                                                        << " mV of " << hum_hz << "-Hz hum, " << rate << "/s, noise "
+                                                        << noise << " mV");
+                        aptest::ApTrain train;
+                        train.rate = rate;
+                        train.count = 7;
+                        train.triangular = true;
+                        train.noise_mv = noise;
+                        train.hum_mv = hum;
+                        train.hum_hz = hum_hz;
+                        if (sinoatrial) {
+                            train.period_ms = 400.0;
+                            train.rest_mv = -65.0;
+                            train.ramp_mv = 20.0;
+                            train.peak_mv = 15.0;
+                            train.upstroke_ms = 20.0;
+                            train.ramp_ms = train.period_ms - train.RepolarisationEnd();
+                        }
+                        const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+                        if (rows.empty())
+                            continue;
+                        const double sample = 1000.0 / train.rate;
+                        const double spread = 3.0 * noise + hum;
+                        for (int k = 0; k + 1 < train.count; ++k) {
+                            SCOPED_TRACE(testing::Message() << "beat " << k);
+                            const std::vector<double>& row = rows[static_cast<size_t>(k)];
+                            const double t0 = train.TakeOff(k);
+                            // On the ramp the hum and the noise hide the take-off either way.
+                            const double at_takeoff =
+                                std::max(train.StaysWithin(t0, spread, 1.0, 0.05),
+                                         sinoatrial ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05) : 0.0) +
+                                sample + 1.0;
+                            EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 2.0 * at_takeoff) << "Period";
+                            const double edv_truth = train.Clean(t0);
+                            EXPECT_NEAR(row[6], edv_truth, spread + 0.5 + train.ramp_mv / train.ramp_ms * at_takeoff)
+                                << "EDV";
+                            EXPECT_TRUE(std::isnan(row[7])) << "Plto " << row[7];
+                            EXPECT_TRUE(std::isnan(row[10])) << "Amp " << row[10];
+                            ExpectRecoveryTimes(row, train, t0, train.period_ms, edv_truth,
+                                                train.Clean(t0 + train.upstroke_ms), at_takeoff + sample,
+                                                spread + noise + 0.5, 0.05);
+                        }
+                        EXPECT_EQ(CAPSignal::NoPlateauText(rows).utf8_string(),
+                                  "; 6 fall straight back to rest, with no plateau: Plto and Amp empty");
+                    }
+}
