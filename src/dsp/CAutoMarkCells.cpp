@@ -346,6 +346,24 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
 long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, long from, long peak, float rate)
 {
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    // A top held level from the upstroke's end on (a premature beat that rises straight to its
+    // plateau, without a spike) has its largest sample wherever the noise puts it along that
+    // level, up to its whole length after the upstroke (one 120 ms along took the steepest rise,
+    // and the take-off, onto the plateau: EDV 10 mV for -80, and at 1000 samples a second the beat
+    // was lost). The upstroke ends where it first comes within a tenth of its rise of the peak,
+    // after the lowest potential before it.
+    if (peak > from) {
+        long lowest = from;
+        for (long i = from; i < peak; ++i)
+            if (At(A, i) < At(A, lowest))
+                lowest = i;
+        const float near_top = At(A, peak) - (At(A, peak) - At(A, lowest)) / 10.0f;
+        for (long i = lowest; i < peak; ++i)
+            if (At(A, i) >= near_top) {
+                peak = i;
+                break;
+            }
+    }
     from = std::max(from, peak - std::lround(0.1 * rate));
     float low = At(A, peak);
     for (long i = from; i < peak; ++i)

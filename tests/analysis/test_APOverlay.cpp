@@ -1600,3 +1600,52 @@ TEST(APCycles, PotentialsWithoutAPlateauUnderMainsHumReadNone)
                                   "; 6 fall straight back to rest, with no plateau: Plto and Amp empty");
                     }
 }
+
+// A premature beat of a cell not yet recovered rises lower and lasts shorter: here it takes off
+// 25 ms after the repolarisation before it has ended and rises in 1 ms straight to its plateau
+// (no spike above it) for 70 % of the other beats' time. Under noise its largest sample lies
+// anywhere along that level top, up to 120 ms after the upstroke at 120 a minute (245 at 60),
+// and one that lay over 100 ms along took the upstroke's steepest rise, and with it the
+// take-off, onto the plateau: EDV 10 mV for -80 and the recovery times 0 at 20 000 samples a
+// second (in every draw), and at 1000 samples a second the beat was lost (7 cycles for 8). At 60
+// and 120 a minute, 1000, 5000 and 20 000 samples a second, noise of 0 to 1 mV and three draws:
+// every beat is a cycle from its take-off, and its EDV, Amp and recovery times are its own.
+TEST(APCycles, APrematureBeatWithoutASpikeTakesOffAtItsUpstroke)
+{
+    for (const double period : {1000.0, 500.0})
+        for (const double rate : {1000.0, 5000.0, 20000.0})
+            for (const double noise : {0.0, 0.2, 0.5, 1.0})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed) {
+                    SCOPED_TRACE(testing::Message() << "period " << period << " ms, " << rate << "/s, noise " << noise
+                                                    << " mV, seed " << seed);
+                    aptest::ApTrain train;
+                    train.rate = rate;
+                    train.period_ms = period;
+                    train.count = 7;
+                    train.noise_mv = noise;
+                    train.seed = seed;
+                    train.early = 3;
+                    train.early_ms = 0.5 * period - 25.0;
+                    train.early_peak_mv = train.plateau_mv;
+                    train.early_apd = 0.7;
+                    const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+                    if (rows.empty())
+                        continue;
+                    const double sample = 1000.0 / rate;
+                    const double spread = 3.0 * noise;
+                    for (int k = 0; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "beat " << k);
+                        const std::vector<double>& row = rows[static_cast<size_t>(k)];
+                        const double t0 = train.TakeOff(k);
+                        const double interval = train.TakeOff(k + 1) - t0;
+                        const double at_takeoff = train.StaysWithin(t0, spread, 1.0, 0.05) + sample + 1.0;
+                        EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                        EXPECT_NEAR(row[2] * 1000.0, interval, 2.0 * at_takeoff) << "Period";
+                        const double edv_truth = train.Clean(t0);
+                        EXPECT_NEAR(row[6], edv_truth, spread + 0.5) << "EDV";
+                        EXPECT_NEAR(row[10], train.plateau_mv - edv_truth, noise + 0.5 + spread + 0.5) << "Amp";
+                        ExpectRecoveryTimes(row, train, t0, interval, edv_truth, train.Clean(t0 + train.upstroke_ms),
+                                            at_takeoff + sample, spread + noise + 0.5, 0.05);
+                    }
+                }
+}
