@@ -775,8 +775,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
                 spread = 0.0;
             }
         }
+        // Mains hum rides on the rest too, slower than the millisecond the level is averaged
+        // over: the potential came down to the rest's level only at a trough of the hum, up to a
+        // period of it after the repolarisation had ended (2 mV of 50 Hz on a triangular 62-ms
+        // potential at 480 a minute read Dur 79 ms for 62). Where the cycle's second half holds
+        // hum (read over its last 100 ms at most), the level is met within its amplitude.
+        // A hum under a thousandth of the height, as the rounding, is none: a noise-free rest
+        // that bends (a slow swing of the offset, a cell running down) leaves a sine of that
+        // order beside its line.
+        const Hum rest_hum = hit10 >= 0 && hit10 < late_from
+                                 ? RestHum(A, std::max(late_from, b - std::lround(0.1 * rate)), b - 1, rate)
+                                 : Hum{};
+        const double hum_level =
+            rest_hum.amplitude > 1e-3 * std::fabs(static_cast<double>(high) - edv) ? rest_hum.amplitude : 0.0;
         const double margin =
-            noisy ? 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0;
+            std::max(noisy ? 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0,
+                     hum_level);
         const auto Settled = [&](long i) {
             return std::max(noisy ? rest : edv, settled.At(static_cast<double>(i))) + margin;
         };
@@ -790,8 +804,10 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         float steepest_fall = 0.0f;
         for (long i = iMax; i + 1 < b && i <= (hit10 >= 0 ? hit10 : b); ++i)
             steepest_fall = std::min(steepest_fall, At(A, i + 1) - At(A, i));
+        // Hum slows the fall at every rise of its own, and stopped it there 13 ms before a
+        // triangular potential came to rest (2 mV of 50 Hz): under hum the level alone tells.
         const auto AtRest = [&](long i) {
-            return !noisy && i + 1 < b && std::isfinite(settled.mean) &&
+            return !noisy && !(hum_level > 0.0) && i + 1 < b && std::isfinite(settled.mean) &&
                    At(A, i + 1) - At(A, i) >= settled.slope + 0.01 * steepest_fall &&
                    At(A, i) <= settled.At(static_cast<double>(i)) + 3.0 * spread;
         };

@@ -1537,24 +1537,33 @@ TEST(APCycles, ASlowUpstrokeUnderNoiseSteeperThanItKeepsEveryBeat)
 }
 
 // Mains hum on potentials that fall straight from their peak to the rest, with no plateau: an
-// atrial cell's (a 1-ms upstroke from -80 to +30 mV, falling at 0.5 V/s) and a sinoatrial cell's
-// (a 20-ms upstroke from its ramp's -45 mV to +15, falling at 0.44 V/s to its maximum diastolic
-// potential of -65 mV). The hum's slope, its amplitude times its angular frequency (0.31 V/s for
-// 1 mV of 50 Hz), slows that fall to a third of its steepest at every rise of the hum, and the
-// stretch before one read as a plateau: Amp 38 to 89 mV for none in almost every cycle, with noise
-// of 0.2 mV or more at any sampling rate, and without noise at 1000 samples a second. Hum of 1
-// and 2 mV at 50 and 60 Hz, at 1000, 5000 and 20 000 samples a second, under noise of 0 to 1 mV:
-// every beat is a cycle from its take-off to the next, Plto and Amp are empty in every row and
-// the status says why, and EDV and the recovery times are the generator's within the hum's and
-// the noise's reach.
+// atrial cell's (a 1-ms upstroke from -80 to +30 mV, falling at 0.5 V/s), a sinoatrial cell's (a
+// 20-ms upstroke from its ramp's -45 mV to +15, falling at 0.44 V/s to its maximum diastolic
+// potential of -65 mV) and a mouse ventricular cell's at 480 a minute (a 0.5-ms upstroke to +40
+// mV, back at rest 62 ms later). The hum's slope, its amplitude times its angular frequency (0.31
+// V/s for 1 mV of 50 Hz), slows that fall to a third of its steepest at every rise of the hum, and
+// the stretch before one read as a plateau: Amp 38 to 89 mV for none in almost every atrial and
+// sinoatrial cycle, with noise of 0.2 mV or more at any sampling rate, and without noise at 1000
+// samples a second. And the potential came down to the rest's level only at a trough of the hum:
+// under 2 mV every fourth mouse beat read Dur 77 to 81 ms for 62. Hum of 1 and 2 mV at 50 and 60
+// Hz, at 1000, 5000 and 20 000 samples a second, under noise of 0 to 1 mV: every beat is a cycle
+// from its take-off to the next, Plto and Amp are empty in every row and the status says why, and
+// EDV, the recovery times and Dur are the generator's within the hum's and the noise's reach.
 TEST(APCycles, PotentialsWithoutAPlateauUnderMainsHumReadNone)
 {
-    for (const bool sinoatrial : {false, true})
+    enum Shape
+    {
+        ATRIAL,
+        SINOATRIAL,
+        MOUSE
+    };
+    const char* const names[] = {"atrial", "sinoatrial", "mouse ventricular"};
+    for (const Shape shape : {ATRIAL, SINOATRIAL, MOUSE})
         for (const double hum_hz : {50.0, 60.0})
             for (const double hum : {1.0, 2.0})
                 for (const double rate : {1000.0, 5000.0, 20000.0})
                     for (const double noise : {0.0, 0.2, 1.0}) {
-                        SCOPED_TRACE(testing::Message() << (sinoatrial ? "sinoatrial" : "atrial") << ", " << hum
+                        SCOPED_TRACE(testing::Message() << names[shape] << ", " << hum
                                                         << " mV of " << hum_hz << "-Hz hum, " << rate << "/s, noise "
                                                         << noise << " mV");
                         aptest::ApTrain train;
@@ -1564,6 +1573,13 @@ TEST(APCycles, PotentialsWithoutAPlateauUnderMainsHumReadNone)
                         train.noise_mv = noise;
                         train.hum_mv = hum;
                         train.hum_hz = hum_hz;
+                        const bool sinoatrial = shape == SINOATRIAL;
+                        if (shape == MOUSE) {
+                            train.period_ms = 125.0;
+                            train.first_ms = 50.0;
+                            train.peak_mv = 40.0;
+                            train.upstroke_ms = 0.5;
+                        }
                         if (sinoatrial) {
                             train.period_ms = 400.0;
                             train.rest_mv = -65.0;
@@ -1595,6 +1611,14 @@ TEST(APCycles, PotentialsWithoutAPlateauUnderMainsHumReadNone)
                             ExpectRecoveryTimes(row, train, t0, train.period_ms, edv_truth,
                                                 train.Clean(t0 + train.upstroke_ms), at_takeoff + sample,
                                                 spread + noise + 0.5, 0.05);
+                            // Dur: back to EDV, on the sinoatrial cell's fall to its ramp's foot.
+                            double end = train.upstroke_ms;
+                            while (end < train.RepolarisationEnd() && train.Clean(t0 + end) > edv_truth)
+                                end += 0.01;
+                            EXPECT_NEAR(row[15], end,
+                                        at_takeoff + sample + train.StaysWithin(t0 + end, spread + noise + 0.5, -1.0, 0.05) +
+                                            4.0)
+                                << "Dur";
                         }
                         EXPECT_EQ(CAPSignal::NoPlateauText(rows).utf8_string(),
                                   "; 6 fall straight back to rest, with no plateau: Plto and Amp empty");
