@@ -346,6 +346,24 @@ long APTakeOff(const std::deque<float>& A, const std::deque<float>& dA, long lo,
 long UpstrokeSteepest(const std::deque<float>& A, const std::deque<float>& dA, long from, long peak, float rate)
 {
     const long n = static_cast<long>(std::min(A.size(), dA.size()));
+    // A top held level from the upstroke's end on (a premature beat that rises straight to its
+    // plateau, without a spike) has its largest sample wherever the noise puts it along that
+    // level, up to its whole length after the upstroke (one 120 ms along took the steepest rise,
+    // and the take-off, onto the plateau: EDV 10 mV for -80, and at 1000 samples a second the beat
+    // was lost). The upstroke ends where it first comes within a tenth of its rise of the peak,
+    // after the lowest potential before it.
+    if (peak > from) {
+        long lowest = from;
+        for (long i = from; i < peak; ++i)
+            if (At(A, i) < At(A, lowest))
+                lowest = i;
+        const float near_top = At(A, peak) - (At(A, peak) - At(A, lowest)) / 10.0f;
+        for (long i = lowest; i < peak; ++i)
+            if (At(A, i) >= near_top) {
+                peak = i;
+                break;
+            }
+    }
     from = std::max(from, peak - std::lround(0.1 * rate));
     float low = At(A, peak);
     for (long i = from; i < peak; ++i)
@@ -757,8 +775,22 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
                 spread = 0.0;
             }
         }
+        // Mains hum rides on the rest too, slower than the millisecond the level is averaged
+        // over: the potential came down to the rest's level only at a trough of the hum, up to a
+        // period of it after the repolarisation had ended (2 mV of 50 Hz on a triangular 62-ms
+        // potential at 480 a minute read Dur 79 ms for 62). Where the cycle's second half holds
+        // hum (read over its last 100 ms at most), the level is met within its amplitude.
+        // A hum under a thousandth of the height, as the rounding, is none: a noise-free rest
+        // that bends (a slow swing of the offset, a cell running down) leaves a sine of that
+        // order beside its line.
+        const Hum rest_hum = hit10 >= 0 && hit10 < late_from
+                                 ? RestHum(A, std::max(late_from, b - std::lround(0.1 * rate)), b - 1, rate)
+                                 : Hum{};
+        const double hum_level =
+            rest_hum.amplitude > 1e-3 * std::fabs(static_cast<double>(high) - edv) ? rest_hum.amplitude : 0.0;
         const double margin =
-            noisy ? 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0;
+            std::max(noisy ? 2.0 * std::sqrt(2.0) * noise / std::sqrt(static_cast<double>(2 * wd + 1)) : 0.0,
+                     hum_level);
         const auto Settled = [&](long i) {
             return std::max(noisy ? rest : edv, settled.At(static_cast<double>(i))) + margin;
         };
@@ -772,8 +804,10 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         float steepest_fall = 0.0f;
         for (long i = iMax; i + 1 < b && i <= (hit10 >= 0 ? hit10 : b); ++i)
             steepest_fall = std::min(steepest_fall, At(A, i + 1) - At(A, i));
+        // Hum slows the fall at every rise of its own, and stopped it there 13 ms before a
+        // triangular potential came to rest (2 mV of 50 Hz): under hum the level alone tells.
         const auto AtRest = [&](long i) {
-            return !noisy && i + 1 < b && std::isfinite(settled.mean) &&
+            return !noisy && !(hum_level > 0.0) && i + 1 < b && std::isfinite(settled.mean) &&
                    At(A, i + 1) - At(A, i) >= settled.slope + 0.01 * steepest_fall &&
                    At(A, i) <= settled.At(static_cast<double>(i)) + 3.0 * spread;
         };
@@ -809,6 +843,28 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
     // of the repolarisation's steepest fall.
     const long w0 = std::max(3L, std::lround(rate / 1000.0));
     long w = w0;
+    // Mains hum on the rest rides on the whole cycle. It is told from the diastole that ends the
+    // cycle, its last 100 ms after the repolarisation (40 ms held too little of it under 1 mV of
+    // noise at 1000 samples a second to tell 50 Hz from 60, or from none); where that is shorter,
+    // from the 40 ms before the take-off.
+    const Hum cycle_hum = [&] {
+        const long repolarised = end >= 0 ? end : hit10 >= 0 ? hit10 : b;
+        const long diastole = std::max(repolarised + wd, b - std::lround(0.1 * rate));
+        const long before = std::lround(0.04 * rate);
+        return b - wd - diastole >= before ? RestHum(A, diastole, b - wd, rate)
+                                           : RestHum(A, std::max(0L, t - before), t - wd, rate);
+    }();
+    const double hum_slope = cycle_hum.omega * cycle_hum.amplitude * rate;
+    // Its slope rises and falls by its amplitude times its angular frequency (0.31 V/s for 1 mV of
+    // 50 Hz): on a potential that falls straight from its peak (an atrial cell's 0.5 V/s, a
+    // sinoatrial cell's 0.44) the fall slows to a third of its steepest at every rise of the
+    // hum, and the stretch before one read as a plateau (Amp 40 to 80 mV for none in every
+    // cycle). Where that slope is over a twentieth of the steepest fall, as much as the noise's
+    // is allowed, the plateau's slopes are means over a whole period of the hum, which holds none
+    // of it.
+    const long hum_period = cycle_hum.amplitude > 0.0
+                                ? std::lround(2.0 * 3.14159265358979323846 / cycle_hum.omega)
+                                : 0L;
     std::vector<double> sums(static_cast<size_t>(b - a) + 1, 0.0);
     for (long i = a; i < b; ++i)
         sums[static_cast<size_t>(i - a) + 1] = sums[static_cast<size_t>(i - a)] + At(A, i);
@@ -856,6 +912,10 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
                 return fall;
             };
             steep = Steepest();
+            if (hum_period > w && hum_slope > -steep / 20.0) {
+                w = hum_period;
+                steep = Steepest();
+            }
             // The steepest fall over few samples holds the noise's own; over more it comes down
             // towards the repolarisation's, which asks for more samples still, until they agree.
             // Noise low-passed below the sampling rate (an amplifier's filter) moves neighbouring
@@ -994,16 +1054,8 @@ std::vector<double> CAutoMarkCalculation::CalculateAPParameters(const std::vecto
         // times its angular frequency) adds to the fall's wherever it falls: 1 mV of 50 Hz hum
         // read -1.26 V/s for a fall of -0.94. Where that slope is over half a percent of the fall's
         // mean, the fall is read by lines fitted beside the hum's sine over one of its periods at
-        // least. The hum is told from the diastole that ends the cycle, its last 100 ms after the
-        // repolarisation (40 ms held too little of it under 1 mV of noise at 1000 samples a
-        // second to tell 50 Hz from 60, or from none); where that is shorter, from the 40 ms
-        // before the take-off.
-        const long repolarised = end >= 0 ? end : hit10 >= 0 ? hit10 : b;
-        const long diastole = std::max(repolarised + wd, b - std::lround(0.1 * rate));
-        const long before = std::lround(0.04 * rate);
-        const Hum hum = b - wd - diastole >= before ? RestHum(A, diastole, b - wd, rate)
-                                                    : RestHum(A, std::max(0L, t - before), t - wd, rate);
-        const double hum_slope = hum.omega * hum.amplitude * rate;
+        // least.
+        const Hum& hum = cycle_hum;
         const bool under_hum = top > low && hum_slope > 0.005 * mean_fall;
         const bool read =
             under_hum ? SteepestFallUnderHum(A, left, right,

@@ -56,7 +56,9 @@ namespace aptest {
 // last beat, falling evenly from beat to beat (a cell running down).
 // With `early` set, the beat of that number takes off `early_ms` before its time (a premature
 // beat, cutting short the rest before it); the next beat comes at its own time (a compensatory
-// pause). With `noise_cutoff_hz` the noise is low-passed at that frequency, as an amplifier's
+// pause); with `early_peak_mv` set it peaks there and with `early_apd` its plateau and
+// repolarisation last that share of their time (a premature beat of a cell not yet recovered:
+// lower and shorter). With `noise_cutoff_hz` the noise is low-passed at that frequency, as an amplifier's
 // filter leaves it, with the same SD.
 // `ramp_ms` sets how long the pacemaker's ramp rises before a take-off; a sinoatrial cell's runs
 // over the whole diastole, from the end of the repolarisation on (no flat rest). With `notch_mv`
@@ -90,6 +92,8 @@ struct ApTrain
     double rundown = 0.0;      // the last beat's height above the rest is this fraction less than the first's
     int early = -1;            // this beat takes off `early_ms` before its time
     double early_ms = 0.0;
+    double early_peak_mv = std::numeric_limits<double>::quiet_NaN(); // NaN: the premature beat peaks as any other
+    double early_apd = 1.0;                                          // the premature beat's duration scale
     double noise_cutoff_hz = 0.0; // 0: white noise; else low-passed at this frequency
 
     static double HalfCosine(double from, double to, double s, double duration)
@@ -104,12 +108,17 @@ struct ApTrain
     double TakeOff(int k) const { return first_ms + k * period_ms - (k == early ? early_ms : 0.0); }
     double SpikeEnd() const { return upstroke_ms + 0.05 * period_ms; }
     // The duration scale of beat k: 1 without alternans.
-    double Apd(int k) const { return 1.0 + (k % 2 == 1 ? alternans : -alternans); }
+    double Apd(int k) const { return (k == early ? early_apd : 1.0) * (1.0 + (k % 2 == 1 ? alternans : -alternans)); }
     double PlateauEnd(double apd = 1.0) const { return 0.35 * period_ms * apd; }
     double RepolarisationEnd(double apd = 1.0) const { return 0.5 * period_ms * apd + ead_ms; }
     // The afterdepolarisation's foot, from which it rises by `ead_mv`.
     double EadFootMv() const { return plateau_mv + 0.35 * (rest_mv - plateau_mv); }
-    double Peak(int k) const { return peak_mv + (k % 2 == 1 ? peak_alternans_mv : -peak_alternans_mv); }
+    double Peak(int k) const
+    {
+        if (k == early && !std::isnan(early_peak_mv))
+            return early_peak_mv;
+        return peak_mv + (k % 2 == 1 ? peak_alternans_mv : -peak_alternans_mv);
+    }
     double Drift(double t) const
     {
         const double whole = first_ms + count * period_ms;

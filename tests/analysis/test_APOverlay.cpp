@@ -1535,3 +1535,141 @@ TEST(APCycles, ASlowUpstrokeUnderNoiseSteeperThanItKeepsEveryBeat)
             }
         }
 }
+
+// Mains hum on potentials that fall straight from their peak to the rest, with no plateau: an
+// atrial cell's (a 1-ms upstroke from -80 to +30 mV, falling at 0.5 V/s), a sinoatrial cell's (a
+// 20-ms upstroke from its ramp's -45 mV to +15, falling at 0.44 V/s to its maximum diastolic
+// potential of -65 mV) and a mouse ventricular cell's at 480 a minute (a 0.5-ms upstroke to +40
+// mV, back at rest 62 ms later). The hum's slope, its amplitude times its angular frequency (0.31
+// V/s for 1 mV of 50 Hz), slows that fall to a third of its steepest at every rise of the hum, and
+// the stretch before one read as a plateau: Amp 38 to 89 mV for none in almost every atrial and
+// sinoatrial cycle, with noise of 0.2 mV or more at any sampling rate, and without noise at 1000
+// samples a second. And the potential came down to the rest's level only at a trough of the hum:
+// under 2 mV every fourth mouse beat read Dur 77 to 81 ms for 62. Hum of 1 and 2 mV at 50 and 60
+// Hz, at 1000, 5000 and 20 000 samples a second, under noise of 0 to 1 mV: every beat is a cycle
+// from its take-off to the next, Plto and Amp are empty in every row and the status says why, and
+// EDV, the recovery times and Dur are the generator's within the hum's and the noise's reach.
+TEST(APCycles, PotentialsWithoutAPlateauUnderMainsHumReadNone)
+{
+    enum Shape
+    {
+        ATRIAL,
+        SINOATRIAL,
+        MOUSE
+    };
+    const char* const names[] = {"atrial", "sinoatrial", "mouse ventricular"};
+    for (const Shape shape : {ATRIAL, SINOATRIAL, MOUSE})
+        for (const double hum_hz : {50.0, 60.0})
+            for (const double hum : {1.0, 2.0})
+                for (const double rate : {1000.0, 5000.0, 20000.0})
+                    for (const double noise : {0.0, 0.2, 1.0}) {
+                        SCOPED_TRACE(testing::Message() << names[shape] << ", " << hum
+                                                        << " mV of " << hum_hz << "-Hz hum, " << rate << "/s, noise "
+                                                        << noise << " mV");
+                        aptest::ApTrain train;
+                        train.rate = rate;
+                        train.count = 7;
+                        train.triangular = true;
+                        train.noise_mv = noise;
+                        train.hum_mv = hum;
+                        train.hum_hz = hum_hz;
+                        const bool sinoatrial = shape == SINOATRIAL;
+                        if (shape == MOUSE) {
+                            train.period_ms = 125.0;
+                            train.first_ms = 50.0;
+                            train.peak_mv = 40.0;
+                            train.upstroke_ms = 0.5;
+                        }
+                        if (sinoatrial) {
+                            train.period_ms = 400.0;
+                            train.rest_mv = -65.0;
+                            train.ramp_mv = 20.0;
+                            train.peak_mv = 15.0;
+                            train.upstroke_ms = 20.0;
+                            train.ramp_ms = train.period_ms - train.RepolarisationEnd();
+                        }
+                        const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+                        if (rows.empty())
+                            continue;
+                        const double sample = 1000.0 / train.rate;
+                        const double spread = 3.0 * noise + hum;
+                        for (int k = 0; k + 1 < train.count; ++k) {
+                            SCOPED_TRACE(testing::Message() << "beat " << k);
+                            const std::vector<double>& row = rows[static_cast<size_t>(k)];
+                            const double t0 = train.TakeOff(k);
+                            // On the ramp the hum and the noise hide the take-off either way.
+                            const double at_takeoff =
+                                std::max(train.StaysWithin(t0, spread, 1.0, 0.05),
+                                         sinoatrial ? train.StaysWithin(t0, 2.0 * spread, -1.0, 0.05) : 0.0) +
+                                sample + 1.0;
+                            EXPECT_NEAR(row[2] * 1000.0, train.period_ms, 2.0 * at_takeoff) << "Period";
+                            const double edv_truth = train.Clean(t0);
+                            EXPECT_NEAR(row[6], edv_truth, spread + 0.5 + train.ramp_mv / train.ramp_ms * at_takeoff)
+                                << "EDV";
+                            EXPECT_TRUE(std::isnan(row[7])) << "Plto " << row[7];
+                            EXPECT_TRUE(std::isnan(row[10])) << "Amp " << row[10];
+                            ExpectRecoveryTimes(row, train, t0, train.period_ms, edv_truth,
+                                                train.Clean(t0 + train.upstroke_ms), at_takeoff + sample,
+                                                spread + noise + 0.5, 0.05);
+                            // Dur: back to EDV, on the sinoatrial cell's fall to its ramp's foot.
+                            double end = train.upstroke_ms;
+                            while (end < train.RepolarisationEnd() && train.Clean(t0 + end) > edv_truth)
+                                end += 0.01;
+                            EXPECT_NEAR(row[15], end,
+                                        at_takeoff + sample + train.StaysWithin(t0 + end, spread + noise + 0.5, -1.0, 0.05) +
+                                            4.0)
+                                << "Dur";
+                        }
+                        EXPECT_EQ(CAPSignal::NoPlateauText(rows).utf8_string(),
+                                  "; 6 fall straight back to rest, with no plateau: Plto and Amp empty");
+                    }
+}
+
+// A premature beat of a cell not yet recovered rises lower and lasts shorter: here it takes off
+// 25 ms after the repolarisation before it has ended and rises in 1 ms straight to its plateau
+// (no spike above it) for 70 % of the other beats' time. Under noise its largest sample lies
+// anywhere along that level top, up to 120 ms after the upstroke at 120 a minute (245 at 60),
+// and one that lay over 100 ms along took the upstroke's steepest rise, and with it the
+// take-off, onto the plateau: EDV 10 mV for -80 and the recovery times 0 at 20 000 samples a
+// second (in every draw), and at 1000 samples a second the beat was lost (7 cycles for 8). At 60
+// and 120 a minute, 1000, 5000 and 20 000 samples a second, noise of 0 to 1 mV and three draws:
+// every beat is a cycle from its take-off, and its EDV, Amp and recovery times are its own.
+TEST(APCycles, APrematureBeatWithoutASpikeTakesOffAtItsUpstroke)
+{
+    for (const double period : {1000.0, 500.0})
+        for (const double rate : {1000.0, 5000.0, 20000.0})
+            for (const double noise : {0.0, 0.2, 0.5, 1.0})
+                for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed) {
+                    SCOPED_TRACE(testing::Message() << "period " << period << " ms, " << rate << "/s, noise " << noise
+                                                    << " mV, seed " << seed);
+                    aptest::ApTrain train;
+                    train.rate = rate;
+                    train.period_ms = period;
+                    train.count = 7;
+                    train.noise_mv = noise;
+                    train.seed = seed;
+                    train.early = 3;
+                    train.early_ms = 0.5 * period - 25.0;
+                    train.early_peak_mv = train.plateau_mv;
+                    train.early_apd = 0.7;
+                    const std::vector<std::vector<double>> rows = WholeTrainRows(train);
+                    if (rows.empty())
+                        continue;
+                    const double sample = 1000.0 / rate;
+                    const double spread = 3.0 * noise;
+                    for (int k = 0; k + 1 < train.count; ++k) {
+                        SCOPED_TRACE(testing::Message() << "beat " << k);
+                        const std::vector<double>& row = rows[static_cast<size_t>(k)];
+                        const double t0 = train.TakeOff(k);
+                        const double interval = train.TakeOff(k + 1) - t0;
+                        const double at_takeoff = train.StaysWithin(t0, spread, 1.0, 0.05) + sample + 1.0;
+                        EXPECT_NEAR(row[1] * 1000.0, t0, at_takeoff) << "Time";
+                        EXPECT_NEAR(row[2] * 1000.0, interval, 2.0 * at_takeoff) << "Period";
+                        const double edv_truth = train.Clean(t0);
+                        EXPECT_NEAR(row[6], edv_truth, spread + 0.5) << "EDV";
+                        EXPECT_NEAR(row[10], train.plateau_mv - edv_truth, noise + 0.5 + spread + 0.5) << "Amp";
+                        ExpectRecoveryTimes(row, train, t0, interval, edv_truth, train.Clean(t0 + train.upstroke_ms),
+                                            at_takeoff + sample, spread + noise + 0.5, 0.05);
+                    }
+                }
+}
