@@ -268,17 +268,6 @@ bool CPVLoopDetection::Detect(double cursor_a, double cursor_b, const CPVLoopSet
             m_pressure_values, m_volume_values, ecg, m_rate, m_cycle_starts[i], m_cycle_starts[i + 1],
             static_cast<float>(settings.tau_limit), settings.es_offset, settings.es_algorithm, settings.ed_offset,
             settings.volume_units, &m_cycle_fits[i]));
-    // maxPwr (and plPwr, maxPwr over EDV squared) from the volume's slopes over whole windows
-    // inside each loop (see automark::LargestEjectionPower).
-    for (size_t i = 0; i < m_cycle_values.size(); ++i) {
-        std::vector<double>& row = m_cycle_values[i];
-        if (row.size() < 20)
-            continue;
-        row[17] = CPVLoopRelations::kEnergyFactor *
-                  automark::LargestEjectionPower(m_pressure_values, m_volume_values, m_cycle_starts[i],
-                                                 m_cycle_starts[i + 1], m_rate);
-        row[18] = row[12] != 0.0 ? row[17] / (row[12] * row[12]) : 0.0;
-    }
     // The heart rate of a loop is the period from its upstroke to the next one, each where the
     // pressure first rises through the middle of the loop's range: the steep rise puts that
     // within a sample whatever the noise, where the lowest point of a filling or the highest of

@@ -5,7 +5,6 @@
 #include "datamodule/CAutoMarkData.h"
 #include "datamodule/CBlock.h"
 #include "dsp/CAutoMarkCalculation.h"
-#include "dsp/StrokeSlope.h"
 #include "model/CDisplaySettings.h"
 
 #include <algorithm>
@@ -115,11 +114,6 @@ int CBlock::AddPVLoopAutomarks(CAutoMarkData& request, wxString& text, long star
         const long a = minima[i - 1];
         const long b = minima[i];
         std::vector<double> V = calc.CalculatePVLoopParameters(P, Vol, no_ecg, rate, a, b, fit_limit, 0, 0, 0, 0);
-        // maxPwr and plPwr as the PV-loop module reads them, over whole windows inside the loop.
-        if (V.size() > 18) {
-            V[17] = 0.000133 * automark::LargestEjectionPower(P, Vol, a, b, rate);
-            V[18] = V[12] != 0.0 ? V[17] / (V[12] * V[12]) : 0.0;
-        }
         const int N = request.m_mark_number;
         for (const auto& m : marks)
             if ((request.m_flags & m.bit) && static_cast<size_t>(m.entry) < V.size())

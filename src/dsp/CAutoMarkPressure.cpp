@@ -2539,7 +2539,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     dpdt.reserve(static_cast<size_t>(b - a));
     double dpMax = 0.0, dpMin = 0.0;
     long iDPmax = a, iDPmin = a;
-    double maxPower = 0.0;
     double area = 0.0;
     double prevP = At(P, a);
     double prevV = At(V, a);
@@ -2615,29 +2614,6 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
         if (at >= 0) {
             dpMax = slope;
             iDPmax = std::min(at + 3, b - 1);
-        }
-    }
-    // Ventricular power: the pressure times the flow it ejects, -dV/dt while the volume falls.
-    // The flow is the least-squares slope of the volume over 4 % of the loop either side (the
-    // largest of a noisy short slope is biased upward by the noise), the pressure the mean over
-    // the same samples; the window shrinks to stay inside the loop.
-    {
-        const long reach = std::max(1L, std::lround(0.04 * static_cast<double>(b - a)));
-        std::vector<double> sumIV(static_cast<size_t>(b - a) + 1, 0.0);
-        for (long i = a; i < b; ++i)
-            sumIV[static_cast<size_t>(i - a) + 1] =
-                sumIV[static_cast<size_t>(i - a)] + static_cast<double>(i - a) * At(V, i);
-        for (long i = a + 1; i + 1 < b; ++i) {
-            const long h = std::min({reach, i - a, b - 1 - i});
-            const size_t lo = static_cast<size_t>(i - h - a), hi = static_cast<size_t>(i + h + 1 - a);
-            const double count = static_cast<double>(2 * h + 1);
-            const double meanP = (sumP[hi] - sumP[lo]) / count;
-            const double centre = static_cast<double>(i - a);
-            // sum (k - centre) V_k / sum (k - centre)^2
-            const double moment = (sumIV[hi] - sumIV[lo]) - centre * (sumV[hi] - sumV[lo]);
-            const double spread = static_cast<double>(h) * (h + 1) * (2 * h + 1) / 3.0;
-            const double flow = -moment / spread * rate;
-            maxPower = std::max(maxPower, meanP * flow);
         }
     }
     // Close the loop back to the first sample.
@@ -2754,7 +2730,8 @@ std::vector<double> CAutoMarkCalculation::CalculatePVLoopParameters(const std::d
     if (edv != 0.0f)
         out[15] = sv * 100.0 / edv;
     out[16] = 0.000133 * area;
-    out[17] = 0.000133 * maxPower;
+    // Ventricular power, the pressure times the flow it ejects, over whole windows inside the loop.
+    out[17] = 0.000133 * automark::LargestEjectionPower(P, V, a, b, rate);
     if (edv != 0.0f)
         out[18] = out[17] / (static_cast<double>(edv) * edv);
     if (sv != 0.0f)
