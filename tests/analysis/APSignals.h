@@ -226,4 +226,18 @@ struct ApTrain
     }
 };
 
+// A train of `count` beats every `period_ms` at `rate` samples/s under `noise_mv` of noise drawn
+// from `seed`, every other setting as the defaults: what the tables over rates, noises and draws
+// start from.
+inline ApTrain TrainAt(double rate, double period_ms, int count, double noise_mv, unsigned seed)
+{
+    ApTrain train;
+    train.rate = rate;
+    train.period_ms = period_ms;
+    train.count = count;
+    train.noise_mv = noise_mv;
+    train.seed = seed;
+    return train;
+}
+
 } // namespace aptest

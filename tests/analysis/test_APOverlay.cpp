@@ -942,12 +942,7 @@ TEST(APCycles, NotchedSinoatrialAndSkippedTrainsOverMoreDraws)
                     SCOPED_TRACE(testing::Message() << shape_names[shape] << ", " << rate << "/s, period " << period
                                                     << " ms, noise " << noise << " mV, seed " << seed << ", "
                                                     << openings[opening]);
-                    aptest::ApTrain train;
-                    train.rate = rate;
-                    train.period_ms = period;
-                    train.count = 7;
-                    train.noise_mv = noise;
-                    train.seed = seed;
+                    aptest::ApTrain train = aptest::TrainAt(rate, period, 7, noise, seed);
                     train.upstroke_ms = 1.0;
                     if (shape == NOTCHED || shape == NOTCHED_SKIPPED)
                         train.notch_mv = 10.0;
@@ -1131,12 +1126,7 @@ TEST(APCycles, DriftRundownAndHumOverRatesNoiseAndOpenings)
                             SCOPED_TRACE(testing::Message() << c.name << ", " << rate << "/s, period " << period
                                                             << " ms, noise " << noise << " mV, seed " << seed << ", "
                                                             << openings[opening]);
-                            aptest::ApTrain train;
-                            train.rate = rate;
-                            train.period_ms = period;
-                            train.count = 7;
-                            train.noise_mv = noise;
-                            train.seed = seed;
+                            aptest::ApTrain train = aptest::TrainAt(rate, period, 7, noise, seed);
                             train.drift_mv = c.drift_mv;
                             train.drift_cycles = c.drift_cycles;
                             train.rundown = c.rundown;
@@ -1642,12 +1632,7 @@ TEST(APCycles, APrematureBeatWithoutASpikeTakesOffAtItsUpstroke)
                 for (unsigned seed = 1; seed <= (noise > 0.0 ? 3u : 1u); ++seed) {
                     SCOPED_TRACE(testing::Message() << "period " << period << " ms, " << rate << "/s, noise " << noise
                                                     << " mV, seed " << seed);
-                    aptest::ApTrain train;
-                    train.rate = rate;
-                    train.period_ms = period;
-                    train.count = 7;
-                    train.noise_mv = noise;
-                    train.seed = seed;
+                    aptest::ApTrain train = aptest::TrainAt(rate, period, 7, noise, seed);
                     train.early = 3;
                     train.early_ms = 0.5 * period - 25.0;
                     train.early_peak_mv = train.plateau_mv;

@@ -93,6 +93,20 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The text-import dialog confirmed with the given load mode and the files' delimiter, Tab.
+void ExpectImportDialog(int mode)
+{
+    testsupport::ExpectDialog(
+        "Text Import",
+        [mode](wxDialog& dialog) {
+            auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
+            if (choice && mode >= 0 && mode < static_cast<int>(choice->GetCount()))
+                choice->SetSelection(mode);
+            EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
+        },
+        wxID_OK);
+}
+
 void WriteScript(const std::string& path, const std::string& body)
 {
     Write(path, "#!/bin/sh\n" + body);
@@ -1043,15 +1057,7 @@ TEST_F(FileCommandsTest, NewDocumentsStartWithAnEmptyJournalAndOpenShowsTheFiles
     {
         ScopedDialogExpectations expect;
         ExpectFileDialog(text);
-        testsupport::ExpectDialog(
-            "Text Import",
-            [](wxDialog& dialog) {
-                auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
-                if (choice && choice->GetCount() > 2)
-                    choice->SetSelection(2);
-                EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
-            },
-            wxID_OK);
+        ExpectImportDialog(2);
         Send(11024);
     }
     ASSERT_EQ(f->m_data_file_path, U(dir.File("files/rat5.tvxdata")));
@@ -1080,15 +1086,7 @@ TEST_F(FileCommandsTest, AnImportReplacesAFileOfItsNameOnlyOnYes)
     const auto import = [&](const std::function<void()>& answer) {
         ScopedDialogExpectations expect;
         ExpectFileDialog(text);
-        testsupport::ExpectDialog(
-            "Text Import",
-            [](wxDialog& dialog) {
-                auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
-                if (choice && choice->GetCount() > 2)
-                    choice->SetSelection(2);
-                EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
-            },
-            wxID_OK);
+        ExpectImportDialog(2);
         answer();
         Send(11024);
     };
@@ -2004,19 +2002,6 @@ protected:
         params.m_load_mode = 2;
         doc->SetImportStruct(params);
         Build().ImportTextFilesInDir(U(dir.File("tree")), U(dir.File("out")));
-    }
-    // The text-import dialog confirmed with the given load mode and the files' delimiter, Tab.
-    void ExpectImportDialog(int mode)
-    {
-        testsupport::ExpectDialog(
-            "Text Import",
-            [mode](wxDialog& dialog) {
-                auto* choice = testsupport::FindControlOfType<wxChoice>(dialog);
-                if (choice && mode >= 0 && mode < static_cast<int>(choice->GetCount()))
-                    choice->SetSelection(mode);
-                EXPECT_TRUE(testsupport::SetControlValue(dynamic_cast<CTextImportDlg&>(dialog).m_tab_check, "1"));
-            },
-            wxID_OK);
     }
 };
 
