@@ -4724,7 +4724,10 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
         slopes.onset = OnsetWhereFirstWaveLeavesLevel(f, slopes.onset);
     if (m_given_qrs.m_end >= 0)
         slopes.end = std::clamp(m_given_qrs.m_end, f.R, f.E - 1);
-    const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0);
+    // Where the level was read (the first sample of its stretch): the P wave is read again where
+    // that stretch lies on the wave found against it.
+    long iso_at = -1;
+    const double iso = IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, false, -1, &iso_at);
     result[37] = iso;
     // (The T wave ends where it meets the beat's rest; the P and QRS rules keep the flattest
     // stretch's level they were made on.)
@@ -4735,10 +4738,6 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
     // P wave kept was found against (`iso`, or that one where only it shows the wave).
     const double rest_iso = t_iso;
     double p_iso = iso;
-    // Where the level was read (the first sample of its stretch): the P wave is read again where
-    // that stretch lies on the wave found against it.
-    long iso_at = -1;
-    IsoelectricLevel(f, slopes.onset, result[3] * rate / 1000.0, false, -1, &iso_at);
     // 3. Q and S, and the QRS's bounds from levels where a percentage asks for them (or the slopes
     // found none).
     FindQAndS(f, iso, slopes, result);
