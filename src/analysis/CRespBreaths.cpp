@@ -1719,8 +1719,10 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
         // The noise at a candidate's rise time between the candidates; with many of them, also over
         // the whole trace, where a few breaths among the noise's own excursions leave the short
         // stretches between those excursions holding the breaths' expirations.
-        const auto NoiseAtRise = [&](const Candidate& c) {
-            const double between = NoiseBetween(v, candidates, c);
+        // `shown`, when given: whether the stretches between the candidates show the noise at
+        // the candidate's rise time (see NoiseBetween).
+        const auto NoiseAtRise = [&](const Candidate& c, bool* shown = nullptr) {
+            const double between = NoiseBetween(v, candidates, c, shown);
             if (count < kLevelsLeast)
                 return between;
             return std::min(between, robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset)));
@@ -1799,17 +1801,23 @@ int FindOnce(const CAPSignal& volume, const std::deque<float>& pressure, const s
                     return true;
             return false;
         };
-        const auto Shown = [&](const Candidate& c) {
-            bool shown = true;
-            NoiseBetween(v, candidates, c, &shown);
-            return shown ||
-                   c.rise >= kBreathClearOfNoise * robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset));
-        };
         for (const Candidate& c : candidates) {
-            if (c.rise >= filled && (count < kLevelsLeast || ClearOfLevels(c)) &&
-                (!at_scale || c.rise >= kBreathClearOfNoise * NoiseAtRise(c)) &&
-                (count >= kLevelsLeast || Shown(c) || LikeAnother(c)))
-                onsets.push_back(c.onset);
+            if (!(c.rise >= filled) || (count >= kLevelsLeast && !ClearOfLevels(c)))
+                continue;
+            // The noise between the candidates is read once for both tests.
+            bool shown = true;
+            if (at_scale || count < kLevelsLeast) {
+                const double at_rise = NoiseAtRise(c, &shown);
+                if (at_scale && !(c.rise >= kBreathClearOfNoise * at_rise))
+                    continue;
+            }
+            // Where they do not, the whole trace's noise at that time, or another candidate like it.
+            if (count < kLevelsLeast && !shown) {
+                const double whole = robust::NoiseAtTimeScale(v, 0L, n, std::max(1L, c.top_at - c.onset));
+                if (!(c.rise >= kBreathClearOfNoise * whole) && !LikeAnother(c))
+                    continue;
+            }
+            onsets.push_back(c.onset);
         }
         // A lone inspiration stands above the noise only where the trace about it shows that noise
         // to lie well under it: kLoneAbout of its own length at least outside it (before its
