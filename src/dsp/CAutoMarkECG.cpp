@@ -840,6 +840,12 @@ constexpr double kPOnsetLevelSpreads = 2.0;
 // The two humps of a notched P wave (the atria's, one after the other) peak no more than 40 ms
 // apart.
 constexpr double kNotchedLobesMs = 40.0;
+// How far a P wave's smoothed beat must stand off, or turn down, for a lobe or a notch of it to be
+// told from the noise: by twice that `noise` and by a tenth of the wave's `height`.
+double PLobeClear(double noise, double height)
+{
+    return std::max(2.0 * noise, 0.1 * std::fabs(height));
+}
 // A P or T wave has run out where its slope, over 8 ms either side, has fallen to a tenth of its
 // flank's steepest.
 constexpr double kEdgeHalfMs = 8.0;
@@ -3402,8 +3408,7 @@ CAutoMarkCalculation::PWaveLimit FindPWaveAfter(const BeatFrame& f, double iso, 
         const double height = sense * (pValue - iso);
         const auto off = [&](long k) { return sense * (MeanNear(traced, k, half) - iso); };
         const double clear =
-            std::max(2.0 * WhiteNoise(f.beat, found, Pi + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0),
-                     0.1 * height);
+            PLobeClear(WhiteNoise(f.beat, found, Pi + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0), height);
         if (off(found) > clear) {
             const long from = std::max(stop + 1, found - f.Samples(kNotchedLobesMs * f.scale.qrs));
             long first = -1;
@@ -4239,7 +4244,7 @@ bool PRiseWithinOnsetSpread(const BeatFrame& f, std::vector<double>& result, con
     // beat crosses half that top) lies a quarter of its width before that top.
     {
         const auto off = [&](long k) { return sense * (MeanNear(f.beat, k, smooth) - iso); };
-        const double dip = std::max(2.0 * noise, 0.1 * std::fabs(height));
+        const double dip = PLobeClear(noise, height);
         long top = std::max(1L, static_cast<long>(std::floor(up)));
         for (long k = top; k < peak; ++k) {
             if (off(k) > off(top))
@@ -4891,9 +4896,8 @@ int CAutoMarkCalculation::DetectECGPointsForSingleCycle(const std::deque<float>&
                 const double top = MeanNear(beat, peak, f.Span(kEdgeHalfMs)) - rest_iso;
                 const double sense = top >= 0.0 ? 1.0 : -1.0;
                 const long half = f.Span(kEdgeHalfMs);
-                const double clear =
-                    std::max(2.0 * WhiteNoise(beat, begin, end + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0),
-                             0.1 * std::fabs(top));
+                const double clear = PLobeClear(
+                    WhiteNoise(beat, begin, end + 1) / std::sqrt(2.0 * static_cast<double>(half) + 1.0), top);
                 const auto above = [&](long from, long to) {
                     double most = -std::numeric_limits<double>::infinity();
                     for (long k = from; k <= to; ++k)
