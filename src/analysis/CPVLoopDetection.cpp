@@ -6,7 +6,6 @@
 
 #include <wx/intl.h>
 
-#include "analysis/CPVLoopRelations.h"
 #include "analysis/ChannelUnits.h"
 #include "common/ResultLabels.h"
 #include "dsp/CAutoMarkCalculation.h"

@@ -113,7 +113,8 @@ int CBlock::AddPVLoopAutomarks(CAutoMarkData& request, wxString& text, long star
     for (size_t i = 1; i < minima.size(); ++i) {
         const long a = minima[i - 1];
         const long b = minima[i];
-        std::vector<double> V = calc.CalculatePVLoopParameters(P, Vol, no_ecg, rate, a, b, fit_limit, 0, 0, 0, 0);
+        const std::vector<double> V =
+            calc.CalculatePVLoopParameters(P, Vol, no_ecg, rate, a, b, fit_limit, 0, 0, 0, 0);
         const int N = request.m_mark_number;
         for (const auto& m : marks)
             if ((request.m_flags & m.bit) && static_cast<size_t>(m.entry) < V.size())
