@@ -550,6 +550,10 @@ public:
         kCAEmptyNoFit = 4u,   // no falling exponential fits the decay towards the level it heads to
         kCAEmptyNoLevel = 8u, // it rose on the last decay, and no level is found for its decay to head to
     };
+    // The last sample of a top pinned at the channel's limit in [a, b) (a transient too large for
+    // the range: its largest value held by three samples or more), -1 where there is none. The
+    // decay of such a transient is fitted from where the trace has left the limit.
+    static long PinnedTopEnd(const std::deque<float>& signal, long a, long b);
     // One calcium transient [a, b) with its smoothed derivative; 24 values. The decay is fitted from
     // the steepest fall of the smoothed transient near its peak down to `fit_level` above the
     // transient's baseline, its levels measured from that baseline: `baseline` (the mean before
@@ -568,10 +572,6 @@ public:
     // `baseline_on_decay` the baseline is the exponential of the decay the transient rises on,
     // carried on to the onset (FindTransients): where the trace still falls into the onset, Min
     // is that level.
-    // The last sample of a top pinned at the channel's limit in [a, b) (a transient too large for
-    // the range: its largest value held by three samples or more), -1 where there is none. The
-    // decay of such a transient is fitted from where the trace has left the limit.
-    static long PinnedTopEnd(const std::deque<float>& signal, long a, long b);
     std::vector<double> CalculateCAParameters(const std::deque<float>& signal, const std::deque<float>& derivative,
                                               float rate, long a, long b, float fit_level, float level_a,
                                               float level_b,
